@@ -1,0 +1,48 @@
+# Top-level driver over CMake.  make check: dependencies, build, every test.  make demo: the main job.
+JOBS      ?= $(shell nproc)
+BUILD     ?= build
+ASAN      ?= build-asan
+FUZZBUILD ?= build-fuzz
+BENCHBUILD?= build-bench
+FUZZTIME  ?= 20
+
+.PHONY: all deps configure build check check-asan fuzz demo bench clean
+
+all: build
+
+deps:
+	tools/install-deps
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: $(BUILD)/CMakeCache.txt
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+check: deps
+	$(MAKE) build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+check-asan: deps
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DVRK_SANITIZE=ON
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRK_FUZZ=ON -DVRK_TESTS=OFF -DVRK_WERROR=OFF
+	cmake --build $(FUZZBUILD) -j $(JOBS)
+	tools/run-fuzz $(FUZZBUILD)/tests/fuzz $(FUZZTIME)
+
+demo: build
+	tools/demo.sh $(BUILD)
+
+bench: deps
+	cmake -S . -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release -DVRK_BENCH=ON -DVRK_TESTS=OFF
+	cmake --build $(BENCHBUILD) -j $(JOBS)
+	tools/run-bench $(BENCHBUILD)/bench
+
+clean:
+	rm -rf $(BUILD) $(ASAN) $(FUZZBUILD) $(BENCHBUILD)
