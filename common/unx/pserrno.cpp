@@ -1,0 +1,101 @@
+// errno translation: the errno of a failed system call becomes the client's return code through one table
+// built at compile time from the symbolic errno names, so it holds whatever numbers this platform uses.
+#include "common/unx/psos.h"
+#include "common/ut/trace.h"
+#include "common/ut/vrktypes.h"
+#include <array>
+#include <cerrno>
+
+namespace {
+
+// Codes that only this translation produces.
+enum : int {
+    RC_ERRNO_EXISTS = 108,
+    RC_ERRNO_DISK_FULL = 111,
+    RC_ERRNO_TRY_AGAIN = 112,
+    RC_ERRNO_BUSY = 116,
+    RC_ERRNO_LOOP = 118,
+    RC_ERRNO_NAME_TOO_LONG = 119,
+    RC_ERRNO_REMOTE = 163,
+    RC_ERRNO_IO = 164,
+    RC_ERRNO_TOO_BIG = 166,
+    RC_ERRNO_STALE = 171,
+    RC_ERRNO_NOT_SUPPORTED = 180,
+};
+
+// errno values at or above this bound are reported as out of range.
+constexpr int ERRNO_TABLE_SIZE = 152;
+
+struct ErrnoCode {
+    int errnoValue;
+    int code;
+};
+
+constexpr ErrnoCode errnoCodes[] = {
+    {0, RC_OK},
+    {EPERM, RC_ACCESS_DENIED},
+    {ENOENT, RC_NOT_FOUND},
+    {EIO, RC_ERRNO_IO},
+    {E2BIG, RC_NO_MEMORY},
+    {EAGAIN, RC_ERRNO_TRY_AGAIN},
+    {ENOMEM, RC_NO_MEMORY},
+    {EACCES, RC_ACCESS_DENIED},
+    {EEXIST, RC_ERRNO_EXISTS},
+    {ENODEV, RC_NOT_FOUND},
+    {ENOTDIR, RC_ACCESS_DENIED},
+    {EISDIR, RC_ACCESS_DENIED},
+    {ENFILE, RC_ERRNO_IO},
+    {EMFILE, RC_ERRNO_IO},
+    {ETXTBSY, RC_ERRNO_BUSY},
+    {EFBIG, RC_ERRNO_TOO_BIG},
+    {ENOSPC, RC_ERRNO_DISK_FULL},
+    {EROFS, RC_ACCESS_DENIED},
+    {EDEADLK, RC_ACCESS_DENIED},
+    {EDEADLOCK, RC_ACCESS_DENIED},
+    {EREMOTE, RC_ERRNO_REMOTE},
+    {ENAMETOOLONG, RC_ERRNO_NAME_TOO_LONG},
+    {ENOSYS, RC_ERRNO_NOT_SUPPORTED},
+    {ELOOP, RC_ERRNO_LOOP},
+    {ENOTEMPTY, RC_ERRNO_IO},
+    {ETOOMANYREFS, RC_ACCESS_DENIED},
+    {ECONNREFUSED, RC_ERRNO_IO},
+    {EHOSTDOWN, RC_ERRNO_IO},
+    {EHOSTUNREACH, RC_ERRNO_IO},
+    {ESTALE, RC_ERRNO_STALE},
+};
+
+constexpr std::array<int, ERRNO_TABLE_SIZE> buildTable()
+{
+    std::array<int, ERRNO_TABLE_SIZE> table{};
+    table.fill(RC_UNEXPECTED_ERRNO);
+    for (const ErrnoCode &e : errnoCodes) {
+        // A name beyond the table, or two names sharing a number with different codes, stops the build.
+        if (e.errnoValue < 0 || e.errnoValue >= ERRNO_TABLE_SIZE) throw "errno beyond the table";
+        if (table[e.errnoValue] != RC_UNEXPECTED_ERRNO && table[e.errnoValue] != e.code)
+            throw "errno aliases with different codes";
+        table[e.errnoValue] = e.code;
+    }
+    return table;
+}
+
+constexpr std::array<int, ERRNO_TABLE_SIZE> errnoTable = buildTable();
+
+} // namespace
+
+int TransErrno(int errnoValue, const char *callName)
+{
+    if (!callName) callName = "";
+    if (static_cast<unsigned>(errnoValue) >= static_cast<unsigned>(ERRNO_TABLE_SIZE)) {
+        trLogPrintf(__FILE__, __LINE__, TR_FILEOPS, "TransErrno: Larger than errno in %s, errno = %d\n", callName,
+                    errnoValue);
+        return RC_UNEXPECTED_ERRNO;
+    }
+    int rc = errnoTable[errnoValue];
+    if (rc == RC_UNEXPECTED_ERRNO)
+        trLogPrintf(__FILE__, __LINE__, TR_FILEOPS, "TransErrno: Unexpected error from %s, errno = %d\n", callName,
+                    errnoValue);
+    if (Trace[TR_FILEOPS] || Trace[TR_ERROR])
+        trPrintf(__FILE__, __LINE__, "TransErrno: Received error from %s, errno = %d, rc = %d\n", callName,
+                 errnoValue, rc);
+    return rc;
+}
