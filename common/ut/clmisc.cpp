@@ -1,6 +1,7 @@
 // Shared small helpers of the client core. The number texts take their separators from the process's NLS
 // information object, so they follow the NUMBERFORMAT in force.
 #include "common/ut/clmisc.h"
+#include "common/nls/nlsstr.h"
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -21,6 +22,61 @@ char *ul2a(char *buffer, uint32_t value)
     return buffer;
 }
 
+// Right-aligned digits from the lowest up: the decimals, the decimal separator, then the whole part grouped by
+// three. Null as soon as the next character would fall before the buffer.
+static char *formatRight(uint64_t value, char *buffer, size_t size, uint32_t decimals)
+{
+    if (buffer == nullptr || size < 2) return nullptr;
+    char *p = buffer + size - 1;
+    *p = '\0';
+    auto put = [&](char c) {
+        if (p == buffer) return false;
+        *--p = c;
+        return true;
+    };
+    if (decimals > 0) {
+        for (uint32_t i = 0; i < decimals; ++i, value /= 10)
+            if (!put(static_cast<char>('0' + value % 10))) return nullptr;
+        if (!put(nls.decimalSeparator)) return nullptr;
+    }
+    unsigned count = 0;
+    do {
+        if (!put(static_cast<char>('0' + value % 10))) return nullptr;
+        value /= 10;
+        if (++count % 3 == 0 && value != 0 && !put(nls.thousandsSeparator)) return nullptr;
+    } while (value != 0);
+    memset(buffer, ' ', static_cast<size_t>(p - buffer));
+    return p;
+}
+
+char *itoca(uint32_t value, char *buffer, int32_t size, uint32_t decimals)
+{
+    if (size < 2) return nullptr;
+    return formatRight(value, buffer, static_cast<size_t>(size), decimals);
+}
+
+char *i64toca(vrUint64_t value, char *buffer, uint32_t size, uint32_t decimals)
+{
+    return formatRight((static_cast<uint64_t>(value.hi) << 32) | value.lo, buffer, size, decimals);
+}
+
+char *itoca64(vrUint64_t value, char *buffer, uint32_t size)
+{
+    if (buffer == nullptr) return nullptr;
+    char digits[24];
+    if (I64toCh(value, digits, 10) == nullptr) return nullptr;
+    size_t count = strlen(digits);
+    size_t length = count + (count - 1) / 3;
+    if (length + 1 > size) return nullptr;
+    char *p = buffer;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && (count - i) % 3 == 0) *p++ = nls.thousandsSeparator;
+        *p++ = digits[i];
+    }
+    *p = '\0';
+    return buffer;
+}
+
 int clmMemCmpN(const void *a, uint32_t lengthA, const void *b, uint32_t lengthB)
 {
     if (lengthA != lengthB) return 1;
@@ -35,6 +91,17 @@ int install_sig_handler(int signal, void (*handler)(int))
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_NOCLDSTOP;
     return sigaction(signal, &action, nullptr);
+}
+
+int clmAnyWildCards(const char *name, int32_t length)
+{
+    if (name == nullptr) return 0;
+    for (int32_t i = 0; i < length;) {
+        if (name[i] == '*' || name[i] == '?') return 1;
+        int step = nls.CharSize(name + i);
+        i += step > 0 ? step : 1;
+    }
+    return 0;
 }
 
 static constexpr std::array<uint32_t, 256> makeChecksumTable()

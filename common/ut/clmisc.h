@@ -1,6 +1,6 @@
 // Small functions that several subsystems share: case-insensitive comparison, numbers as texts with the
-// national thousands and decimal separators, a length-aware byte comparison, the default archive description,
-// signal-handler installation, the wildcard test of a name and the CRC-32 of a buffer.
+// national thousands and decimal separators, a length-aware byte comparison, signal-handler installation,
+// the wildcard test of a name and the CRC-32 of a buffer.
 #pragma once
 #include "common/ut/vruint64.h"
 #include <array>
@@ -24,13 +24,11 @@ char *itoca64(vrUint64_t value, char *buffer, uint32_t size);
 // 0 when both lengths and all bytes are equal; 1 when the lengths differ, else the memcmp result.
 int clmMemCmpN(const void *a, uint32_t lengthA, const void *b, uint32_t lengthB);
 
-// The default description of an archive (message 11174 with today's date) into buffer; nlsprintf's result.
-int GenDefaultArchDescription(char *buffer);
-
 // Installs handler for the signal with an empty mask, not told of stopped children; sigaction's result.
 int install_sig_handler(int signal, void (*handler)(int));
 
-// 1 when one of the first length bytes of name is '*' or '?'; 0 otherwise and for a length of 0 or less.
+// 1 when one of the first length bytes of name, stepped by characters, is '*' or '?'; 0 otherwise and for a
+// length of 0 or less.
 int clmAnyWildCards(const char *name, int32_t length);
 
 // CRC-32 (reflected polynomial 0xEDB88320) of the buffer, started from 0 and not inverted at the end; -> 0.
