@@ -5,10 +5,10 @@
 
 struct nfDate {
     uint8_t year[2];
-    uint8_t month;
-    uint8_t day;
+    uint8_t mon; // 1-12
+    uint8_t day; // 1-31
     uint8_t hour;
-    uint8_t minute;
-    uint8_t second;
+    uint8_t min;
+    uint8_t sec;
 };
 static_assert(sizeof(nfDate) == 7, "nfDate is stored and sent as 7 bytes");

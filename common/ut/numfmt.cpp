@@ -88,7 +88,7 @@ char *numFormatUint64ToString(vrUint64_t value, char *out, uint8_t size)
 
 char *numFormatNfTimeToString(const nfDate *d, char *out)
 {
-    sprintf(out, "%02d%c%02d%c%02d", d->hour, nls.timeSeparator, d->minute, nls.timeSeparator, d->second);
+    sprintf(out, "%02d%c%02d%c%02d", d->hour, nls.timeSeparator, d->min, nls.timeSeparator, d->sec);
     return out;
 }
 
@@ -181,6 +181,6 @@ void numCalcElapsedTime(nfDate *out, struct timeval *now, struct timeval *start)
     // A start a little after now (the clock was set back) counts as no time.
     long long seconds = micros > 0.0 ? static_cast<long long>(micros / 1000000.0) : 0;
     out->hour = static_cast<uint8_t>(seconds / 3600);
-    out->minute = static_cast<uint8_t>(seconds % 3600 / 60);
-    out->second = static_cast<uint8_t>(seconds % 60);
+    out->min = static_cast<uint8_t>(seconds % 3600 / 60);
+    out->sec = static_cast<uint8_t>(seconds % 60);
 }

@@ -279,11 +279,11 @@ TEST_F(NumFmt, ElapsedTime)
         numCalcElapsedTime(&d, &now, &start);
         EXPECT_GE(now.tv_sec, t0.tv_sec) << "now holds the time of day";
         EXPECT_EQ(d.hour, c.h) << c.micros;
-        EXPECT_EQ(d.minute, c.m) << c.micros;
-        EXPECT_EQ(d.second, c.s) << c.micros;
+        EXPECT_EQ(d.min, c.m) << c.micros;
+        EXPECT_EQ(d.sec, c.s) << c.micros;
         EXPECT_EQ(d.year[0], 0x07);
         EXPECT_EQ(d.year[1], 0xD0);
-        EXPECT_EQ(d.month, 6);
+        EXPECT_EQ(d.mon, 6);
         EXPECT_EQ(d.day, 30);
     }
 }
