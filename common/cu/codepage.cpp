@@ -1,7 +1,10 @@
 // Code-page tables and converters for verb text exchanged with a server whose code page is EBCDIC.
 // The tables are a permutation of the 256 byte values, so a text sent and received back is unchanged.
 #include "common/cu/codepage.h"
+#include "common/nls/nlsstr.h"
+#include "common/ut/vrktypes.h"
 #include <array>
+#include <cassert>
 
 constexpr std::array<unsigned char, 256> asciitoebcdic = {
     0x00, 0x01, 0x02, 0x03, 0x37, 0x2D, 0x2E, 0x2F, 0x16, 0x05, 0x25, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
@@ -53,6 +56,14 @@ void translate(const std::array<unsigned char, 256> &table, unsigned char *text,
     }
 }
 
+// Size of the character at p, never beyond the end of the text.
+int32_t charSizeAt(const unsigned char *p, const unsigned char *end)
+{
+    int32_t n = *p == 0 ? 1 : nls.CharSize(reinterpret_cast<const char *>(p));
+    if (n < 1) n = 1;
+    return n < end - p ? n : static_cast<int32_t>(end - p);
+}
+
 } // namespace
 
 constexpr std::array<unsigned char, 256> ebcdictoascii = invert(asciitoebcdic);
@@ -65,4 +76,46 @@ void Cvt2ServerCS(uint8_t codePage, unsigned char *text, uint32_t length)
 void Cvt2ClientCS(uint8_t codePage, unsigned char *text, uint32_t length)
 {
     if (codePage == CP_EBCDIC) translate(ebcdictoascii, text, length);
+}
+
+void EncodePattern(unsigned char *text, int32_t length)
+{
+    if (text == nullptr || length <= 0) return;
+    const unsigned char *end = text + length;
+    for (unsigned char *p = text; p < end;) {
+        int32_t n = charSizeAt(p, end);
+        if (n == 1) {
+            if (*p == '*')
+                *p = WILD_MATCH_MANY;
+            else if (*p == '?')
+                *p = WILD_MATCH_ONE;
+        }
+        p += n;
+    }
+}
+
+void SelectiveEncodePattern(unsigned char *text, int32_t length)
+{
+    if (text == nullptr || length <= 0) return;
+    const unsigned char *end = text + length;
+    // Find the last character and the one before it, whole characters at a time.
+    unsigned char *prev = nullptr;
+    unsigned char *last = text;
+    int32_t prevSize = 0, lastSize = charSizeAt(text, end);
+    while (last + lastSize < end) {
+        prev = last;
+        prevSize = lastSize;
+        last += lastSize;
+        lastSize = charSizeAt(last, end);
+    }
+    if (lastSize != 1 || *last != '*') return;
+    if (prev == nullptr || (prevSize == 1 && *prev == '/')) *last = WILD_MATCH_MANY;
+}
+
+int Cvt2NfUcs(unsigned char *buf, uint32_t bytes)
+{
+    assert(buf != NULL);
+    assert((bytes % 2) == 0);
+    if (buf == nullptr || bytes % 2 != 0) return RC_INVALID_ARG;
+    return RC_OK;
 }

@@ -18,3 +18,11 @@ extern const std::array<unsigned char, 256> ebcdictoascii;
 void Cvt2ServerCS(uint8_t codePage, unsigned char *text, uint32_t length);
 // Convert length bytes in place from the server's code page back to the client's.
 void Cvt2ClientCS(uint8_t codePage, unsigned char *text, uint32_t length);
+
+// Wildcards of a query pattern to their travelling form: every single-byte "*" and "?" of the length bytes.
+void EncodePattern(unsigned char *text, int32_t length);
+// Only a "*" that ends the text and is the whole text or follows "/".
+void SelectiveEncodePattern(unsigned char *text, int32_t length);
+// Conversion to UCS-2 for servers that take Unicode; this platform has none, so only the arguments are checked
+// (a null buffer or an odd byte count is a programming error). -> 0, or RC_INVALID_ARG.
+int Cvt2NfUcs(unsigned char *buf, uint32_t bytes);

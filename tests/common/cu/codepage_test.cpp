@@ -1,8 +1,10 @@
-// Conversion of verb text to and from an EBCDIC server: round trip, known characters, wildcard bytes and
-// the code pages that convert nothing.
+// Conversion of verb text to and from an EBCDIC server: round trip, known characters, wildcard bytes, the
+// code pages that convert nothing, and the wildcard encoders of query patterns.
 #include "common/cu/codepage.h"
+#include "common/ut/vrktypes.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -76,6 +78,64 @@ TEST(CodePage, OtherCodePagesAndZeroLengthLeaveTextAlone)
     Cvt2ServerCS(CP_EBCDIC, text, 2);
     EXPECT_EQ(text[1], 0xC2);
     EXPECT_EQ(text[2], 'C');
+}
+
+std::string encoded(const std::string &in, void (*encoder)(unsigned char *, int32_t), int32_t length = -1)
+{
+    std::string buf = in;
+    encoder(reinterpret_cast<unsigned char *>(buf.data()), length < 0 ? static_cast<int32_t>(buf.size()) : length);
+    return buf;
+}
+
+TEST(CodePage, PatternEncoders)
+{
+    struct Case { std::string in, encoded, selective; };
+    const Case cases[] = {
+        {"AB*", "AB\x18", "AB*"},
+        {"a?b", "a\x19" "b", "a?b"},
+        {"/home/*", "/home/\x18", "/home/\x18"},
+        {"/home/a*", "/home/a\x18", "/home/a*"},
+        {"*", "\x18", "\x18"},
+        {"?", "\x19", "?"},
+        {"*/x", "\x18/x", "*/x"},
+        {"/*/*.c", "/\x18/\x18.c", "/*/*.c"},
+        {"", "", ""},
+        {"plain", "plain", "plain"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(encoded(c.in, EncodePattern), c.encoded) << c.in;
+        EXPECT_EQ(encoded(c.in, SelectiveEncodePattern), c.selective) << c.in;
+    }
+    // Only the given length is walked; nothing for a length of 0 or less.
+    EXPECT_EQ(encoded("a*b*", EncodePattern, 2), "a\x18" "b*");
+    EXPECT_EQ(encoded("/*x", SelectiveEncodePattern, 2), "/\x18x");
+    EXPECT_EQ(encoded("**", EncodePattern, 0), "**");
+    EXPECT_EQ(encoded("**", SelectiveEncodePattern, -2), "**");
+}
+
+TEST(CodePage, EncodedPatternSurvivesConversion)
+{
+    // Encoding first, conversion second: the wildcards travel as they are, the rest in EBCDIC.
+    unsigned char text[] = {'A', 'B', '*'};
+    EncodePattern(text, 3);
+    Cvt2ServerCS(CP_EBCDIC, text, 3);
+    EXPECT_EQ(text[0], 0xC1);
+    EXPECT_EQ(text[1], 0xC2);
+    EXPECT_EQ(text[2], WILD_MATCH_MANY);
+    Cvt2ClientCS(CP_EBCDIC, text, 3);
+    EXPECT_EQ(text[0], 'A');
+    EXPECT_EQ(text[2], WILD_MATCH_MANY);
+}
+
+TEST(CodePage, UnicodeConversionOnlyChecksArguments)
+{
+    unsigned char buf[4] = {'a', 'b', 'c', 'd'};
+    EXPECT_EQ(Cvt2NfUcs(buf, 4), RC_OK);
+    EXPECT_EQ(0, memcmp(buf, "abcd", 4));
+    EXPECT_EQ(Cvt2NfUcs(buf, 0), RC_OK);
+    // Programming errors: they stop a debugging build, and return a code otherwise.
+    EXPECT_DEBUG_DEATH(EXPECT_EQ(Cvt2NfUcs(buf, 3), RC_INVALID_ARG), "bytes % 2");
+    EXPECT_DEBUG_DEATH(EXPECT_EQ(Cvt2NfUcs(nullptr, 2), RC_INVALID_ARG), "buf != NULL");
 }
 
 } // namespace
