@@ -2,22 +2,11 @@
 // window client's native-year form, comparison, day arithmetic, and conversion to and from text in the user's
 // date and time formats held by the process's NLS information object.
 #pragma once
+#include "common/ut/nfdate.h"
 #include <cstdint>
 #include <ctime>
 
 struct LinkedList_t;
-
-// Stored and sent as these seven bytes; year most significant byte first. All zero is minus infinity, year
-// 65535 with the rest zero plus infinity; both compare as ordinary values.
-struct nfDate {
-    unsigned char year[2];
-    unsigned char mon; // 1-12
-    unsigned char day; // 1-31
-    unsigned char hour;
-    unsigned char min;
-    unsigned char sec;
-};
-static_assert(sizeof(nfDate) == 7, "nfDate is seven bytes on the wire");
 
 // The same fields with a native year.
 struct vrDate_t {
