@@ -2,6 +2,7 @@
 // process that says where trace text goes (screen, file, ring file or console callback), and test flags.
 #pragma once
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -116,6 +117,42 @@ void trLogVerb(const char *file, unsigned line, unsigned cls, const unsigned cha
 void TrId();
 int trQuery();
 int trStatus(char kind);
+
+// Output steps, shared with the instrumentation. The plain step writes a text as it is; the stamped step puts
+// the TIMESTAMP, PID and TID prefixes before it. Both go to the console, the screen or the (ring) file and return
+// the step's count, 0 when nothing is written.
+int trOutPlain(const char *text);
+int trOutStamped(const char *text);
+
+// Text of repository message msgno into buf (size bytes, always terminated); returns its length. Until the
+// message layer has lent its formatter (trSetServices) the printf format fallback is used, or, when that is null,
+// a text naming the message number.
+int trMessageText(char *buf, size_t size, unsigned msgno, const char *fallback, ...);
+int trvMessageText(char *buf, size_t size, unsigned msgno, const char *fallback, va_list args);
+
+// Services that later layers lend to the trace facility at their start-up, so that this unit needs none of them
+// to build or to run. The message layer sets formatMessage (the repository text of a message number into a
+// buffer, with its inserts), showMessage (a message shown to the user through its severity's output function),
+// showText (a plain text shown through the message layer's output hook) and logText (the error-log writer: the
+// count of characters written, 0 when logging is off, 620 to 622 on failure); the core start-up sets cleanUp,
+// run before the process exits after a fatal trace-file problem. Any slot may stay null: formatted messages then
+// use the caller's fallback format, shown texts go to standard output, nothing is logged and nothing cleaned up.
+struct trServices_t {
+    int (*formatMessage)(char *buf, size_t size, unsigned msgno, va_list args);
+    int (*showMessage)(unsigned msgno, va_list args);
+    void (*showText)(const char *text);
+    int (*logText)(const char *text);
+    int (*cleanUp)();
+};
+// Copies the non-null slots of services into the facility's own set (null slots leave what is set); a null
+// argument clears every slot.
+void trSetServices(const trServices_t *services);
+
+// Time of day of the time line, the instrumentation and the TIMESTAMP prefix. The source is the system clock;
+// a replay or test harness may install its own (null restores the system clock).
+typedef void (*trTodSource_t)(vrTimeVal_t *now);
+void trGetTod(vrTimeVal_t *now);
+void trSetTodSource(trTodSource_t source);
 
 // Shorthand used by callers: trace under a class with this source position.
 #define TRACE(cls, ...) \
