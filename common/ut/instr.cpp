@@ -2,6 +2,7 @@
 // charge the time between marks to sections and summarise them into the trace, and the time line written before
 // trace lines under class INSTR. All text goes through the trace facility's output steps.
 #include "common/ut/instr.h"
+#include "common/ut/timers.h"
 #include "common/ut/trace.h"
 #include <cerrno>
 #include <cstdio>
@@ -86,20 +87,13 @@ struct ErrnoKeeper {
     ~ErrnoKeeper() { errno = saved; }
 };
 
-// Microseconds from earlier to later; a later time whose seconds are smaller has crossed midnight of a
-// day-relative clock, so a day is added to it.
-double subTod(vrTimeVal_t *later, const vrTimeVal_t *earlier)
-{
-    if (later->sec < earlier->sec) later->sec += 86400;
-    return static_cast<double>(later->sec - earlier->sec) * 1000000.0 +
-           static_cast<double>(later->usec - earlier->usec);
-}
-
 double elapsedSince(const vrTimeVal_t &base)
 {
     vrTimeVal_t now;
     trGetTod(&now);
-    return subTod(&now, &base);
+    timeval later{now.sec, now.usec};
+    timeval earlier{base.sec, base.usec};
+    return SubTod(&later, &earlier);
 }
 
 void plain(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -4,17 +4,19 @@
 #include "common/ut/trace.h"
 #include "common/mem/vrkmem.h"
 #include "common/ut/hooks.h"
+#include "common/ut/dates.h"
 #include "common/ut/instr.h"
+#include "common/ut/strutil.h"
+#include "common/ut/timers.h"
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string_view>
+#include <vector>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 unsigned char Trace[TR_NUM_CLASSES];
@@ -136,46 +138,6 @@ const char *baseName(const char *file)
     return slash ? slash + 1 : file;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The next blank-separated word of *src, advancing past it; false at the end of the text.
-bool nextWord(const char **src, const char **word, size_t *len)
-{
-    const char *p = *src;
-    while (*p && isBlank(*p)) ++p;
-    if (!*p) {
-        *src = p;
-        return false;
-    }
-    const char *start = p;
-    while (*p && !isBlank(*p)) ++p;
-    *word = start;
-    *len = static_cast<size_t>(p - start);
-    *src = p;
-    return true;
-}
-
-void upperCase(char *s)
-{
-    for (; *s; ++s)
-        if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
-}
-
-// First word of a destination text; a word in single or double quotes may hold blanks. out holds kDestMax bytes
-// and the text is shorter, so the word always fits.
-void quotedWord(const char *src, char *out)
-{
-    while (*src && isBlank(*src)) ++src;
-    char quote = 0;
-    if (*src == '"' || *src == '\'') quote = *src++;
-    size_t n = 0;
-    for (; *src && n < kDestMax - 1; ++src) {
-        if (quote ? *src == quote : (isBlank(*src) || *src == '"' || *src == '\'')) break;
-        out[n++] = *src;
-    }
-    out[n] = '\0';
-}
-
 const char *className(unsigned number)
 {
     for (const ClassRow *r = ClassTable; r->name; ++r)
@@ -206,19 +168,18 @@ int clampLength(int n, size_t size)
 void systemTod(vrTimeVal_t *now)
 {
     timeval tv{};
-    gettimeofday(&tv, nullptr);
+    GetTod(&tv);
     now->sec = tv.tv_sec;
     now->usec = tv.tv_usec;
 }
 
-// Local date and time texts in the default formats, the time cut at its first blank.
-void localDateTime(char *date, size_t dsize, char *tod, size_t tsize)
+// Local date and time texts in the formats in force (buffers of at least 12 bytes), the time cut at its first
+// blank.
+void localDateTime(char *date, char *tod)
 {
-    time_t now = time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    if (!strftime(date, dsize, "%m/%d/%Y", &local)) date[0] = '\0';
-    if (!strftime(tod, tsize, "%H:%M:%S", &local)) tod[0] = '\0';
+    nfDate today;
+    dateLocal(&today);
+    dateFmt(&today, date, tod);
     if (char *blank = strchr(tod, ' ')) *blank = '\0';
 }
 
@@ -438,7 +399,7 @@ int stampedStep(const char *text)
     prefix[0] = '\0';
     if (Trace[TR_TIMESTAMP]) {
         char date[32], tod[32];
-        localDateTime(date, sizeof date, tod, sizeof tod);
+        localDateTime(date, tod);
         vrTimeVal_t now;
         trGetTod(&now);
         n += clampLength(snprintf(prefix + n, sizeof prefix - n, "%s %s.%04lu ", date, tod,
@@ -507,14 +468,14 @@ void traceMsg(unsigned msgno, const char *fallback, ...)
 // Applies one class list with the given enable state; -1 at the first unknown word.
 int applyClassList(const char *list, bool enable)
 {
-    const char *word;
-    size_t len;
-    while (nextWord(&list, &word, &len)) {
-        char name[kDestMax];
-        if (len >= sizeof name) len = sizeof name - 1;
-        memcpy(name, word, len);
-        name[len] = '\0';
-        upperCase(name);
+    std::vector<char> word(strlen(list) + 1);
+    char *name = word.data();
+    // The scanner only reads the list.
+    char *src = const_cast<char *>(list);
+    for (;;) {
+        GetToken(&src, name);
+        if (!name[0]) return 0;
+        StrUpper(name);
         bool negated = name[0] == '-';
         const char *bare = negated ? name + 1 : name;
         unsigned char value = enable && !negated ? 1 : 0;
@@ -531,7 +492,6 @@ int applyClassList(const char *list, bool enable)
             return -1;
         }
     }
-    return 0;
 }
 
 } // namespace
@@ -645,12 +605,14 @@ int trProcTestFlags(char *text)
         testFlagsCleared = true;
     }
     if (!text) text = const_cast<char *>("");
-    upperCase(text);
-    const char *src = text;
-    const char *word;
-    size_t len;
-    while (nextWord(&src, &word, &len)) {
-        std::string_view w(word, len);
+    StrUpper(text);
+    std::vector<char> buffer(strlen(text) + 1);
+    char *word = buffer.data();
+    char *src = text;
+    for (;;) {
+        GetToken(&src, word);
+        if (!word[0]) break;
+        std::string_view w(word);
         size_t colon = w.find(':');
         std::string_view name = w.substr(0, colon);
         uint32_t value = 0;
@@ -667,7 +629,7 @@ int trProcTestFlags(char *text)
         const TestRow *row = TestClassTable;
         while (row->name && name != row->name) ++row;
         if (!row->name) {
-            fprintf(stderr, "Trace flag: '%.*s' not a valid trace flag\n", static_cast<int>(len), word);
+            fprintf(stderr, "Trace flag: '%s' not a valid trace flag\n", word);
             return -1;
         }
         trTestVec[row->index] = {1, value};
@@ -684,8 +646,10 @@ int trBegin(const char *destination)
         showMsg(MSG_DEST_TOO_LONG, "The trace destination is too long.\n");
         return -1;
     }
+    // The text is shorter than kDestMax, so its first word fits; a quote left open ends the word.
     char word[kDestMax];
-    quotedWord(destination, word);
+    char *src = const_cast<char *>(destination);
+    GetQuotedToken(&src, word);
     bool console = strcasecmp(word, "CONSOLE") == 0;
     // The object's name field holds 83 characters; a longer file name is refused rather than cut.
     if (!console && strlen(word) >= sizeof traceObj->fileName) {
@@ -741,7 +705,7 @@ int trBegin(const char *destination)
         traceMsg(MSG_DEST_FILE, "Trace output goes to the file '%s'.\n", word);
         traceMsg(MSG_DEST_MAX, "Trace file maximum: %u KB.\n", static_cast<unsigned>(traceObj->maxSize / 1024));
         char date[32], tod[32];
-        localDateTime(date, sizeof date, tod, sizeof tod);
+        localDateTime(date, tod);
         traceMsg(MSG_DEST_DATE, "Trace started on %s at %s.\n", date, tod);
     }
     traceObj->tracingOn = 1;
@@ -958,28 +922,6 @@ int trPrint(const char *format, ...)
 
 namespace {
 
-// Bytes of a dump in mode: 1 and 4 printable characters as they are, others as "."; 2 hexadecimal; 3
-// hexadecimal in groups of four bytes, eight groups a line; any other mode "." for every byte.
-int dumpBytes(FILE *out, const unsigned char *data, int length, int mode)
-{
-    int rc = 0;
-    for (int i = 0; i < length; ++i) {
-        unsigned char b = data[i];
-        switch (mode) {
-        case 1:
-        case 4: rc = fputc(b >= 0x20 && b < 0x7F ? b : '.', out); break;
-        case 2: rc = fprintf(out, "%.2X", b); break;
-        case 3:
-            if (i && i % 4 == 0) rc = fputs(i % 32 == 0 ? " \n" : " ", out);
-            if (rc != EOF) rc = fprintf(out, "%.2X", b);
-            break;
-        default: rc = fputc('.', out); break;
-        }
-        if (rc < 0) return rc;
-    }
-    return rc;
-}
-
 // Length of a dump of n bytes in mode, reserved in the ring before it is written.
 size_t dumpLength(int n, int mode)
 {
@@ -1012,7 +954,7 @@ void trPrintStr(const unsigned char *data, int length, int format)
     FILE *f = traceObj->outStream;
     if (isScreen(f)) {
         if (!traceObj->screenAllowed) return;
-        dumpBytes(stdout, data, length, format);
+        PrintStr(stdout, data, length, static_cast<uint32_t>(format));
         fflush(stdout);
         return;
     }
@@ -1024,7 +966,7 @@ void trPrintStr(const unsigned char *data, int length, int format)
             return;
         }
     }
-    bool bad = dumpBytes(f, data, length, format) < 0 || fflush(f) != 0;
+    bool bad = PrintStr(f, data, length, static_cast<uint32_t>(format)) < 0 || fflush(f) != 0;
     if (traceObj->wrap && !bad) bad = fseek(f, end, SEEK_SET) != 0;
     if (bad) writeFailed();
 }

@@ -614,6 +614,7 @@ TEST_F(TraceTest, DumpFormatsAndRingReservation)
     std::vector<unsigned char> bytes(40);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i);
     const unsigned char text[] = {'A', 0x01, 'b', 0x7F, ' '};
+    const unsigned char ebcdic[] = {0xC1, 0xC2, 0x40, 0x00};
     struct Case {
         const unsigned char *data;
         int length;
@@ -621,6 +622,7 @@ TEST_F(TraceTest, DumpFormatsAndRingReservation)
         std::string dump;
     };
     const Case cases[] = {
+        {ebcdic, 4, 0, "AB ."},
         {text, 5, 1, "A.b. "},
         {text, 5, 4, "A.b. "},
         {text, 2, 2, "4101"},
