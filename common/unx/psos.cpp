@@ -39,6 +39,33 @@ vrSystemInfo_t *vrGetSystemInfo()
     return &gosSystemInfo;
 }
 
+int psInitialization(char **argumentVector)
+{
+    vrGetSystemInfo();
+    gosSystemInfo.argv = argumentVector;
+    char *identity = nullptr;
+    int rc = psWhoAmI(argumentVector && argumentVector[0] ? argumentVector[0] : "", &identity);
+    if (rc == 0) {
+        if (gosSystemInfo.identity) VRK_FREE(gosSystemInfo.identity);
+        gosSystemInfo.identity = identity;
+        psExtP_t *access = psExtPConstructor(identity);
+        if (access) {
+            VRK_FREE(gosSystemInfo.pswdAccess);
+            gosSystemInfo.pswdAccess = access;
+        }
+    }
+    return rc;
+}
+
+int psUnInitialization()
+{
+    if (gosSystemInfo.identity) VRK_FREE(gosSystemInfo.identity);
+    if (gosSystemInfo.pswdAccess) VRK_FREE(gosSystemInfo.pswdAccess);
+    gosSystemInfo.identity = nullptr;
+    gosSystemInfo.pswdAccess = nullptr;
+    return 0;
+}
+
 void DeadSchedChild(int signal) { psChildSignal(signal); }
 
 int psCmdExecute(const char *command, uint32_t wait)

@@ -26,6 +26,12 @@ extern vrSystemInfo_t gosSystemInfo;
 // The block, filled on the first call.
 vrSystemInfo_t *vrGetSystemInfo();
 
+// Start-up: records the argument vector, finds the program's path (psWhoAmI) and, when that succeeds, makes
+// the password-access record from it -> psWhoAmI's code.
+int psInitialization(char **argumentVector);
+// Clean-up: frees the identity and the password-access record and clears both fields -> 0.
+int psUnInitialization();
+
 // Return code when no child could be created, and the exit status of a child whose shell did not start.
 constexpr int PS_CMD_NO_CHILD = 901;
 constexpr int PS_CMD_NO_SHELL = 902;

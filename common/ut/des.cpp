@@ -146,22 +146,30 @@ constexpr bool permsMatchIP() {
 }
 static_assert(permsMatchIP(), "bit exchanges must realise IP and its inverse");
 
-inline uint32_t feistel(uint32_t r, const uint32_t *k) {
-    uint32_t w = rotr(r, 3) ^ k[0];
+// Exchanges the expansion bits that a salt selects: bits 16 apart within one rotated word (mask: lower bits).
+inline uint32_t saltSwap(uint32_t e, uint32_t mask) {
+    uint32_t t = ((e >> 16) ^ e) & mask;
+    return e ^ t ^ (t << 16);
+}
+
+// The round function; the salt masks (zero for the standard cipher) alter the expansion as the classic
+// password transform does.
+inline uint32_t feistel(uint32_t r, const uint32_t *k, uint32_t salt0 = 0, uint32_t salt1 = 0) {
+    uint32_t w = saltSwap(rotr(r, 3), salt0) ^ k[0];
     uint32_t f = sbtab[0][(w >> 24) & 0x3F] | sbtab[2][(w >> 16) & 0x3F] | sbtab[4][(w >> 8) & 0x3F] |
                  sbtab[6][w & 0x3F];
-    w = rotr(r, 7) ^ k[1];
+    w = saltSwap(rotr(r, 7), salt1) ^ k[1];
     f |= sbtab[7][(w >> 24) & 0x3F] | sbtab[1][(w >> 16) & 0x3F] | sbtab[3][(w >> 8) & 0x3F] |
          sbtab[5][w & 0x3F];
     return f;
 }
 
 // One block (l, r as read most significant byte first) through the 16 rounds of a schedule.
-inline void desBlock(const uint32_t (*ks)[2], uint32_t &l, uint32_t &r) {
+inline void desBlock(const uint32_t (*ks)[2], uint32_t &l, uint32_t &r, uint32_t salt0 = 0, uint32_t salt1 = 0) {
     initialPerm(l, r);
     for (int i = 0; i < 16; i += 2) {
-        l ^= feistel(r, ks[i]);
-        r ^= feistel(l, ks[i + 1]);
+        l ^= feistel(r, ks[i], salt0, salt1);
+        r ^= feistel(l, ks[i + 1], salt0, salt1);
     }
     finalPerm(r, l);
     uint32_t t = l;
@@ -279,4 +287,26 @@ int desCipherData(CryptObj *obj, int encrypt, const unsigned char *key, const un
         }
     }
     return 0;
+}
+
+void desSaltedZeroBlock25(const unsigned char *key, uint32_t salt, unsigned char *out) {
+    // Salt bit j (0-5) exchanges expansion bits j and j + 24, the inputs of S-boxes 1 and 5 in the word rotated
+    // by 3; bits 6-11 do the same for S-boxes 2 and 6 in the word rotated by 7.
+    uint32_t salt0 = 0, salt1 = 0;
+    for (unsigned k = 0; k < 6; ++k) {
+        if (salt & (1u << k))
+            salt0 |= 1u << (13 - k);
+        if (salt & (1u << (6 + k)))
+            salt1 |= 1u << (5 - k);
+    }
+    CryptObj obj{};
+    InitKeyTable(&obj, key);
+    uint32_t l = 0, r = 0;
+    for (int i = 0; i < 25; ++i)
+        desBlock(obj.encKeys, l, r, salt0, salt1);
+    SetFour(out, l);
+    SetFour(out + 4, r);
+    volatile unsigned char *p = reinterpret_cast<volatile unsigned char *>(&obj);
+    for (size_t i = 0; i < sizeof obj; ++i)
+        p[i] = 0;
 }

@@ -37,3 +37,8 @@ int desCipherData(CryptObj *obj, int encrypt, const unsigned char *key, const un
                   unsigned char *buf, uint32_t length);
 int desUtEncKey(CryptObj *obj, const unsigned char *data, uint32_t length, unsigned char *result);
 int desUtRandKey(CryptObj *obj, unsigned char *result);
+
+// The classic salted password transform of UNIX systems: 25 encryptions of a zero block under key (8 bytes),
+// each with the expansion altered by the 12 salt bits (bit j exchanges expansion outputs j and j + 24).
+// Writes the final 8-byte block to out.
+void desSaltedZeroBlock25(const unsigned char *key, uint32_t salt, unsigned char *out);

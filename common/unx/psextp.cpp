@@ -1,0 +1,134 @@
+// Program identity and rights: finding the running program along PATH, recording the rights it started with,
+// and switching the effective user to the program owner only around access to the password file.
+#include "common/unx/psextp.h"
+#include "common/mem/vrkmem.h"
+#include "common/nls/nlsstr.h"
+#include "common/unx/psos.h"
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool isExecutableFile(const std::string &path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+psExtP_t *record() { return gosSystemInfo.pswdAccess; }
+
+} // namespace
+
+int psWhoAmI(const char *programName, char **pathOut)
+{
+    if (!programName || !*programName) return 0;
+    if (!pathOut) return -1;
+
+    std::string path;
+    if (!strchr(programName, '/')) {
+        const char *search = getenv("PATH");
+        if (!search) return -1;
+        std::string list = search;
+        size_t start = 0;
+        for (;;) {
+            size_t colon = list.find(':', start);
+            std::string dir = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+            if (dir.empty()) dir = "."; // an empty element is the current directory
+            path = dir + "/" + programName;
+            // The last element is taken as it is; the check below decides.
+            if (colon == std::string::npos || isExecutableFile(path)) break;
+            start = colon + 1;
+        }
+    } else {
+        path = programName;
+    }
+
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd)) return -1;
+        path = std::string(cwd) + "/" + path;
+    }
+    if (path.size() > static_cast<size_t>(PS_PATH_MAX)) return -1;
+    if (path.back() != '/' && !isExecutableFile(path)) return -1;
+
+    char *copy = nls.StrDup(path.c_str());
+    if (!copy) return -1;
+    *pathOut = copy;
+    return 0;
+}
+
+psExtP_t *psExtPConstructor(char *programPath)
+{
+    psExtP_t *rec = static_cast<psExtP_t *>(VRK_CALLOC(1, sizeof(psExtP_t)));
+    if (!rec) return nullptr;
+    const uid_t ruid = getuid();
+    const uid_t euid = geteuid();
+    rec->savedruid = ruid;
+    if (!programPath || !*programPath) return rec;
+
+    struct stat st {};
+    if (stat(programPath, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (euid != ruid) {
+            rec->savedFileuid = euid;
+            rec->savedFilegid = getegid();
+            rec->setFileUID = 1;
+            rec->pswdAuthorized = euid == 0;
+        }
+    } else {
+        rec->savedFileuid = st.st_uid;
+        rec->savedFilegid = st.st_gid;
+        rec->setFileUID = (st.st_mode & S_ISUID) ? 1 : 0;
+        rec->pswdAuthorized = 1;
+        if (ruid != 0) {
+            // Only a program set-user-id to the super-user may handle the stored password itself; any
+            // set-user-id program switches to its owner just around the password file.
+            if (!rec->setFileUID || st.st_uid != 0) rec->pswdAuthorized = 0;
+            if (rec->setFileUID && st.st_uid != ruid) rec->needSwitchUID = 1;
+        }
+        if (euid != ruid) seteuid(ruid);
+    }
+
+    char *slash = strrchr(programPath, '/');
+    if (slash) slash[1] = 0;
+    return rec;
+}
+
+int psGetpswdA() { return record() ? static_cast<int>(record()->pswdAuthorized) : 0; }
+
+void psSetpswdA()
+{
+    if (record()) record()->pswdAuthorized = 1;
+}
+
+int psExtPEnable()
+{
+    psExtP_t *rec = record();
+    if (!rec || !rec->needSwitchUID) return 0;
+    int switched = 0;
+    if (rec->nestCount == 0) {
+        int saved = errno;
+        switched = seteuid(rec->savedFileuid) == 0;
+        errno = saved;
+    }
+    ++rec->nestCount;
+    return switched;
+}
+
+int psExtPDisable()
+{
+    psExtP_t *rec = record();
+    if (!rec || !rec->needSwitchUID || rec->nestCount == 0) return 0;
+    int switched = 0;
+    if (rec->nestCount == 1) {
+        int saved = errno;
+        switched = seteuid(rec->savedruid) == 0;
+        errno = saved;
+    }
+    --rec->nestCount;
+    return switched;
+}
