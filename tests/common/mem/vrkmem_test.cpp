@@ -84,13 +84,20 @@ protected:
     FILE *out = nullptr;
     std::string held;
 
+    // The trace object itself comes from the heap. It is made as usual and then moved to static storage,
+    // so that the heap under test starts empty and can be emptied at will.
     void SetUp() override
     {
-        vrkFreeMemoryList();
+        static TraceObject outsideHeap;
         vrkSetNoMemHandler(nullptr);
         vrkSetAbortHandler(nullptr);
         memset(Trace, 0, sizeof Trace);
+        traceObj = nullptr;
         ASSERT_EQ(new_TraceObject(), 0);
+        outsideHeap = *traceObj;
+        VRK_FREE(traceObj);
+        traceObj = &outsideHeap;
+        vrkFreeMemoryList();
         out = tmpfile();
         ASSERT_NE(out, nullptr);
         trSet(out);
@@ -102,7 +109,7 @@ protected:
         vrkFreeMemoryList();
         trSet(nullptr);
         fclose(out);
-        delete_TraceObject();
+        traceObj = nullptr;
     }
 
     // Everything traced since the last call.
