@@ -1,8 +1,27 @@
 // Message layer interface: the process-wide NLS global object (output functions per severity, format-set flags,
 // the NLS information object and the message layer's private data) and the calls that print messages by number.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include "common/nls/nlsstr.h"
+
+// Message numbers in code: pass a numeric literal straight to the nl* and trNls* calls, or write NLMSG(n)
+// where a number travels through a variable or a table. A test checks every such number against the
+// repository, so both forms must name a message of common/nls/messages.txt.
+#define NLMSG(n) (n)
+
+// Every formatted message and every result buffer of nlsprintf, nlvsprintf, nlMessage and nlapimsg holds at
+// most NL_MSG_MAX characters with the terminating zero; callers' buffers must be that large.
+enum { NL_MSG_MAX = 3584, NL_PREFIX_LEN = 9 };
+
+// Results of nlinit.
+enum {
+    NL_RC_OPEN = 610,         // the repository cannot be opened
+    NL_RC_HEADER = 611,       // its control record cannot be read
+    NL_RC_CONTROL = 612,      // the control record does not begin with "V3R1"
+    NL_RC_NUMBERFMT = 615,    // the default number format is outside 1 to 6
+};
 
 // Severity codes of the repository; 3 to 7 print with the "KVL%04u%c " prefix, 5 to 7 also go to the error log.
 enum nlSeverity_t : uint8_t {
@@ -42,3 +61,46 @@ NlsGlobalObject_t *getNlsGlobalObjectHandle();
 // (a null block gives all-null functions).
 NlsGlobalObject_t *newNlsGlobalObject(const nlsCallbacks_t *callbacks);
 void destroyNlsGlobalObject();
+
+// The message layer's private data (zero-filled); nlinit and the output calls need it.
+nlsPrivData_t *newNlsInstanceData();
+void destroyNlsInstanceData(nlsPrivData_t *data);
+
+// Opens the repository (a second call switches to another one and empties the cache); -> 0 or NL_RC_*.
+// reserved is ignored.
+int nlinit(const char *reposName, uint32_t cacheCapacity, const char *errorLogName, int reserved = 0);
+void nlterm();
+void nlResetErrorLogName(const char *name);
+void SetMsgLoggingMode(int mode);   // 0 stops all writing to the error and schedule logs
+int nlresponse(uint16_t msgno, char *buf);   // -> 0 with the answers (up to 7 and a zero) in buf, -1 unknown
+
+// Output calls. The result is the length of the text after its prefix, 0 for an unknown message.
+int nlprintf(uint16_t msgno, ...);
+int nlvfprintf(FILE *stream, uint16_t msgno, va_list args);   // va_list form of nlprintf; stream is not used
+int nlfprintf(FILE *stream, uint16_t msgno, ...);
+int nlcprintf(uint16_t msgno, ...);
+int nlsprintf(char *buf, uint16_t msgno, ...);
+int nlvsprintf(char *buf, uint16_t msgno, va_list args);
+int nlMessage(uint16_t msgno, char *buf, ...);   // -> 0, or -1 (buf "?????" for an unknown message)
+char *nlmessage(uint16_t msgno, ...);            // the message buffer; "?????" when unknown; null when output is off
+void nlapimsg(uint16_t msgno, char *buf);        // the stored text without its inserts
+
+// Event control record of nlLogPrintf.
+enum : uint8_t {
+    NL_EV_NEWLINE = 0x01, NL_EV_STDOUT = 0x02, NL_EV_ERRORLOG = 0x04, NL_EV_INSERTS = 0x08, NL_EV_OUTPUT = 0x20
+};
+struct nlEventCtrl_t {
+    uint16_t msgno;        // in
+    uint16_t textLen;      // out: length of the formatted text, prefix included
+    uint8_t severity;      // out: event severity
+    uint8_t insertCount;   // out
+    uint8_t flags;         // in: NL_EV_*
+};
+// Event insert item kinds.
+enum { NL_ITEM_CHAR = 1, NL_ITEM_SHORT = 2, NL_ITEM_LONG = 3, NL_ITEM_STRING = 5 };
+// Writes the insert items (flag NL_EV_INSERTS), then the text without a zero, into buf of avail bytes;
+// -> bytes written, 0 when the message is unknown or does not fit.
+int nlLogPrintf(nlEventCtrl_t *ctrl, unsigned char *buf, int avail, va_list args);
+
+// Empties the message cache.
+void FlushNLSCache();

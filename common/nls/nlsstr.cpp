@@ -64,7 +64,14 @@ nlsInfo_t *newNlsInfoObject()
 
 int initNlsInfoObject(nlsInfo_t *object)
 {
-    if (object) fillObject(object);
+    if (object) {
+        fillObject(object);
+        // Formats and separators from the start: a log line written before the repository is read still
+        // carries its date.
+        setDateFmt(object);
+        setTimeFmt(object);
+        if (nlsSetNumberSeparators(object, nlsOptGetNumberFormat()) != 0) nlsSetNumberSeparators(object, 1);
+    }
     psNlsInit();
     return 0;
 }

@@ -42,6 +42,9 @@ TEST_F(NlsInfo, NewClearsAndInitFillsEveryOperation)
     EXPECT_EQ(nls.dateFormat[0], '\0');
     EXPECT_EQ(initNlsInfoObject(object), 0);
     EXPECT_EQ(nls.environment, 1);
+    EXPECT_STREQ(nls.dateFormat, "%m/%d/%Y");   // formats of the current option values
+    EXPECT_EQ(nls.timeSeparator, ':');
+    EXPECT_EQ(nls.thousandsSeparator, ',');
     // Every slot from the first operation to the end of the record is set.
     auto *slot = reinterpret_cast<void **>(&nls.StrLen);
     size_t count = (sizeof(nlsInfo_t) - offsetof(nlsInfo_t, StrLen)) / sizeof(void *);

@@ -1,0 +1,18 @@
+// Error log and schedule log: one dated line per message, each written by its own open, write and close, never
+// through a symbolic link; the error log is pruned by age once per process, at its first line.
+#pragma once
+#include <cstdint>
+#include "common/ut/nfdate.h"
+
+// Results of LogMsg besides the count of characters written.
+enum { NL_RC_LOG_OPEN = 620, NL_RC_LOG_WRITE = 621, NL_RC_LOG_NONAME = 622 };
+
+int LogMsg(const char *text);        // -> characters written, 0 when logging is off, or NL_RC_LOG_*
+int LogSchedMsg(const char *text);   // -> 0, or 1 when the schedule log cannot be opened
+int ErrorLogPrune();                 // -> 0, or -1 when the error log cannot be read
+// (year << 16) + day of the year of the date, 0 for a month outside 1 to 12.
+uint32_t NumberOfDays(const nfDate *date);
+
+// The clean-up run before the process ends with status 1 because a log was a symbolic link or could not be
+// examined; the program sets the core's clean-up here. Without one only the message layer is taken down.
+void nlSetFatalCleanUp(int (*cleanUp)());

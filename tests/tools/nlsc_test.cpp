@@ -1,0 +1,94 @@
+// Tests of the message compiler: what it refuses in a message source (with the line), and what it stores for
+// continuation lines, escapes, answers and the control record.
+#include "../common/nls/nlstest.h"
+#include "common/ut/byteorder.h"
+
+using namespace nlstest;
+
+namespace {
+class Nlsc : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/vrknlscXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
+};
+
+// The stored bytes of message m (header fields and text) of a compiled repository.
+struct Stored {
+    unsigned severity = 0, answers = 0;
+    std::string text;
+};
+
+Stored storedMessage(const std::string &repo, unsigned m)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(repo.data());
+    size_t at = 64 * (GetTwo(b + 64 + 2 * (m - 1)) - 1);
+    Stored s;
+    bool more = true;
+    while (more) {
+        unsigned h = GetTwo(b + at);
+        more = h & 0x8000;
+        s.severity = (h >> 12) & 7;
+        unsigned r = (h >> 9) & 7, t = h & 0x1FF;
+        if (r) s.answers = r;
+        s.text.append(repo, at + 2 + r, t);
+        at += 2 + r + t;
+    }
+    return s;
+}
+}
+
+TEST_F(Nlsc, RefusesBadSources)
+{
+    struct Case {
+        const char *source;
+        const char *why;
+    } cases[] = {
+        {"12 X text\n", "severity letter"},
+        {"12 E first\n12 E again\n", "given twice"},
+        {"0 E zero\n", "1-65535"},
+        {"65536 E big\n", "1-65535"},
+        {"12 E writes %n\n", "not allowed"},
+        {"12 E mixed %1$s and %s\n", "either every insert"},
+        {"12 E twice %1$s %1$s\n", "each once"},
+        {"12 E gap %1$s %3$s\n", "each once"},
+        {"12 E/abcdefgh too many answers\n", "1 to 7"},
+        {"12 E\n", "empty text"},
+        {"  continued\n", "continuation"},
+        {"12 E bad escape \\q\n", "unknown escape"},
+        {"12 E long %ls\n", "'l' only"},
+    };
+    for (const Case &c : cases) {
+        writeFile(dir + "/m.txt", c.source);
+        std::string errors;
+        EXPECT_EQ(compile(dir + "/m.txt", dir + "/r.txt", &errors), 1) << c.source;
+        EXPECT_NE(errors.find(c.why), std::string::npos) << c.source << " -> " << errors;
+        EXPECT_NE(errors.find("m.txt:"), std::string::npos) << errors;
+        EXPECT_FALSE(exists(dir + "/r.txt"));
+    }
+}
+
+TEST_F(Nlsc, StoresTextsAsWritten)
+{
+    writeFile(dir + "/m.txt", "# comment\n@control date 3 time 2 number 4\n"
+                              "5 K/yn Replace '%s'?\\s\n"
+                              "6 I first part,\n   second part\\tand\\\\ a newline\\n\n"
+                              "\n7 S 100%% done\n");
+    ASSERT_EQ(compile(dir + "/m.txt", dir + "/r.txt"), 0);
+    std::string repo = readFile(dir + "/r.txt");
+    EXPECT_EQ(repo[20], 3);
+    EXPECT_EQ(repo[21], 2);
+    EXPECT_EQ(repo[22], 4);
+    Stored five = storedMessage(repo, 5), six = storedMessage(repo, 6), seven = storedMessage(repo, 7);
+    EXPECT_EQ(five.severity, 3u);
+    EXPECT_EQ(five.answers, 2u);
+    EXPECT_EQ(five.text, "Replace '%s'? ");
+    EXPECT_EQ(six.text, "first part,second part\tand\\ a newline\n");
+    EXPECT_EQ(seven.severity, 7u);
+    EXPECT_EQ(seven.text, "100%% done");
+}
