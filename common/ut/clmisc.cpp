@@ -1,7 +1,9 @@
 // Shared small helpers of the client core. The number texts take their separators from the process's NLS
 // information object, so they follow the NUMBERFORMAT in force.
 #include "common/ut/clmisc.h"
+#include "common/nls/nlmsg.h"
 #include "common/nls/nlsstr.h"
+#include "common/ut/dates.h"
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -81,6 +83,24 @@ int clmMemCmpN(const void *a, uint32_t lengthA, const void *b, uint32_t lengthB)
 {
     if (lengthA != lengthB) return 1;
     return memcmp(a, b, lengthA);
+}
+
+int GenDefaultArchDescription(char *buffer)
+{
+    // Archive descriptions hold 255 characters; the message layer may produce more, so it writes into a
+    // buffer of its own size first.
+    static constexpr size_t descriptionMax = 255;
+    nfDate today;
+    dateLocal(&today);
+    char date[NL_MSG_MAX];
+    dateFmt(&today, date, nullptr);
+    char text[NL_MSG_MAX];
+    text[0] = '\0';
+    int rc = nlsprintf(text, NLMSG(11174), date);
+    size_t length = strnlen(text, descriptionMax);
+    memcpy(buffer, text, length);
+    buffer[length] = '\0';
+    return text[length] != '\0' ? static_cast<int>(length) : rc;
 }
 
 int install_sig_handler(int signal, void (*handler)(int))

@@ -1,6 +1,6 @@
 // Small functions that several subsystems share: case-insensitive comparison, numbers as texts with the
-// national thousands and decimal separators, a length-aware byte comparison, signal-handler installation,
-// the wildcard test of a name and the CRC-32 of a buffer.
+// national thousands and decimal separators, a length-aware byte comparison, the default archive description,
+// signal-handler installation, the wildcard test of a name and the CRC-32 of a buffer.
 #pragma once
 #include "common/ut/vruint64.h"
 #include <array>
@@ -23,6 +23,11 @@ char *itoca64(vrUint64_t value, char *buffer, uint32_t size);
 
 // 0 when both lengths and all bytes are equal; 1 when the lengths differ, else the memcmp result.
 int clmMemCmpN(const void *a, uint32_t lengthA, const void *b, uint32_t lengthB);
+
+// The default description of an archive, message 11174 with today's date in the date format in force, into
+// buffer (at least 256 bytes; a longer translation is cut there). Returns nlsprintf's result, or the length
+// kept when the text was cut.
+int GenDefaultArchDescription(char *buffer);
 
 // Installs handler for the signal with an empty mask, not told of stopped children; sigaction's result.
 int install_sig_handler(int signal, void (*handler)(int));

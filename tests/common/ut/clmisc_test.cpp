@@ -1,6 +1,9 @@
 // The shared helpers: case-insensitive and length-aware comparisons, decimal text, signal installation.
 #include "common/ut/clmisc.h"
+#include "common/nls/nlsopt.h"
 #include "common/nls/nlsstr.h"
+#include "common/nls/nlstest.h"
+#include "common/ut/dates.h"
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -184,6 +187,53 @@ TEST(ClientMisc, WildCards)
     };
     for (const Case &c : cases) EXPECT_EQ(clmAnyWildCards(c.name, c.length), c.any) << c.name << " " << c.length;
     EXPECT_EQ(clmAnyWildCards(nullptr, 5), 0);
+}
+
+} // namespace
+
+namespace {
+
+class ArchiveDescription : public nlstest::MessageTest {};
+
+// The shipped message source, compiled and opened, so the description is the one users see.
+TEST_F(ArchiveDescription, MessageWithTodaysDate)
+{
+    std::string source = nlstest::readFile(std::string(VRK_SOURCE_DIR) + "/common/nls/messages.txt");
+    ASSERT_FALSE(source.empty());
+    nlstest::writeFile(path("messages.txt"), source);
+    std::string errors;
+    ASSERT_EQ(nlstest::compile(path("messages.txt"), path("vrcameng.txt"), &errors), 0) << errors;
+    ASSERT_EQ(nlinit(path("vrcameng.txt").c_str(), 10, nullptr), 0);
+
+    for (int format : {1, 3}) {
+        nlsOptSetDateFormat(format);
+        setDateFmt(&nls);
+        auto expected = [] {
+            nfDate today;
+            dateLocal(&today);
+            char date[32];
+            dateFmt(&today, date, nullptr);
+            return "Archive Date: " + std::string(date);
+        };
+        std::string before = expected();
+        char buffer[256];
+        memset(buffer, '#', sizeof buffer);
+        int rc = GenDefaultArchDescription(buffer);
+        std::string after = expected(); // the day may change in between
+        EXPECT_TRUE(buffer == before || buffer == after) << buffer;
+        EXPECT_EQ(rc, int(strlen(buffer)));
+        EXPECT_NE(strchr(buffer, format == 1 ? '/' : '-'), nullptr) << buffer;
+    }
+}
+
+TEST_F(ArchiveDescription, LongTranslationIsCutAtTheDescriptionSize)
+{
+    openRepository("11174 Z " + std::string(300, 'x') + " %s\n");
+    char buffer[300];
+    memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(GenDefaultArchDescription(buffer), 255);
+    EXPECT_EQ(std::string(buffer), std::string(255, 'x'));
+    for (size_t i = 256; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], '#') << i;
 }
 
 } // namespace
