@@ -1,16 +1,19 @@
 // Child-process reaper behind the process's single SIGCHLD handler: a small table of registered children,
 // each collected with waitpid(pid, WNOHANG) when a SIGCHLD arrives. The table is changed only with SIGCHLD
-// blocked, so the handler never sees a half-written slot.
+// blocked, so the handler never sees a half-written slot. Each slot remembers the process that registered it: a
+// child forked without exec inherits the table, and must neither collect nor report its parent's children.
 #include "common/unx/pschild.h"
 #include "common/ut/vrktypes.h"
 #include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 struct ChildSlot {
     volatile pid_t pid; // 0 = free
+    pid_t owner;        // the process that registered it
     psChildExit_t onExit;
     void *arg;
 };
@@ -62,8 +65,9 @@ void collect(ChildSlot &slot)
 void psChildSignal(int)
 {
     int saved = errno;
+    const pid_t self = getpid();
     for (ChildSlot &slot : slots)
-        if (slot.pid > 0) collect(slot);
+        if (slot.pid > 0 && slot.owner == self) collect(slot);
     errno = saved;
 }
 
@@ -80,17 +84,20 @@ int psChildRegister(pid_t pid, psChildExit_t onExit, void *arg)
 {
     if (pid <= 0) return RC_INVALID_ARG;
     SigchldBlock block;
+    const pid_t self = getpid();
     ChildSlot *slot = nullptr;
     for (ChildSlot &s : slots) {
-        if (s.pid == pid) {
+        const bool mine = s.pid > 0 && s.owner == self;
+        if (mine && s.pid == pid) {
             slot = &s;
             break;
         }
-        if (s.pid == 0 && !slot) slot = &s;
+        if (!mine && !slot) slot = &s; // free, or inherited from the parent
     }
     if (!slot) return RC_NO_MEMORY;
     slot->onExit = onExit;
     slot->arg = arg;
+    slot->owner = self;
     slot->pid = pid;
     // The child may have ended before it was registered; its SIGCHLD then found nobody to collect it.
     collect(*slot);
@@ -101,8 +108,9 @@ int psChildUnregister(pid_t pid)
 {
     if (pid <= 0) return RC_NOT_FOUND;
     SigchldBlock block;
+    const pid_t self = getpid();
     for (ChildSlot &slot : slots) {
-        if (slot.pid == pid) {
+        if (slot.pid == pid && slot.owner == self) {
             slot.pid = 0;
             slot.onExit = nullptr;
             slot.arg = nullptr;

@@ -133,3 +133,5 @@ int GetSingleIDName(uint32_t id, char *nameOut, int kind)
 int psGetOwner(char *nameOut) { return GetSingleIDName(static_cast<uint32_t>(getuid()), nameOut, ID_KIND_USER); }
 
 int psCanPrompt() { return tcgetpgrp(STDIN_FILENO) == getpgrp() ? RC_OK : RC_AUTH_FAILURE; }
+
+void psGetApiPath() {}

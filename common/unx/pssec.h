@@ -44,3 +44,6 @@ int psGetOwner(char *nameOut);
 
 // 0 when the terminal on descriptor 0 has this process's group in the foreground, else 137.
 int psCanPrompt();
+
+// Where the programming interface finds its files; nothing to do on this platform.
+void psGetApiPath();

@@ -3,13 +3,17 @@
 // {digit n, 8 encrypted bytes}, written whole under a temporary name and renamed, so no reader ever sees half.
 #include "common/unx/pswdf.h"
 #include "common/unx/psextp.h"
+#include "common/nls/nlmsg.h"
+#include "common/unx/pschild.h"
 #include "common/unx/pscrypt.h"
 #include "common/unx/psos.h"
 #include "common/unx/unxrand.h"
 #include "common/ut/des.h"
 #include "common/ut/strutil.h"
+#include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -212,6 +216,40 @@ int pswdReadFile(const char *path, const unsigned char key[8], char password[PS_
     delete_CryptObj(crypt);
     fclose(file);
     return RC_OK;
+}
+
+pid_t pswdMailPassword(const char *mailProgram, const char *fileName, const char *password)
+{
+    if (!mailProgram || !*mailProgram || !fileName || !password) return -1;
+    TRACE(TR_TRUSTED, "Mailing new password.\n");
+    const char *slash = strrchr(fileName, '/');
+    std::string text(NL_MSG_MAX, '\0');
+    nlsprintf(text.data(), 11332, slash ? slash : fileName, password);
+    text.resize(strlen(text.c_str()));
+
+    psChildInstallHandler();
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGCHLD, SIG_DFL); // the mail program below is this child's to wait for
+        // Group first: once the user id is given up the group can no longer be changed.
+        if (setgid(getgid()) != 0 || setuid(getuid()) != 0) {
+            trNlsLogPrintf(__FILE__, __LINE__, TR_TRUSTED, 1832, mailProgram);
+            _exit(0);
+        }
+        setenv("IFS", "", 1);
+        FILE *mail = popen(mailProgram, "w");
+        if (!mail) {
+            trNlsLogPrintf(__FILE__, __LINE__, TR_TRUSTED, 1832, mailProgram);
+            _exit(0);
+        }
+        fputs(text.c_str(), mail);
+        int status = pclose(mail);
+        if (status != 0) trNlsLogPrintf(__FILE__, __LINE__, TR_TRUSTED, 1836, mailProgram, status);
+        _exit(0);
+    }
+    wipe(text.data(), text.size());
+    if (pid > 0) psChildRegister(pid, nullptr, nullptr);
+    return pid;
 }
 
 int pswdFGeneratePswd(char buffer[9])

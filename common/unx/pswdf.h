@@ -42,6 +42,11 @@ int pswdWriteFile(const char *path, const char *headerLine, const char *password
 // 102 when the cipher object cannot be made.
 int pswdReadFile(const char *path, const unsigned char key[8], char password[PS_PSWD_MAX + 1]);
 
+// Mails a new password: message 11332 with the file name from its last "/" on and the password, written to
+// the mail program (run by the shell) in a child that has given up every right but the real user's. Failures
+// are logged by the child. -> the child's process id (collected by the process's child reaper), or -1.
+pid_t pswdMailPassword(const char *mailProgram, const char *fileName, const char *password);
+
 // A new password of 8 characters from "A-Z0-9_.-+&" and a terminator, drawn from the kernel's random source.
 // -> 0, or 131 when that source fails.
 int pswdFGeneratePswd(char buffer[9]);

@@ -150,6 +150,29 @@ TEST(ChildReaper, UnregisteredChildKeepsItsStatus)
     EXPECT_FALSE(seen.done);
 }
 
+TEST(ChildReaper, ForkedCopyLeavesTheParentsChildrenAlone)
+{
+    ASSERT_EQ(psChildInstallHandler(), 0);
+    Gate gate;
+    pid_t pid = gate.child(2);
+    Seen seen;
+    ASSERT_EQ(psChildRegister(pid, record, &seen), 0);
+
+    // A child forked without exec inherits the table; the parent's child is not its own to report.
+    pid_t copy = fork();
+    if (copy == 0) {
+        psChildSignal(SIGCHLD);
+        _exit(seen.done ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitFor(copy, &status), copy);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    gate.open();
+    ASSERT_TRUE(allDone({&seen}));
+    EXPECT_EQ(WEXITSTATUS(seen.status), 2);
+}
+
 TEST(ChildReaper, RefusesBadPidsAndAFullTable)
 {
     EXPECT_EQ(psChildRegister(0, nullptr, nullptr), 109);

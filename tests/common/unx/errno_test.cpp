@@ -116,4 +116,38 @@ TEST(TransErrno, TracesEachTranslationWhenErrorTracingIsOn)
     EXPECT_NE(capture.text().find(expected), std::string::npos) << capture.text();
 }
 
+std::string logged;
+
+int captureLog(const char *text)
+{
+    logged += text;
+    return static_cast<int>(strlen(text));
+}
+
+TEST(TransErrno, WritesUnexpectedValuesToTheErrorLog)
+{
+    trServices_t services{};
+    services.logText = captureLog;
+    trSetServices(&services);
+    const struct {
+        int errnoValue;
+        const char *call;
+        std::string line; // empty: nothing logged
+    } cases[] = {
+        {ENOENT, "open", ""},
+        {EBADF, "read", "TransErrno: Unexpected error from read, errno = " + std::to_string(EBADF) + "\n"},
+        {200, "x", "TransErrno: Larger than errno in x, errno = 200\n"},
+        {-3, "stat", "TransErrno: Larger than errno in stat, errno = -3\n"},
+    };
+    for (const auto &c : cases) {
+        logged.clear();
+        EXPECT_EQ(TransErrno(c.errnoValue, c.call), c.line.empty() ? 104 : 131);
+        if (c.line.empty())
+            EXPECT_EQ(logged, "");
+        else
+            EXPECT_NE(logged.find(c.line), std::string::npos) << logged;
+    }
+    trSetServices(nullptr);
+}
+
 } // namespace
