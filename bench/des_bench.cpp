@@ -11,7 +11,8 @@ namespace {
 
 constexpr uint32_t kBufSize = 16384;
 
-void cipherLoop(benchmark::State &state, int encrypt) {
+void cipherLoop(benchmark::State &state, int encrypt)
+{
     CryptObj *o = new_CryptObj();
     std::vector<unsigned char> buf(kBufSize);
     for (size_t i = 0; i < buf.size(); ++i)
@@ -26,15 +27,18 @@ void cipherLoop(benchmark::State &state, int encrypt) {
     delete_CryptObj(o);
 }
 
-void BM_DesCbcEncrypt(benchmark::State &state) {
+void BM_DesCbcEncrypt(benchmark::State &state)
+{
     cipherLoop(state, 1);
 }
-void BM_DesCbcDecrypt(benchmark::State &state) {
+void BM_DesCbcDecrypt(benchmark::State &state)
+{
     cipherLoop(state, 0);
 }
 
 // Runs openssl speed once (its own timing loop of 2 s) and reports the rate it measured.
-void opensslSpeed(benchmark::State &state, bool decrypt) {
+void opensslSpeed(benchmark::State &state, bool decrypt)
+{
     vrktest::TempDir dir;
     std::vector<std::string> argv = {"openssl",  "speed",     "-evp",    "des-cbc", "-provider",
                                      "legacy",   "-provider", "default", "-bytes",  std::to_string(kBufSize),
@@ -66,10 +70,12 @@ void opensslSpeed(benchmark::State &state, bool decrypt) {
         benchmark::Counter(rate, benchmark::Counter::kDefaults, benchmark::Counter::OneK::kIs1024);
 }
 
-void BM_OpenSslDesCbcEncrypt(benchmark::State &state) {
+void BM_OpenSslDesCbcEncrypt(benchmark::State &state)
+{
     opensslSpeed(state, false);
 }
-void BM_OpenSslDesCbcDecrypt(benchmark::State &state) {
+void BM_OpenSslDesCbcDecrypt(benchmark::State &state)
+{
     opensslSpeed(state, true);
 }
 

@@ -4,7 +4,8 @@
 #include <cerrno>
 #include <sys/random.h>
 
-int unxRandomBytes(void *buf, size_t len) {
+int unxRandomBytes(void *buf, size_t len)
+{
     unsigned char *p = static_cast<unsigned char *>(buf);
     while (len > 0) {
         ssize_t n = getrandom(p, len, 0);

@@ -13,14 +13,16 @@ static_assert(sizeof kFixedKey == 8, "VRK_FIXED_KEY must list exactly 8 bytes");
 constexpr unsigned char kChainIv[8] = {'Q', 'J', '7', 'R', 'X', '2', 'M', 'W'};
 
 // Encrypts buf (a multiple of 8 bytes) under the built-in key and returns its last ciphertext block.
-void chainValue(CryptObj *obj, unsigned char *buf, uint32_t length, unsigned char *result) {
+void chainValue(CryptObj *obj, unsigned char *buf, uint32_t length, unsigned char *result)
+{
     obj->desCipherData(obj, 1, kFixedKey, kChainIv, buf, length);
     memcpy(result, buf + length - 8, 8);
 }
 
 } // namespace
 
-int desUtEncKey(CryptObj *obj, const unsigned char *data, uint32_t length, unsigned char *result) {
+int desUtEncKey(CryptObj *obj, const unsigned char *data, uint32_t length, unsigned char *result)
+{
     if (length == 0)
         return RC_INVALID_ARG;
     if (length > 0x7FFFFFF0u)
@@ -36,7 +38,8 @@ int desUtEncKey(CryptObj *obj, const unsigned char *data, uint32_t length, unsig
     return RC_OK;
 }
 
-int desUtRandKey(CryptObj *obj, unsigned char *result) {
+int desUtRandKey(CryptObj *obj, unsigned char *result)
+{
     // 24 bytes from the kernel, chained under the built-in key; the last block is the key.
     unsigned char raw[24];
     if (unxRandomBytes(raw, sizeof raw) != 0)

@@ -16,7 +16,8 @@ namespace vrktest {
 // A fresh directory under TMPDIR (or /tmp), removed with everything in it at the end of the scope.
 class TempDir {
   public:
-    TempDir() {
+    TempDir()
+    {
         const char *base = getenv("TMPDIR");
         std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vrktest.XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -24,7 +25,8 @@ class TempDir {
         if (mkdtemp(buf.data()))
             path_ = buf.data();
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ec;
         if (!path_.empty())
             std::filesystem::remove_all(path_, ec);
@@ -38,7 +40,8 @@ class TempDir {
     std::string path_;
 };
 
-inline bool writeFile(const std::string &path, const void *data, size_t len) {
+inline bool writeFile(const std::string &path, const void *data, size_t len)
+{
     FILE *f = fopen(path.c_str(), "wb");
     if (!f)
         return false;
@@ -46,7 +49,8 @@ inline bool writeFile(const std::string &path, const void *data, size_t len) {
     return fclose(f) == 0 && ok;
 }
 
-inline bool readFile(const std::string &path, std::vector<unsigned char> &out) {
+inline bool readFile(const std::string &path, std::vector<unsigned char> &out)
+{
     out.clear();
     FILE *f = fopen(path.c_str(), "rb");
     if (!f)
@@ -64,7 +68,8 @@ inline bool readFile(const std::string &path, std::vector<unsigned char> &out) {
 // be empty: /dev/null); standard error goes to /dev/null. Returns the exit status, 127 when the program
 // could not be started, -1 when it died of a signal or could not be forked.
 inline int runProgram(const std::vector<std::string> &argv, const std::string &inPath,
-                      const std::string &outPath) {
+                      const std::string &outPath)
+{
     std::vector<char *> args;
     for (const auto &a : argv)
         args.push_back(const_cast<char *>(a.c_str()));
@@ -91,7 +96,8 @@ inline int runProgram(const std::vector<std::string> &argv, const std::string &i
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-inline std::string hex(const unsigned char *p, size_t n) {
+inline std::string hex(const unsigned char *p, size_t n)
+{
     static const char digits[] = "0123456789abcdef";
     std::string s;
     for (size_t i = 0; i < n; ++i) {

@@ -11,7 +11,8 @@
 
 namespace {
 
-std::vector<unsigned char> fromHex(const std::string &h) {
+std::vector<unsigned char> fromHex(const std::string &h)
+{
     std::vector<unsigned char> v;
     for (size_t i = 0; i + 1 < h.size(); i += 2)
         v.push_back(static_cast<unsigned char>(std::stoul(h.substr(i, 2), nullptr, 16)));
@@ -23,7 +24,8 @@ struct CryptDeleter {
 };
 using CryptPtr = std::unique_ptr<CryptObj, CryptDeleter>;
 
-CryptPtr makeCrypt() {
+CryptPtr makeCrypt()
+{
     CryptPtr p(new_CryptObj());
     EXPECT_NE(p, nullptr);
     return p;
@@ -33,14 +35,16 @@ const unsigned char kZeroIv[8] = {};
 
 // One block under a zero initial value is the plain block cipher.
 std::vector<unsigned char> ecb(CryptObj *o, const std::vector<unsigned char> &key,
-                               std::vector<unsigned char> blk) {
+                               std::vector<unsigned char> blk)
+{
     o->desCipherData(o, 1, key.data(), kZeroIv, blk.data(), 8);
     return blk;
 }
 
 } // namespace
 
-TEST(Des, KnownAnswersOfTheStandard) {
+TEST(Des, KnownAnswersOfTheStandard)
+{
     // Validation vectors: variable plaintext, variable key, permutation and substitution tests, the
     // worked example key, and the ECB blocks of the CBC standard's example.
     struct Case {
@@ -78,14 +82,16 @@ TEST(Des, KnownAnswersOfTheStandard) {
     }
 }
 
-TEST(Des, ParityBitsOfTheKeyAreIgnored) {
+TEST(Des, ParityBitsOfTheKeyAreIgnored)
+{
     CryptPtr o = makeCrypt();
     auto plain = fromHex("0123456789ABCDEF");
     EXPECT_EQ(ecb(o.get(), fromHex("133457799BBCDFF1"), plain),
               ecb(o.get(), fromHex("123456789ABCDEF0"), plain));
 }
 
-TEST(Des, CbcExampleOfTheModesStandard) {
+TEST(Des, CbcExampleOfTheModesStandard)
+{
     CryptPtr o = makeCrypt();
     auto key = fromHex("0123456789ABCDEF"), iv = fromHex("1234567890ABCDEF");
     const std::string text = "Now is the time for all ";
@@ -96,7 +102,8 @@ TEST(Des, CbcExampleOfTheModesStandard) {
     EXPECT_EQ(std::string(buf.begin(), buf.end()), text);
 }
 
-TEST(Des, BytesAfterTheLastWholeBlock) {
+TEST(Des, BytesAfterTheLastWholeBlock)
+{
     CryptPtr o = makeCrypt();
     auto key = fromHex("0123456789ABCDEF"), iv = fromHex("1234567890ABCDEF");
     std::mt19937 rng(7);
@@ -130,7 +137,8 @@ TEST(Des, BytesAfterTheLastWholeBlock) {
     }
 }
 
-TEST(Des, ZeroLengthLeavesTheBufferAlone) {
+TEST(Des, ZeroLengthLeavesTheBufferAlone)
+{
     CryptPtr o = makeCrypt();
     unsigned char buf[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     const unsigned char key[8] = {1, 1, 1, 1, 1, 1, 1, 1};
@@ -139,7 +147,8 @@ TEST(Des, ZeroLengthLeavesTheBufferAlone) {
     EXPECT_EQ(buf[7], 8);
 }
 
-TEST(Des, AgreesWithOpenSslOnRandomKeysAndBuffers) {
+TEST(Des, AgreesWithOpenSslOnRandomKeysAndBuffers)
+{
     vrktest::TempDir dir;
     ASSERT_TRUE(dir.ok());
     const std::vector<std::string> legacy = {"-provider", "legacy", "-provider", "default"};
@@ -191,7 +200,8 @@ TEST(Des, AgreesWithOpenSslOnRandomKeysAndBuffers) {
     }
 }
 
-TEST(DesKeyFromData, LengthRulesAndPadding) {
+TEST(DesKeyFromData, LengthRulesAndPadding)
+{
     CryptPtr o = makeCrypt();
     unsigned char result[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     const unsigned char none[1] = {0};
@@ -216,7 +226,8 @@ TEST(DesKeyFromData, LengthRulesAndPadding) {
     EXPECT_NE(memcmp(a, c, 8), 0);
 }
 
-TEST(DesKeyFromData, IsTheChainingValueUnderTheBuiltInKey) {
+TEST(DesKeyFromData, IsTheChainingValueUnderTheBuiltInKey)
+{
     // Without knowing the built-in key K: for the CBC chaining value V(.) with initial value IV,
     // V(M || (V(M) ^ IV ^ Y)) = E_K(Y ^ IV) = V(Y) for any block Y. This holds only if the routine chains
     // with that initial value and returns the last ciphertext block.
@@ -235,7 +246,8 @@ TEST(DesKeyFromData, IsTheChainingValueUnderTheBuiltInKey) {
     EXPECT_EQ(memcmp(vmy, vy, 8), 0);
 }
 
-TEST(DesRandomKey, KeysAreUnpredictable) {
+TEST(DesRandomKey, KeysAreUnpredictable)
+{
     // Objects made in the same instant must not give the same keys (a clock-seeded generator would), and
     // no key may repeat.
     std::set<std::string> seen;

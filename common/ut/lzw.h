@@ -1,0 +1,63 @@
+// LZW compression stream of object data: the compressor (sending side) and the expander (restore side).
+// The stream is stored by the server as sent, so its format never changes. Both objects are resumable over
+// input and output buffers of the caller's sizes and keep all their state between calls.
+#pragma once
+#include <cstdint>
+
+// Return codes of the data operations beyond 0 and 121 (end of the stream).
+enum : int {
+    CM_RC_BAD_STATE = 114, // the object is in no known state (not initialised, or ended)
+    CM_RC_BAD_MAGIC = 129, // the stream does not start with the magic bytes (or has an impossible width)
+    CM_RC_TOO_WIDE = 130,  // the stream's maximum code width exceeds the width the expander allows
+};
+
+// Status word of the data operations: what the caller does next.
+enum : int {
+    CM_INPUT_USED = 2,   // call again with the next input (none at the end of the data), same output buffer
+    CM_OUTPUT_READY = 3, // take the produced bytes; the next call starts a new output buffer
+    CM_STREAM_DONE = 4,  // nothing more (return code 121)
+};
+
+// Smallest output buffer of the compressor: a whole group of the widest codes.
+constexpr uint32_t CM_LZW_MAX_CMP_BITS = 12;
+
+struct cmLzwCompState;
+struct cmLzwExpState;
+
+// An input buffer must stay unchanged until the call that answers CM_INPUT_USED: after CM_OUTPUT_READY the
+// object goes on in the input it holds, whatever input that call is given.
+struct cmCompression_t {
+    int (*init)(cmCompression_t *obj, uint16_t maxBits);
+    int (*compress)(cmCompression_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out,
+                    uint32_t outSize, uint32_t *produced, int *status);
+    void (*end)(cmCompression_t *obj);
+    cmLzwCompState *state;
+};
+
+struct cmExpansion_t {
+    int (*init)(cmExpansion_t *obj, uint16_t maxBits);
+    int (*expand)(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out,
+                  uint32_t outSize, uint32_t *produced, int *status);
+    void (*end)(cmExpansion_t *obj);
+    cmLzwExpState *state;
+};
+
+cmCompression_t *cmNewCompression();
+void cmDeleteCompression(cmCompression_t *obj);
+// maxBits is clamped to 9..12. 0, or 102 when a table cannot be allocated.
+int cmInitCompress(cmCompression_t *obj, uint16_t maxBits);
+// 0; 121 when the stream is finished (or there was no input at all); 114 in no known state; 109 when an
+// output buffer of fewer than CM_LZW_MAX_CMP_BITS bytes is given to a call that starts one.
+int cmCompressData(cmCompression_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out,
+                   uint32_t outSize, uint32_t *produced, int *status);
+void cmEndCompress(cmCompression_t *obj);
+
+cmExpansion_t *cmNewExpansion();
+void cmDeleteExpansion(cmExpansion_t *obj);
+// maxBits (the widest stream accepted) is clamped to 9..16. 0, or 102 when a table cannot be allocated.
+int cmInitExpand(cmExpansion_t *obj, uint16_t maxBits);
+// 0; 121 after the end of the stream; 129 wrong magic; 130 stream too wide; 114 in no known state; 109 when
+// the output buffer is empty or smaller than the position reached in it.
+int cmExpandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out,
+                 uint32_t outSize, uint32_t *produced, int *status);
+void cmEndExpand(cmExpansion_t *obj);
