@@ -1,0 +1,216 @@
+// The options object: defaults, client types and valid modes, partial resets and the process-wide pointer.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <functional>
+#include "common/opt/optinex.h"
+#include "common/opt/optobj.h"
+#include "common/opt/optvalid.h"
+
+namespace {
+
+struct ObjectGuard {
+    optionObject *object;
+    explicit ObjectGuard(cliType_t type) : object(new_optionObject(type, nullptr)) {}
+    ~ObjectGuard() { delete_optionObject(object); }
+};
+
+TEST(OptObject, Defaults)
+{
+    ObjectGuard g(CLIENT_BACKUP);
+    ASSERT_NE(g.object, nullptr);
+    const clientOptions &o = *g.object->optP;
+    struct Case {
+        const char *name;
+        long long actual;
+        long long expected;
+    } numbers[] = {
+        {"commMethod", o.commMethod, 1},          {"compressal", o.compressal, 1},
+        {"msgMode", o.msgMode, 4},                {"netbiosBufSize", o.netbiosBufSize, 16384},
+        {"netbiosTimeout", o.netbiosTimeout, 60}, {"passwordAccess", o.passwordAccess, 0},
+        {"replace", o.replace, 1},                {"followsym", o.followsym, 2},
+        {"archSymLinkAsFile", o.archSymLinkAsFile, 1}, {"subdir", o.subdir, 2},
+        {"tcpPortNum", o.tcpPortNum, 1500},       {"shmPortNum", o.shmPortNum, 1510},
+        {"tcpWindowSize", o.tcpWindowSize, 32768}, {"tcpBuffSize", o.tcpBuffSize, 31744},
+        {"ipxServerSock0", o.ipxServerSock0, 0x85}, {"ipxServerSock1", o.ipxServerSock1, 0x22},
+        {"ipxBuffSize", o.ipxBuffSize, 16384},    {"maxTxnByteLimit", o.maxTxnByteLimit, 2097152},
+        {"comfirmFileSize", o.comfirmFileSize, 2097152}, {"maxRetries", o.maxRetries, 4},
+        {"doSparseFile", o.doSparseFile, 1},      {"displayLogo", o.displayLogo, 1},
+        {"virutalRootUser", o.virutalRootUser, 1}, {"dotDirCheck", o.dotDirCheck, 1},
+        {"dCPICBufSize", o.dCPICBufSize, 31744},  {"scheduledRuns", o.scheduledRuns, 10000},
+        {"schedLogRetDays", o.schedLogRetDays, 10000}, {"errorLogRetDays", o.errorLogRetDays, 10000},
+        {"schedLogDisposition", o.schedLogDisposition, 'D'}, {"errorLogDisposition", o.errorLogDisposition, 'D'},
+        {"editor", o.editor, 1},                  {"maxCmdRetries", o.maxCmdRetries, 2},
+        {"retryPeriod", o.retryPeriod, 20},       {"querySchedPeriod", o.querySchedPeriod, 12},
+        {"schedMode", o.schedMode, 1},            {"tcpClientPortNum", o.tcpClientPortNum, 1501},
+        {"ScrollLines", o.ScrollLines, 20},       {"filterFS", o.filterFS, 1},
+        {"checkThresholds", o.checkThresholds, 5}, {"reconcileInterval", o.reconcileInterval, 24},
+        {"maxThresholdProc", o.maxThresholdProc, 3}, {"maxReconcileProce", o.maxReconcileProce, 3},
+        {"minRecallDaemons", o.minRecallDaemons, 3}, {"maxRecallDaemons", o.maxRecallDaemons, 20},
+        {"migFileExpiration", o.migFileExpiration, 7}, {"mfsDevFd", o.mfsDevFd, -1},
+        {"mfsDevFd2", o.mfsDevFd2, -1},           {"kernelMessages", o.kernelMessages, 1},
+        {"commRestartDuration", o.commRestartDuration, 60}, {"commRestartInterval", o.commRestartInterval, 15},
+        {"NFStimeout", o.NFStimeout, 10},         {"stubNotify", o.stubNotify, -1},
+        {"fastQueryBackup", o.fastQueryBackup, 2}, {"allowWildcardCh", o.allowWildcardCh, 2},
+        {"e2aObjName", o.e2aObjName, 2},          {"httpPort", o.httpPort, 1581},
+        {"httpsPort", o.httpsPort, 0},            {"revokeRemoteAccess", o.revokeRemoteAccess, 0xFFFF},
+        {"compression", o.compression, 0},        {"date_format", o.date_format, 0},
+        {"maxTraceLength", o.maxTraceLength, 0},  {"schedCompleteAction", o.schedCompleteAction, 0},
+    };
+    for (const Case &c : numbers) EXPECT_EQ(c.actual, c.expected) << c.name;
+    struct Text {
+        const char *name;
+        const char *actual;
+        const char *expected;
+    } texts[] = {
+        {"language", o.language, "vrcameng.txt"},       {"pipeName", o.pipeName, "\\PIPE\\VRKSERV"},
+        {"netbiosName", o.netbiosName, "ZOMA"},          {"serverbiosName", o.serverbiosName, "ZOMASERV1"},
+        {"servqueueName", o.servqueueName, "\\QUEUES\\ZOMA\\VRKSERV"},
+        {"vrkcDefaultCommand", o.vrkcDefaultCommand, "LOOP"}, {"serverName", o.serverName, ""},
+        {"machineName", o.machineName, ""},
+    };
+    for (const Text &t : texts) EXPECT_STREQ(t.actual, t.expected) << t.name;
+    EXPECT_EQ(o.fileInExList, nullptr);
+    EXPECT_EQ(o.domainList, nullptr);
+    EXPECT_EQ(o.owner, g.object);
+    uint32_t mode = 0;
+    EXPECT_EQ(optGetValidMode(g.object, &mode), 0);
+    EXPECT_EQ(mode, static_cast<uint32_t>(VALID_COMBINED));
+    EXPECT_EQ(g.object->privP->source, OPT_SRC_NONE);
+    EXPECT_EQ(g.object->privP->environment, 0x04000010u);
+    EXPECT_EQ(g.object->privP->rowIndex[OPT_END]->id, OPT_END);
+    EXPECT_EQ(g.object->privP->rowIndex[OPT_TCPPORT]->id, OPT_TCPPORT);
+}
+
+TEST(OptObject, SpaceManagementPromptsByGeneratedPassword)
+{
+    ObjectGuard g(CLIENT_SPACEMGT);
+    ASSERT_NE(g.object, nullptr);
+    EXPECT_EQ(g.object->optP->passwordAccess, 1);
+}
+
+TEST(OptObject, ClientTypesAndModes)
+{
+    ObjectGuard g(CLIENT_BACKUP);
+    optionObject *o = g.object;
+    EXPECT_EQ(optSetClientType(o, 9), 109);
+    uint32_t type = 99;
+    EXPECT_EQ(optGetClientType(o, &type), 0);
+    EXPECT_EQ(type, 0u);
+    EXPECT_EQ(o->privP->clientType, 1u);
+    struct {
+        int32_t type;
+        uint32_t bit;
+    } bits[] = {{0, 0x1}, {1, 0x2}, {2, 0x4}, {3, 0x8}, {4, 0x10}, {5, 0x40}, {6, 0x20}, {7, 0x80}, {8, 0x100}};
+    for (auto &b : bits) {
+        EXPECT_EQ(optSetClientType(o, b.type), 0);
+        EXPECT_EQ(o->privP->clientType, b.bit) << b.type;
+    }
+    EXPECT_EQ(optSetClientTypeAny(o), 0);
+    EXPECT_EQ(o->privP->clientType, 0xFFFFu);
+    EXPECT_EQ(optSetValidMode(o, 0x20), 109);
+    EXPECT_EQ(optSetValidMode(o, 255), 0);
+    EXPECT_EQ(optSetValidMode(o, VALID_SYSTEM), 0);
+    EXPECT_EQ(optSetValidMode(nullptr, VALID_SYSTEM), 109);
+    EXPECT_EQ(optGetShTabP(o), o->shTabP);
+    EXPECT_EQ(optGetClientType(nullptr, &type), 109);
+}
+
+TEST(OptObject, PartialResetKeepsNamesAndDropsLists)
+{
+    ObjectGuard g(CLIENT_BACKUP);
+    optionObject *o = g.object;
+    clientOptions *v = o->optP;
+    strcpy(v->error_log, "/var/log/vrkerror.log");
+    strcpy(v->schedLogName, "/var/log/vrksched.log");
+    strcpy(v->serverName, "SRV");
+    v->msgMode = 0;
+    optSetValidMode(o, VALID_SYSTEM);
+    ASSERT_EQ(optValidateOptionStr(o, "EXCLUDE /tmp/*", 1, 1), 0);
+    ASSERT_NE(v->fileInExList, nullptr);
+    ASSERT_EQ(optSetOptionDefaults(o, 0), 0);
+    EXPECT_STREQ(v->error_log, "/var/log/vrkerror.log");
+    EXPECT_STREQ(v->schedLogName, "/var/log/vrksched.log");
+    EXPECT_STREQ(v->serverName, "");
+    EXPECT_EQ(v->msgMode, 4);
+    EXPECT_EQ(v->fileInExList, nullptr);
+    ASSERT_EQ(optSetOptionDefaults(o, 1), 0);
+    EXPECT_STREQ(v->error_log, "");
+}
+
+TEST(OptObject, PreparsedNodeNameSurvivesReset)
+{
+    ObjectGuard g(CLIENT_BACKUP);
+    strcpy(g.object->optP->machineName, "EARLY");
+    optSetPreparsedNodename(g.object);
+    ASSERT_EQ(optSetOptionDefaults(g.object, 0), 0);
+    EXPECT_STREQ(g.object->optP->machineName, "EARLY");
+    ASSERT_EQ(optSetOptionDefaults(g.object, 1), 0);
+    EXPECT_STREQ(g.object->optP->machineName, "EARLY");
+    // A NODENAME statement after the early one is ignored.
+    optSetValidMode(g.object, VALID_SYSTEM);
+    EXPECT_EQ(optValidateOptionStr(g.object, "NODENAME LATER", 1, 1), 0);
+    EXPECT_STREQ(g.object->optP->machineName, "EARLY");
+}
+
+TEST(OptObject, CallersBlockAndProcessPointer)
+{
+    auto *block = new clientOptions;
+    memset(block, 0x5a, sizeof *block);
+    optionObject *o = new_optionObject(CLIENT_API, block);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->optP, block);
+    EXPECT_EQ(block->tcpPortNum, 1500);
+    EXPECT_EQ(block->fileInExList, nullptr);
+    EXPECT_EQ(o->privP->optionsAllocated, 0u);
+    optionObjectP = o;
+    EXPECT_EQ(optGetThreadOptionObjectP(), o);
+    EXPECT_EQ(optGetThreadOptionP(), block);
+    delete_optionObject(o);
+    EXPECT_EQ(optionObjectP, nullptr);
+    EXPECT_EQ(optGetThreadOptionP(), nullptr);
+    delete block;
+    delete_optionObject(nullptr);
+}
+
+TEST(OptObject, SlotsAndSourceFlags)
+{
+    ObjectGuard g(CLIENT_BACKUP);
+    optionObject *o = g.object;
+    EXPECT_EQ(o->optSetValidMode, &optSetValidMode);
+    EXPECT_EQ(o->optValidateOption, &optValidateOption);
+    EXPECT_EQ(o->reserved, nullptr);
+    o->optSetValidMode(o, VALID_SYSTEM);
+    ASSERT_EQ(o->optValidateOptionStr(o, "TCPPORT 1600", 1, OPT_SRC_FILE), 0);
+    ASSERT_EQ(o->optValidateOptionStr(o, "TCPPORT 1700", 1, OPT_SRC_SERVER_FORCED), 0);
+    uint8_t flags = 0;
+    EXPECT_EQ(optGetSourceEntry(o, OPT_TCPPORT, &flags), 1);
+    EXPECT_EQ(flags, OPT_SRC_FILE | OPT_SRC_SERVER_FORCED);
+    EXPECT_EQ(optGetSourceEntry(o, OPT_END, &flags), 0);
+    uint32_t forced = 9;
+    EXPECT_EQ(optIsOptServerForced(o, OPT_TCPPORT, &forced), 0);
+    EXPECT_EQ(forced, 1u);
+    EXPECT_EQ(optIsOptServerForced(o, OPT_TCPWINDOWSIZE, &forced), 0);
+    EXPECT_EQ(forced, 0u);
+    EXPECT_EQ(optIsOptServerForced(o, OPT_END, &forced), 400);
+    // A validation-only call records nothing.
+    ASSERT_EQ(o->optValidateOptionStr(o, "TCPWINDOWSIZE 64", 0, OPT_SRC_FILE), 0);
+    optGetSourceEntry(o, OPT_TCPWINDOWSIZE, &flags);
+    EXPECT_EQ(flags, 0);
+}
+
+TEST(OptObject, ErrorRecord)
+{
+    optError *e = new_optError();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->lineNumber, 0u);
+    EXPECT_EQ(e->optErrorReset, &optErrorReset);
+    strcpy(e->keyword, "X");
+    e->rc = 400;
+    optErrorReset(e);
+    EXPECT_STREQ(e->keyword, "");
+    EXPECT_EQ(e->rc, 0u);
+    delete_optError(e);
+    delete_optError(nullptr);
+}
+
+} // namespace
