@@ -95,7 +95,7 @@ int optGetEnvString(optionObject *, const char *in, char *out, size_t outSize)
     };
     for (const char *p = in; *p; ++p) {
         if (state == COPYING) {
-            if (*p == '$') {
+            if (*p == '$' && !heldDollar) {
                 heldDollar = true;
             } else if (*p == '{' && heldDollar) {
                 heldDollar = false;
