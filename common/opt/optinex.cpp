@@ -86,7 +86,7 @@ int optAddIncludeExcludeEntry(optionObject *object, uint32_t store, const char *
     auto *entry = static_cast<OptInclExcl *>(VRK_CALLOC(1, static_cast<int32_t>(size)));
     char *raw = entry ? VRK_STRDUP(pattern) : nullptr;
     if (!entry || !raw) {
-        TRACE(TR_CONFIG, "optAddIncludeExcludeEntry: no memory for the entry of '%s'\n", pattern);
+        if (Trace[TR_CONFIG]) trNlsPrintf(__FILE__, __LINE__, 21318);
         VRK_FREE(entry);
         VRK_FREE(compiled);
         return RC_NO_MEMORY;
@@ -181,7 +181,7 @@ int optAddDomainEntry(optionObject *object, const char *name, DomainEntry **head
     size_t size = offsetof(DomainEntry, name) + strlen(name) + 1;
     auto *entry = static_cast<DomainEntry *>(VRK_CALLOC(1, static_cast<int32_t>(size)));
     if (!entry) {
-        TRACE(TR_CONFIG, "optAddDomainEntry: no memory for '%s'\n", name);
+        if (Trace[TR_CONFIG]) trNlsPrintf(__FILE__, __LINE__, 21317);
         return 0;
     }
     strcpy(entry->name, name);

@@ -123,12 +123,12 @@ int optGetEnvString(optionObject *, const char *in, char *out, size_t outSize)
         const char *value = getenv(name);
         if (!value) {
             out[used] = '\0';
-            optMessage(1044, name);
+            nlprintf(1044, name);
             return RC_OPT_ENV_UNSET;
         }
         if (strlen(value) > 1024) {
             out[used] = '\0';
-            optMessage(1046, name);
+            nlprintf(1046, name);
             return RC_OK;
         }
         for (const char *v = value; *v; ++v) {
@@ -140,7 +140,7 @@ int optGetEnvString(optionObject *, const char *in, char *out, size_t outSize)
     }
     out[used] = '\0';
     if (state == NAME) {
-        optMessage(1045, nullptr);
+        nlprintf(1045);
         return RC_INVALID_OPTION;
     }
     return RC_OK;
@@ -152,11 +152,6 @@ void optCopyText(char *field, size_t size, const char *text)
     size_t n = text ? strnlen(text, size - 1) : 0;
     if (n) memmove(field, text, n);
     field[n] = '\0';
-}
-
-void optMessage(uint16_t msgno, const char *insert)
-{
-    TRACE(TR_CONFIG, "option message %u: %s\n", msgno, insert ? insert : "");
 }
 
 int optAlwaysForceOpt(optionObject *, uint16_t optionId)

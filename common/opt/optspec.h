@@ -21,7 +21,5 @@ uint8_t opthcpairtouc(optionObject *object, char high, char low, uint32_t *error
 int optGetEnvString(optionObject *object, const char *in, char *out, size_t outSize);
 // Copies at most size - 1 characters of text into field and ends it with a zero (null text: empty).
 void optCopyText(char *field, size_t size, const char *text);
-// Prints a message of the option processing by number with one text insert (null for none).
-void optMessage(uint16_t msgno, const char *insert);
 // 1 for the options the server's option set may always apply.
 int optAlwaysForceOpt(optionObject *object, uint16_t optionId);

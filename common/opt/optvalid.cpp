@@ -457,12 +457,13 @@ int ruleErrorLogNameCb(optionObject *object, char *p, char *token, uint32_t stor
     if (GetQuotedToken(&p, token) != RC_OK) return RC_OPT_QUOTE;
     size_t length = strlen(token);
     if (length == 0 || length >= OPT_PATH_LEN) {
-        optMessage(11340, token);
-        optMessage(11341, object->optP->error_log);
+        nlprintf(11340, token);
+        nlprintf(11341, object->optP->error_log);
         return RC_OK;
     }
     if (store) {
         copyBounded(object->optP->error_log, sizeof object->optP->error_log, token);
+        nlResetErrorLogName(object->optP->error_log);
     }
     return RC_OK;
 }
@@ -693,16 +694,16 @@ OPT_CALLBACK(optMountPointCallBack)
         struct stat st;
         int rc = o->followsym == 1 ? stat(token, &st) : lstat(token, &st);
         if (rc != 0) {
-            if (errno == ENOENT || errno == EACCES || errno == ENOTDIR) optMessage(1837, token);
+            if (errno == ENOENT || errno == EACCES || errno == ENOTDIR) nlprintf(1837, token);
         } else if (!S_ISDIR(st.st_mode)) {
-            optMessage(1837, token);
+            nlprintf(1837, token);
         } else {
             uint32_t cls = mountClassOf(token, st);
             if (automount) {
                 if (cls == 32) {
                     if (!optAddDomainEntry(object, token, &o->automountList)) return RC_NO_MEMORY;
                 } else if (cls != 24) {
-                    optMessage(1837, token);
+                    nlprintf(1837, token);
                 }
             } else if (cls == 8) {
                 bool ok;
@@ -710,7 +711,7 @@ OPT_CALLBACK(optMountPointCallBack)
                 if (ok && (same || o->followsym == 1)) {
                     if (!optAddDomainEntry(object, token, &o->fileSpaceList)) return RC_NO_MEMORY;
                 } else {
-                    optMessage(1837, token);
+                    nlprintf(1837, token);
                 }
             }
         }
@@ -762,8 +763,12 @@ OPT_CALLBACK(optUserGroupCallBack)
     size_t old = *slot ? strlen(*slot) : 0;
     auto *text = static_cast<char *>(VRK_MALLOC(static_cast<int32_t>(old + added + 1)));
     if (!text) {
-        TRACE(TR_CONFIG, "optUserGroupCallBack: no memory for the list of %s\n",
-              row->id == OPT_USERS ? "users" : "groups");
+        if (Trace[TR_CONFIG]) {
+            if (old)
+                trNlsPrintf(__FILE__, __LINE__, 21309);
+            else
+                trNlsPrintf(__FILE__, __LINE__, 21308);
+        }
         return RC_NO_MEMORY;
     }
     if (old) memcpy(text, *slot, old);
