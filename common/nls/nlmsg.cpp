@@ -648,7 +648,7 @@ int nlvfprintf(FILE *, uint16_t msgno, va_list args)
     return n;
 }
 
-int nlprintf(uint16_t msgno, ...)
+int nlprintf(unsigned msgno, ...)
 {
     va_list args;
     va_start(args, msgno);
@@ -657,7 +657,7 @@ int nlprintf(uint16_t msgno, ...)
     return n;
 }
 
-int nlfprintf(FILE *stream, uint16_t msgno, ...)
+int nlfprintf(FILE *stream, unsigned msgno, ...)
 {
     if (NlsGlobalObject.outputOff) return 0;
     nlsMsg_t *msg = GetMsg(msgno);
@@ -672,7 +672,7 @@ int nlfprintf(FILE *stream, uint16_t msgno, ...)
     return n;
 }
 
-int nlcprintf(uint16_t msgno, ...)
+int nlcprintf(unsigned msgno, ...)
 {
     if (NlsGlobalObject.outputOff) return 0;
     nlsMsg_t *msg = GetMsg(msgno);
@@ -696,7 +696,7 @@ int nlvsprintf(char *buf, uint16_t msgno, va_list args)
     return n;
 }
 
-int nlsprintf(char *buf, uint16_t msgno, ...)
+int nlsprintf(char *buf, unsigned msgno, ...)
 {
     va_list args;
     va_start(args, msgno);
@@ -722,7 +722,7 @@ int nlMessage(uint16_t msgno, char *buf, ...)
     return 0;
 }
 
-char *nlmessage(uint16_t msgno, ...)
+char *nlmessage(unsigned msgno, ...)
 {
     nlsPrivData_t *pd = nlPrivData();
     if (NlsGlobalObject.outputOff || !pd) return nullptr;

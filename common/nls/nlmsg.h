@@ -74,15 +74,16 @@ void nlResetErrorLogName(const char *name);
 void SetMsgLoggingMode(int mode);   // 0 stops all writing to the error and schedule logs
 int nlresponse(uint16_t msgno, char *buf);   // -> 0 with the answers (up to 7 and a zero) in buf, -1 unknown
 
-// Output calls. The result is the length of the text after its prefix, 0 for an unknown message.
-int nlprintf(uint16_t msgno, ...);
+// Output calls. The result is the length of the text after its prefix, 0 for an unknown message. Message
+// numbers are 16 bits; the calls with inserts take them as unsigned, the type va_start needs before "...".
+int nlprintf(unsigned msgno, ...);
 int nlvfprintf(FILE *stream, uint16_t msgno, va_list args);   // va_list form of nlprintf; stream is not used
-int nlfprintf(FILE *stream, uint16_t msgno, ...);
-int nlcprintf(uint16_t msgno, ...);
-int nlsprintf(char *buf, uint16_t msgno, ...);
+int nlfprintf(FILE *stream, unsigned msgno, ...);
+int nlcprintf(unsigned msgno, ...);
+int nlsprintf(char *buf, unsigned msgno, ...);
 int nlvsprintf(char *buf, uint16_t msgno, va_list args);
 int nlMessage(uint16_t msgno, char *buf, ...);   // -> 0, or -1 (buf "?????" for an unknown message)
-char *nlmessage(uint16_t msgno, ...);            // the message buffer; "?????" when unknown; null when output is off
+char *nlmessage(unsigned msgno, ...);            // the message buffer; "?????" when unknown; null when output is off
 void nlapimsg(uint16_t msgno, char *buf);        // the stored text without its inserts
 
 // Event control record of nlLogPrintf.
