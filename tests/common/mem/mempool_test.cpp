@@ -4,11 +4,11 @@
 #include "common/mem/mempool.h"
 #include "common/mem/vrkmem.h"
 #include "common/ut/trace.h"
+#include "support/sysvipc.h"
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstdarg>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -43,21 +43,6 @@ int logText(const char *text)
     return static_cast<int>(strlen(text));
 }
 
-// Shared-memory segments that this process created and that still exist.
-int ownSegments()
-{
-    std::ifstream in("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(in, line);
-    int count = 0;
-    while (std::getline(in, line)) {
-        std::istringstream f(line);
-        long key, shmid, perms, size, cpid;
-        if (f >> key >> shmid >> perms >> size >> cpid && cpid == getpid()) ++count;
-    }
-    return count;
-}
-
 bool segmentExists(int id)
 {
     shmid_ds ds;
@@ -82,13 +67,13 @@ protected:
         services.logText = logText;
         trSetServices(&services);
         errorLog.clear();
-        segmentsBefore = ownSegments();
+        segmentsBefore = vrktest::ownShmSegments();
     }
     void TearDown() override
     {
         memset(Trace, 0, sizeof Trace);
         mpDestroyAll();
-        EXPECT_EQ(ownSegments(), segmentsBefore) << "a shared-memory segment was left behind";
+        EXPECT_EQ(vrktest::ownShmSegments(), segmentsBefore) << "a shared-memory segment was left behind";
         trSetServices(nullptr);
         trSet(nullptr);
         fclose(out);
@@ -351,7 +336,7 @@ TEST_F(PoolTest, SharedPoolLivesInOneSegmentAndNeverTakesAnother)
     mpSetShmPoolBit(h);
     EXPECT_EQ(mpGetShmPoolAddr(h), nullptr) << "the segment comes with the first allocation";
     EXPECT_EQ(mpGetShmPoolID(h), -1);
-    EXPECT_EQ(ownSegments(), segmentsBefore);
+    EXPECT_EQ(vrktest::ownShmSegments(), segmentsBefore);
 
     auto *first = static_cast<char *>(mpAlloc(h, 1000));
     ASSERT_NE(first, nullptr);
@@ -367,7 +352,7 @@ TEST_F(PoolTest, SharedPoolLivesInOneSegmentAndNeverTakesAnother)
 
     EXPECT_EQ(mpAlloc(h, 4000), nullptr) << "more than is left in the segment";
     EXPECT_EQ(mpStatus(h), 1);
-    EXPECT_EQ(ownSegments(), segmentsBefore + 1) << "no second segment";
+    EXPECT_EQ(vrktest::ownShmSegments(), segmentsBefore + 1) << "no second segment";
     EXPECT_EQ(mpGetShmPoolAddr(h), base);
 
     int big = mpCreate(4);
@@ -378,7 +363,7 @@ TEST_F(PoolTest, SharedPoolLivesInOneSegmentAndNeverTakesAnother)
     mpDestroy(h);
     mpDestroy(big);
     EXPECT_FALSE(segmentExists(id));
-    EXPECT_EQ(ownSegments(), segmentsBefore);
+    EXPECT_EQ(vrktest::ownShmSegments(), segmentsBefore);
 }
 
 TEST_F(PoolTest, SharedPoolIsSeenByAnotherProcess)

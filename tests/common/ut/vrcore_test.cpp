@@ -5,28 +5,13 @@
 #include "common/nls/nlmsg.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrcore.h"
+#include "support/sysvipc.h"
 #include <gtest/gtest.h>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
 namespace {
-
-int ownSegments()
-{
-    std::ifstream in("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(in, line);
-    int count = 0;
-    while (std::getline(in, line)) {
-        std::istringstream f(line);
-        long key, shmid, perms, size, cpid;
-        if (f >> key >> shmid >> perms >> size >> cpid && cpid == getpid()) ++count;
-    }
-    return count;
-}
 
 // The trace object is made as the programs make it and then kept outside the heap, so that the heap's
 // own statistics can be read after the clean-up has released every heap byte.
@@ -62,7 +47,7 @@ HeapStatistics readHeap(FILE *out)
 TEST(CoreStartUp, StartsAndStopsTwiceLeavingNothingBehind)
 {
     static TraceObject outsideHeap;
-    const int segmentsBefore = ownSegments();
+    const int segmentsBefore = vrktest::ownShmSegments();
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_EQ(vrCoreInit(), 0);
@@ -86,7 +71,7 @@ TEST(CoreStartUp, StartsAndStopsTwiceLeavingNothingBehind)
         int shared = mpCreate(8);
         mpSetShmPoolBit(shared);
         ASSERT_NE(mpAlloc(shared, 512), nullptr);
-        EXPECT_EQ(ownSegments(), segmentsBefore + 1);
+        EXPECT_EQ(vrktest::ownShmSegments(), segmentsBefore + 1);
         ASSERT_NE(VRK_MALLOC(100000), nullptr); // left for the clean-up, as is every block below
         ASSERT_NE(VRK_STRDUP("left over"), nullptr);
         MainAnchor *anchor = new_MainAnchor();
@@ -98,7 +83,7 @@ TEST(CoreStartUp, StartsAndStopsTwiceLeavingNothingBehind)
 
         EXPECT_EQ(vrCoreCleanUp(), 0);
         GAnchorP = nullptr; // its memory went with the heap
-        EXPECT_EQ(ownSegments(), segmentsBefore) << "the shared pool's segment is removed";
+        EXPECT_EQ(vrktest::ownShmSegments(), segmentsBefore) << "the shared pool's segment is removed";
         HeapStatistics after = readHeap(out);
         EXPECT_EQ(after.segments, 0);
         EXPECT_EQ(after.directBlocks, 0);
