@@ -70,8 +70,20 @@ void destroyNlsInstanceData(nlsPrivData_t *pd)
     VRK_FREE(pd);
 }
 
+static int traceShowMessage(unsigned msgno, va_list args) { return nlvfprintf(stdout, static_cast<uint16_t>(msgno), args); }
+static void traceShowText(const char *text) { nlOutput(NL_SEV_E, text); }
+
 NlsGlobalObject_t *newNlsGlobalObject(const nlsCallbacks_t *callbacks)
 {
+    // The trace facility formats, shows and logs its messages through this layer. The services stay lent
+    // after destroyNlsGlobalObject: without private data they do nothing.
+    trServices_t services = {};
+    services.formatMessage = nlFormatText;
+    services.showMessage = traceShowMessage;
+    services.showText = traceShowText;
+    services.logText = LogMsg;
+    trSetServices(&services);
+
     memset(&NlsGlobalObject, 0, sizeof NlsGlobalObject);
     NlsGlobalObject.nlsInfo = newNlsInfoObject();
     initNlsInfoObject(NlsGlobalObject.nlsInfo);
@@ -627,6 +639,23 @@ static int formatMessage(const nlsMsg_t *msg, va_list args)
     memcpy(pd->msgBuf, msg->text, prefix);
     return nlOrderInsert(pd->msgBuf + prefix, sizeof pd->msgBuf - prefix, msg->text + prefix, msg->textLen - prefix,
                          args);
+}
+
+int nlFormatText(char *buf, size_t size, unsigned msgno, va_list args)
+{
+    if (!buf || size == 0) return 0;
+    buf[0] = '\0';
+    nlsMsg_t *msg = GetMsg(static_cast<uint16_t>(msgno));
+    if (!msg) return 0;
+    size_t prefix = prefixLength(msg);
+    if (prefix >= size) {
+        memcpy(buf, msg->text, size - 1);
+        buf[size - 1] = '\0';
+        return static_cast<int>(size - 1);
+    }
+    memcpy(buf, msg->text, prefix);
+    return static_cast<int>(prefix) +
+           nlOrderInsert(buf + prefix, size - prefix, msg->text + prefix, msg->textLen - prefix, args);
 }
 
 // The log copies of a formatted message: the schedule log while its copy flag is on, the error log for W, E

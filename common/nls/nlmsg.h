@@ -2,6 +2,7 @@
 // the NLS information object and the message layer's private data) and the calls that print messages by number.
 #pragma once
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include "common/nls/nlsstr.h"
@@ -102,6 +103,10 @@ enum { NL_ITEM_CHAR = 1, NL_ITEM_SHORT = 2, NL_ITEM_LONG = 3, NL_ITEM_STRING = 5
 // Writes the insert items (flag NL_EV_INSERTS), then the text without a zero, into buf of avail bytes;
 // -> bytes written, 0 when the message is unknown or does not fit.
 int nlLogPrintf(nlEventCtrl_t *ctrl, unsigned char *buf, int avail, va_list args);
+
+// The message with its prefix and inserts into buf of size bytes, without any log copy or destination, for the
+// trace facility; -> its length, 0 for an unknown message.
+int nlFormatText(char *buf, size_t size, unsigned msgno, va_list args);
 
 // Empties the message cache.
 void FlushNLSCache();

@@ -438,3 +438,40 @@ TEST_F(NlMsg, WithoutPrivateDataNothingHappens)
     EXPECT_STREQ(buf, "same");
     NlsGlobalObject.nlsPrivDataP = saved;
 }
+
+TEST_F(NlMsg, TraceFormatsShowsAndLogsThroughTheMessageLayer)
+{
+    std::string log = path("vrkerror.log");
+    openRepository("1823 E The trace class '%s' is not known.\\n\n"
+                   "21153 I mpDestroy: pool handle %d is not in use.\\n\n"
+                   "1900 W Short %s\\n\n",
+                   10, log.c_str());
+    FILE *trace = tmpfile();
+    ASSERT_NE(trace, nullptr);
+    ASSERT_EQ(new_TraceObject(), 0);
+    trSet(trace);
+    trStartTracing();
+    Trace[TR_MEMORY] = 1;
+    trNlsLogPrintf(__FILE__, __LINE__, TR_MEMORY, 21153, 7);
+    trNlsPrintf(__FILE__, __LINE__, 1900, "text");
+    shown().clear();
+    EXPECT_EQ(trEnable("NOSUCHCLASS"), -1);
+    fflush(trace);
+    rewind(trace);
+    std::string traced;
+    char line[512];
+    while (fgets(line, sizeof line, trace)) traced += line;
+    EXPECT_NE(traced.find("KVL1153I mpDestroy: pool handle 7 is not in use."), std::string::npos) << traced;
+    EXPECT_NE(traced.find("KVL1900W Short text"), std::string::npos) << traced;
+    EXPECT_NE(shown().find("KVL1823E The trace class 'NOSUCHCLASS' is not known."), std::string::npos) << shown();
+    // The logged diagnostic reaches the error log once; formatting a warning for the trace logs nothing.
+    std::string text = readFile(log);
+    size_t first = text.find("pool handle 7");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("pool handle 7", first + 1), std::string::npos) << text;
+    EXPECT_EQ(text.find("Short text"), std::string::npos) << text;
+    Trace[TR_MEMORY] = 0;
+    trSet(nullptr);
+    delete_TraceObject();
+    fclose(trace);
+}
