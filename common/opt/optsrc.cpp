@@ -132,6 +132,8 @@ int readStatements(optionObject *object, FILE *stream, const char *fileName, opt
     while (readLine(stream, &line)) {
         ++lineNumber;
         char *rest = splitKeyword(line.text, keyword);
+        char statementKeyword[OPT_TOKEN_SIZE];
+        strcpy(statementKeyword, keyword);
         if (noteAll) noteStatement(error, keyword, line.text, lineNumber);
         if (isComment(keyword) && !line.tooLong && !line.hasZero) continue;
         int rc;
@@ -141,12 +143,13 @@ int readStatements(optionObject *object, FILE *stream, const char *fileName, opt
             rc = RC_INVALID_OPTION;
         } else {
             rc = optValidateOption(object, rest, keyword, lineNumber, 1, storeSource(object));
-            if (rc == RC_OK && followInclExcl && optGetOptionId(keyword) == OPT_INCLEXCL && object->optP->inclExcl)
+            if (rc == RC_OK && followInclExcl && optGetOptionId(statementKeyword) == OPT_INCLEXCL &&
+                object->optP->inclExcl)
                 rc = optProcIEFile(object, error, 0);
         }
         if (rc != RC_OK) {
             if (error && !error->fileName[0] && fileName) copyText(error->fileName, sizeof error->fileName, fileName);
-            if (!noteAll) noteStatement(error, keyword, line.text, lineNumber);
+            if (!noteAll) noteStatement(error, statementKeyword, line.text, lineNumber);
             return rc;
         }
         if (yieldEach) SwitchProcess(0);
@@ -375,8 +378,10 @@ int sysGlobalPart(optionObject *object, FILE *stream, const char *path, optError
             return RC_OK;
         }
         if (!isGlobalOption(id)) return refuseLine(error, path, keyword, line, lineNumber, RC_OPT_NOT_GLOBAL);
+        char statementKeyword[OPT_TOKEN_SIZE];
+        strcpy(statementKeyword, keyword);
         int rc = optValidateOption(object, rest, keyword, lineNumber, 1, storeSource(object));
-        if (rc != RC_OK) return refuseLine(error, path, keyword, line, lineNumber, RC_INVALID_OPTION);
+        if (rc != RC_OK) return refuseLine(error, path, statementKeyword, line, lineNumber, RC_INVALID_OPTION);
         bool spaceMgt = object->privP->clitype == CLIENT_SPACEMGT;
         if (id == OPT_BACKUPSERVER && !o->serverName[0] && !spaceMgt)
             copyText(o->serverName, sizeof o->serverName, o->backupServerName);
@@ -458,9 +463,10 @@ int optProcSysOptions(optionObject *object, optError *error, char *path)
             break;
         }
         if (isComment(keyword)) continue;
-        if (optGetOptionId(keyword) == OPT_SERVERNAME) break;
+        uint16_t id = optGetOptionId(keyword);
+        if (id == OPT_SERVERNAME) break;
         rc = optValidateOption(object, rest, keyword, lineNumber, 1, storeSource(object));
-        if (rc == RC_OK && follow && optGetOptionId(keyword) == OPT_INCLEXCL && o->inclExcl)
+        if (rc == RC_OK && follow && id == OPT_INCLEXCL && o->inclExcl)
             rc = optProcIEFile(object, error, 0);
         if (rc != RC_OK) {
             if (error && !error->fileName[0]) copyText(error->fileName, sizeof error->fileName, path);
