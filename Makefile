@@ -6,7 +6,7 @@ FUZZBUILD ?= build-fuzz
 BENCHBUILD?= build-bench
 FUZZTIME  ?= 20
 
-.PHONY: all deps configure build check check-asan fuzz demo bench clean
+.PHONY: all deps configure build check check-asan fuzz demo bench bench-build clean
 
 all: build
 
@@ -39,9 +39,11 @@ fuzz: deps
 demo: build
 	tools/demo.sh $(BUILD)
 
-bench: deps
+bench-build: deps
 	cmake -S . -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release -DVRK_BENCH=ON -DVRK_TESTS=OFF
 	cmake --build $(BENCHBUILD) -j $(JOBS)
+
+bench: bench-build
 	tools/run-bench $(BENCHBUILD)/bench
 
 clean:
