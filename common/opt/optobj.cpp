@@ -8,6 +8,7 @@
 #include "common/opt/optspec.h"
 #include "common/opt/optsrc.h"
 #include "common/opt/optvalid.h"
+#include "common/ut/vrcore.h"
 #include "common/ut/vrktypes.h"
 
 optionObject *optionObjectP = nullptr;
@@ -347,8 +348,20 @@ optSharedTable *optGetShTabP(optionObject *object)
     return object && object->optP ? object->shTabP : nullptr;
 }
 
-// No program of this system registers a main anchor, so the process-wide object serves every thread.
-optionObject *optGetThreadOptionObjectP() { return optionObjectP; }
+// A host that registers a main anchor keeps its per-thread context in slot 0; the context's fourth word is
+// the operation that, called with 1, yields the calling thread's options object.
+optionObject *optGetThreadOptionObjectP()
+{
+    if (GAnchorP) {
+        auto *context = static_cast<void **>(anchorGet(GAnchorP, 0));
+        if (context && context[3]) {
+            void *(*yield)(int);
+            memcpy(&yield, &context[3], sizeof yield);
+            if (auto *object = static_cast<optionObject *>(yield(1))) return object;
+        }
+    }
+    return optionObjectP;
+}
 
 clientOptions *optGetThreadOptionP()
 {

@@ -2,8 +2,6 @@
 // option file whose stanza is chosen by SERVERNAME (else DEFAULTSERVER, else the first stanza), the update file
 // and the include/exclude file, plus the USERS/GROUPS check and the early look for the LANGUAGE option.
 #include "common/opt/optsrc.h"
-#include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "common/opt/optobj.h"
 #include "common/opt/optspec.h"
 #include "common/opt/optvalid.h"
+#include "common/unx/pssec.h"
 #include "common/ut/hooks.h"
 #include "common/ut/pattern.h"
 #include "common/ut/strutil.h"
@@ -175,6 +174,7 @@ int optEnvVarInitialize(optionObject *object, const char *)
         take(log, getenv("VRK_LOG"));
     } else {
         take(dir, o->vr_dir[0] ? o->vr_dir : getenv("VRKI_DIR"));
+        if (dir.empty()) psGetApiPath();
         if (o->vr_config[0]) {
             take(config, o->vr_config);
         } else {
@@ -554,23 +554,16 @@ int optCheckUser(optionObject *object)
         snprintf(key.data(), key.size(), " %s ", name);
         return strstr(list, key.data()) != nullptr;
     };
-    if (o->users) {
-        struct passwd pw, *found = nullptr;
-        char buffer[4096];
-        if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && listed(o->users, pw.pw_name))
-            return RC_OPT_USER_OK;
-    }
+    char name[ID_NAME_SIZE];
+    if (o->users && GetSingleIDName(getuid(), name, ID_KIND_USER) == RC_OK && listed(o->users, name))
+        return RC_OPT_USER_OK;
     if (!o->groups) return RC_OPT_USER_DENIED;
     gid_t groups[17];
     groups[0] = getgid();
     int more = getgroups(16, groups + 1);
     if (more < 0) more = 0;
-    for (int i = 0; i <= more; ++i) {
-        struct group gr, *found = nullptr;
-        char buffer[4096];
-        if (getgrgid_r(groups[i], &gr, buffer, sizeof buffer, &found) == 0 && found && listed(o->groups, gr.gr_name))
-            return RC_OPT_USER_OK;
-    }
+    for (int i = 0; i <= more; ++i)
+        if (GetSingleIDName(groups[i], name, ID_KIND_GROUP) == RC_OK && listed(o->groups, name)) return RC_OPT_USER_OK;
     return RC_OPT_USER_DENIED;
 }
 

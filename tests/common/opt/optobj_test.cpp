@@ -5,6 +5,7 @@
 #include "common/opt/optinex.h"
 #include "common/opt/optobj.h"
 #include "common/opt/optvalid.h"
+#include "common/ut/vrcore.h"
 
 namespace {
 
@@ -196,6 +197,30 @@ TEST(OptObject, SlotsAndSourceFlags)
     ASSERT_EQ(o->optValidateOptionStr(o, "TCPWINDOWSIZE 64", 0, OPT_SRC_FILE), 0);
     optGetSourceEntry(o, OPT_TCPWINDOWSIZE, &flags);
     EXPECT_EQ(flags, 0);
+}
+
+optionObject *threadObject = nullptr;
+void *yieldThreadObject(int what) { return what == 1 ? threadObject : nullptr; }
+
+TEST(OptObject, ThreadObjectFromTheMainAnchor)
+{
+    ObjectGuard process(CLIENT_BACKUP), thread(CLIENT_API);
+    optionObjectP = process.object;
+    EXPECT_EQ(optGetThreadOptionObjectP(), process.object);   // no anchor
+    MainAnchor *anchor = new_MainAnchor();
+    ASSERT_NE(anchor, nullptr);
+    void *context[4] = {nullptr, nullptr, nullptr, nullptr};
+    void *(*yield)(int) = yieldThreadObject;
+    memcpy(&context[3], &yield, sizeof yield);
+    ASSERT_EQ(anchorStore(anchor, context, 0), 0);
+    EXPECT_EQ(optGetThreadOptionObjectP(), process.object);   // the context yields none yet
+    threadObject = thread.object;
+    EXPECT_EQ(optGetThreadOptionObjectP(), thread.object);
+    EXPECT_EQ(optGetThreadOptionP(), thread.object->optP);
+    delete_MainAnchor(anchor);
+    GAnchorP = nullptr;
+    threadObject = nullptr;
+    optionObjectP = nullptr;
 }
 
 TEST(OptObject, ErrorRecord)
