@@ -1,0 +1,398 @@
+// The command language of the test server (see srvcmd.h): a table of commands, each a run of keywords, its
+// positional words and optional KEYWORD value pairs; settings go to the database, faults to the fault table.
+#include "tools/testsrv/srvcmd.h"
+#include "tools/testsrv/srvstate.h"
+#include "tools/testsrv/srvverb.h"
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <strings.h>
+
+namespace tsrv {
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+bool same(const std::string &a, const char *b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
+
+std::string upper(std::string s) {
+    for (char &c : s)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+CmdResult ok(std::string line) {
+    return {kCmdOk, {std::move(line)}};
+}
+CmdResult syntax(std::string why) {
+    return {kCmdSyntax, {std::move(why)}};
+}
+CmdResult failed(std::string why) {
+    return {kCmdFailed, {std::move(why)}};
+}
+
+// A whole number within [lo, hi]; false when the word is not one.
+bool number(const std::string &word, unsigned long lo, unsigned long hi, unsigned long &out) {
+    if (word.empty() || word.size() > 10)
+        return false;
+    for (char c : word)
+        if (!isdigit(static_cast<unsigned char>(c)))
+            return false;
+    out = strtoul(word.c_str(), nullptr, 10);
+    return out >= lo && out <= hi;
+}
+
+// Picks one of the choices (case ignored); -1 when the word is none of them.
+int choice(const std::string &word, std::initializer_list<const char *> choices) {
+    int i = 0;
+    for (const char *c : choices) {
+        if (same(word, c))
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+bool validName(const std::string &name) {
+    if (name.empty() || name.size() > 64)
+        return false;
+    for (unsigned char c : name)
+        if (c <= ' ' || c >= 0x7F)
+            return false;
+    return true;
+}
+
+struct Ctx {
+    Db &db;
+    Faults &faults;
+    const Words &w; // the whole command; arguments start after the command's keywords
+    size_t first;   // index of the first argument
+    size_t count() const { return w.size() - first; }
+    const std::string &arg(size_t i) const { return w[first + i]; }
+};
+
+CmdResult registerAccount(Ctx &c, const char *kind) {
+    if (c.count() < 2)
+        return syntax(std::string("usage: REGISTER ") + (kind[0] == 'a' ? "ADMIN" : "NODE") +
+                      " name password ...");
+    Account a;
+    a.name = upper(c.arg(0));
+    if (!validName(a.name))
+        return syntax("name must be 1 to 64 characters without blanks: " + c.arg(0));
+    const std::string &password = c.arg(1);
+    if (password.empty() || password.size() > 64)
+        return syntax("password must be 1 to 64 characters");
+    for (size_t i = 2; i < c.count(); i += 2) {
+        if (kind[0] == 'a' || i + 1 >= c.count())
+            return syntax("unexpected word " + c.arg(i));
+        const std::string &key = c.arg(i), &value = c.arg(i + 1);
+        int v;
+        if (same(key, "CONTACT")) {
+            if (value.size() > 255)
+                return syntax("contact text longer than 255 characters");
+            a.contact = value;
+        } else if (same(key, "COMPRESSION") && (v = choice(value, {"YES", "NO", "CLIENT"})) >= 0) {
+            a.compression = static_cast<unsigned>(v + 1);
+        } else if (same(key, "ARCHDELETE") && (v = choice(value, {"YES", "NO"})) >= 0) {
+            a.archDelete = static_cast<unsigned>(v + 1);
+        } else if (same(key, "BACKDELETE") && (v = choice(value, {"YES", "NO"})) >= 0) {
+            a.backDelete = static_cast<unsigned>(v + 1);
+        } else {
+            return syntax("bad option " + key + " " + value);
+        }
+    }
+    if (!deriveKeys(password, a))
+        return failed("cannot derive the password key");
+    std::string why = c.db.addAccount(kind, a);
+    if (!why.empty())
+        return failed(why);
+    return ok(std::string(kind[0] == 'a' ? "Administrator " : "Node ") + a.name + " registered.");
+}
+
+CmdResult cmdRegisterNode(Ctx &c) {
+    return registerAccount(c, "node");
+}
+CmdResult cmdRegisterAdmin(Ctx &c) {
+    return registerAccount(c, "admin");
+}
+
+CmdResult store(Ctx &c, const char *name, const std::string &value) {
+    std::string why = c.db.setSetting(name, value);
+    return why.empty() ? ok(std::string(name) + " set to " + value + ".") : failed(why);
+}
+
+CmdResult cmdSet(Ctx &c) {
+    if (c.count() < 2)
+        return syntax("usage: SET name value");
+    const std::string &what = c.arg(0), &value = c.arg(1);
+    unsigned long n;
+    int v;
+    if (same(what, "FUNCTION")) {
+        if (c.count() != 3 || !number(value, 0, 127, n) || (v = choice(c.arg(2), {"OFF", "ON"})) < 0)
+            return syntax("usage: SET FUNCTION bit ON|OFF (bit 0 to 127)");
+        ServerSettings s = ServerSettings::load(c.db);
+        unsigned char mask = static_cast<unsigned char>(0x80u >> (n % 8));
+        s.functionMap[n / 8] =
+            static_cast<unsigned char>(v ? s.functionMap[n / 8] | mask : s.functionMap[n / 8] & ~mask);
+        return store(c, "functionmap", hexBytes(s.functionMap, 16));
+    }
+    if (c.count() != 2)
+        return syntax("usage: SET " + upper(what) + " value");
+    if (same(what, "AUTHENTICATION")) {
+        if ((v = choice(value, {"OFF", "ON"})) < 0)
+            return syntax("usage: SET AUTHENTICATION ON|OFF");
+        if (v == 1)
+            return failed("SET AUTHENTICATION ON: this server signs nodes on with authentication off only");
+        return store(c, "authentication", "0");
+    }
+    if (same(what, "REGISTRATION")) {
+        if ((v = choice(value, {"CLOSED", "OPEN"})) < 0)
+            return syntax("usage: SET REGISTRATION OPEN|CLOSED");
+        return store(c, "registration", std::to_string(v));
+    }
+    if (same(what, "CODEPAGE")) {
+        if ((v = choice(value, {"ASCII", "EBCDIC"})) < 0)
+            return syntax("usage: SET CODEPAGE ASCII|EBCDIC");
+        return store(c, "codepage", std::to_string(v ? kCodePageEbcdic : kCodePageAscii));
+    }
+    if (same(what, "SERVERNAME") || same(what, "SERVERTYPE")) {
+        size_t limit = same(what, "SERVERNAME") ? 64 : 32;
+        if (value.empty() || value.size() > limit)
+            return syntax(upper(what) + " must be 1 to " + std::to_string(limit) + " characters");
+        return store(c, same(what, "SERVERNAME") ? "servername" : "servertype", value);
+    }
+    if (same(what, "MAXOBJECTS")) {
+        if (!number(value, 1, 65535, n))
+            return syntax("usage: SET MAXOBJECTS n (1 to 65535)");
+        return store(c, "maxobjects", std::to_string(n));
+    }
+    if (same(what, "COMMTIMEOUT")) {
+        if (!number(value, 1, 86400, n))
+            return syntax("usage: SET COMMTIMEOUT seconds (1 to 86400)");
+        return store(c, "commtimeout", std::to_string(n));
+    }
+    return syntax("unknown setting " + what);
+}
+
+CmdResult cmdFault(Ctx &c) {
+    Faults &f = c.faults;
+    std::lock_guard<std::mutex> lock(f.mutex);
+    size_t n = c.count();
+    unsigned long a, b;
+    auto is = [&](size_t i, const char *word) { return n > i && same(c.arg(i), word); };
+    if (n == 1 && is(0, "CLEAR")) {
+        f.aborts.clear();
+        f.dropAfter = f.delayMs = f.confirmNo = 0;
+        f.malform = Malform::None;
+        f.malformVerb = 0;
+        return ok("All faults cleared.");
+    }
+    if (n == 5 && is(0, "ABORT") && is(1, "TXN") && is(3, "REASON")) {
+        if (!number(c.arg(2), 1, 1000000, a) || !number(c.arg(4), 0, 255, b))
+            return syntax("usage: FAULT ABORT TXN n REASON r (n from 1, r 0 to 255)");
+        f.aborts.push_back({f.txnsEnded + a, static_cast<unsigned>(b)});
+        return ok("Transaction " + std::to_string(a) + " from now ends in abort with reason " +
+                  std::to_string(b) + ".");
+    }
+    if (n == 3 && is(0, "DROP") && is(1, "AFTER")) {
+        if (!number(c.arg(2), 1, 1000000, a))
+            return syntax("usage: FAULT DROP AFTER n (n from 1)");
+        f.dropAfter = static_cast<unsigned>(a);
+        return ok("The next session drops its connection after " + std::to_string(a) + " verbs.");
+    }
+    if (n == 2 && is(0, "DELAY")) {
+        if (!number(c.arg(1), 0, 600000, a))
+            return syntax("usage: FAULT DELAY milliseconds (0 to 600000)");
+        f.delayMs = static_cast<unsigned>(a);
+        return ok("Answers are delayed " + std::to_string(a) + " ms.");
+    }
+    if ((n == 2 || n == 4) && is(0, "CONFIRM") && is(1, "NO")) {
+        a = 1;
+        if (n == 4 && (!is(2, "COUNT") || !number(c.arg(3), 1, 1000000, a)))
+            return syntax("usage: FAULT CONFIRM NO [COUNT n]");
+        f.confirmNo = static_cast<unsigned>(a);
+        return ok("The next " + std::to_string(a) + " Confirm verbs are answered No.");
+    }
+    if ((n == 2 || n == 4) && is(0, "MALFORM")) {
+        int k = choice(c.arg(1), {"TRUNCATED", "FIELDPAST", "OVERSIZE", "ZEROLEN", "BADMAGIC", "MIDCLOSE"});
+        if (k < 0)
+            return syntax(
+                "usage: FAULT MALFORM TRUNCATED|FIELDPAST|OVERSIZE|ZEROLEN|BADMAGIC|MIDCLOSE [VERB name]");
+        uint32_t verb = 0;
+        if (n == 4) {
+            if (!is(2, "VERB") || (verb = verbTypeByName(c.arg(3))) == 0)
+                return syntax("usage: FAULT MALFORM kind VERB name (unknown verb " + c.arg(3) + ")");
+        }
+        Malform kind = static_cast<Malform>(k + 1);
+        static constexpr uint32_t kWithFields[] = {vtIdentifyResp, vtSignOnResp, vtSignOnEResp};
+        if (kind == Malform::FieldPast && verb != 0 &&
+            std::find(std::begin(kWithFields), std::end(kWithFields), verb) == std::end(kWithFields))
+            return failed(
+                "FIELDPAST needs an answer with variable fields: IdentifyResp, SignOnEResp or SignOnResp");
+        f.malform = kind;
+        f.malformVerb = verb;
+        return ok(std::string("The next session sends ") + (verb ? verbName(verb) : "its first answer") +
+                  " " + malformName(kind) + ".");
+    }
+    return syntax("unknown FAULT command");
+}
+
+struct Command {
+    const char *keywords; // blank-separated
+    CmdResult (*run)(Ctx &);
+    int passwordArg; // index of the argument that is a password, -1 for none
+};
+
+constexpr Command kCommands[] = {
+    {"REGISTER NODE", cmdRegisterNode, 1},
+    {"REGISTER ADMIN", cmdRegisterAdmin, 1},
+    {"SET", cmdSet, -1},
+    {"FAULT", cmdFault, -1},
+};
+
+// The command whose keywords start the words, and the index of its first argument.
+const Command *lookup(const Words &w, size_t &first) {
+    for (const Command &cmd : kCommands) {
+        Words keys;
+        std::string why;
+        splitWords(cmd.keywords, keys, why);
+        if (w.size() < keys.size())
+            continue;
+        bool match = true;
+        for (size_t i = 0; i < keys.size() && match; ++i)
+            match = same(w[i], keys[i].c_str());
+        if (match) {
+            first = keys.size();
+            return &cmd;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const char *malformName(Malform kind) {
+    switch (kind) {
+    case Malform::Truncated:
+        return "TRUNCATED";
+    case Malform::FieldPast:
+        return "FIELDPAST";
+    case Malform::Oversize:
+        return "OVERSIZE";
+    case Malform::ZeroLength:
+        return "ZEROLEN";
+    case Malform::BadMagic:
+        return "BADMAGIC";
+    case Malform::MidClose:
+        return "MIDCLOSE";
+    default:
+        return "NONE";
+    }
+}
+
+ServerSettings ServerSettings::load(Db &db) {
+    ServerSettings s;
+    s.serverName = db.setting("servername", s.serverName);
+    s.serverType = db.setting("servertype", s.serverType);
+    s.codePage = static_cast<uint8_t>(atoi(db.setting("codepage", "21").c_str()));
+    s.authentication = db.setting("authentication", "0") == "1";
+    s.registrationOpen = db.setting("registration", "0") == "1";
+    s.maxObjects =
+        static_cast<unsigned>(atoi(db.setting("maxobjects", std::to_string(s.maxObjects)).c_str()));
+    s.commTimeout =
+        static_cast<uint32_t>(atoi(db.setting("commtimeout", std::to_string(s.commTimeout)).c_str()));
+    std::string map = db.setting("functionmap", "");
+    if (map.size() == 32)
+        for (size_t i = 0; i < 16; ++i)
+            s.functionMap[i] = static_cast<unsigned char>(strtoul(map.substr(2 * i, 2).c_str(), nullptr, 16));
+    return s;
+}
+
+bool splitWords(const std::string &line, Words &words, std::string &why) {
+    words.clear();
+    size_t i = 0, n = line.size();
+    while (i < n) {
+        while (i < n && isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+        if (i >= n || line[i] == '#')
+            break;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                char ch = line[i++];
+                if (ch == '\\' && i < n) {
+                    word += line[i++];
+                } else if (ch == '"') {
+                    closed = true;
+                    break;
+                } else {
+                    word += ch;
+                }
+            }
+            if (!closed) {
+                why = "unterminated quoted text";
+                return false;
+            }
+        } else {
+            while (i < n && !isspace(static_cast<unsigned char>(line[i])))
+                word += line[i++];
+        }
+        words.push_back(word);
+    }
+    return true;
+}
+
+std::string maskedCommand(const std::string &line) {
+    Words w;
+    std::string why;
+    if (!splitWords(line, w, why))
+        return "(unparsable command)";
+    size_t first = 0;
+    const Command *cmd = lookup(w, first);
+    std::string out;
+    for (size_t i = 0; i < w.size(); ++i) {
+        bool secret = cmd && cmd->passwordArg >= 0 && i == first + static_cast<size_t>(cmd->passwordArg);
+        out += (i ? " " : "") + (secret ? std::string("****") : w[i]);
+    }
+    return out;
+}
+
+CmdResult runCommand(const std::string &line, Db &db, Faults &faults) {
+    Words w;
+    std::string why;
+    if (!splitWords(line, w, why))
+        return syntax(why);
+    if (w.empty())
+        return {};
+    size_t first = 0;
+    const Command *cmd = lookup(w, first);
+    if (!cmd)
+        return syntax("unknown command " + w[0]);
+    Ctx c{db, faults, w, first};
+    return cmd->run(c);
+}
+
+bool runCommandFile(const std::string &path, Db &db, Faults &faults, std::string &why) {
+    std::ifstream in(path);
+    if (!in) {
+        why = path + ": cannot be read";
+        return false;
+    }
+    std::string line;
+    for (unsigned number = 1; std::getline(in, line); ++number) {
+        CmdResult r = runCommand(line, db, faults);
+        if (r.rc != kCmdOk) {
+            why = path + ":" + std::to_string(number) + ": " + (r.lines.empty() ? "failed" : r.lines[0]);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace tsrv

@@ -1,0 +1,65 @@
+// The test server's command language: configuration (nodes, administrators, server settings) and test-only
+// fault injection, read from the --init file at start and from administrative command verbs later.
+// One command a line; words are blank-separated, "double quotes" keep blanks, # starts a comment.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tsrv {
+
+class Db;
+
+// How the next session, or every session, is to misbehave. Shared by all sessions under its mutex.
+enum class Malform { None, Truncated, FieldPast, Oversize, ZeroLength, BadMagic, MidClose };
+const char *malformName(Malform kind);
+
+struct Faults {
+    std::mutex mutex;
+    struct Abort {
+        uint64_t atTxn; // the number of the EndTxn it answers
+        unsigned reason;
+    };
+    uint64_t txnsEnded = 0;          // EndTxn verbs received since the server started
+    std::vector<Abort> aborts;       // each used once
+    unsigned dropAfter = 0;          // next session: drop the connection once it has read this many verbs
+    unsigned delayMs = 0;            // every session: hold each answer this long
+    unsigned confirmNo = 0;          // the next this many Confirm verbs are answered No
+    Malform malform = Malform::None; // next session: one answer sent malformed, then the connection closed
+    uint32_t malformVerb = 0;        // the answer to corrupt; 0 for the session's first answer
+};
+
+// Server settings as the sessions read them at their start; stored in the settings table.
+struct ServerSettings {
+    std::string serverName = "VRKTESTSRV";
+    std::string serverType = "Linux";
+    uint8_t codePage = 21;
+    bool authentication = false;
+    bool registrationOpen = false;
+    unsigned maxObjects = 256;
+    uint32_t commTimeout = 600;             // seconds the server waits for a client's next verb
+    unsigned char functionMap[16] = {0x06}; // bits 5 (large buffers) and 6 (enhanced sign-on)
+
+    static ServerSettings load(Db &db);
+    bool function(unsigned bit) const { return functionMap[bit / 8] & (0x80u >> (bit % 8)); }
+};
+
+// Result of one command: 0 success, 3 syntax error or unknown command, 4 the command failed.
+struct CmdResult {
+    int rc = 0;
+    std::vector<std::string> lines; // output, or the reason of a failure
+};
+
+enum : int { kCmdOk = 0, kCmdSyntax = 3, kCmdFailed = 4 };
+
+// Splits a line into words; false (with the reason) for an unterminated quote.
+bool splitWords(const std::string &line, std::vector<std::string> &words, std::string &why);
+// The line as it may be logged: passwords replaced by ****.
+std::string maskedCommand(const std::string &line);
+// Runs one command line; an empty or comment line does nothing and succeeds.
+CmdResult runCommand(const std::string &line, Db &db, Faults &faults);
+// Runs every line of a file; stops at the first failure and reports it as "file:line: reason".
+bool runCommandFile(const std::string &path, Db &db, Faults &faults, std::string &why);
+
+} // namespace tsrv

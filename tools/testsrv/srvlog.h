@@ -1,0 +1,30 @@
+// The test server's two logs in its state directory: the verb log (one line per verb that crossed the wire,
+// read by tests) and the server log (start, configuration, session ends and errors, for people).
+// Both are shared by every session thread; each line is written whole.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace tsrv {
+
+struct Verb;
+
+// Opens "verbs.log" and "server.log" in dir for appending; false (with errno) when either cannot be opened.
+bool logOpen(const std::string &dir);
+void logClose();
+
+// Verb lines: "S<n> in|out <type> <name> <length>[ <fields>]".
+void logVerb(unsigned session, bool incoming, const Verb &verb, const std::string &fields);
+// Bytes sent on purpose as a malformed verb: "S<n> out-bad <what> <bytes sent>".
+void logMalformedOut(unsigned session, const std::string &what, size_t bytesSent);
+// Session lines: "S<n> open <peer>", "S<n> bad <reason>" (a malformed verb) and "S<n> close <reason>".
+void logSession(unsigned session, const char *what, const std::string &text);
+
+// Server lines of the verb log: "* start port=<n>" when the server starts listening, "* end" when it ends.
+void logEvent(const std::string &text);
+
+// A line of the server log, also written to standard error when toStderr is set.
+void logServer(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void logServerErr(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace tsrv

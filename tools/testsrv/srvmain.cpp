@@ -1,0 +1,210 @@
+// vrktestsrv: the loopback storage server that the project's tests and demo talk to. Parses the command line,
+// prepares the state directory, runs the --init commands, listens on 127.0.0.1 and serves each connection on
+// a thread of its own until it is told to stop (--once, --idle, SIGTERM or SIGINT).
+#include "tools/testsrv/srvcmd.h"
+#include "tools/testsrv/srvlog.h"
+#include "tools/testsrv/srvsess.h"
+#include "tools/testsrv/srvstate.h"
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+volatile sig_atomic_t gStop = 0;
+void onStop(int) {
+    gStop = 1;
+}
+
+struct Options {
+    long port = 0;
+    std::string dir, init;
+    bool once = false;
+    long idle = 0; // seconds without any session before the server ends; 0: never
+};
+
+void usage() {
+    fprintf(stderr, "usage: vrktestsrv --dir DIR [--port N] [--init FILE] [--once] [--idle SECONDS]\n"
+                    "  --dir DIR       state directory (created when missing)\n"
+                    "  --port N        TCP port on 127.0.0.1; 0 (the default) picks a free one\n"
+                    "  --init FILE     commands to run before the first session\n"
+                    "  --once          serve one session, then end\n"
+                    "  --idle SECONDS  end after this long without a session\n"
+                    "The port is printed as the first line on standard output.\n");
+}
+
+bool wholeNumber(const char *text, long lo, long hi, long &out) {
+    char *end = nullptr;
+    errno = 0;
+    out = strtol(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0' && out >= lo && out <= hi;
+}
+
+bool parseArgs(int argc, char **argv, Options &o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (a == "--once") {
+            o.once = true;
+        } else if (a == "--port" && hasValue) {
+            if (!wholeNumber(argv[++i], 0, 65535, o.port))
+                return false;
+        } else if (a == "--idle" && hasValue) {
+            if (!wholeNumber(argv[++i], 1, 86400 * 30, o.idle))
+                return false;
+        } else if (a == "--dir" && hasValue) {
+            o.dir = argv[++i];
+        } else if (a == "--init" && hasValue) {
+            o.init = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    return !o.dir.empty();
+}
+
+bool makeDir(const std::string &path) {
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+struct Worker {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    int fd = -1;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Options opt;
+    if (!parseArgs(argc, argv, opt)) {
+        usage();
+        return 2;
+    }
+    if (!makeDir(opt.dir) || !makeDir(opt.dir + "/data")) {
+        fprintf(stderr, "vrktestsrv: cannot create %s: %s\n", opt.dir.c_str(), strerror(errno));
+        return 1;
+    }
+    if (!tsrv::logOpen(opt.dir)) {
+        fprintf(stderr, "vrktestsrv: cannot open the logs in %s: %s\n", opt.dir.c_str(), strerror(errno));
+        return 1;
+    }
+    tsrv::Faults faults;
+    {
+        tsrv::Db db;
+        std::string why = db.open(opt.dir, true);
+        if (!why.empty()) {
+            tsrv::logServerErr("%s", why.c_str());
+            return 1;
+        }
+        db.sweepDataFiles();
+        if (!opt.init.empty() && !tsrv::runCommandFile(opt.init, db, faults, why)) {
+            tsrv::logServerErr("%s", why.c_str());
+            return 2;
+        }
+    }
+
+    int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    setsockopt(lfd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    struct sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(opt.port));
+    socklen_t alen = sizeof addr;
+    if (lfd < 0 || bind(lfd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(lfd, 16) != 0 ||
+        getsockname(lfd, reinterpret_cast<sockaddr *>(&addr), &alen) != 0) {
+        tsrv::logServerErr("cannot listen on 127.0.0.1 port %ld: %s", opt.port, strerror(errno));
+        return 1;
+    }
+    unsigned port = ntohs(addr.sin_port);
+    printf("%u\n", port);
+    fflush(stdout);
+    tsrv::logServer("listening on 127.0.0.1 port %u, state in %s", port, opt.dir.c_str());
+    tsrv::logEvent("start port=" + std::to_string(port));
+
+    struct sigaction sa {};
+    sa.sa_handler = onStop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::list<std::unique_ptr<Worker>> workers;
+    unsigned nextId = 1;
+    time_t lastActive = time(nullptr);
+    bool acceptMore = true;
+    while (!gStop) {
+        for (auto it = workers.begin(); it != workers.end();) {
+            if ((*it)->done) {
+                (*it)->thread.join();
+                it = workers.erase(it);
+                lastActive = time(nullptr);
+            } else {
+                ++it;
+            }
+        }
+        if (!acceptMore && workers.empty())
+            break;
+        if (workers.empty() && opt.idle > 0 && time(nullptr) - lastActive >= opt.idle) {
+            tsrv::logServer("no session for %ld seconds: ending", opt.idle);
+            break;
+        }
+        if (!acceptMore) {
+            usleep(20000);
+            continue;
+        }
+        struct pollfd pfd {
+            lfd, POLLIN, 0
+        };
+        if (poll(&pfd, 1, 200) <= 0)
+            continue;
+        struct sockaddr_in peer {};
+        socklen_t plen = sizeof peer;
+        int fd = accept4(lfd, reinterpret_cast<sockaddr *>(&peer), &plen, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        unsigned id = nextId++;
+        char peerText[INET_ADDRSTRLEN] = "?";
+        inet_ntop(AF_INET, &peer.sin_addr, peerText, sizeof peerText);
+        tsrv::logSession(id, "open", std::string(peerText) + ":" + std::to_string(ntohs(peer.sin_port)));
+        auto w = std::make_unique<Worker>();
+        Worker *wp = w.get();
+        wp->fd = fd;
+        wp->thread = std::thread([wp, fd, id, &opt, &faults] {
+            tsrv::runSession(fd, id, opt.dir, faults);
+            wp->done = true;
+        });
+        workers.push_back(std::move(w));
+        if (opt.once) {
+            acceptMore = false;
+            close(lfd);
+            lfd = -1;
+        }
+    }
+    // Ending: cut the open sessions (their open transactions vanish) and wait for their threads.
+    for (auto &w : workers)
+        if (!w->done)
+            shutdown(w->fd, SHUT_RDWR);
+    for (auto &w : workers)
+        w->thread.join();
+    if (lfd >= 0)
+        close(lfd);
+    tsrv::logServer("server ends");
+    tsrv::logEvent("end");
+    tsrv::logClose();
+    return 0;
+}

@@ -1,0 +1,545 @@
+// Session thread of the test server (see srvsess.h): the sign-on dialogue (Identify, SignOn, the enhanced
+// sign-on when offered, SignOnResp and AuthResult), Ping, transactions with Confirm, the password update,
+// administrative commands, and SignOff. Reads are bounded in time; answers may be delayed or corrupted on
+// request.
+#include "tools/testsrv/srvsess.h"
+#include "common/ut/byteorder.h"
+#include "tools/testsrv/srvcmd.h"
+#include "tools/testsrv/srvlog.h"
+#include "tools/testsrv/srvstate.h"
+#include "tools/testsrv/srvverb.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tsrv {
+
+namespace {
+
+constexpr int kMidVerbTimeoutMs = 30000; // a verb once begun must arrive whole within this
+constexpr unsigned kReasonPasswordRefused = 12;
+constexpr unsigned kReasonServerFailure = 6;
+constexpr size_t kAdmRespChunk = 32000;
+
+enum class Read { Verb, Closed, Bad };
+enum class State { Identify, SignOn, SignOnEnhanced, Refused, SignedOn, InTxn };
+
+class Session {
+  public:
+    Session(int fd, unsigned id, Faults &faults) : fd_(fd), id_(id), faults_(faults) {}
+    void run(const std::string &dir);
+
+  private:
+    Read readVerb(Verb &v, std::string &why);
+    size_t readFull(unsigned char *to, size_t n, int firstTimeoutMs, const char *&stop);
+    bool send(const Verb &v);
+    bool sendMalformed(const Verb &v);
+    void end(const std::string &reason) {
+        if (!ended_)
+            logSession(id_, "close", reason);
+        ended_ = true;
+    }
+    void bad(const std::string &reason) {
+        logSession(id_, "bad", reason);
+        end("malformed verb");
+    }
+
+    bool handle(const Verb &v, const Parsed &p);
+    void onSignOn(const Verb &v, const Parsed &p);
+    void answerSignOn();
+    void onVerUpd(const Verb &v, const Parsed &p);
+    void onEndTxn(const Verb &v);
+    void onConfirm();
+    void onAdmCmd(const Verb &v, const Parsed &p);
+
+    int fd_;
+    unsigned id_;
+    Faults &faults_;
+    Db db_;
+    ServerSettings set_;
+    State state_ = State::Identify;
+    bool ended_ = false;
+    unsigned received_ = 0;
+    unsigned dropAfter_ = 0;
+    Malform malform_ = Malform::None;
+    uint32_t malformVerb_ = 0;
+    bool anySent_ = false;
+
+    // From the sign-on.
+    bool admin_ = false;
+    unsigned clientType_ = 0;
+    std::string name_;
+    bool largeBuffers_ = false;
+    Txn txn_;
+};
+
+void Session::run(const std::string &dir) {
+    std::string why = db_.open(dir, false);
+    if (!why.empty()) {
+        logServerErr("session %u: %s", id_, why.c_str());
+        end("server state unavailable");
+        return;
+    }
+    set_ = ServerSettings::load(db_);
+    {
+        std::lock_guard<std::mutex> lock(faults_.mutex);
+        dropAfter_ = faults_.dropAfter;
+        malform_ = faults_.malform;
+        malformVerb_ = faults_.malformVerb;
+        faults_.dropAfter = 0;
+        faults_.malform = Malform::None;
+        faults_.malformVerb = 0;
+    }
+    while (!ended_) {
+        Verb v;
+        Read r = readVerb(v, why);
+        if (r == Read::Closed) {
+            end(why);
+            break;
+        }
+        if (r == Read::Bad) {
+            bad(why);
+            break;
+        }
+        ++received_;
+        Parsed p;
+        why = checkLayout(v, p);
+        std::string fields = why.empty() ? describe(v, set_.codePage) : std::string();
+        if (why.empty() && v.type == vtAdmCmd)
+            fields += " cmd=" + token(maskedCommand(textFrom(v, p.fields[0], set_.codePage)));
+        logVerb(id_, true, v, fields);
+        if (dropAfter_ && received_ >= dropAfter_) {
+            end("fault: connection dropped after " + std::to_string(received_) + " verbs");
+            break;
+        }
+        if (!why.empty() && layoutKnown(v.type)) {
+            bad(why);
+            break;
+        }
+        handle(v, p);
+    }
+    if (state_ == State::InTxn)
+        txn_.discard();
+}
+
+// Reads n bytes; the first byte may take firstTimeoutMs, the rest must follow within the mid-verb limit.
+// Returns the number of bytes read; stops early at the end of the connection, a time-out or an error.
+size_t Session::readFull(unsigned char *to, size_t n, int firstTimeoutMs, const char *&stop) {
+    size_t got = 0;
+    stop = nullptr;
+    while (got < n) {
+        struct pollfd pfd {
+            fd_, POLLIN, 0
+        };
+        int pr = poll(&pfd, 1, got == 0 ? firstTimeoutMs : kMidVerbTimeoutMs);
+        if (pr < 0 && errno == EINTR)
+            continue;
+        if (pr == 0) {
+            stop = "time-out";
+            break;
+        }
+        ssize_t r = pr < 0 ? -1 : recv(fd_, to + got, n - got, 0);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r == 0) {
+            stop = "peer closed the connection";
+            break;
+        }
+        if (r < 0) {
+            stop = strerror(errno);
+            break;
+        }
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
+Read Session::readVerb(Verb &v, std::string &why) {
+    unsigned char head[kExtHeaderLen];
+    const char *stop;
+    int idleMs = static_cast<int>(std::min<uint32_t>(set_.commTimeout, 86400) * 1000);
+    size_t got = readFull(head, kHeaderLen, idleMs, stop);
+    if (got == 0) {
+        why = strcmp(stop, "time-out") == 0 ? "no verb within the communication time-out" : stop;
+        return Read::Closed;
+    }
+    if (got < kHeaderLen) {
+        why = std::string("verb header cut after ") + std::to_string(got) + " bytes: " + stop;
+        return Read::Bad;
+    }
+    size_t maxLen = largeBuffers_ && set_.function(5) ? kLargeVerbMax : kSmallVerbMax;
+    bool needExt;
+    why = checkHeader(head, kHeaderLen, maxLen, v, needExt);
+    if (why.empty() && needExt) {
+        got = readFull(head + kHeaderLen, kExtHeaderLen - kHeaderLen, kMidVerbTimeoutMs, stop);
+        if (got < kExtHeaderLen - kHeaderLen) {
+            why = std::string("extended header cut after ") + std::to_string(kHeaderLen + got) +
+                  " bytes: " + stop;
+            return Read::Bad;
+        }
+        why = checkHeader(head, kExtHeaderLen, maxLen, v, needExt);
+    }
+    if (!why.empty())
+        return Read::Bad;
+    v.bytes.assign(head, head + v.headerLen);
+    v.bytes.resize(v.length);
+    size_t body = v.length - v.headerLen;
+    got = readFull(v.bytes.data() + v.headerLen, body, kMidVerbTimeoutMs, stop);
+    if (got < body) {
+        why = std::string(verbName(v.type)) + " cut after " + std::to_string(v.headerLen + got) + " of " +
+              std::to_string(v.length) + " bytes: " + stop;
+        return Read::Bad;
+    }
+    return Read::Verb;
+}
+
+bool sendAll(int fd, const unsigned char *p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool Session::send(const Verb &v) {
+    unsigned delay;
+    {
+        std::lock_guard<std::mutex> lock(faults_.mutex);
+        delay = faults_.delayMs;
+    }
+    if (delay)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (malform_ != Malform::None && (malformVerb_ == v.type || (malformVerb_ == 0 && !anySent_)))
+        return sendMalformed(v);
+    anySent_ = true;
+    logVerb(id_, false, v, describe(v, set_.codePage));
+    if (!sendAll(fd_, v.bytes.data(), v.bytes.size())) {
+        end(std::string("cannot send ") + verbName(v.type) + ": " + strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// Sends v spoilt as the armed fault says, then ends the session.
+bool Session::sendMalformed(const Verb &v) {
+    std::vector<unsigned char> b = v.bytes;
+    std::string what = std::string(malformName(malform_)) + " " + verbName(v.type);
+    size_t sendLen = b.size();
+    switch (malform_) {
+    case Malform::Truncated: // a consistent header over a verb cut to half its length
+        sendLen = std::max(kHeaderLen, b.size() / 2);
+        SetTwo(b.data(), static_cast<unsigned>(sendLen));
+        break;
+    case Malform::FieldPast: { // the first variable field runs past the end of the verb
+        size_t pair = v.type == vtIdentifyResp ? 13 : v.type == vtSignOnEResp ? 5 : 4;
+        SetTwo(b.data() + pair + 2, GetTwo(b.data() + pair + 2) + 1000);
+        break;
+    }
+    case Malform::Oversize: { // an extended header announcing more than any verb buffer holds
+        std::vector<unsigned char> x(kExtHeaderLen, 0);
+        x[2] = kExtendedHeader;
+        x[3] = kMagic;
+        SetFour(x.data() + 4, v.type);
+        SetFour(x.data() + 8, 0x00200000);
+        x.insert(x.end(), b.begin() + static_cast<std::ptrdiff_t>(v.headerLen), b.end());
+        b = x;
+        sendLen = b.size();
+        break;
+    }
+    case Malform::ZeroLength:
+        SetTwo(b.data(), 0);
+        break;
+    case Malform::BadMagic:
+        b[3] = 0xA4;
+        break;
+    case Malform::MidClose:
+        sendLen = std::max<size_t>(2, b.size() / 2);
+        break;
+    case Malform::None:
+        break;
+    }
+    malform_ = Malform::None;
+    logMalformedOut(id_, what, sendLen);
+    sendAll(fd_, b.data(), sendLen);
+    end("fault: sent " + what);
+    return false;
+}
+
+bool Session::handle(const Verb &v, const Parsed &p) {
+    auto unexpected = [&](const char *expected) {
+        end(std::string("unexpected ") + verbName(v.type) + " (" + std::to_string(v.type) + "), " + expected);
+        return false;
+    };
+    switch (state_) {
+    case State::Identify:
+        if (v.type != vtIdentify)
+            return unexpected("expected Identify first");
+        {
+            Builder b(vtIdentifyResp, 45);
+            b.u8(4, 1);
+            b.u8(5, set_.codePage);
+            unsigned char date[7];
+            putDate(date, time(nullptr));
+            b.bytes(6, date, 7);
+            b.text(13, set_.serverName, set_.codePage);
+            b.text(17, set_.serverType, set_.codePage);
+            b.u16(21, 3);
+            b.u16(23, 1);
+            b.u16(25, 0);
+            b.u16(27, 0);
+            b.bytes(29, set_.functionMap, 16);
+            state_ = State::SignOn;
+            return send(b.finish());
+        }
+    case State::SignOn:
+        if (v.type != vtSignOn)
+            return unexpected("expected SignOn after Identify");
+        onSignOn(v, p);
+        return !ended_;
+    case State::SignOnEnhanced:
+        if (v.type != vtSignOnEnhanced)
+            return unexpected("expected SignOnEnhanced after a node's SignOn");
+        {
+            Builder b(vtSignOnEResp, 29);
+            unsigned char events[125] = {};
+            b.u8(4, 0);
+            b.field(5, events, sizeof events);
+            b.u32(9, set_.commTimeout);
+            if (!send(b.finish()))
+                return false;
+        }
+        answerSignOn();
+        return !ended_;
+    case State::Refused:
+        return unexpected("the sign-on was refused");
+    case State::SignedOn:
+    case State::InTxn:
+        break;
+    }
+    bool inTxn = state_ == State::InTxn;
+    switch (v.type) {
+    case vtPing:
+        return send(Builder(vtPing, 4).finish());
+    case vtSignOff:
+        if (inTxn)
+            txn_.discard();
+        end(inTxn ? "SignOff inside a transaction; its work is dropped" : "SignOff");
+        return false;
+    case vtBeginTxn:
+    case vtBeginTxnEnhanced:
+        if (inTxn)
+            return unexpected("a transaction is already open");
+        txn_.discard();
+        state_ = State::InTxn;
+        return true;
+    case vtEndTxn:
+        if (!inTxn)
+            return unexpected("no transaction is open");
+        onEndTxn(v);
+        return !ended_;
+    case vtConfirm:
+        if (!inTxn)
+            return unexpected("no transaction is open");
+        onConfirm();
+        return !ended_;
+    case vtVerUpd:
+        if (!inTxn)
+            return unexpected("no transaction is open");
+        onVerUpd(v, p);
+        return !ended_;
+    case vtAdmCmd:
+        if (inTxn)
+            return unexpected("inside a transaction");
+        onAdmCmd(v, p);
+        return !ended_;
+    case vtConfirmResp:
+    case vtConfirmRespNum:
+    case vtMediaMountResp:
+    case vtEndTxnResp:
+        return unexpected("the server asked for no answer");
+    default:
+        end(std::string("verb ") + verbName(v.type) + " (" + std::to_string(v.type) + ") is not served");
+        return false;
+    }
+}
+
+void Session::onSignOn(const Verb &v, const Parsed &p) {
+    admin_ = v.u8(10) == 1;
+    clientType_ = v.u8(9);
+    name_ = textFrom(v, p.fields[1], set_.codePage);
+    // Bit 7 of the client's map: it takes verbs as large as its large buffers.
+    largeBuffers_ = (v.u8(26) & 0x01) != 0;
+    if (!admin_ && set_.function(6))
+        state_ = State::SignOnEnhanced;
+    else
+        answerSignOn();
+}
+
+void Session::answerSignOn() {
+    Account account;
+    unsigned result = 0;
+    bool known = db_.findAccount(admin_ ? "admin" : "node", name_, account);
+    if (!known && !(clientType_ == 2 && set_.registrationOpen))
+        result = 3;
+    Builder b(vtSignOnResp, 18);
+    b.text(4, result == 0 ? "Signed on" : "Not registered", set_.codePage);
+    b.u8(8, result);
+    b.u8(9, set_.registrationOpen ? 1 : 0);
+    b.u8(10, known ? account.compression : 3);
+    b.u8(11, 3);
+    b.u8(12, known ? account.archDelete : 2);
+    b.u8(13, known ? account.backDelete : 2);
+    b.u8(14, 2);
+    b.u8(15, set_.authentication ? 1 : 0);
+    b.u16(16, set_.maxObjects);
+    if (!send(b.finish()))
+        return;
+    if (result != 0) {
+        state_ = State::Refused;
+        return;
+    }
+    state_ = State::SignedOn;
+    if (clientType_ == 2)
+        return; // an open-registration sign-on reads no AuthResult
+    Builder a(vtAuthResult, 12);
+    unsigned char date[7];
+    putDate(date, time(nullptr));
+    a.bytes(4, date, 7);
+    a.u8(11, 1);
+    send(a.finish());
+}
+
+void Session::onVerUpd(const Verb &v, const Parsed &p) {
+    const char *kind = admin_ ? "admin" : "node";
+    Account account;
+    if (!db_.findAccount(kind, name_, account)) {
+        txn_.abortReason = kReasonPasswordRefused;
+        txn_.abortWhy = name_ + " is not registered";
+        return;
+    }
+    // Without a session key the passwords travel in the server's code page as they are.
+    unsigned char key[8];
+    const unsigned char *want = set_.codePage == kCodePageEbcdic ? account.keyEbcdic : account.keyAscii;
+    if (!deriveKey(v.bytes.data() + p.fields[0].start, p.fields[0].length, key) ||
+        memcmp(key, want, 8) != 0) {
+        txn_.abortReason = kReasonPasswordRefused;
+        txn_.abortWhy = "current password of " + name_ + " does not match";
+        return;
+    }
+    std::string fresh = textFrom(v, p.fields[1], set_.codePage);
+    bool derived = deriveKeys(fresh, account);
+    std::fill(fresh.begin(), fresh.end(), '\0');
+    if (!derived) {
+        txn_.abortReason = kReasonServerFailure;
+        txn_.abortWhy = "cannot derive the new password key";
+        return;
+    }
+    std::string k = kind;
+    txn_.add([k, account](Db &db) { return db.setAccountKeys(k.c_str(), account); });
+}
+
+void Session::onConfirm() {
+    unsigned vote = 1;
+    {
+        std::lock_guard<std::mutex> lock(faults_.mutex);
+        if (faults_.confirmNo > 0) {
+            --faults_.confirmNo;
+            vote = 2;
+        }
+    }
+    Builder b(vtConfirmResp, 5);
+    b.u8(4, vote);
+    send(b.finish());
+}
+
+void Session::onEndTxn(const Verb &v) {
+    unsigned vote = v.u8(4), reason = v.u8(5);
+    {
+        std::lock_guard<std::mutex> lock(faults_.mutex);
+        uint64_t number = ++faults_.txnsEnded;
+        auto hit = std::find_if(faults_.aborts.begin(), faults_.aborts.end(),
+                                [&](const Faults::Abort &a) { return a.atTxn == number; });
+        if (hit != faults_.aborts.end()) {
+            if (vote == 1) {
+                txn_.abortReason = hit->reason;
+                txn_.abortWhy = "fault: transaction " + std::to_string(number) + " aborted";
+            }
+            faults_.aborts.erase(hit);
+        }
+    }
+    if (vote != 1) {
+        txn_.discard();
+    } else if (txn_.abortReason != 0 || !txn_.abortWhy.empty()) {
+        vote = 2;
+        reason = txn_.abortReason;
+        logServer("session %u: transaction aborted with reason %u: %s", id_, reason, txn_.abortWhy.c_str());
+        txn_.discard();
+    } else {
+        std::string why = txn_.commit(db_);
+        if (!why.empty()) {
+            logServerErr("session %u: commit failed: %s", id_, why.c_str());
+            vote = 2;
+            reason = kReasonServerFailure;
+        } else {
+            reason = 0;
+        }
+    }
+    state_ = State::SignedOn;
+    Builder b(vtEndTxn, 6);
+    b.u8(4, vote);
+    b.u8(5, reason);
+    send(b.finish());
+}
+
+void Session::onAdmCmd(const Verb &v, const Parsed &p) {
+    std::string text = textFrom(v, p.fields[0], set_.codePage);
+    CmdResult r;
+    if (!admin_) {
+        r = {kCmdFailed, {"command refused: the session is not signed on as an administrator"}};
+    } else {
+        logServer("session %u: administrator %s: %s", id_, name_.c_str(), maskedCommand(text).c_str());
+        r = runCommand(text, db_, faults_);
+    }
+    std::fill(text.begin(), text.end(), '\0');
+    // The answer stream: a text record per line, then the end record with the result.
+    std::vector<unsigned char> stream;
+    for (const std::string &line : r.lines) {
+        std::string t = line.substr(0, 0xFFFF);
+        toServerCodePage(set_.codePage, reinterpret_cast<unsigned char *>(t.data()), t.size());
+        stream.push_back(1);
+        stream.push_back(static_cast<unsigned char>(t.size() >> 8));
+        stream.push_back(static_cast<unsigned char>(t.size()));
+        stream.insert(stream.end(), t.begin(), t.end());
+    }
+    unsigned char endRecord[7] = {0xFF};
+    SetTwo(endRecord + 1, static_cast<unsigned>(r.rc));
+    SetFour(endRecord + 3, 0);
+    stream.insert(stream.end(), endRecord, endRecord + 7);
+    for (size_t at = 0; at < stream.size(); at += kAdmRespChunk) {
+        size_t n = std::min(kAdmRespChunk, stream.size() - at);
+        Builder b(vtAdmCmdResp, 4 + n);
+        b.bytes(4, stream.data() + at, n);
+        if (!send(b.finish()))
+            return;
+    }
+}
+
+} // namespace
+
+void runSession(int fd, unsigned id, const std::string &dir, Faults &faults) {
+    Session s(fd, id, faults);
+    s.run(dir);
+    close(fd);
+}
+
+} // namespace tsrv

@@ -1,0 +1,317 @@
+// SQLite state of the test server (see srvstate.h): schema, settings, accounts, commit of server transactions
+// and the clean-up of data files that a killed server left without a commit.
+#include "tools/testsrv/srvstate.h"
+#include "common/ut/des.h"
+#include "tools/testsrv/srvlog.h"
+#include "tools/testsrv/srvverb.h"
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tsrv {
+
+namespace {
+
+// Tables for what the server keeps now and what later verbs will fill: file spaces, the inventory with its
+// object data files, policy domains down to copy groups, client option sets, schedules with their nodes and
+// events, restartable restores, access rules and logged client events.
+constexpr const char *kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS nodes(
+  name TEXT PRIMARY KEY, key_ascii BLOB NOT NULL, key_ebcdic BLOB NOT NULL, contact TEXT NOT NULL DEFAULT '',
+  compression INTEGER NOT NULL DEFAULT 3, archdelete INTEGER NOT NULL DEFAULT 1,
+  backdelete INTEGER NOT NULL DEFAULT 1, domain TEXT NOT NULL DEFAULT 'STANDARD',
+  option_set TEXT NOT NULL DEFAULT '', locked INTEGER NOT NULL DEFAULT 0,
+  pass_set INTEGER NOT NULL, pass_expire_days INTEGER NOT NULL DEFAULT 0,
+  registered INTEGER NOT NULL, last_signon INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS admins(
+  name TEXT PRIMARY KEY, key_ascii BLOB NOT NULL, key_ebcdic BLOB NOT NULL,
+  pass_set INTEGER NOT NULL, pass_expire_days INTEGER NOT NULL DEFAULT 0, registered INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS filespaces(
+  id INTEGER PRIMARY KEY, node TEXT NOT NULL REFERENCES nodes(name), name TEXT NOT NULL,
+  type TEXT NOT NULL DEFAULT '', info BLOB, drive TEXT NOT NULL DEFAULT '',
+  capacity INTEGER NOT NULL DEFAULT 0, occupancy INTEGER NOT NULL DEFAULT 0,
+  backup_start INTEGER NOT NULL DEFAULT 0, backup_end INTEGER NOT NULL DEFAULT 0, UNIQUE(node, name));
+CREATE TABLE IF NOT EXISTS objects(
+  id INTEGER PRIMARY KEY, node TEXT NOT NULL, fsid INTEGER NOT NULL REFERENCES filespaces(id),
+  hl TEXT NOT NULL, ll TEXT NOT NULL, repository INTEGER NOT NULL, objtype INTEGER NOT NULL DEFAULT 0,
+  owner TEXT NOT NULL DEFAULT '', mgmtclass TEXT NOT NULL DEFAULT '', active INTEGER NOT NULL DEFAULT 1,
+  inserted INTEGER NOT NULL, deactivated INTEGER NOT NULL DEFAULT 0, expires INTEGER NOT NULL DEFAULT 0,
+  description TEXT NOT NULL DEFAULT '', size INTEGER NOT NULL DEFAULT 0, attrib BLOB,
+  compressed INTEGER NOT NULL DEFAULT 0, datafile TEXT NOT NULL DEFAULT '');
+CREATE INDEX IF NOT EXISTS objects_name ON objects(fsid, hl, ll, repository);
+CREATE TABLE IF NOT EXISTS policy_domains(name TEXT PRIMARY KEY, description TEXT NOT NULL DEFAULT '',
+  active_set TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS policy_sets(domain TEXT NOT NULL, name TEXT NOT NULL,
+  description TEXT NOT NULL DEFAULT '', PRIMARY KEY(domain, name));
+CREATE TABLE IF NOT EXISTS mgmt_classes(domain TEXT NOT NULL, policyset TEXT NOT NULL, name TEXT NOT NULL,
+  is_default INTEGER NOT NULL DEFAULT 0, description TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY(domain, policyset, name));
+CREATE TABLE IF NOT EXISTS copy_groups(domain TEXT NOT NULL, policyset TEXT NOT NULL, class TEXT NOT NULL,
+  kind TEXT NOT NULL, versions_exist INTEGER, versions_deleted INTEGER, retain_extra INTEGER,
+  retain_only INTEGER, retain_version INTEGER, frequency INTEGER, mode TEXT, serialization TEXT,
+  destination TEXT, PRIMARY KEY(domain, policyset, class, kind));
+CREATE TABLE IF NOT EXISTS option_sets(name TEXT PRIMARY KEY, description TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS option_set_entries(set_name TEXT NOT NULL, seq INTEGER NOT NULL, option TEXT NOT NULL,
+  value TEXT NOT NULL, force INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(set_name, seq));
+CREATE TABLE IF NOT EXISTS schedules(domain TEXT NOT NULL, name TEXT NOT NULL, action TEXT NOT NULL,
+  options TEXT NOT NULL DEFAULT '', objects TEXT NOT NULL DEFAULT '', priority INTEGER NOT NULL DEFAULT 5,
+  start INTEGER NOT NULL DEFAULT 0, duration INTEGER NOT NULL DEFAULT 0, period INTEGER NOT NULL DEFAULT 0,
+  dayofweek TEXT NOT NULL DEFAULT 'ANY', expiration INTEGER NOT NULL DEFAULT 0,
+  description TEXT NOT NULL DEFAULT '', PRIMARY KEY(domain, name));
+CREATE TABLE IF NOT EXISTS schedule_nodes(domain TEXT NOT NULL, schedule TEXT NOT NULL, node TEXT NOT NULL,
+  PRIMARY KEY(domain, schedule, node));
+CREATE TABLE IF NOT EXISTS schedule_events(domain TEXT NOT NULL, schedule TEXT NOT NULL, node TEXT NOT NULL,
+  scheduled INTEGER NOT NULL, started INTEGER NOT NULL DEFAULT 0, completed INTEGER NOT NULL DEFAULT 0,
+  status TEXT NOT NULL DEFAULT '', result INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(domain, schedule, node, scheduled));
+CREATE TABLE IF NOT EXISTS restores(id INTEGER PRIMARY KEY, node TEXT NOT NULL, started INTEGER NOT NULL,
+  state TEXT NOT NULL, spec BLOB, last_object INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS access_rules(id INTEGER PRIMARY KEY, node TEXT NOT NULL, repository INTEGER NOT NULL,
+  fsname TEXT NOT NULL, hl TEXT NOT NULL, ll TEXT NOT NULL, to_node TEXT NOT NULL, to_owner TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS client_events(id INTEGER PRIMARY KEY, node TEXT NOT NULL, logged INTEGER NOT NULL,
+  msgno INTEGER NOT NULL, text TEXT NOT NULL);
+INSERT OR IGNORE INTO settings(name, value) VALUES('schema', '1');
+)SQL";
+
+// One prepared statement, finalised at the end of the scope.
+class Stmt {
+  public:
+    Stmt(sqlite3 *db, const char *sql) : db_(db) { rc_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); }
+    ~Stmt() { sqlite3_finalize(st_); }
+    bool ok() const { return rc_ == SQLITE_OK; }
+    void text(int i, const std::string &s) { sqlite3_bind_text(st_, i, s.c_str(), -1, SQLITE_TRANSIENT); }
+    void blob(int i, const void *p, int n) { sqlite3_bind_blob(st_, i, p, n, SQLITE_TRANSIENT); }
+    void num(int i, int64_t v) { sqlite3_bind_int64(st_, i, v); }
+    int step() { return sqlite3_step(st_); }
+    std::string colText(int i) {
+        const unsigned char *t = sqlite3_column_text(st_, i);
+        return t ? reinterpret_cast<const char *>(t) : "";
+    }
+    int64_t colNum(int i) { return sqlite3_column_int64(st_, i); }
+    bool colBlob8(int i, unsigned char out[8]) {
+        if (sqlite3_column_bytes(st_, i) != 8)
+            return false;
+        memcpy(out, sqlite3_column_blob(st_, i), 8);
+        return true;
+    }
+    std::string error() const { return sqlite3_errmsg(db_); }
+
+  private:
+    sqlite3 *db_;
+    sqlite3_stmt *st_ = nullptr;
+    int rc_;
+};
+
+const char *table(const char *kind) {
+    return strcmp(kind, "admin") == 0 ? "admins" : "nodes";
+}
+
+} // namespace
+
+bool deriveKey(const unsigned char *password, size_t length, unsigned char key[8]) {
+    CryptObj *crypt = new_CryptObj();
+    if (!crypt)
+        return false;
+    int rc = desUtEncKey(crypt, password, static_cast<uint32_t>(length), key);
+    delete_CryptObj(crypt);
+    return rc == 0;
+}
+
+bool deriveKeys(const std::string &password, Account &account) {
+    std::string upper = password;
+    for (char &c : upper)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    std::string ebcdic = upper;
+    toServerCodePage(kCodePageEbcdic, reinterpret_cast<unsigned char *>(ebcdic.data()), ebcdic.size());
+    bool ok =
+        deriveKey(reinterpret_cast<const unsigned char *>(upper.data()), upper.size(), account.keyAscii) &&
+        deriveKey(reinterpret_cast<const unsigned char *>(ebcdic.data()), ebcdic.size(), account.keyEbcdic);
+    std::fill(upper.begin(), upper.end(), '\0');
+    std::fill(ebcdic.begin(), ebcdic.end(), '\0');
+    return ok;
+}
+
+Db::~Db() {
+    if (db_)
+        sqlite3_close(db_);
+}
+
+std::string Db::exec(const char *sql) {
+    char *err = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) == SQLITE_OK)
+        return "";
+    std::string why = err ? err : "unknown SQLite error";
+    sqlite3_free(err);
+    return why;
+}
+
+std::string Db::open(const std::string &dir, bool create) {
+    dir_ = dir;
+    std::string path = dir + "/state.db";
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK)
+        return "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+    sqlite3_busy_timeout(db_, 10000);
+    // WAL keeps readers of other sessions going while one commits; FULL makes a commit durable.
+    std::string why = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    if (why.empty() && create)
+        why = exec(kSchema);
+    return why.empty() ? "" : path + ": " + why;
+}
+
+std::string Db::setting(const std::string &name, const std::string &fallback) {
+    Stmt st(db_, "SELECT value FROM settings WHERE name = ?1");
+    if (!st.ok())
+        return fallback;
+    st.text(1, name);
+    return st.step() == SQLITE_ROW ? st.colText(0) : fallback;
+}
+
+std::string Db::setSetting(const std::string &name, const std::string &value) {
+    Stmt st(db_, "INSERT INTO settings(name, value) VALUES(?1, ?2) "
+                 "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+    if (!st.ok())
+        return st.error();
+    st.text(1, name);
+    st.text(2, value);
+    return st.step() == SQLITE_DONE ? "" : st.error();
+}
+
+bool Db::findAccount(const char *kind, const std::string &name, Account &out) {
+    std::string sql =
+        std::string("SELECT name, key_ascii, key_ebcdic, ") +
+        (strcmp(kind, "admin") == 0 ? "'', 3, 1, 1" : "contact, compression, archdelete, backdelete") +
+        " FROM " + table(kind) + " WHERE name = ?1";
+    Stmt st(db_, sql.c_str());
+    if (!st.ok())
+        return false;
+    st.text(1, name);
+    if (st.step() != SQLITE_ROW)
+        return false;
+    out.name = st.colText(0);
+    if (!st.colBlob8(1, out.keyAscii) || !st.colBlob8(2, out.keyEbcdic))
+        return false;
+    out.contact = st.colText(3);
+    out.compression = static_cast<unsigned>(st.colNum(4));
+    out.archDelete = static_cast<unsigned>(st.colNum(5));
+    out.backDelete = static_cast<unsigned>(st.colNum(6));
+    return true;
+}
+
+std::string Db::addAccount(const char *kind, const Account &a) {
+    bool admin = strcmp(kind, "admin") == 0;
+    std::string sql = admin
+                          ? "INSERT INTO admins(name, key_ascii, key_ebcdic, pass_set, registered) "
+                            "VALUES(?1, ?2, ?3, ?4, ?4)"
+                          : "INSERT INTO nodes(name, key_ascii, key_ebcdic, pass_set, registered, contact, "
+                            "compression, archdelete, backdelete) VALUES(?1, ?2, ?3, ?4, ?4, ?5, ?6, ?7, ?8)";
+    Stmt st(db_, sql.c_str());
+    if (!st.ok())
+        return st.error();
+    st.text(1, a.name);
+    st.blob(2, a.keyAscii, 8);
+    st.blob(3, a.keyEbcdic, 8);
+    st.num(4, time(nullptr));
+    if (!admin) {
+        st.text(5, a.contact);
+        st.num(6, a.compression);
+        st.num(7, a.archDelete);
+        st.num(8, a.backDelete);
+    }
+    int rc = st.step();
+    if (rc == SQLITE_CONSTRAINT)
+        return std::string(admin ? "administrator " : "node ") + a.name + " is already registered";
+    return rc == SQLITE_DONE ? "" : st.error();
+}
+
+std::string Db::setAccountKeys(const char *kind, const Account &a) {
+    std::string sql = std::string("UPDATE ") + table(kind) +
+                      " SET key_ascii = ?2, key_ebcdic = ?3, pass_set = ?4 WHERE name = ?1";
+    Stmt st(db_, sql.c_str());
+    if (!st.ok())
+        return st.error();
+    st.text(1, a.name);
+    st.blob(2, a.keyAscii, 8);
+    st.blob(3, a.keyEbcdic, 8);
+    st.num(4, time(nullptr));
+    if (st.step() != SQLITE_DONE)
+        return st.error();
+    return sqlite3_changes(db_) == 1 ? "" : a.name + " is not registered";
+}
+
+std::string Db::inTransaction(const std::function<std::string()> &fn) {
+    std::string why = exec("BEGIN IMMEDIATE");
+    if (!why.empty())
+        return why;
+    why = fn();
+    if (why.empty())
+        why = exec("COMMIT");
+    if (!why.empty())
+        exec("ROLLBACK");
+    return why;
+}
+
+void Db::sweepDataFiles() {
+    std::string data = dir_ + "/data";
+    DIR *d = opendir(data.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> names;
+    while (struct dirent *e = readdir(d))
+        if (e->d_name[0] != '.')
+            names.push_back(e->d_name);
+    closedir(d);
+    for (const std::string &name : names) {
+        bool keep = false;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) {
+            Stmt st(db_, "SELECT 1 FROM objects WHERE datafile = ?1");
+            st.text(1, name);
+            keep = st.ok() && st.step() == SQLITE_ROW;
+        }
+        if (!keep) {
+            unlink((data + "/" + name).c_str());
+            logServer("removed data file %s that no commit kept", name.c_str());
+        }
+    }
+}
+
+std::string Txn::commit(Db &db) {
+    std::string why = db.inTransaction([&]() -> std::string {
+        for (auto &change : changes_) {
+            std::string w = change(db);
+            if (!w.empty())
+                return w;
+        }
+        // A file renamed here whose commit then fails is an orphan that the next start removes.
+        for (const File &f : files_)
+            if (rename(f.tmpPath.c_str(), f.finalPath.c_str()) != 0)
+                return "cannot rename " + f.tmpPath + ": " + strerror(errno);
+        return "";
+    });
+    if (!why.empty()) {
+        for (const File &f : files_)
+            unlink(f.finalPath.c_str());
+        discard();
+    }
+    changes_.clear();
+    files_.clear();
+    return why;
+}
+
+void Txn::discard() {
+    for (const File &f : files_)
+        unlink(f.tmpPath.c_str());
+    changes_.clear();
+    files_.clear();
+    abortReason = 0;
+    abortWhy.clear();
+}
+
+} // namespace tsrv
