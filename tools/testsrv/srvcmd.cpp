@@ -233,6 +233,8 @@ CmdResult cmdFault(Ctx &c) {
             std::find(std::begin(kWithFields), std::end(kWithFields), verb) == std::end(kWithFields))
             return failed(
                 "FIELDPAST needs an answer with variable fields: IdentifyResp, SignOnEResp or SignOnResp");
+        if (kind == Malform::Truncated && verb == vtPing)
+            return failed("TRUNCATED needs an answer longer than its header; Ping is not");
         f.malform = kind;
         f.malformVerb = verb;
         return ok(std::string("The next session sends ") + (verb ? verbName(verb) : "its first answer") +
@@ -292,6 +294,15 @@ const char *malformName(Malform kind) {
     default:
         return "NONE";
     }
+}
+
+SessionFaults takeSessionFaults(Faults &f) {
+    std::lock_guard<std::mutex> lock(f.mutex);
+    SessionFaults taken{f.dropAfter, f.malform, f.malformVerb};
+    f.dropAfter = 0;
+    f.malform = Malform::None;
+    f.malformVerb = 0;
+    return taken;
 }
 
 ServerSettings ServerSettings::load(Db &db) {

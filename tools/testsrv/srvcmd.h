@@ -45,6 +45,14 @@ struct ServerSettings {
     bool function(unsigned bit) const { return functionMap[bit / 8] & (0x80u >> (bit % 8)); }
 };
 
+// The faults that the next session takes over, in the order the connections are accepted.
+struct SessionFaults {
+    unsigned dropAfter = 0;
+    Malform malform = Malform::None;
+    uint32_t malformVerb = 0;
+};
+SessionFaults takeSessionFaults(Faults &faults);
+
 // Result of one command: 0 success, 3 syntax error or unknown command, 4 the command failed.
 struct CmdResult {
     int rc = 0;

@@ -184,8 +184,9 @@ int main(int argc, char **argv) {
         auto w = std::make_unique<Worker>();
         Worker *wp = w.get();
         wp->fd = fd;
-        wp->thread = std::thread([wp, fd, id, &opt, &faults] {
-            tsrv::runSession(fd, id, opt.dir, faults);
+        tsrv::SessionFaults mine = tsrv::takeSessionFaults(faults);
+        wp->thread = std::thread([wp, fd, id, mine, &opt, &faults] {
+            tsrv::runSession(fd, id, opt.dir, faults, mine);
             wp->done = true;
         });
         workers.push_back(std::move(w));

@@ -31,7 +31,9 @@ enum class State { Identify, SignOn, SignOnEnhanced, Refused, SignedOn, InTxn };
 
 class Session {
   public:
-    Session(int fd, unsigned id, Faults &faults) : fd_(fd), id_(id), faults_(faults) {}
+    Session(int fd, unsigned id, Faults &faults, const SessionFaults &mine)
+        : fd_(fd), id_(id), faults_(faults), dropAfter_(mine.dropAfter), malform_(mine.malform),
+          malformVerb_(mine.malformVerb) {}
     void run(const std::string &dir);
 
   private:
@@ -65,9 +67,9 @@ class Session {
     State state_ = State::Identify;
     bool ended_ = false;
     unsigned received_ = 0;
-    unsigned dropAfter_ = 0;
-    Malform malform_ = Malform::None;
-    uint32_t malformVerb_ = 0;
+    unsigned dropAfter_;
+    Malform malform_;
+    uint32_t malformVerb_;
     bool anySent_ = false;
 
     // From the sign-on.
@@ -86,15 +88,6 @@ void Session::run(const std::string &dir) {
         return;
     }
     set_ = ServerSettings::load(db_);
-    {
-        std::lock_guard<std::mutex> lock(faults_.mutex);
-        dropAfter_ = faults_.dropAfter;
-        malform_ = faults_.malform;
-        malformVerb_ = faults_.malformVerb;
-        faults_.dropAfter = 0;
-        faults_.malform = Malform::None;
-        faults_.malformVerb = 0;
-    }
     while (!ended_) {
         Verb v;
         Read r = readVerb(v, why);
@@ -536,8 +529,8 @@ void Session::onAdmCmd(const Verb &v, const Parsed &p) {
 
 } // namespace
 
-void runSession(int fd, unsigned id, const std::string &dir, Faults &faults) {
-    Session s(fd, id, faults);
+void runSession(int fd, unsigned id, const std::string &dir, Faults &faults, const SessionFaults &mine) {
+    Session s(fd, id, faults, mine);
     s.run(dir);
     close(fd);
 }

@@ -7,8 +7,10 @@
 namespace tsrv {
 
 struct Faults;
+struct SessionFaults;
 
-// Serves the connection fd until it ends; closes fd. id numbers the session in the logs.
-void runSession(int fd, unsigned id, const std::string &dir, Faults &faults);
+// Serves the connection fd until it ends; closes fd. id numbers the session in the logs; mine are the faults
+// armed for this session, faults those shared by all.
+void runSession(int fd, unsigned id, const std::string &dir, Faults &faults, const SessionFaults &mine);
 
 } // namespace tsrv
