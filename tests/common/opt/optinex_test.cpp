@@ -98,6 +98,7 @@ TEST(OptDomain, ExplicitNamesThenLocalFileSystems)
     fsSetMountTablePath(VRK_SOURCE_DIR "/tests/common/opt/fixture/mounts");
     ObjectGuard g;
     optionObject *o = g.object;
+    optionObjectP = o; // the mount list asks the process's options for EXCLUDE.FS
     ASSERT_EQ(optValidateOptionStr(o, "DOMAIN /home,/usr", 1, 1), 0);
     ASSERT_EQ(optValidateOptionStr(o, "DOMAIN /home all-local /ignored", 1, 1), 0);
     EXPECT_EQ(o->privP->gotAllLocal, 1u);
