@@ -2,6 +2,7 @@
 // charge the time between marks to sections and summarise them into the trace, and the time line written before
 // trace lines under class INSTR. All text goes through the trace facility's output steps.
 #include "common/ut/instr.h"
+#include "common/nls/nlmsg.h"
 #include "common/ut/timers.h"
 #include "common/ut/trace.h"
 #include <cerrno>
@@ -237,12 +238,11 @@ void trPrintTime(int repositoryForm)
         diff = elapsed - traceObj->lastElapsed;
         traceObj->lastElapsed = elapsed;
     }
-    char text[256];
-    constexpr char lineFormat[] = "Time: %9.3lf sec  Diff: %9.1lf msec,\n";
+    char text[NL_MSG_MAX];
     if (repositoryForm)
-        trMessageText(text, sizeof text, 20279, lineFormat, elapsed / 1000000.0, diff / 1000.0);
+        nlMessage(NLMSG(20279), text, elapsed / 1000000.0, diff / 1000.0);
     else
-        snprintf(text, sizeof text, lineFormat, elapsed / 1000000.0, diff / 1000.0);
+        snprintf(text, sizeof text, "Time: %9.3lf sec  Diff: %9.1lf msec,\n", elapsed / 1000000.0, diff / 1000.0);
     trOutPlain(text);
 }
 

@@ -3,6 +3,8 @@
 // layer feeds TRACEFLAGS, TRACEFILE, TRACEMAX and TESTFLAGS in; every component writes its lines through here.
 #include "common/ut/trace.h"
 #include "common/mem/vrkmem.h"
+#include "common/nls/nllog.h"
+#include "common/nls/nlmsg.h"
 #include "common/ut/hooks.h"
 #include "common/ut/dates.h"
 #include "common/ut/instr.h"
@@ -36,24 +38,24 @@ constexpr char kUnitName[] = "trace.cpp";
 
 // Message numbers of this unit.
 enum : unsigned {
-    MSG_UNKNOWN_CLASS = 1823,
-    MSG_DEST_TOO_LONG = 1824,
-    MSG_CLOSE_FAILED = 1825,
-    MSG_OPEN_FAILED = 1826,
-    MSG_WRITE_FAILED = 1830,
-    MSG_STATUS_ON = 11230,
-    MSG_STATUS_OFF = 11231,
-    MSG_STATUS_ALL = 11232,
-    MSG_STATUS_CLASS_ON = 11233,
-    MSG_STATUS_CLASS_OFF = 11234,
-    MSG_QUERY_HEAD = 11284,
-    MSG_QUERY_NONE = 11285,
-    MSG_DEST_STDERR = 11286,
-    MSG_DEST_STDOUT = 11287,
-    MSG_DEST_FILE = 11288,
-    MSG_DEST_DATE = 11289,
-    MSG_DEST_MAX = 11339,
-    MSG_TRACE_LEVEL = 21335,
+    MSG_UNKNOWN_CLASS = NLMSG(1823),
+    MSG_DEST_TOO_LONG = NLMSG(1824),
+    MSG_CLOSE_FAILED = NLMSG(1825),
+    MSG_OPEN_FAILED = NLMSG(1826),
+    MSG_WRITE_FAILED = NLMSG(1830),
+    MSG_STATUS_ON = NLMSG(11230),
+    MSG_STATUS_OFF = NLMSG(11231),
+    MSG_STATUS_ALL = NLMSG(11232),
+    MSG_STATUS_CLASS_ON = NLMSG(11233),
+    MSG_STATUS_CLASS_OFF = NLMSG(11234),
+    MSG_QUERY_HEAD = NLMSG(11284),
+    MSG_QUERY_NONE = NLMSG(11285),
+    MSG_DEST_STDERR = NLMSG(11286),
+    MSG_DEST_STDOUT = NLMSG(11287),
+    MSG_DEST_FILE = NLMSG(11288),
+    MSG_DEST_DATE = NLMSG(11289),
+    MSG_DEST_MAX = NLMSG(11339),
+    MSG_TRACE_LEVEL = NLMSG(21335),
 };
 
 struct ClassRow {
@@ -117,7 +119,31 @@ constexpr TestRow TestClassTable[] = {
     {"ANSIDISPLAY", 45, 0}, {"PERFMON", 46, 0}, {"LONGNAME", 47, 0}, {nullptr, 0, 0},
 };
 
-trServices_t services;
+// The message layer's own calls, the default services.
+int nlsFormat(char *buf, size_t size, unsigned msgno, va_list args)
+{
+    if (size >= NL_MSG_MAX) return nlvsprintf(buf, static_cast<uint16_t>(msgno), args);
+    char text[NL_MSG_MAX];
+    text[0] = '\0';
+    nlvsprintf(text, static_cast<uint16_t>(msgno), args);
+    return snprintf(buf, size, "%s", text);
+}
+
+int nlsShow(unsigned msgno, va_list args) { return nlvfprintf(stdout, static_cast<uint16_t>(msgno), args); }
+
+// The output hook of the message layer for error texts, standard output without one.
+void nlsShowText(const char *text)
+{
+    if (NlsGlobalObject.output[NL_SEV_E]) {
+        NlsGlobalObject.output[NL_SEV_E](text);
+    } else {
+        fputs(text, stdout);
+        fflush(stdout);
+    }
+}
+
+constexpr trServices_t kDefaultServices = {nlsFormat, nlsShow, nlsShowText, LogMsg, nullptr};
+trServices_t services = kDefaultServices;
 trTodSource_t todSource = nullptr;
 bool testFlagsCleared = false;
 
@@ -183,31 +209,17 @@ void localDateTime(char *date, char *tod)
     if (char *blank = strchr(tod, ' ')) *blank = '\0';
 }
 
-// A message shown to the user; fallback is its printf format while the message layer is not there.
-void showMsg(unsigned msgno, const char *fallback, ...)
+// A message shown to the user.
+void showMsg(unsigned msgno, ...)
 {
     va_list ap;
-    va_start(ap, fallback);
-    if (services.showMessage) {
-        services.showMessage(msgno, ap);
-    } else {
-        vfprintf(stdout, fallback, ap);
-        fflush(stdout);
-    }
+    va_start(ap, msgno);
+    services.showMessage(msgno, ap);
     va_end(ap);
 }
 
-void showText(const char *text)
-{
-    if (services.showText) {
-        services.showText(text);
-    } else {
-        fputs(text, stdout);
-        fflush(stdout);
-    }
-}
-
-int logText(const char *text) { return services.logText ? services.logText(text) : 0; }
+void showText(const char *text) { services.showText(text); }
+int logText(const char *text) { return services.logText(text); }
 
 // An error-log result that reports a failure (the writer otherwise returns the count it wrote).
 bool logFailed(int rc) { return rc >= 620 && rc <= 622; }
@@ -350,7 +362,7 @@ void writeFailed()
     fclose(traceObj->outStream);
     traceObj->outStream = nullptr;
     trReset();
-    showMsg(MSG_WRITE_FAILED, "Error writing to the trace file '%s'.\n", name);
+    showMsg(MSG_WRITE_FAILED, name);
 }
 
 // Writes prefix and text to the current destination (the output step without its console branch).
@@ -435,8 +447,8 @@ bool classOn(unsigned cls) { return classIndex(cls) < TR_NUM_CLASSES && Trace[cl
 // One trace line: the time line under INSTR, the file/line prefix under PREFIX, then the text formatted from
 // format (or from message msgno when format is null). Returns the text's length; *lastStep gets the count of
 // the last output step.
-int traceLine(const char *file, unsigned line, bool withPrefix, unsigned msgno, const char *fallback,
-              const char *format, va_list ap, int *lastStep)
+int traceLine(const char *file, unsigned line, bool withPrefix, unsigned msgno, const char *format, va_list ap,
+              int *lastStep)
 {
     if (Trace[TR_INSTR]) trPrintTime(format ? 0 : 1);
     bool prefixed = false;
@@ -448,20 +460,20 @@ int traceLine(const char *file, unsigned line, bool withPrefix, unsigned msgno, 
     }
     char text[kTextSize];
     int n = format ? clampLength(vsnprintf(text, sizeof text, format, ap), sizeof text)
-                   : trvMessageText(text, sizeof text, msgno, fallback, ap);
+                   : trvMessageText(text, sizeof text, msgno, ap);
     // Once the file/line prefix is out the stamps are written; without it the text carries them.
     int step = prefixed ? plainStep(text) : stampedStep(text);
     if (lastStep) *lastStep = step;
     return n;
 }
 
-// A trace line from a message of this unit, with its fallback format.
-void traceMsg(unsigned msgno, const char *fallback, ...)
+// A trace line from a message of this unit.
+void traceMsg(unsigned msgno, ...)
 {
     if (!trCanOutPut()) return;
     va_list ap;
-    va_start(ap, fallback);
-    traceLine(kUnitName, __LINE__, true, msgno, fallback, nullptr, ap, nullptr);
+    va_start(ap, msgno);
+    traceLine(kUnitName, __LINE__, true, msgno, nullptr, ap, nullptr);
     va_end(ap);
 }
 
@@ -488,7 +500,7 @@ int applyClassList(const char *list, bool enable)
         } else if (const ClassRow *c = findClass(bare)) {
             Trace[c->number] = value;
         } else {
-            showMsg(MSG_UNKNOWN_CLASS, "Unknown trace class or aggregate '%s'.\n", bare);
+            showMsg(MSG_UNKNOWN_CLASS, bare);
             return -1;
         }
     }
@@ -499,7 +511,7 @@ int applyClassList(const char *list, bool enable)
 void trSetServices(const trServices_t *s)
 {
     if (!s) {
-        services = trServices_t{};
+        services = kDefaultServices;
         return;
     }
     if (s->formatMessage) services.formatMessage = s->formatMessage;
@@ -517,23 +529,20 @@ void trGetTod(vrTimeVal_t *now)
 
 void trSetTodSource(trTodSource_t source) { todSource = source; }
 
-int trvMessageText(char *buf, size_t size, unsigned msgno, const char *fallback, va_list args)
+int trvMessageText(char *buf, size_t size, unsigned msgno, va_list args)
 {
     if (!buf || size == 0) return 0;
     buf[0] = '\0';
-    int n;
-    if (services.formatMessage) n = services.formatMessage(buf, size, msgno, args);
-    else if (fallback) n = vsnprintf(buf, size, fallback, args);
-    else n = snprintf(buf, size, "message %u\n", msgno);
+    services.formatMessage(buf, size, msgno, args);
     buf[size - 1] = '\0';
-    return clampLength(n, size);
+    return static_cast<int>(strlen(buf));
 }
 
-int trMessageText(char *buf, size_t size, unsigned msgno, const char *fallback, ...)
+int trMessageText(char *buf, size_t size, unsigned msgno, ...)
 {
     va_list ap;
-    va_start(ap, fallback);
-    int n = trvMessageText(buf, size, msgno, fallback, ap);
+    va_start(ap, msgno);
+    int n = trvMessageText(buf, size, msgno, ap);
     va_end(ap);
     return n;
 }
@@ -643,7 +652,7 @@ int trBegin(const char *destination)
     if (!traceObj) return -1;
     if (!destination) destination = "";
     if (strlen(destination) >= kDestMax) {
-        showMsg(MSG_DEST_TOO_LONG, "The trace destination is too long.\n");
+        showMsg(MSG_DEST_TOO_LONG);
         return -1;
     }
     // The text is shorter than kDestMax, so its first word fits; a quote left open ends the word.
@@ -653,7 +662,7 @@ int trBegin(const char *destination)
     bool console = strcasecmp(word, "CONSOLE") == 0;
     // The object's name field holds 83 characters; a longer file name is refused rather than cut.
     if (!console && strlen(word) >= sizeof traceObj->fileName) {
-        showMsg(MSG_DEST_TOO_LONG, "The trace destination is too long.\n");
+        showMsg(MSG_DEST_TOO_LONG);
         return -1;
     }
     if (isFile(traceObj->outStream)) {
@@ -669,10 +678,10 @@ int trBegin(const char *destination)
     if (strcmp(word, "STDOUT") == 0) {
         traceObj->wrap = 0;
         traceObj->outStream = stdout;
-        traceMsg(MSG_DEST_STDOUT, "Trace output goes to standard output.\n");
+        traceMsg(MSG_DEST_STDOUT);
     } else if (word[0] == '\0') {
         traceObj->outStream = stderr;
-        traceMsg(MSG_DEST_STDERR, "Trace output goes to standard error.\n");
+        traceMsg(MSG_DEST_STDERR);
     } else {
         struct stat st {};
         if (lstat(word, &st) != 0) {
@@ -688,7 +697,7 @@ int trBegin(const char *destination)
         opened = traceObj->wrap ? openRing(word, traceObj->maxSize)
                                 : openTraceFile(word, O_WRONLY | O_APPEND | O_CREAT, "a");
         if (!opened) {
-            showMsg(MSG_OPEN_FAILED, "Unable to open the trace file '%s'.\n", word);
+            showMsg(MSG_OPEN_FAILED, word);
             trReset();
             return 0;
         }
@@ -702,14 +711,14 @@ int trBegin(const char *destination)
             Trace[TR_TIMESTAMP] = 1;
             Trace[TR_PREFIX] = 1;
         }
-        traceMsg(MSG_DEST_FILE, "Trace output goes to the file '%s'.\n", word);
-        traceMsg(MSG_DEST_MAX, "Trace file maximum: %u KB.\n", static_cast<unsigned>(traceObj->maxSize / 1024));
+        traceMsg(MSG_DEST_FILE, word);
+        traceMsg(MSG_DEST_MAX, static_cast<unsigned>(traceObj->maxSize / 1024));
         char date[32], tod[32];
         localDateTime(date, tod);
-        traceMsg(MSG_DEST_DATE, "Trace started on %s at %s.\n", date, tod);
+        traceMsg(MSG_DEST_DATE, date, tod);
     }
     traceObj->tracingOn = 1;
-    traceMsg(MSG_TRACE_LEVEL, "Trace level %d.%d.%d.%d%s\n", 3, 1, 0, 8, " ");
+    traceMsg(MSG_TRACE_LEVEL, 3, 1, 0, 8, " ");
     // A file's name is stored as soon as it is the destination, so that a failing first write can name it.
     if (!opened) memcpy(traceObj->fileName, word, strlen(word) + 1);
     return 0;
@@ -799,7 +808,7 @@ void trClose()
         if (wrap) bad = fputs("end of data - close\n\n", f) == EOF;
         if (fflush(f) != 0) bad = true;
         if (fclose(f) != 0) bad = true;
-        if (bad) showMsg(MSG_CLOSE_FAILED, "Error closing the trace file '%s'.\n", name);
+        if (bad) showMsg(MSG_CLOSE_FAILED, name);
     }
 }
 
@@ -809,7 +818,7 @@ int trPrintf(const char *file, unsigned line, const char *format, ...)
     if (!traceObj || !traceObj->outStream || !trCanOutPut()) return 0;
     va_list ap;
     va_start(ap, format);
-    int n = traceLine(file, line, true, 0, nullptr, format, ap, nullptr);
+    int n = traceLine(file, line, true, 0, format, ap, nullptr);
     va_end(ap);
     return n;
 }
@@ -821,7 +830,7 @@ int trNlsPrintf(const char *file, unsigned line, unsigned msgno, ...)
     int step = 0;
     va_list ap;
     va_start(ap, msgno);
-    traceLine(file, line, true, msgno, nullptr, nullptr, ap, &step);
+    traceLine(file, line, true, msgno, nullptr, ap, &step);
     va_end(ap);
     return step;
 }
@@ -833,7 +842,7 @@ int trTracePoint(const char *file, unsigned line, unsigned cls, const char *form
     if (!traceObj || c >= TR_NUM_CLASSES || Trace[c] != 1 || !traceObj->outStream || !trCanOutPut()) return 0;
     va_list ap;
     va_start(ap, format);
-    int n = traceLine(file, line, file && line, 0, nullptr, format, ap, nullptr);
+    int n = traceLine(file, line, file && line, 0, format, ap, nullptr);
     va_end(ap);
     return n;
 }
@@ -845,7 +854,7 @@ int trNlsTracePoint(const char *file, unsigned line, unsigned cls, unsigned msgn
     if (!traceObj || c >= TR_NUM_CLASSES || Trace[c] != 1 || !traceObj->outStream || !trCanOutPut()) return 0;
     va_list ap;
     va_start(ap, msgno);
-    int n = traceLine(file, line, file && line, msgno, nullptr, nullptr, ap, nullptr);
+    int n = traceLine(file, line, file && line, msgno, nullptr, ap, nullptr);
     va_end(ap);
     return n;
 }
@@ -870,7 +879,7 @@ int trNlsvLogPrintf(const char *file, unsigned line, unsigned cls, unsigned msgn
     ErrnoKeeper keep;
     char text[kTextSize];
     size_t off = filePrefix(text, sizeof text, file, line);
-    int n = trvMessageText(text + off, sizeof text - off, msgno, nullptr, args);
+    int n = trvMessageText(text + off, sizeof text - off, msgno, args);
     int rc = logText(text);
     if (logFailed(rc)) return -rc;
     if (!trCanOutPut()) return 0;
@@ -889,7 +898,7 @@ int trNlsLogPrintf(const char *file, unsigned line, unsigned cls, unsigned msgno
     va_list ap;
     va_start(ap, msgno);
     if (msgno < 10000) {
-        int n = trvMessageText(text, sizeof text, msgno, nullptr, ap);
+        int n = trvMessageText(text, sizeof text, msgno, ap);
         va_end(ap);
         if (Trace[TR_ERROR] || classOn(cls)) trPrintf(file, line, "%s", text);
         if (traceObj && traceObj->errRouteStream) {
@@ -899,7 +908,7 @@ int trNlsLogPrintf(const char *file, unsigned line, unsigned cls, unsigned msgno
         return n;
     }
     size_t off = filePrefix(text, sizeof text, file, line);
-    int n = trvMessageText(text + off, sizeof text - off, msgno, nullptr, ap);
+    int n = trvMessageText(text + off, sizeof text - off, msgno, ap);
     va_end(ap);
     int rc = logText(text);
     if (logFailed(rc)) return -rc;
@@ -995,7 +1004,7 @@ int trQuery()
     ErrnoKeeper keep;
     if (!trCanOutPut()) return 0;
     char text[kTextSize];
-    trMessageText(text, sizeof text, MSG_QUERY_HEAD, "Trace classes on:");
+    trMessageText(text, sizeof text, MSG_QUERY_HEAD);
     stampedStep(text);
     bool any = false;
     for (unsigned c = 0; c < TR_NUM_CLASSES; ++c) {
@@ -1005,14 +1014,14 @@ int trQuery()
         any = true;
     }
     if (!any) {
-        traceMsg(MSG_QUERY_NONE, "No trace classes are on.\n");
+        traceMsg(MSG_QUERY_NONE);
         return 0;
     }
     plainStep("\n\n");
     FILE *f = traceObj->outStream;
-    if (f == stderr) traceMsg(MSG_DEST_STDERR, "Trace output goes to standard error.\n");
-    else if (f == stdout) traceMsg(MSG_DEST_STDOUT, "Trace output goes to standard output.\n");
-    else if (f) traceMsg(MSG_DEST_FILE, "Trace output goes to the file '%s'.\n", traceObj->fileName);
+    if (f == stderr) traceMsg(MSG_DEST_STDERR);
+    else if (f == stdout) traceMsg(MSG_DEST_STDOUT);
+    else if (f) traceMsg(MSG_DEST_FILE, traceObj->fileName);
     return 0;
 }
 
@@ -1023,17 +1032,15 @@ int trStatus(char kind)
     char text[kTextSize];
     if (kind == 'e' || kind == 'f') {
         bool wantOn = kind == 'e';
-        trMessageText(text, sizeof text, wantOn ? MSG_STATUS_ON : MSG_STATUS_OFF,
-                      wantOn ? "Trace classes on:\n" : "Trace classes off:\n");
+        trMessageText(text, sizeof text, wantOn ? MSG_STATUS_ON : MSG_STATUS_OFF);
         fputs(text, stdout);
         for (unsigned c = 0; c < TR_NUM_CLASSES; ++c)
             if ((Trace[c] != 0) == wantOn) printf("          %s\n", className(c));
     } else if (kind == 'g') {
-        trMessageText(text, sizeof text, MSG_STATUS_ALL, "Trace classes:\n");
+        trMessageText(text, sizeof text, MSG_STATUS_ALL);
         fputs(text, stdout);
         for (unsigned c = 0; c < TR_NUM_CLASSES; ++c) {
-            trMessageText(text, sizeof text, Trace[c] ? MSG_STATUS_CLASS_ON : MSG_STATUS_CLASS_OFF,
-                          Trace[c] ? "%-20s on " : "%-20s off", className(c));
+            trMessageText(text, sizeof text, Trace[c] ? MSG_STATUS_CLASS_ON : MSG_STATUS_CLASS_OFF, className(c));
             fputs(text, stdout);
             fputs(c % 2 ? "\n" : "        ", stdout);
         }

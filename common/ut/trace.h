@@ -124,19 +124,18 @@ int trStatus(char kind);
 int trOutPlain(const char *text);
 int trOutStamped(const char *text);
 
-// Text of repository message msgno into buf (size bytes, always terminated); returns its length. Until the
-// message layer has lent its formatter (trSetServices) the printf format fallback is used, or, when that is null,
-// a text naming the message number.
-int trMessageText(char *buf, size_t size, unsigned msgno, const char *fallback, ...);
-int trvMessageText(char *buf, size_t size, unsigned msgno, const char *fallback, va_list args);
+// Text of repository message msgno with its inserts into buf (size bytes, always terminated); returns its
+// length (0 for an unknown message).
+int trMessageText(char *buf, size_t size, unsigned msgno, ...);
+int trvMessageText(char *buf, size_t size, unsigned msgno, va_list args);
 
-// Services that later layers lend to the trace facility at their start-up, so that this unit needs none of them
-// to build or to run. The message layer sets formatMessage (the repository text of a message number into a
-// buffer, with its inserts), showMessage (a message shown to the user through its severity's output function),
-// showText (a plain text shown through the message layer's output hook) and logText (the error-log writer: the
-// count of characters written, 0 when logging is off, 620 to 622 on failure); the core start-up sets cleanUp,
-// run before the process exits after a fatal trace-file problem. Any slot may stay null: formatted messages then
-// use the caller's fallback format, shown texts go to standard output, nothing is logged and nothing cleaned up.
+// The services of other layers that the trace facility uses: formatMessage (the repository text of a message
+// number with its inserts, into a buffer), showMessage (a message shown to the user through its severity's
+// output function), showText (a plain text shown through the message layer's output hook for errors), logText
+// (the error-log writer: the count of characters written, 0 when logging is off, 620 to 622 on failure) and
+// cleanUp (the core clean-up run before the process exits after a fatal trace-file problem). The first four
+// are the message layer's own calls; cleanUp is set by the program's start-up. A test or replay harness may
+// replace any of them.
 struct trServices_t {
     int (*formatMessage)(char *buf, size_t size, unsigned msgno, va_list args);
     int (*showMessage)(unsigned msgno, va_list args);
@@ -145,7 +144,7 @@ struct trServices_t {
     int (*cleanUp)();
 };
 // Copies the non-null slots of services into the facility's own set (null slots leave what is set); a null
-// argument clears every slot.
+// argument restores the message layer's calls and clears cleanUp.
 void trSetServices(const trServices_t *services);
 
 // Time of day of the time line, the instrumentation and the TIMESTAMP prefix. The source is the system clock;

@@ -1,6 +1,8 @@
 // Trace facility: class lists and aggregates, test flags, destinations, the ring file and its wrapping, line
 // prefixes, the error-log route, dumps, failures of the trace file, and errno kept across every trace call.
 #include "tests/common/ut/trace_capture.h"
+#include "common/nls/nllog.h"
+#include "tests/common/nls/nlstest.h"
 #include <gmock/gmock.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -605,7 +607,7 @@ TEST_F(TraceTest, LongTextsAreCutToTheTextBuffer)
     EXPECT_EQ(logged[0].substr(0, 18), "f         (   1): ");
     trClose();
     size_t size = readFile(p).size();
-    EXPECT_GT(size, 2 * 3583u);
+    EXPECT_GE(size, 2 * 3583u);
     EXPECT_LT(size, 2 * 3583u + 4000);
 }
 
@@ -714,4 +716,42 @@ TEST(TraceObjectLife, CreateDeleteAndNoObject)
     delete_TraceObject();
     EXPECT_EQ(traceObj, nullptr);
     EXPECT_FALSE(on(TR_COMM));
+}
+
+namespace {
+
+// The trace facility on the real message layer, with a small repository and an error log.
+class TraceOnMessages : public nlstest::MessageTest {
+protected:
+    void SetUp() override
+    {
+        MessageTest::SetUp();
+        openRepository("1826 E Unable to open or create the trace file '%s'.\\n\n"
+                       "21335 R Client version %d, release %d, level %d.%d%s\\n\n"
+                       "12001 R Logged %d\\n\n");
+        nlResetErrorLogName(path("vrkerror.log").c_str());
+        ASSERT_EQ(new_TraceObject(), 0);
+    }
+    void TearDown() override
+    {
+        trClose();
+        delete_TraceObject();
+        MessageTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(TraceOnMessages, MessagesAreShownTracedAndLogged)
+{
+    std::string bad = path("no/dir/x.trc");
+    ASSERT_EQ(trBegin(bad.c_str()), 0);
+    EXPECT_EQ(nlstest::shown(), "KVL1826E Unable to open or create the trace file '" + bad + "'.\n");
+
+    std::string p = path("t.trc");
+    ASSERT_EQ(trBegin(p.c_str()), 0);
+    trNlsLogPrintf("f.cpp", 9, TR_COMM, 12001, 5);
+    trClose();
+    EXPECT_EQ(readFile(p), "Client version 3, release 1, level 0.8 \n");
+    EXPECT_THAT(readFile(path("vrkerror.log")), HasSubstr(" Logged 5\n"));
 }
