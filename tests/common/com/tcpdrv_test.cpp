@@ -8,8 +8,10 @@
 #include "common/mem/mempool.h"
 #include "common/opt/optobj.h"
 #include "common/ut/trace.h"
+#include "common/ut/trace_capture.h"
 #include "common/ut/vrktypes.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -296,6 +298,55 @@ TEST_F(TcpTest, HostNamesAndNumbersAreResolved)
     EXPECT_EQ(GetHostnameOrNumber(object, "", &address), -1);
 }
 
+// A resolver that fails for the first calls, then knows the name as 127.0.0.1.
+int resolverFailures = 0;
+int resolverError = 0;
+hostent *flakyResolver(const char *)
+{
+    static in_addr loopback{htonl(INADDR_LOOPBACK)};
+    static char *addresses[] = {reinterpret_cast<char *>(&loopback), nullptr};
+    static char name[] = "flaky";
+    static hostent host{name, nullptr, AF_INET, sizeof loopback, addresses};
+    if (resolverFailures > 0) {
+        resolverFailures--;
+        h_errno = resolverError;
+        return nullptr;
+    }
+    return &host;
+}
+
+TEST_F(TcpTest, ResolverIsAskedAgainOnlyAfterATemporaryFailure)
+{
+    struct Case {
+        const char *name;
+        int error;
+        int failures;
+        int rc;
+        int leastSeconds;
+    };
+    const Case cases[] = {
+        {"temporary", TRY_AGAIN, 2, 0, 1},
+        {"unknown host", HOST_NOT_FOUND, 1, -1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        psLoadSocketFunctions(object);
+        st()->fn.gethostbyname = flakyResolver;
+        resolverFailures = c.failures;
+        resolverError = c.error;
+        yields = 0;
+        uint32_t address = 0;
+        auto start = Clock::now();
+        EXPECT_EQ(GetHostnameOrNumber(object, "flaky.example", &address), c.rc);
+        EXPECT_GE(Clock::now() - start, std::chrono::seconds(c.leastSeconds));
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+        if (c.rc == 0) {
+            EXPECT_EQ(address, htonl(INADDR_LOOPBACK));
+            EXPECT_GE(yields.load(), c.failures);
+        }
+    }
+}
+
 // Whole buffers through the write buffer of 1024 bytes and back: sizes around the buffer size and several
 // buffers, written in two pieces.
 TEST_F(TcpTest, WholeBuffersGoThereAndBack)
@@ -526,6 +577,44 @@ TEST_F(TcpTest, ShutDownCutsATransfer)
     }
 }
 
+// Written bytes are dumped under the communication detail classes; a large block only by its two ends.
+TEST_F(TcpTest, WrittenBytesAreDumpedInTheTrace)
+{
+    struct Case {
+        const char *name;
+        unsigned traceClass;
+        size_t size;
+        size_t dumped;
+    };
+    const Case cases[] = {
+        {"detail, large block", TR_COMMDETAIL, 300, 192},
+        {"detail, small block", TR_COMMDETAIL, 192, 192},
+        {"full", TR_COMMFULL, 300, 300},
+        {"off", TR_NUM_CLASSES, 300, 0},
+    };
+    ASSERT_EQ(new_TraceObject(), 0);
+    tracetest::pieces.clear();
+    trInstallConsoleCallback(tracetest::captureConsole, nullptr);
+    ASSERT_EQ(trBegin("CONSOLE"), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        memset(Trace, 0, sizeof Trace);
+        if (c.traceClass < TR_NUM_CLASSES) Trace[c.traceClass] = 1;
+        Peer peer([&](int fd) { readUpTo(fd, c.size); });
+        serverPort(peer.port);
+        ASSERT_EQ(commOpen(object), 0);
+        tracetest::pieces.clear();
+        std::string data(c.size, 'q');
+        EXPECT_EQ(commWrite(object, data.data(), static_cast<uint32_t>(c.size)), 0);
+        std::string traced = tracetest::joined();
+        EXPECT_EQ(static_cast<size_t>(std::count(traced.begin(), traced.end(), 'q')), c.dumped);
+        EXPECT_EQ(commClose(object), 0);
+    }
+    memset(Trace, 0, sizeof Trace);
+    trClose();
+    delete_TraceObject();
+}
+
 TEST_F(TcpTest, TestFlagsSetPollTimeAndLargestReceive)
 {
     struct Case {
@@ -566,6 +655,31 @@ TEST_F(TcpTest, ReadinessWaitEndsAfterThePollTime)
     auto waited = Clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(150));
     EXPECT_EQ(psIsSocketReady(object, PS_SOCKET_WRITABLE, 0, 200000), 1);
+    commClose(object);
+}
+
+// A descriptor beyond what a select set holds is waited for without writing past the set.
+TEST_F(TcpTest, ReadinessOfAHighDescriptor)
+{
+    Peer peer([](int fd) {
+        sendAll(fd, "x");
+        readUpTo(fd, 1, 3000);
+    });
+    serverPort(peer.port);
+    ASSERT_EQ(commOpen(object), 0);
+    int high = fcntl(st()->socket, F_DUPFD, FD_SETSIZE + 10);
+    if (high < 0) {
+        commClose(object);
+        GTEST_SKIP() << "no descriptor above " << FD_SETSIZE;
+    }
+    close(st()->socket);
+    st()->socket = high;
+    EXPECT_EQ(psIsSocketReady(object, PS_SOCKET_READABLE, 2, 0), 1);
+    EXPECT_EQ(psIsSocketReady(object, PS_SOCKET_WRITABLE, 0, 1000), 1);
+    char c = 0;
+    EXPECT_EQ(commRead(object, &c, 1), 0);
+    EXPECT_EQ(c, 'x');
+    EXPECT_EQ(psIsSocketReady(object, PS_SOCKET_READABLE, 0, 1000), 0);
     commClose(object);
 }
 
