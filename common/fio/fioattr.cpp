@@ -125,6 +125,11 @@ int fioGetAttrib(fileSpec_t *spec, Attrib *attr, int follow)
 {
     const char *name = fmGetFullName(spec);
     if (!name) return RC_NO_MEMORY;
+    return fioGetAttribOfName(spec, name, attr, follow);
+}
+
+int fioGetAttribOfName(const fileSpec_t *spec, const char *name, Attrib *attr, int follow)
+{
     memset(attr, 0, sizeof *attr);
     struct stat st;
     memset(&st, 0, sizeof st);
@@ -161,7 +166,7 @@ int fioGetAttrib(fileSpec_t *spec, Attrib *attr, int follow)
     attr->plat.aclSize = 0;
     attr->plat.aclWord = 0;
     attr->plat.aclChecksum = 0;
-    fioGetACL_Attrib(spec, attr);
+    fioGetACL_Attrib(const_cast<fileSpec_t *>(spec), attr);
     if (Trace[TR_FILEOPS])
         trPrintf(__FILE__, __LINE__, "fioGetAttrib: kind 0x%x size %u.%u '%s'\n", attr->kind, attr->size.hi,
                  attr->size.lo, name);

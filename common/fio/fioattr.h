@@ -91,6 +91,8 @@ enum : int { ATTRIBS_EQUAL = 0, ATTRIBS_UPDATE = -1, ATTRIBS_BACKUP = 1 };
 enum : int { ATTR_DATE_MTIME = 1, ATTR_DATE_MINUS_INF = 2, ATTR_DATE_ATIME = 3 };
 
 int fioGetAttrib(fileSpec_t *spec, Attrib *attr, int follow);
+// The same for the object of the given full name, with the mount entries of spec; spec is not changed.
+int fioGetAttribOfName(const fileSpec_t *spec, const char *name, Attrib *attr, int follow);
 void CopyStatToAttrib(Attrib *attr, const struct stat *st, uint16_t kind);
 uint16_t GetFileType(uint32_t mode);
 int fioCmpAttribs(const Attrib *oldAttr, const Attrib *newAttr);
