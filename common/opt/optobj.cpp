@@ -5,6 +5,7 @@
 #include "common/mem/vrkmem.h"
 #include "common/opt/optdisp.h"
 #include "common/opt/optinex.h"
+#include "common/opt/optserv.h"
 #include "common/opt/optspec.h"
 #include "common/opt/optsrc.h"
 #include "common/opt/optvalid.h"
@@ -54,7 +55,7 @@ void optResetMethods(optionObject *object)
     object->optPrintPrivateData = optPrintPrivateData;
     object->optPrintOptions = optPrintOptions;
     object->optIsOptServerForced = optIsOptServerForced;
-    object->optApplyServerOption = nullptr;   // the server's option set is applied by the session layer's query
+    object->optApplyServerOption = optApplyServerOption;
     object->optResetMethods = optResetMethods;
     object->optGetSourceEntry = optGetSourceEntry;
     object->optAddDirExcludeEntry = optAddDirExcludeEntry;
@@ -64,7 +65,7 @@ void optResetMethods(optionObject *object)
     object->optCheckUser = optCheckUser;
     object->optFSNotAllLocal = optFSNotAllLocal;
     object->optRefreshLocal = optRefreshLocal;
-    object->optTypeFreeOptions = nullptr;     // withdraws the server's statements; comes with the server options
+    object->optTypeFreeOptions = optTypeFreeOptions;
     object->optSetPreparsedClusterNode = optSetPreparsedClusterNode;
     object->optSetPreparsedNodename = optSetPreparsedNodename;
 }
