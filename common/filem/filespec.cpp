@@ -143,28 +143,24 @@ fileSpec_t *copyInto(int32_t pool, const fileSpec_t *src, CopyKind kind)
         memcpy(dst->dirDelimiterStr, src->dirDelimiterStr, sizeof dst->dirDelimiterStr);
         dst->srvDelimiter = src->srvDelimiter;
         memcpy(dst->srvDelimiterStr, src->srvDelimiterStr, sizeof dst->srvDelimiterStr);
-        dst->fullName = copyMaybeNull(pool, src->fullName, &ok);
-        dst->fullPath = copyMaybeNull(pool, src->fullPath, &ok);
-        dst->serverFullName = copyMaybeNull(pool, src->serverFullName, &ok);
-        dst->fullNameValid = src->fullNameValid;
-        dst->fullPathValid = src->fullPathValid;
-        dst->serverFullNameValid = src->serverFullNameValid;
     } else {
         fmSetDirDelimiter(dst, src->dirDelimiter);
         fmSetSrvDelimiter(dst, src->srvDelimiter);
         fmSetVolDelimiter(dst, src->volDelimiter);
-        if (src->fullNameValid) {
-            dst->fullName = copyMaybeNull(pool, src->fullName, &ok);
-            dst->fullNameValid = 1;
-        }
-        if (src->fullPathValid) {
-            dst->fullPath = copyMaybeNull(pool, src->fullPath, &ok);
-            dst->fullPathValid = 1;
-        }
-        if (src->serverFullNameValid) {
-            dst->serverFullName = copyMaybeNull(pool, src->serverFullName, &ok);
-            dst->serverFullNameValid = 1;
-        }
+    }
+    // Cached names: a duplicate takes them as they are, the other copies only those that are current.
+    struct {
+        char **dst;
+        uint32_t *dstValid;
+        const char *src;
+        uint32_t srcValid;
+    } caches[] = {{&dst->fullName, &dst->fullNameValid, src->fullName, src->fullNameValid},
+                  {&dst->fullPath, &dst->fullPathValid, src->fullPath, src->fullPathValid},
+                  {&dst->serverFullName, &dst->serverFullNameValid, src->serverFullName, src->serverFullNameValid}};
+    for (auto &c : caches) {
+        if (kind != CopyKind::Dup && !c.srcValid) continue;
+        *c.dst = copyMaybeNull(pool, c.src, &ok);
+        *c.dstValid = c.srcValid;
     }
     dst->isDestination = src->isDestination;
     dst->dottedNames = src->dottedNames;
@@ -304,26 +300,10 @@ fileSpec_t *fmFileSpecDup(const fileSpec_t *spec)
 
 // ---- setters
 
-int fmSetAggrName(fileSpec_t *spec, const char *name) { return setStr(spec->pool, &spec->aggrName, name); }
-
-int fmSetFileSpace(fileSpec_t *spec, const char *name)
-{
-    clearCaches(spec);
-    return setStr(spec->pool, &spec->fs, name);
-}
-
-int fmSetPathName(fileSpec_t *spec, const char *name)
-{
-    clearCaches(spec);
-    return setStr(spec->pool, &spec->hl, name);
-}
-
-int fmSetFileName(fileSpec_t *spec, const char *name)
-{
-    spec->fullNameValid = 0;
-    spec->serverFullNameValid = 0;
-    return setStr(spec->pool, &spec->ll, name);
-}
+int fmSetAggrName(fileSpec_t *spec, const char *name) { return fmMPSetAggrName(spec->pool, spec, name); }
+int fmSetFileSpace(fileSpec_t *spec, const char *name) { return fmMPSetFileSpace(spec->pool, spec, name); }
+int fmSetPathName(fileSpec_t *spec, const char *name) { return fmMPSetPathName(spec->pool, spec, name); }
+int fmSetFileName(fileSpec_t *spec, const char *name) { return fmMPSetFileName(spec->pool, spec, name); }
 
 int fmzSetPathName(fileSpec_t *spec, const char *text, uint32_t length)
 {
@@ -337,23 +317,9 @@ int fmzSetFileName(fileSpec_t *spec, const char *text, uint32_t length)
     return setCounted(spec->pool, &spec->ll, text, length);
 }
 
-int fmSetVolume(fileSpec_t *spec, const char *name)
-{
-    spec->serverFullNameValid = 0;
-    return setStr(spec->pool, &spec->volume, name);
-}
-
-int fmSetNTWServer(fileSpec_t *spec, const char *name)
-{
-    spec->serverFullNameValid = 0;
-    return setStr(spec->pool, &spec->serverName, name);
-}
-
-int fmSetNTWAgent(fileSpec_t *spec, const char *name)
-{
-    spec->serverFullNameValid = 0;
-    return setStr(spec->pool, &spec->targetService, name);
-}
+int fmSetVolume(fileSpec_t *spec, const char *name) { return fmMPSetVolume(spec->pool, spec, name); }
+int fmSetNTWServer(fileSpec_t *spec, const char *name) { return fmMPSetNTWServer(spec->pool, spec, name); }
+int fmSetNTWAgent(fileSpec_t *spec, const char *name) { return fmMPSetNTWAgent(spec->pool, spec, name); }
 
 int fmSetAltPathName(fileSpec_t *spec, const char *name) { return setStr(spec->pool, &spec->altPathName, name); }
 int fmSetAltFileName(fileSpec_t *spec, const char *name) { return setStr(spec->pool, &spec->altFileName, name); }

@@ -2,6 +2,7 @@
 // attached to the file specification), the platform attribute block in both directions, the comparison
 // verdicts of the backup and the small date and permission helpers.
 #include "common/fio/fioattr.h"
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -225,7 +226,9 @@ int fioResetAttrib(fileSpec_t *spec)
 {
     const char *name = fmGetFullName(spec);
     if (!name) return RC_NO_MEMORY;
-    if (chmod(name, S_IRUSR | S_IWUSR) != 0) return TransErrno(errno, "fioResetAttrib:chmod");
+    // Never through a link that stands at the name: the object itself is made writable, nothing else.
+    if (fchmodat(AT_FDCWD, name, S_IRUSR | S_IWUSR, AT_SYMLINK_NOFOLLOW) != 0)
+        return TransErrno(errno, "fioResetAttrib:chmod");
     return RC_OK;
 }
 
