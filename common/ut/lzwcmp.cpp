@@ -14,8 +14,11 @@ constexpr uint32_t kFirstEntry = 257;
 constexpr uint32_t kMinBits = 9;
 constexpr uint32_t kMaxBits = 12;
 
-// Hash table size by maximum width 9..16 (primes; the compressor writes at most 12 bits).
-constexpr uint32_t tabSizeArr[8] = {631, 1277, 2503, 5003, 10007, 20011, 40031, 80071};
+// String table slots by maximum width 9..12: primes above 2^(width + 4), so that even a full table is
+// sparse and nearly every lookup ends at its first slot (found, or empty). A slot is one 32-bit word,
+// (code << 20) | key with key = byte << 12 | prefix, or 0 when empty (no code below 257 is stored).
+constexpr uint32_t tabSizeArr[4] = {8209, 16411, 32771, 65537};
+constexpr uint32_t kKeyMask = 0xFFFFF;
 
 constexpr uint8_t kMagic0 = 0xF1, kMagic1 = 0xD9;
 constexpr uint8_t kFlagWriter = 0x80, kFlagGroupAligned = 0x40;
@@ -44,35 +47,67 @@ struct cmLzwCompState {
     uint32_t inIndex;
     uint32_t outPos;
     uint32_t outSize;
-    uint32_t bitOff;  // bits used in the group buffer
-    int32_t *hashTab; // entry key, or -1 when empty
-    uint16_t *codeTab;
+    uint32_t bitOff;   // bits of the current group: whole 32-bit words in the group buffer, the rest in acc
+    uint32_t *hashTab; // string table, slots as described at tabSizeArr
+    uint32_t *usedTab; // the slots filled since the table was last emptied, so that emptying is cheap
+    uint32_t used;
     uint32_t flushPending; // bytes of the group buffer held back for the next output buffer
     int state;
-    uint32_t hashShift;
     uint32_t prefix;
-    unsigned char group[16]; // a group of at most 12 bytes, and slack for packing a code in 3 byte steps
-    uint32_t tabAlloc;       // slots allocated in the two tables
+    unsigned char group[16]; // a group of at most 12 bytes
+    uint32_t tabAlloc;       // slots allocated in the string table
     const unsigned char *inBuf;
     uint32_t inLen;
     uint32_t wantInput; // the last answer asked for input (or none was given yet)
+    uint64_t acc;       // bits of the group above its last whole 32-bit word
 };
 
 namespace {
 
 void clearHash(cmLzwCompState *s)
 {
-    memset(s->hashTab, 0xFF, s->hashSize * sizeof(int32_t));
+    for (uint32_t k = 0; k < s->used; ++k)
+        s->hashTab[s->usedTab[k]] = 0;
+    s->used = 0;
 }
 
-// Writes n bytes of the group buffer when the output has more than n bytes free, else holds them back.
+inline void store32(unsigned char *p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+// Adds a code to the group: the bits collect in a register and go to the group buffer a 32-bit word at a
+// time (codes are narrower than a word, so at most one word completes per code).
+inline void packCode(unsigned char *group, uint64_t &acc, uint32_t &off, uint32_t code, uint32_t width)
+{
+    acc |= static_cast<uint64_t>(code) << (off & 31);
+    const uint32_t next = off + width;
+    store32(group + (off >> 5) * 4, static_cast<uint32_t>(acc));
+    acc >>= (next ^ off) & 32; // the word index went up by one: its low bit flipped
+    off = next;
+}
+
+// Moves the bits still in the register into the group buffer and fills the group to n bytes with zeros.
+inline void settleGroup(unsigned char *group, uint64_t &acc, uint32_t off, uint32_t n)
+{
+    unsigned char *p = group + (off >> 5) * 4;
+    for (unsigned char *end = group + n; p < end; acc >>= 8)
+        *p++ = static_cast<unsigned char>(acc);
+    acc = 0;
+}
+
+// Writes the n bytes of a settled group when the output has more than n bytes free, else holds them back.
 // Returns true when held back (the output buffer counts as full).
 inline bool emitGroup(cmLzwCompState *s, uint32_t n)
 {
+    settleGroup(s->group, s->acc, s->bitOff, n);
+    s->bitOff = 0;
     if (s->outSize - s->outPos > n) {
         memcpy(s->outBuf + s->outPos, s->group, n);
         s->outPos += n;
-        memset(s->group, 0, sizeof s->group);
         return false;
     }
     s->flushPending = n;
@@ -88,40 +123,34 @@ void writePending(cmLzwCompState *s)
     memcpy(s->outBuf + s->outPos, s->group, s->flushPending);
     s->outPos += s->flushPending;
     s->flushPending = 0;
-    memset(s->group, 0, sizeof s->group);
 }
 
-// Packs one code into the group; completes the group on a width change or after the clear code.
-// Returns true when the output buffer is full (a group is held back).
-inline bool outputCode(cmLzwCompState *s, uint32_t code)
+// Width change after a code: the next free entry passed the largest code of the width, or the clear code.
+void changeWidth(cmLzwCompState *s, uint32_t code)
 {
-    uint32_t off = s->bitOff;
-    unsigned char *g = s->group + (off >> 3);
-    uint32_t v = code << (off & 7);
-    g[0] |= static_cast<unsigned char>(v);
-    g[1] |= static_cast<unsigned char>(v >> 8);
-    g[2] |= static_cast<unsigned char>(v >> 16);
-    off += s->width;
-    bool full = false;
-    if (off == s->width * 8) {
-        full = emitGroup(s, s->width);
-        off = 0;
+    if (code == kClearCode) {
+        s->width = kMinBits;
+        s->maxCode = (1u << kMinBits) - 1;
+    } else {
+        ++s->width;
+        s->maxCode = s->width == s->maxBits ? s->maxMaxCode : (1u << s->width) - 1;
     }
-    s->bitOff = off;
+    if (Trace[TR_COMPRESS])
+        trNlsTracePoint(__FILE__, __LINE__, TR_COMPRESS, 22175, s->width);
+}
+
+// Packs one code into the group; completes the group when it holds eight codes, on a width change and
+// after the clear code. Returns true when the output buffer is full (a group is held back).
+bool outputCode(cmLzwCompState *s, uint32_t code)
+{
+    packCode(s->group, s->acc, s->bitOff, code, s->width);
+    bool full = false;
+    if (s->bitOff == s->width * 8)
+        full = emitGroup(s, s->width);
     if (s->freeEnt > s->maxCode || code == kClearCode) {
-        if (off > 0) {
+        if (s->bitOff > 0)
             full = emitGroup(s, s->width);
-            s->bitOff = 0;
-        }
-        if (code == kClearCode) {
-            s->width = kMinBits;
-            s->maxCode = (1u << kMinBits) - 1;
-        } else {
-            ++s->width;
-            s->maxCode = s->width == s->maxBits ? s->maxMaxCode : (1u << s->width) - 1;
-        }
-        if (Trace[TR_COMPRESS])
-            trNlsTracePoint(__FILE__, __LINE__, TR_COMPRESS, 22175, s->width);
+        changeWidth(s, code);
     }
     return full;
 }
@@ -129,59 +158,104 @@ inline bool outputCode(cmLzwCompState *s, uint32_t code)
 // The end of the stream: the last partial group with only the bytes its bits need.
 bool finalFlush(cmLzwCompState *s)
 {
-    uint32_t bytes = (s->bitOff + 7) / 8;
+    const uint32_t bytes = (s->bitOff + 7) / 8;
+    settleGroup(s->group, s->acc, s->bitOff, bytes);
     s->bitOff = 0;
     if (bytes < s->outSize - s->outPos) {
         memcpy(s->outBuf + s->outPos, s->group, bytes);
         s->outPos += bytes;
-        memset(s->group, 0, sizeof s->group);
         return false;
     }
     s->flushPending = bytes;
     return true;
 }
 
-// Runs over the held input until it is used up (CM_INPUT_USED) or the output is full (CM_OUTPUT_READY).
-int runInput(cmLzwCompState *s)
+// Runs over the held input until it is used up (CM_INPUT_USED) or the output is full (CM_OUTPUT_READY),
+// for one maximum width (so that the table size and hash shift are constants). The hot state lives in
+// locals and goes back to the object when the call returns; the rare paths (width change, clear code,
+// held-back group) use the object's own routines.
+template <uint32_t Bits> int runInputBits(cmLzwCompState *s)
 {
-    const unsigned char *in = s->inBuf;
-    const uint32_t n = s->inLen;
-    uint32_t i = s->inIndex;
+    constexpr int32_t hsize = static_cast<int32_t>(tabSizeArr[Bits - kMinBits]);
+    constexpr uint32_t hshift = Bits + 4 - 8;
+    constexpr uint32_t maxMaxCode = 1u << Bits;
+    const unsigned char *p = s->inBuf + s->inIndex;
+    const unsigned char *const end = s->inBuf + s->inLen;
     uint32_t prefix = s->prefix;
-    int32_t *const htab = s->hashTab;
-    uint16_t *const ctab = s->codeTab;
-    const int32_t hsize = static_cast<int32_t>(s->hashSize);
-    const uint32_t hshift = s->hashShift;
+    uint32_t *const htab = s->hashTab;
+    unsigned char *const out = s->outBuf;
+    unsigned char *const group = s->group;
+    uint32_t outPos = s->outPos;
+    uint32_t off = s->bitOff;
+    uint64_t acc = s->acc;
+    uint32_t width = s->width;
+    uint32_t freeEnt = s->freeEnt;
+    uint32_t maxCode = s->maxCode;
+    const uint32_t outSize = s->outSize;
     int result = CM_INPUT_USED;
 
-    while (i < n) {
-        const uint32_t c = in[i++];
-        const int32_t key = static_cast<int32_t>((c << 16) + prefix);
+    auto spill = [&] {
+        s->outPos = outPos;
+        s->bitOff = off;
+        s->acc = acc;
+        s->width = width;
+        s->freeEnt = freeEnt;
+        s->maxCode = maxCode;
+    };
+    auto reload = [&] {
+        outPos = s->outPos;
+        off = s->bitOff;
+        acc = s->acc;
+        width = s->width;
+        freeEnt = s->freeEnt;
+        maxCode = s->maxCode;
+    };
+
+    while (p < end) {
+        const uint32_t c = *p++;
+        const uint32_t key = (c << 12) | prefix;
         int32_t slot = static_cast<int32_t>((c << hshift) ^ prefix);
-        int32_t h = htab[slot];
-        if (h == key) {
-            prefix = ctab[slot];
+        uint32_t h = htab[slot];
+        if (((h ^ key) & kKeyMask) == 0 && h != 0) {
+            prefix = h >> 20;
             continue;
         }
-        if (h >= 0) {
+        if (h != 0) {
             const int32_t step = slot == 0 ? 1 : hsize - slot;
             do {
                 slot -= step;
                 if (slot < 0)
                     slot += hsize;
                 h = htab[slot];
-            } while (h != key && h >= 0);
-            if (h == key) {
-                prefix = ctab[slot];
+            } while (h != 0 && ((h ^ key) & kKeyMask) != 0);
+            if (h != 0) {
+                prefix = h >> 20;
                 continue;
             }
         }
-        bool full = outputCode(s, prefix);
-        prefix = c;
-        if (s->freeEnt < s->maxMaxCode) {
-            ctab[slot] = static_cast<uint16_t>(s->freeEnt++);
-            htab[slot] = key;
+
+        // Miss: the prefix goes out as a code. The common cases, a code inside its group or one that
+        // completes a group with room in the output, without a width change, are handled here.
+        bool full = false;
+        if (freeEnt <= maxCode && (off + width < width * 8 || outSize - outPos > width)) {
+            packCode(group, acc, off, prefix, width);
+            if (off == width * 8) {
+                settleGroup(group, acc, off, width);
+                memcpy(out + outPos, group, width);
+                outPos += width;
+                off = 0;
+            }
         } else {
+            spill();
+            full = outputCode(s, prefix);
+            reload();
+        }
+        prefix = c;
+        if (freeEnt < maxMaxCode) {
+            htab[slot] = (freeEnt++ << 20) | key;
+            s->usedTab[s->used++] = static_cast<uint32_t>(slot);
+        } else {
+            spill();
             clearHash(s);
             s->freeEnt = kFirstEntry;
             if (full) {
@@ -190,20 +264,37 @@ int runInput(cmLzwCompState *s)
                 break;
             }
             full = outputCode(s, kClearCode);
+            reload();
         }
         if (full) {
+            spill();
             s->state = csFullAfterCode;
             result = CM_OUTPUT_READY;
             break;
         }
     }
-    s->inIndex = i;
-    s->prefix = prefix;
     if (result == CM_INPUT_USED) {
+        spill();
         s->state = csInputUsed;
         s->wantInput = 1;
     }
+    s->inIndex = static_cast<uint32_t>(p - s->inBuf);
+    s->prefix = prefix;
     return result;
+}
+
+int runInput(cmLzwCompState *s)
+{
+    switch (s->maxBits) {
+    case 9:
+        return runInputBits<9>(s);
+    case 10:
+        return runInputBits<10>(s);
+    case 11:
+        return runInputBits<11>(s);
+    default:
+        return runInputBits<12>(s);
+    }
 }
 
 int compressData(cmCompression_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out,
@@ -247,15 +338,17 @@ int cmInitCompress(cmCompression_t *obj, uint16_t maxBits)
     // The tables are kept across init calls; a wider stream than the last needs bigger ones.
     if (s->tabAlloc < size) {
         VRK_FREE(s->hashTab);
-        VRK_FREE(s->codeTab);
+        VRK_FREE(s->usedTab);
         s->tabAlloc = 0;
-        s->hashTab = static_cast<int32_t *>(VRK_MALLOC(static_cast<int32_t>(size * sizeof(int32_t))));
-        s->codeTab = static_cast<uint16_t *>(VRK_MALLOC(static_cast<int32_t>(size * sizeof(uint16_t))));
-        if (!s->hashTab || !s->codeTab) {
+        s->used = 0;
+        s->hashTab = static_cast<uint32_t *>(VRK_CALLOC(static_cast<int32_t>(size), sizeof(uint32_t)));
+        s->usedTab =
+            static_cast<uint32_t *>(VRK_MALLOC(static_cast<int32_t>((1u << kMaxBits) * sizeof(uint32_t))));
+        if (!s->hashTab || !s->usedTab) {
             VRK_FREE(s->hashTab);
-            VRK_FREE(s->codeTab);
+            VRK_FREE(s->usedTab);
             s->hashTab = nullptr;
-            s->codeTab = nullptr;
+            s->usedTab = nullptr;
             s->state = csUnknown;
             return RC_NO_MEMORY;
         }
@@ -263,7 +356,6 @@ int cmInitCompress(cmCompression_t *obj, uint16_t maxBits)
     }
     s->hashSize = size;
     s->maxBits = bits;
-    s->hashShift = bits - 8;
     s->width = kMinBits;
     s->maxCode = (1u << kMinBits) - 1;
     s->maxMaxCode = 1u << bits;
@@ -273,6 +365,7 @@ int cmInitCompress(cmCompression_t *obj, uint16_t maxBits)
     s->outBuf = nullptr;
     s->outSize = 0;
     s->flushPending = 0;
+    s->acc = 0;
     s->inBuf = nullptr;
     s->inLen = 0;
     s->inIndex = 0;
@@ -382,10 +475,11 @@ void cmEndCompress(cmCompression_t *obj)
         return;
     cmLzwCompState *s = obj->state;
     VRK_FREE(s->hashTab);
-    VRK_FREE(s->codeTab);
+    VRK_FREE(s->usedTab);
     s->hashTab = nullptr;
-    s->codeTab = nullptr;
+    s->usedTab = nullptr;
     s->tabAlloc = 0;
+    s->used = 0;
     s->state = csUnknown;
     if (Trace[TR_COMPRESS])
         trNlsTracePoint(__FILE__, __LINE__, TR_COMPRESS, 22161);

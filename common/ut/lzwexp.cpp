@@ -42,6 +42,7 @@ struct cmLzwExpState {
     uint32_t clearFlag;
     uint16_t *prefixTab;
     unsigned char *suffixTab;
+    uint16_t *lenTab; // length of each entry's string (at least 1), so that strings are written in place
     unsigned char *decodeStack;
     const unsigned char *inBuf;
     uint32_t maxCode;
@@ -178,46 +179,150 @@ int readHeader(cmLzwExpState *s)
     for (uint32_t c = 0; c < 256; ++c) {
         s->prefixTab[c] = 0;
         s->suffixTab[c] = static_cast<unsigned char>(c);
+        s->lenTab[c] = 1;
     }
     s->freeEnt = kFirstEntry;
     return RC_OK;
 }
 
-// Turns one code into its string on the decode stack (in output order, ending at the stack top) and adds
-// the new table entry. The stack is empty on entry.
-inline void decodeCode(cmLzwExpState *s, uint32_t code)
+// Writes the n bytes of the string that ends with the entry code, backwards from last. Exactly n bytes are
+// written whatever the tables hold, so a corrupt stream (entries chained into a loop, a stale entry) can
+// give wrong bytes but never a write outside the n bytes.
+inline unsigned char writeString(const uint16_t *prefix, const unsigned char *suffix, uint32_t code,
+                                 unsigned char *last, uint32_t n)
 {
-    unsigned char *const base = s->decodeStack;
-    unsigned char *sp = base + s->tabEntries;
-    if (code > s->freeEnt) {
-        trLogPrintf(
-            __FILE__, __LINE__, TR_COMPRESS,
-            "The %ldth code was found to be out of sequence.\nThe code (%d) was greater than (%d), the "
-            "next available slot in the string table.\n",
-            static_cast<long>(s->codesRead), static_cast<int>(code), static_cast<int>(s->freeEnt));
-        code = s->freeEnt;
-    }
-    const uint32_t taken = code;
-    if (code == s->freeEnt) {
-        *--sp = static_cast<unsigned char>(s->finChar);
-        code = s->oldCode;
-    }
-    // A corrupt stream can chain entries into a loop; the stack size bounds the walk.
-    const uint16_t *prefix = s->prefixTab;
-    const unsigned char *suffix = s->suffixTab;
-    while (code >= 256 && sp - base > 1) {
-        *--sp = suffix[code];
+    for (; n > 1; --n) {
+        *last-- = suffix[code];
         code = prefix[code];
     }
-    s->finChar = suffix[code & 0xFF];
-    *--sp = static_cast<unsigned char>(s->finChar);
-    if (s->freeEnt < s->maxMaxCode) {
-        s->prefixTab[s->freeEnt] = static_cast<uint16_t>(s->oldCode);
-        s->suffixTab[s->freeEnt] = static_cast<unsigned char>(s->finChar);
-        ++s->freeEnt;
+    *last = suffix[code];
+    return *last;
+}
+
+// A code above the next free entry: traced, and taken as the next free entry.
+void outOfSequence(uint32_t code, uint32_t freeEnt, uint32_t codesRead)
+{
+    trLogPrintf(__FILE__, __LINE__, TR_COMPRESS,
+                "The %ldth code was found to be out of sequence.\nThe code (%d) was greater than (%d), the "
+                "next available slot in the string table.\n",
+                static_cast<long>(codesRead), static_cast<int>(code), static_cast<int>(freeEnt));
+}
+
+// The decoder's running values, kept in registers by the loops that call decodeInto.
+struct DecodeRegs {
+    uint32_t freeEnt, oldCode, finChar;
+};
+
+// Decodes one code (not the clear code) into its string, straight into out when it fits there (room
+// bytes), else onto the empty decode stack, and adds the new table entry. Returns the bytes written to out.
+inline uint32_t decodeInto(const cmLzwExpState *s, DecodeRegs &r, uint32_t code, unsigned char *out,
+                           uint32_t room, unsigned char *&stackPtr, uint32_t codesRead)
+{
+    uint16_t *const prefix = s->prefixTab;
+    unsigned char *const suffix = s->suffixTab;
+    uint16_t *const len = s->lenTab;
+    const uint32_t limit = s->tabEntries;
+    if (code > r.freeEnt) {
+        outOfSequence(code, r.freeEnt, codesRead);
+        code = r.freeEnt;
     }
-    s->oldCode = taken;
-    s->stackPtr = sp;
+    const uint32_t taken = code;
+    uint32_t n, first;
+    unsigned char *last;
+    if (code == r.freeEnt) {
+        // The entry being made: the previous string and its own first byte.
+        n = len[r.oldCode] + 1u;
+        if (n > limit)
+            n = limit;
+        unsigned char *end = n <= room ? out + n : stackPtr;
+        if (n > room)
+            stackPtr -= n;
+        end[-1] = static_cast<unsigned char>(r.finChar);
+        last = end - 2;
+        first = n > 1 ? writeString(prefix, suffix, r.oldCode, last, n - 1) : r.finChar;
+    } else {
+        n = len[code];
+        if (n > limit)
+            n = limit;
+        unsigned char *end = n <= room ? out + n : stackPtr;
+        if (n > room)
+            stackPtr -= n;
+        last = end - 1;
+        first = writeString(prefix, suffix, code, last, n);
+    }
+    if (r.freeEnt < s->maxMaxCode) {
+        prefix[r.freeEnt] = static_cast<uint16_t>(r.oldCode);
+        suffix[r.freeEnt] = static_cast<unsigned char>(first);
+        const uint32_t l = len[r.oldCode] + 1u;
+        len[r.freeEnt] = static_cast<uint16_t>(l < 0xFFFF ? l : 0xFFFF);
+        ++r.freeEnt;
+    }
+    r.finChar = first;
+    r.oldCode = taken;
+    return n <= room ? n : 0;
+}
+
+// Decodes a group-aligned stream while every group lies whole in the input: the reader's state in
+// registers, groups taken 16 bytes at a time. Returns when a group is not whole in the input, the output is
+// full, or a string went to the decode stack.
+void fastRun(cmLzwExpState *s, unsigned char *out, uint32_t outSize)
+{
+    const unsigned char *const in = s->inBuf;
+    const uint32_t inLen = s->inLen;
+    unsigned char *const group = s->group;
+    const uint32_t maxBits = s->maxBits, maxMaxCode = s->maxMaxCode;
+    uint32_t inPos = s->inPos, outPos = s->outPos, width = s->width, maxCode = s->maxCode;
+    uint32_t bitOff = s->bitOff, usable = s->usableBits, clearFlag = s->clearFlag, codesRead = s->codesRead;
+    DecodeRegs r{s->freeEnt, s->oldCode, s->finChar};
+    unsigned char *stackPtr = s->stackPtr;
+    unsigned char *const top = s->decodeStack + s->tabEntries;
+
+    while (outPos < outSize) {
+        if (clearFlag || bitOff >= usable || r.freeEnt > maxCode) {
+            if (inLen - inPos < 16)
+                break;
+            if (clearFlag) {
+                width = kMinBits;
+                maxCode = (1u << kMinBits) - 1;
+                clearFlag = 0;
+            } else if (r.freeEnt > maxCode) {
+                ++width;
+                maxCode = width == maxBits ? maxMaxCode : (1u << width) - 1;
+            }
+            memcpy(group, in + inPos, 16);
+            inPos += width;
+            bitOff = 0;
+            usable = width * 8 - (width - 1);
+        }
+        const unsigned char *g = group + (bitOff >> 3);
+        const uint32_t v = static_cast<uint32_t>(g[0]) | static_cast<uint32_t>(g[1]) << 8 |
+                           static_cast<uint32_t>(g[2]) << 16;
+        const uint32_t code = (v >> (bitOff & 7)) & ((1u << width) - 1);
+        bitOff += width;
+        ++codesRead;
+        if (code == kClearCode) {
+            for (uint32_t c = 0; c < 256; ++c)
+                s->prefixTab[c] = 0;
+            clearFlag = 1;
+            r.freeEnt = kFirstEntry - 1;
+            continue;
+        }
+        outPos += decodeInto(s, r, code, out + outPos, outSize - outPos, stackPtr, codesRead);
+        if (stackPtr < top)
+            break;
+    }
+    s->inPos = inPos;
+    s->outPos = outPos;
+    s->width = width;
+    s->maxCode = maxCode;
+    s->bitOff = bitOff;
+    s->usableBits = usable;
+    s->clearFlag = clearFlag;
+    s->codesRead = codesRead;
+    s->freeEnt = r.freeEnt;
+    s->oldCode = r.oldCode;
+    s->finChar = r.finChar;
+    s->stackPtr = stackPtr;
 }
 
 int expandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out,
@@ -262,6 +367,7 @@ int cmInitExpand(cmExpansion_t *obj, uint16_t maxBits)
     if (s->tabEntries < entries) {
         VRK_FREE(s->prefixTab);
         VRK_FREE(s->suffixTab);
+        VRK_FREE(s->lenTab);
         VRK_FREE(s->decodeStack);
         s->tabEntries = 0;
         // One entry more than codes: a stream of 9 bits widens to 10 once its table is full, and a corrupt
@@ -269,17 +375,23 @@ int cmInitExpand(cmExpansion_t *obj, uint16_t maxBits)
         s->suffixTab = static_cast<unsigned char *>(VRK_CALLOC(static_cast<int32_t>(entries + 1), 1));
         s->prefixTab =
             static_cast<uint16_t *>(VRK_CALLOC(static_cast<int32_t>(entries + 1), sizeof(uint16_t)));
+        s->lenTab =
+            static_cast<uint16_t *>(VRK_MALLOC(static_cast<int32_t>((entries + 1) * sizeof(uint16_t))));
         s->decodeStack = static_cast<unsigned char *>(VRK_MALLOC(static_cast<int32_t>(entries)));
-        if (!s->suffixTab || !s->prefixTab || !s->decodeStack) {
+        if (!s->suffixTab || !s->prefixTab || !s->lenTab || !s->decodeStack) {
             VRK_FREE(s->prefixTab);
             VRK_FREE(s->suffixTab);
+            VRK_FREE(s->lenTab);
             VRK_FREE(s->decodeStack);
             s->prefixTab = nullptr;
             s->suffixTab = nullptr;
+            s->lenTab = nullptr;
             s->decodeStack = nullptr;
             s->state = esUnknown;
             return RC_NO_MEMORY;
         }
+        for (uint32_t e = 0; e <= entries; ++e)
+            s->lenTab[e] = 1;
         s->tabEntries = entries;
     }
     s->allowedBits = bits;
@@ -386,6 +498,11 @@ int cmExpandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, un
             s->outPos += n;
             s->stackPtr += n;
         }
+        if (s->outPos < outSize && s->state == esRunning && s->variant == rvGroupAligned && s->missing == 0 &&
+            s->stackPtr == top)
+            fastRun(s, out, outSize);
+        if (s->stackPtr < top && s->outPos < outSize)
+            continue;
         if (s->outPos == outSize) {
             *produced = s->outPos;
             *status = CM_OUTPUT_READY;
@@ -421,7 +538,12 @@ int cmExpandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, un
             s->freeEnt = kFirstEntry - 1;
             continue;
         }
-        decodeCode(s, code);
+        DecodeRegs regs{s->freeEnt, s->oldCode, s->finChar};
+        s->outPos +=
+            decodeInto(s, regs, code, out + s->outPos, outSize - s->outPos, s->stackPtr, s->codesRead);
+        s->freeEnt = regs.freeEnt;
+        s->oldCode = regs.oldCode;
+        s->finChar = regs.finChar;
     }
 }
 
@@ -432,9 +554,11 @@ void cmEndExpand(cmExpansion_t *obj)
     cmLzwExpState *s = obj->state;
     VRK_FREE(s->prefixTab);
     VRK_FREE(s->suffixTab);
+    VRK_FREE(s->lenTab);
     VRK_FREE(s->decodeStack);
     s->prefixTab = nullptr;
     s->suffixTab = nullptr;
+    s->lenTab = nullptr;
     s->decodeStack = nullptr;
     s->tabEntries = 0;
     s->state = esUnknown;
