@@ -216,7 +216,8 @@ template <uint32_t Bits> int runInputBits(cmLzwCompState *s)
         const uint32_t key = (c << 12) | prefix;
         int32_t slot = static_cast<int32_t>((c << hshift) ^ prefix);
         uint32_t h = htab[slot];
-        if (((h ^ key) & kKeyMask) == 0 && h != 0) {
+        // Most bytes extend the current string: keep that path straight.
+        if (__builtin_expect(((h ^ key) & kKeyMask) == 0 && h != 0, 1)) {
             prefix = h >> 20;
             continue;
         }
