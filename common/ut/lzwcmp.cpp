@@ -15,9 +15,14 @@ constexpr uint32_t kMinBits = 9;
 constexpr uint32_t kMaxBits = 12;
 
 // String table slots by maximum width 9..12: primes above 2^(width + 4), so that even a full table is
-// sparse and nearly every lookup ends at its first slot (found, or empty). A slot is one 32-bit word,
+// sparse and nearly every lookup ends at its first slot (found, or empty), probing on as the classic
+// secondary hash does. A slot is one 32-bit word,
 // (code << 20) | key with key = byte << 12 | prefix, or 0 when empty (no code below 257 is stored).
 constexpr uint32_t tabSizeArr[4] = {8209, 16411, 32771, 65537};
+// First slot: the prefix XOR the byte times an odd constant, within 2^(width + 4). Multiplying spreads even
+// neighbouring byte values over the high bits, where the prefix cannot cancel them (a plain shift of the
+// byte left binary data with its small byte values colliding often).
+constexpr uint32_t kByteSpread = 0x9E37;
 constexpr uint32_t kKeyMask = 0xFFFFF;
 
 constexpr uint8_t kMagic0 = 0xF1, kMagic1 = 0xD9;
@@ -177,7 +182,7 @@ bool finalFlush(cmLzwCompState *s)
 template <uint32_t Bits> int runInputBits(cmLzwCompState *s)
 {
     constexpr int32_t hsize = static_cast<int32_t>(tabSizeArr[Bits - kMinBits]);
-    constexpr uint32_t hshift = Bits + 4 - 8;
+    constexpr uint32_t slotMask = (1u << (Bits + 4)) - 1;
     constexpr uint32_t maxMaxCode = 1u << Bits;
     const unsigned char *p = s->inBuf + s->inIndex;
     const unsigned char *const end = s->inBuf + s->inLen;
@@ -214,7 +219,7 @@ template <uint32_t Bits> int runInputBits(cmLzwCompState *s)
     while (p < end) {
         const uint32_t c = *p++;
         const uint32_t key = (c << 12) | prefix;
-        int32_t slot = static_cast<int32_t>((c << hshift) ^ prefix);
+        int32_t slot = static_cast<int32_t>(((c * kByteSpread) ^ prefix) & slotMask);
         uint32_t h = htab[slot];
         // Most bytes extend the current string: keep that path straight.
         if (__builtin_expect(((h ^ key) & kKeyMask) == 0 && h != 0, 1)) {
