@@ -325,6 +325,21 @@ void fastRun(cmLzwExpState *s, unsigned char *out, uint32_t outSize)
     s->stackPtr = stackPtr;
 }
 
+// Frees the three tables (and the lengths); the object needs init again.
+void freeTables(cmLzwExpState *s)
+{
+    VRK_FREE(s->prefixTab);
+    VRK_FREE(s->suffixTab);
+    VRK_FREE(s->lenTab);
+    VRK_FREE(s->decodeStack);
+    s->prefixTab = nullptr;
+    s->suffixTab = nullptr;
+    s->lenTab = nullptr;
+    s->decodeStack = nullptr;
+    s->tabEntries = 0;
+    s->state = esUnknown;
+}
+
 int expandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out,
                uint32_t outSize, uint32_t *produced, int *status)
 {
@@ -365,11 +380,7 @@ int cmInitExpand(cmExpansion_t *obj, uint16_t maxBits)
     const uint32_t entries = 1u << bits;
     // The tables are kept across init calls; a wider allowance than the last needs bigger ones.
     if (s->tabEntries < entries) {
-        VRK_FREE(s->prefixTab);
-        VRK_FREE(s->suffixTab);
-        VRK_FREE(s->lenTab);
-        VRK_FREE(s->decodeStack);
-        s->tabEntries = 0;
+        freeTables(s);
         // One entry more than codes: a stream of 9 bits widens to 10 once its table is full, and a corrupt
         // one can then repair a code to the next free entry 2^max, which is looked up but never filled.
         s->suffixTab = static_cast<unsigned char *>(VRK_CALLOC(static_cast<int32_t>(entries + 1), 1));
@@ -379,15 +390,7 @@ int cmInitExpand(cmExpansion_t *obj, uint16_t maxBits)
             static_cast<uint16_t *>(VRK_MALLOC(static_cast<int32_t>((entries + 1) * sizeof(uint16_t))));
         s->decodeStack = static_cast<unsigned char *>(VRK_MALLOC(static_cast<int32_t>(entries)));
         if (!s->suffixTab || !s->prefixTab || !s->lenTab || !s->decodeStack) {
-            VRK_FREE(s->prefixTab);
-            VRK_FREE(s->suffixTab);
-            VRK_FREE(s->lenTab);
-            VRK_FREE(s->decodeStack);
-            s->prefixTab = nullptr;
-            s->suffixTab = nullptr;
-            s->lenTab = nullptr;
-            s->decodeStack = nullptr;
-            s->state = esUnknown;
+            freeTables(s);
             return RC_NO_MEMORY;
         }
         for (uint32_t e = 0; e <= entries; ++e)
@@ -551,15 +554,7 @@ void cmEndExpand(cmExpansion_t *obj)
 {
     if (!obj || !obj->state)
         return;
-    cmLzwExpState *s = obj->state;
-    VRK_FREE(s->prefixTab);
-    VRK_FREE(s->suffixTab);
-    VRK_FREE(s->lenTab);
-    VRK_FREE(s->decodeStack);
-    s->prefixTab = nullptr;
-    s->suffixTab = nullptr;
-    s->lenTab = nullptr;
-    s->decodeStack = nullptr;
-    s->tabEntries = 0;
-    s->state = esUnknown;
+    freeTables(obj->state);
+    if (Trace[TR_COMPRESS])
+        trNlsTracePoint(__FILE__, __LINE__, TR_COMPRESS, 22161);
 }
