@@ -1,6 +1,7 @@
 // User and group names from the system's databases (the decimal id when a database has no entry), cached in
 // one ring per kind, most recently used first, at most ID_CACHE_MAX entries each.
 #include "common/unx/pssec.h"
+#include "common/mem/mempool.h"
 #include "common/mem/vrkmem.h"
 #include "common/nls/nlsstr.h"
 #include "common/ut/vrktypes.h"
@@ -135,3 +136,10 @@ int psGetOwner(char *nameOut) { return GetSingleIDName(static_cast<uint32_t>(get
 int psCanPrompt() { return tcgetpgrp(STDIN_FILENO) == getpgrp() ? RC_OK : RC_AUTH_FAILURE; }
 
 void psGetApiPath() {}
+
+int psCreateSessionPool(int sizeKB, int shared)
+{
+    int pool = mpCreate(sizeKB + PS_SESSION_POOL_EXTRA_KB);
+    if (pool != MEMPOOL_INVALID && shared) mpSetShmPoolBit(pool);
+    return pool;
+}

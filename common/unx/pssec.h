@@ -47,3 +47,9 @@ int psCanPrompt();
 
 // Where the programming interface finds its files; nothing to do on this platform.
 void psGetApiPath();
+
+// Kilobytes a session pool gets beyond the size its creator asks for.
+constexpr int PS_SESSION_POOL_EXTRA_KB = 25;
+// The memory pool of a session: sizeKB plus the extra room per chunk, in System V shared memory when shared is
+// set (the trusted agent then maps it). -> the pool handle, or MEMPOOL_INVALID.
+int psCreateSessionPool(int sizeKB, int shared);

@@ -1,0 +1,23 @@
+// What every verb builder and parser of the client shares: the return codes of the verb layer and the receive
+// of the next verb into the session's verb buffer or a small area of the caller's, seen through a view whose
+// fields are reached only through bounds-checked pairs (common/com/verb.h).
+#pragma once
+#include "common/com/verb.h"
+#include <cstdint>
+
+struct Sess_o;
+
+// Return codes of the verb layer besides the shared ones.
+enum : int {
+    RC_SIGNON_REFUSED_BASE = 50, // a refused sign-on gives 50 plus the server's result byte
+    RC_PASSWORD_LENGTH = 113,    // a password empty or longer than 64 characters
+    RC_CONFIRM_NO = 157,         // the server answered Confirm with No
+};
+
+// The initial chaining value of every password and key encryption of the sign-on verbs.
+extern const unsigned char cuCipherIv[8];
+
+// Receives the next verb into the session's verb buffer -> 0 with the view set, or the receive's code.
+int cuRecvVerb(Sess_o *sess, vbView_t *view);
+// The same into the caller's area of size bytes; a verb that does not fit is refused by the session.
+int cuRecvInto(Sess_o *sess, unsigned char *area, uint32_t size, vbView_t *view);
