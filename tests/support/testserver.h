@@ -1,0 +1,136 @@
+// Test and benchmark support: one loopback test server (tools/testsrv) on a temporary state directory, started
+// with an init file, its port read from its first output line, its verb log read back, and stopped at the end
+// of the scope. Every wait is bounded.
+#pragma once
+#include "tests/support/extcmd.h"
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace testserver {
+
+// The server of this build: under VRK_BINARY_DIR when it is set, else beside the running program's folder
+// (tests and benchmarks sit one level below the build directory).
+inline std::string serverPath()
+{
+    const char *bin = getenv("VRK_BINARY_DIR");
+    if (bin && *bin) return std::string(bin) + "/tools/testsrv/vrktestsrv";
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path().parent_path() / "tools/testsrv/vrktestsrv").string();
+}
+
+class TestServer {
+public:
+    TestServer() : dir_(temp_.ok() ? temp_.file("srv") : std::string()) {}
+    ~TestServer() { stop(); }
+    TestServer(const TestServer &) = delete;
+    TestServer &operator=(const TestServer &) = delete;
+
+    // Starts the server with the given init commands (one a line); false when it did not report its port
+    // within ten seconds.
+    bool start(const std::string &init)
+    {
+        if (dir_.empty() || !std::filesystem::create_directories(dir_)) return false;
+        std::string initPath = dir_ + "/init.txt";
+        std::ofstream(initPath) << init;
+        std::vector<std::string> args = {serverPath(), "--dir", dir_ + "/state", "--port", "0", "--idle", "300",
+                                         "--init", initPath};
+        int out[2];
+        if (pipe(out) != 0) return false;
+        pid_ = fork();
+        if (pid_ < 0) return false;
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            std::vector<char *> argv;
+            for (auto &a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        std::string line;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+            struct pollfd p {out[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char c[64];
+            ssize_t r = read(out[0], c, sizeof c);
+            if (r <= 0) break;
+            line.append(c, static_cast<size_t>(r));
+        }
+        close(out[0]);
+        port_ = atoi(line.c_str());
+        return port_ > 0;
+    }
+
+    // SIGTERM, then SIGKILL when the server has not ended within five seconds.
+    void stop()
+    {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        for (int waited = 0; waited < 5000; waited += 20) {
+            int status;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return;
+            }
+            usleep(20000);
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+    int port() const { return port_; }
+
+    // The lines of the verb log since the server's last start.
+    std::vector<std::string> verbLog() const
+    {
+        std::ifstream in(dir_ + "/state/verbs.log");
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("* start", 0) == 0) lines.clear();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    // The log lines of one session ("S1 ..."), without the session prefix; waits up to two seconds for a
+    // line starting with untilPrefix when one is given (the server writes its log on its own thread).
+    std::vector<std::string> sessionLog(unsigned session, const std::string &untilPrefix = "") const
+    {
+        std::string tag = "S" + std::to_string(session) + " ";
+        for (int waited = 0;; waited += 20) {
+            std::vector<std::string> mine;
+            bool found = untilPrefix.empty();
+            for (const std::string &l : verbLog()) {
+                if (l.rfind(tag, 0) != 0) continue;
+                mine.push_back(l.substr(tag.size()));
+                if (!found && mine.back().rfind(untilPrefix, 0) == 0) found = true;
+            }
+            if (found || waited >= 2000) return mine;
+            usleep(20000);
+        }
+    }
+
+private:
+    vrktest::TempDir temp_;
+    std::string dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+} // namespace testserver
