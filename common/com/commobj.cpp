@@ -7,17 +7,14 @@
 #include "common/ut/vrktypes.h"
 #include <cstring>
 
-// A process without the session layer (a test of this unit alone) has no pool base to resolve against; offsets
-// then count from address 0, which makes them plain addresses.
-unsigned char *sessGetPoolBase(const Sess_o *session) __attribute__((weak));
-
 commGlobalEntry_t commGlobalFunctionTable[COMM_GLOBAL_ROWS][2];
 
 namespace {
 
 uintptr_t poolBaseOf(const Sess_o *session)
 {
-    return session && sessGetPoolBase ? reinterpret_cast<uintptr_t>(sessGetPoolBase(session)) : 0;
+    // Without a session (an object not yet bound) offsets count from address 0, which makes them plain addresses.
+    return session ? reinterpret_cast<uintptr_t>(sessGetPoolBase(session)) : 0;
 }
 
 bool validRow(uint16_t method) { return method >= 1 && method < COMM_GLOBAL_ROWS; }

@@ -2,6 +2,7 @@
 // start and end functions, the comm info block filled from options, field access by index, and the block found
 // through a second mapping of a shared pool.
 #include "common/com/commobj.h"
+#include "common/com/sessobj.h"
 #include "common/com/tcpdrv.h"
 #include "common/mem/mempool.h"
 #include "common/opt/optobj.h"
@@ -14,11 +15,13 @@
 #include <sys/shm.h>
 #include <vector>
 
-// The test's stand-in for the session object: only its pool base matters to the communication object.
-struct Sess_o {
-    unsigned char *poolBase;
-};
-unsigned char *sessGetPoolBase(const Sess_o *session) { return session->poolBase; }
+// Only the pool base of a session matters to the communication object; the rest stays zero.
+static Sess_o sessionAt(unsigned char *poolBase)
+{
+    Sess_o session{};
+    session.poolBase = poolBase;
+    return session;
+}
 
 namespace {
 
@@ -406,7 +409,7 @@ TEST_F(CommObjTest, BlockIsFoundThroughTheSessionsOwnMapping)
     void *first = mpAlloc(shared, 16); // makes the segment
     ASSERT_NE(first, nullptr);
     auto *base = static_cast<unsigned char *>(mpGetShmPoolAddr(shared));
-    Sess_o client{base};
+    Sess_o client = sessionAt(base);
 
     commObj *object = commNewCommMethod(shared, &client);
     ASSERT_NE(object, nullptr);
@@ -418,7 +421,7 @@ TEST_F(CommObjTest, BlockIsFoundThroughTheSessionsOwnMapping)
     auto *other = static_cast<unsigned char *>(shmat(mpGetShmPoolID(shared), nullptr, 0));
     ASSERT_NE(other, reinterpret_cast<unsigned char *>(-1));
     ASSERT_NE(other, base);
-    Sess_o agent{other};
+    Sess_o agent = sessionAt(other);
     auto *mapped = reinterpret_cast<commObj *>(other + (reinterpret_cast<unsigned char *>(object) - base));
     commSetSessPtr(mapped, &agent);
     commNewCommLoad(mapped);
