@@ -90,10 +90,9 @@ int cuParseAuthQryResp(const unsigned char *verb, uint32_t length, uint8_t codeP
         return RC_PROTOCOL;
 
     // The shift is undone where there is something to undo: an empty field stays empty.
+    const uint32_t shift = slashHack != 0 ? 1 : 0;
     const unsigned char *hl = hlField, *ll = llField;
-    uint32_t hlLen = hlRaw, llLen = llRaw;
-    uint32_t shift = slashHack != 0 ? 1 : 0;
-    hlLen = hlRaw >= shift ? hlRaw - shift : 0;
+    uint32_t hlLen = hlRaw >= shift ? hlRaw - shift : 0, llLen = llRaw;
     if (llRaw != 0 && shift != 0) {
         if (static_cast<uint32_t>(llField - (v.verb + AUTHQRYRESP_FIXED)) < shift) return RC_PROTOCOL;
         ll = llField - shift;

@@ -10,6 +10,7 @@
 #include "common/fio/fioattr.h"
 #include "common/opt/optobj.h"
 #include "common/opt/opttable.h"
+#include "common/pol/polset.h"
 #include "common/ut/byteorder.h"
 #include "common/ut/dates.h"
 #include "common/ut/hooks.h"
@@ -112,6 +113,7 @@ int readObjRecord(Sess_o *sess, cuQryKind_t kind, uint32_t *fsID, std::span<char
                   Attrib *attr, ServerAttrib *sAttr, std::span<char> description)
 {
     const bool backup = kind == CU_QRY_BACKUP;
+    PolicyObject *policy = sess->sessGetPolicy(sess);
     for (;;) {
         if (attr) memset(attr, 0, sizeof *attr);
         if (sAttr) memset(sAttr, 0, sizeof *sAttr);
@@ -135,7 +137,10 @@ int readObjRecord(Sess_o *sess, cuQryKind_t kind, uint32_t *fsID, std::span<char
                 SwitchProcess(0);
                 continue;
             }
-            if (rc == 0) return 0;
+            if (rc == 0) {
+                if (attr && policy) attr->mcP = policy->psqGetMC_N(policy, attr->mcId, 1);
+                return 0;
+            }
         }
         trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, backup ? 20732 : 20726);
         trLogVerb(__FILE__, __LINE__, TR_SESSION, v.verb);
@@ -255,8 +260,7 @@ int cuParseObjQryResp(const unsigned char *verb, uint32_t length, cuQryKind_t ki
     }
     attr->mcId = GetFour(b + l->mgmtClass);
     attr->cgId = GetFour(b + l->copyGroup);
-    // The class record is bound by the policy-set object once the session holds one; until then the id stands.
-    attr->mcP = nullptr;
+    attr->mcP = nullptr; // bound by the reader through the session's policy set
     memcpy(&attr->serverDate, b + l->insDate, sizeof(nfDate));
     attr->flags = static_cast<uint8_t>((attr->flags & 0x0F) | 0x60);
 

@@ -1,7 +1,7 @@
 // The object verbs as they leave the client: backup, archive, file-space and access-rule verbs compared byte for
 // byte with verbs laid out here from the wire layouts, the results of the verbs that run their own transaction,
 // and what the builders refuse, against an in-memory peer that plays the server's side.
-#include "tests/support/fakelink.h"
+#include "tests/support/sessfixture.h"
 #include "tests/support/verblayout.h"
 #include "common/cu/codepage.h"
 #include "common/cu/cuarch.h"

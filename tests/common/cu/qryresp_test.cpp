@@ -2,7 +2,7 @@
 // records with the server's Confirm answered, file-space and access-rule records, the end of each list, the
 // attribute data read back from its header and platform block, and every field bounded by the verb and by the
 // caller's buffers. Records are written down here from their wire layouts and fed through an in-memory peer.
-#include "tests/support/fakelink.h"
+#include "tests/support/sessfixture.h"
 #include "tests/support/verblayout.h"
 #include "common/cu/codepage.h"
 #include "common/cu/cuauth.h"
