@@ -9,6 +9,7 @@
 #include "common/cu/cufs.h"
 #include "common/cu/cuobjverb.h"
 #include "common/cu/cuqryresp.h"
+#include "common/cu/sdsend.h"
 #include "common/filem/filespec.h"
 #include "common/fio/fioattr.h"
 #include "common/opt/opttable.h"
@@ -417,6 +418,46 @@ TEST_F(QryResp, OldHeaderAndForeignBlocks)
     attribPlat_t zero{};
     EXPECT_EQ(memcmp(&f.plat, &zero, sizeof zero), 0);
     EXPECT_EQ(f.version, 0x0B);
+}
+
+// The attribute block as the object sender writes it reads back into the same record.
+TEST_F(QryResp, TheSendersAttributeBlockReadsBack)
+{
+    const struct {
+        uint8_t flags, flags2;
+        uint64_t size;
+        uint16_t kind;
+    } cases[] = {
+        {0x00, 0x00, 0, 0x0249},        {0x03, 0xE0, 1ULL << 33, 0x0242}, {0x01, 0x40, 77, 0x0011},
+        {0x02, 0x80, 0xFFFFFFFFULL, 1}, {0x00, 0x20, 5, 0x0302},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << int(c.flags) << " flags2 " << int(c.flags2));
+        Attrib sent{};
+        sent.version = ATTRIB_VERSION;
+        sent.nameSpace = 3;
+        sent.format = 1;
+        sent.size = {static_cast<uint32_t>(c.size >> 32), static_cast<uint32_t>(c.size)};
+        sent.kind = c.kind;
+        sent.flags = c.flags;
+        sent.flags2 = c.flags2;
+        sent.plat = samplePlat();
+        unsigned char block[SD_ATTR_HDR_LEN + ATTRIB_BLOCK_SIZE];
+        AttribToNet(block, &sent);
+        ASSERT_EQ(AttribDepToNetDep(block + SD_ATTR_HDR_LEN, &sent.plat), ATTRIB_BLOCK_SIZE);
+
+        Attrib got{};
+        ASSERT_EQ(NetToAttrib(&got, block, sizeof block), 0);
+        EXPECT_EQ(got.version, sent.version);
+        EXPECT_EQ(got.nameSpace, sent.nameSpace);
+        EXPECT_EQ(got.format, sent.format);
+        EXPECT_EQ(got.size.hi, sent.size.hi);
+        EXPECT_EQ(got.size.lo, sent.size.lo);
+        EXPECT_EQ(got.kind, sent.kind);
+        EXPECT_EQ(got.flags & 0x03, sent.flags & 0x03);
+        EXPECT_EQ(got.flags2 & 0xE0, sent.flags2 & 0xE0);
+        EXPECT_EQ(memcmp(&got.plat, &sent.plat, sizeof got.plat), 0);
+    }
 }
 
 TEST(MediaClass, Names)
