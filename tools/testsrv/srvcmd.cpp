@@ -1,6 +1,7 @@
 // The command language of the test server (see srvcmd.h): a table of commands, each a run of keywords, its
 // positional words and optional KEYWORD value pairs; settings go to the database, faults to the fault table.
 #include "tools/testsrv/srvcmd.h"
+#include "tools/testsrv/srvobjlay.h"
 #include "tools/testsrv/srvstate.h"
 #include "tools/testsrv/srvverb.h"
 #include <algorithm>
@@ -170,6 +171,16 @@ CmdResult cmdSet(Ctx &c) {
             return syntax("usage: SET MAXOBJECTS n (1 to 65535)");
         return store(c, "maxobjects", std::to_string(n));
     }
+    if (same(what, "ANSWERFORM")) {
+        if ((v = choice(value, {"PLAIN", "ENHANCED"})) < 0)
+            return syntax("usage: SET ANSWERFORM PLAIN|ENHANCED");
+        return store(c, "answerform", v ? "enhanced" : "plain");
+    }
+    if (same(what, "DESCCONFIRM")) {
+        if (!number(value, 0, 65535, n))
+            return syntax("usage: SET DESCCONFIRM n (0 to 65535)");
+        return store(c, "descconfirm", std::to_string(n));
+    }
     if (same(what, "COMMTIMEOUT")) {
         if (!number(value, 1, 86400, n))
             return syntax("usage: SET COMMTIMEOUT seconds (1 to 86400)");
@@ -229,10 +240,10 @@ CmdResult cmdFault(Ctx &c) {
         }
         Malform kind = static_cast<Malform>(k + 1);
         static constexpr uint32_t kWithFields[] = {vtIdentifyResp, vtSignOnResp, vtSignOnEResp};
-        if (kind == Malform::FieldPast && verb != 0 &&
+        if (kind == Malform::FieldPast && verb != 0 && firstPairOf(verb) == 0 &&
             std::find(std::begin(kWithFields), std::end(kWithFields), verb) == std::end(kWithFields))
-            return failed(
-                "FIELDPAST needs an answer with variable fields: IdentifyResp, SignOnEResp or SignOnResp");
+            return failed("FIELDPAST needs an answer with variable fields: IdentifyResp, SignOnEResp, "
+                          "SignOnResp or a query answer");
         if (kind == Malform::Truncated && verb == vtPing)
             return failed("TRUNCATED needs an answer longer than its header; Ping is not");
         f.malform = kind;
@@ -316,6 +327,8 @@ ServerSettings ServerSettings::load(Db &db) {
         static_cast<unsigned>(atoi(db.setting("maxobjects", std::to_string(s.maxObjects)).c_str()));
     s.commTimeout =
         static_cast<uint32_t>(atoi(db.setting("commtimeout", std::to_string(s.commTimeout)).c_str()));
+    s.enhancedAnswers = db.setting("answerform", "plain") == "enhanced";
+    s.descConfirm = static_cast<unsigned>(atoi(db.setting("descconfirm", "0").c_str()));
     std::string map = db.setting("functionmap", "");
     if (map.size() == 32)
         for (size_t i = 0; i < 16; ++i)

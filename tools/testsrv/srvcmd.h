@@ -40,6 +40,8 @@ struct ServerSettings {
     unsigned maxObjects = 256;
     uint32_t commTimeout = 600;             // seconds the server waits for a client's next verb
     unsigned char functionMap[16] = {0x06}; // bits 5 (large buffers) and 6 (enhanced sign-on)
+    bool enhancedAnswers = false;           // query answers in their enhanced forms (89 and 195)
+    unsigned descConfirm = 0;               // ArchDescQry: a Confirm after every this many records; 0 never
 
     static ServerSettings load(Db &db);
     bool function(unsigned bit) const { return functionMap[bit / 8] & (0x80u >> (bit % 8)); }

@@ -1,11 +1,13 @@
 // Session thread of the test server (see srvsess.h): the sign-on dialogue (Identify, SignOn, the enhanced
 // sign-on when offered, SignOnResp and AuthResult), Ping, transactions with Confirm, the password update,
-// administrative commands, and SignOff. Reads are bounded in time; answers may be delayed or corrupted on
-// request.
+// administrative commands, the object verbs (srvobj.cpp), and SignOff. Reads are bounded in time; answers may
+// be delayed or corrupted on request.
 #include "tools/testsrv/srvsess.h"
 #include "common/ut/byteorder.h"
 #include "tools/testsrv/srvcmd.h"
 #include "tools/testsrv/srvlog.h"
+#include "tools/testsrv/srvobj.h"
+#include "tools/testsrv/srvobjlay.h"
 #include "tools/testsrv/srvstate.h"
 #include "tools/testsrv/srvverb.h"
 #include <algorithm>
@@ -37,6 +39,7 @@ class Session {
     void run(const std::string &dir);
 
   private:
+    bool nextVerb(Verb &v, Parsed &p);
     Read readVerb(Verb &v, std::string &why);
     size_t readFull(unsigned char *to, size_t n, int firstTimeoutMs, const char *&stop);
     bool send(const Verb &v);
@@ -58,6 +61,7 @@ class Session {
     void onEndTxn(const Verb &v);
     void onConfirm();
     void onAdmCmd(const Verb &v, const Parsed &p);
+    bool onObjectVerb(const Verb &v, const Parsed &p, bool inTxn);
 
     int fd_;
     unsigned id_;
@@ -76,6 +80,7 @@ class Session {
     bool admin_ = false;
     unsigned clientType_ = 0;
     std::string name_;
+    std::string owner_;
     bool largeBuffers_ = false;
     Txn txn_;
 };
@@ -90,34 +95,42 @@ void Session::run(const std::string &dir) {
     set_ = ServerSettings::load(db_);
     while (!ended_) {
         Verb v;
-        Read r = readVerb(v, why);
-        if (r == Read::Closed) {
-            end(why);
-            break;
-        }
-        if (r == Read::Bad) {
-            bad(why);
-            break;
-        }
-        ++received_;
         Parsed p;
-        why = checkLayout(v, p);
-        std::string fields = why.empty() ? describe(v, set_.codePage) : std::string();
-        if (why.empty() && v.type == vtAdmCmd)
-            fields += " cmd=" + token(maskedCommand(textFrom(v, p.fields[0], set_.codePage)));
-        logVerb(id_, true, v, fields);
-        if (dropAfter_ && received_ >= dropAfter_) {
-            end("fault: connection dropped after " + std::to_string(received_) + " verbs");
+        if (!nextVerb(v, p))
             break;
-        }
-        if (!why.empty() && layoutKnown(v.type)) {
-            bad(why);
-            break;
-        }
         handle(v, p);
     }
     if (state_ == State::InTxn)
         txn_.discard();
+}
+
+// Reads the next verb, checks its layout and logs it; false when the session has ended instead.
+bool Session::nextVerb(Verb &v, Parsed &p) {
+    std::string why;
+    Read r = readVerb(v, why);
+    if (r == Read::Closed) {
+        end(why);
+        return false;
+    }
+    if (r == Read::Bad) {
+        bad(why);
+        return false;
+    }
+    ++received_;
+    why = checkLayout(v, p);
+    std::string fields = why.empty() ? describe(v, set_.codePage) : std::string();
+    if (why.empty() && v.type == vtAdmCmd)
+        fields += " cmd=" + token(maskedCommand(textFrom(v, p.fields[0], set_.codePage)));
+    logVerb(id_, true, v, fields);
+    if (dropAfter_ && received_ >= dropAfter_) {
+        end("fault: connection dropped after " + std::to_string(received_) + " verbs");
+        return false;
+    }
+    if (!why.empty() && layoutKnown(v.type)) {
+        bad(why);
+        return false;
+    }
+    return true;
 }
 
 // Reads n bytes; the first byte may take firstTimeoutMs, the rest must follow within the mid-verb limit.
@@ -234,7 +247,10 @@ bool Session::sendMalformed(const Verb &v) {
         SetTwo(b.data(), static_cast<unsigned>(sendLen));
         break;
     case Malform::FieldPast: { // the first variable field runs past the end of the verb
-        size_t pair = v.type == vtIdentifyResp ? 13 : v.type == vtSignOnEResp ? 5 : 4;
+        size_t pair = firstPairOf(v.type) ? firstPairOf(v.type)
+                      : v.type == vtIdentifyResp ? 13
+                      : v.type == vtSignOnEResp  ? 5
+                                                 : 4;
         SetTwo(b.data() + pair + 2, GetTwo(b.data() + pair + 2) + 1000);
         break;
     }
@@ -361,15 +377,41 @@ bool Session::handle(const Verb &v, const Parsed &p) {
     case vtEndTxnResp:
         return unexpected("the server asked for no answer");
     default:
+        if (servesObjectVerb(v.type))
+            return onObjectVerb(v, p, inTxn);
         end(std::string("verb ") + verbName(v.type) + " (" + std::to_string(v.type) + ") is not served");
         return false;
     }
+}
+
+bool Session::onObjectVerb(const Verb &v, const Parsed &p, bool inTxn) {
+    if (admin_) {
+        end(std::string("unexpected ") + verbName(v.type) + " (" + std::to_string(v.type) +
+            "), an administrator session has no objects");
+        return false;
+    }
+    ObjectSession os{id_,
+                     db_,
+                     set_,
+                     txn_,
+                     name_,
+                     owner_,
+                     [this](const Verb &answer) { return send(answer); },
+                     [this](Verb &next, Parsed &np) { return nextVerb(next, np); },
+                     [this](const std::string &reason) { end(reason); }};
+    ObjResult r = handleObjectVerb(os, v, p, inTxn);
+    if (r == ObjResult::TxnEnded) {
+        txn_.discard();
+        state_ = State::SignedOn;
+    }
+    return r != ObjResult::Ended && !ended_;
 }
 
 void Session::onSignOn(const Verb &v, const Parsed &p) {
     admin_ = v.u8(10) == 1;
     clientType_ = v.u8(9);
     name_ = textFrom(v, p.fields[1], set_.codePage);
+    owner_ = textFrom(v, p.fields[2], set_.codePage);
     // Bit 7 of the client's map: it takes verbs as large as its large buffers.
     largeBuffers_ = (v.u8(26) & 0x01) != 0;
     if (!admin_ && set_.function(6))
@@ -478,8 +520,15 @@ void Session::onEndTxn(const Verb &v) {
         logServer("session %u: transaction aborted with reason %u: %s", id_, reason, txn_.abortWhy.c_str());
         txn_.discard();
     } else {
-        std::string why = txn_.commit(db_);
-        if (!why.empty()) {
+        unsigned refused = 0;
+        std::string why = txn_.commit(db_, &refused);
+        if (!why.empty() && refused != 0) {
+            // A change the inventory refuses (no such object, a name that exists ...): the client's reason.
+            logServer("session %u: transaction refused with reason %u: %s", id_, refused, why.c_str());
+            logSession(id_, "refused", "reason=" + std::to_string(refused) + " " + token(why));
+            vote = 2;
+            reason = refused;
+        } else if (!why.empty()) {
             logServerErr("session %u: commit failed: %s", id_, why.c_str());
             vote = 2;
             reason = kReasonServerFailure;

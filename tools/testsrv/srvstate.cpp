@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
-#include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,17 +34,17 @@ CREATE TABLE IF NOT EXISTS admins(
   name TEXT PRIMARY KEY, key_ascii BLOB NOT NULL, key_ebcdic BLOB NOT NULL,
   pass_set INTEGER NOT NULL, pass_expire_days INTEGER NOT NULL DEFAULT 0, registered INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS filespaces(
-  id INTEGER PRIMARY KEY, node TEXT NOT NULL REFERENCES nodes(name), name TEXT NOT NULL,
-  type TEXT NOT NULL DEFAULT '', info BLOB, drive TEXT NOT NULL DEFAULT '',
-  capacity INTEGER NOT NULL DEFAULT 0, occupancy INTEGER NOT NULL DEFAULT 0,
+  id INTEGER PRIMARY KEY AUTOINCREMENT, node TEXT NOT NULL REFERENCES nodes(name), name TEXT NOT NULL,
+  type TEXT NOT NULL DEFAULT '', info BLOB NOT NULL DEFAULT x'', delimiter INTEGER NOT NULL DEFAULT 47,
+  fsword INTEGER NOT NULL DEFAULT 0, capacity INTEGER NOT NULL DEFAULT 0, occupancy INTEGER NOT NULL DEFAULT 0,
   backup_start INTEGER NOT NULL DEFAULT 0, backup_end INTEGER NOT NULL DEFAULT 0, UNIQUE(node, name));
 CREATE TABLE IF NOT EXISTS objects(
-  id INTEGER PRIMARY KEY, node TEXT NOT NULL, fsid INTEGER NOT NULL REFERENCES filespaces(id),
-  hl TEXT NOT NULL, ll TEXT NOT NULL, repository INTEGER NOT NULL, objtype INTEGER NOT NULL DEFAULT 0,
-  owner TEXT NOT NULL DEFAULT '', mgmtclass TEXT NOT NULL DEFAULT '', active INTEGER NOT NULL DEFAULT 1,
-  inserted INTEGER NOT NULL, deactivated INTEGER NOT NULL DEFAULT 0, expires INTEGER NOT NULL DEFAULT 0,
-  description TEXT NOT NULL DEFAULT '', size INTEGER NOT NULL DEFAULT 0, attrib BLOB,
-  compressed INTEGER NOT NULL DEFAULT 0, datafile TEXT NOT NULL DEFAULT '');
+  id INTEGER PRIMARY KEY AUTOINCREMENT, node TEXT NOT NULL, fsid INTEGER NOT NULL REFERENCES filespaces(id),
+  hl BLOB NOT NULL, ll BLOB NOT NULL, repository INTEGER NOT NULL, objtype INTEGER NOT NULL DEFAULT 0,
+  owner TEXT NOT NULL DEFAULT '', mgmtclass INTEGER NOT NULL DEFAULT 0, copygroup INTEGER NOT NULL DEFAULT 0,
+  active INTEGER NOT NULL DEFAULT 1, inserted INTEGER NOT NULL, deactivated INTEGER NOT NULL DEFAULT 0,
+  expires INTEGER NOT NULL DEFAULT 0, description BLOB NOT NULL DEFAULT x'', estimate INTEGER NOT NULL DEFAULT 0,
+  size INTEGER NOT NULL DEFAULT 0, attrib BLOB NOT NULL DEFAULT x'', datafile TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS objects_name ON objects(fsid, hl, ll, repository);
 CREATE TABLE IF NOT EXISTS policy_domains(name TEXT PRIMARY KEY, description TEXT NOT NULL DEFAULT '',
   active_set TEXT NOT NULL DEFAULT '');
@@ -73,41 +73,13 @@ CREATE TABLE IF NOT EXISTS schedule_events(domain TEXT NOT NULL, schedule TEXT N
   PRIMARY KEY(domain, schedule, node, scheduled));
 CREATE TABLE IF NOT EXISTS restores(id INTEGER PRIMARY KEY, node TEXT NOT NULL, started INTEGER NOT NULL,
   state TEXT NOT NULL, spec BLOB, last_object INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS access_rules(id INTEGER PRIMARY KEY, node TEXT NOT NULL, repository INTEGER NOT NULL,
-  fsname TEXT NOT NULL, hl TEXT NOT NULL, ll TEXT NOT NULL, to_node TEXT NOT NULL, to_owner TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS access_rules(id INTEGER PRIMARY KEY AUTOINCREMENT, node TEXT NOT NULL,
+  repository INTEGER NOT NULL, fsid INTEGER NOT NULL, hl BLOB NOT NULL, ll BLOB NOT NULL, to_node BLOB NOT NULL,
+  to_owner BLOB NOT NULL);
 CREATE TABLE IF NOT EXISTS client_events(id INTEGER PRIMARY KEY, node TEXT NOT NULL, logged INTEGER NOT NULL,
   msgno INTEGER NOT NULL, text TEXT NOT NULL);
-INSERT OR IGNORE INTO settings(name, value) VALUES('schema', '1');
+INSERT OR IGNORE INTO settings(name, value) VALUES('schema', '2');
 )SQL";
-
-// One prepared statement, finalised at the end of the scope.
-class Stmt {
-  public:
-    Stmt(sqlite3 *db, const char *sql) : db_(db) { rc_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); }
-    ~Stmt() { sqlite3_finalize(st_); }
-    bool ok() const { return rc_ == SQLITE_OK; }
-    void text(int i, const std::string &s) { sqlite3_bind_text(st_, i, s.c_str(), -1, SQLITE_TRANSIENT); }
-    void blob(int i, const void *p, int n) { sqlite3_bind_blob(st_, i, p, n, SQLITE_TRANSIENT); }
-    void num(int i, int64_t v) { sqlite3_bind_int64(st_, i, v); }
-    int step() { return sqlite3_step(st_); }
-    std::string colText(int i) {
-        const unsigned char *t = sqlite3_column_text(st_, i);
-        return t ? reinterpret_cast<const char *>(t) : "";
-    }
-    int64_t colNum(int i) { return sqlite3_column_int64(st_, i); }
-    bool colBlob8(int i, unsigned char out[8]) {
-        if (sqlite3_column_bytes(st_, i) != 8)
-            return false;
-        memcpy(out, sqlite3_column_blob(st_, i), 8);
-        return true;
-    }
-    std::string error() const { return sqlite3_errmsg(db_); }
-
-  private:
-    sqlite3 *db_;
-    sqlite3_stmt *st_ = nullptr;
-    int rc_;
-};
 
 const char *table(const char *kind) {
     return strcmp(kind, "admin") == 0 ? "admins" : "nodes";
@@ -282,34 +254,98 @@ void Db::sweepDataFiles() {
     }
 }
 
-std::string Txn::commit(Db &db) {
-    std::string why = db.inTransaction([&]() -> std::string {
-        for (auto &change : changes_) {
-            std::string w = change(db);
-            if (!w.empty())
-                return w;
-        }
-        // A file renamed here whose commit then fails is an orphan that the next start removes.
-        for (const File &f : files_)
-            if (rename(f.tmpPath.c_str(), f.finalPath.c_str()) != 0)
-                return "cannot rename " + f.tmpPath + ": " + strerror(errno);
+void Txn::add(std::function<std::string(Db &)> change) {
+    changes_.push_back([change = std::move(change)](Db &db) { return Refusal{0, change(db)}; });
+}
+
+std::string Txn::openData(const std::string &tmpPath, const std::string &finalPath) {
+    std::string why = closeData();
+    if (!why.empty())
+        return why;
+    dataFd_ = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (dataFd_ < 0)
+        return "cannot create " + tmpPath + ": " + strerror(errno);
+    addFile(tmpPath, finalPath);
+    return "";
+}
+
+std::string Txn::writeData(const unsigned char *data, size_t length) {
+    if (dataFd_ < 0)
+        return "no data file is open";
+    while (length > 0) {
+        ssize_t w = ::write(dataFd_, data, length);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0)
+            return std::string("cannot write object data: ") + strerror(errno);
+        data += w;
+        length -= static_cast<size_t>(w);
+    }
+    return "";
+}
+
+// Closes the open data file; it is flushed to the disk first, so that a committed object keeps its data.
+std::string Txn::closeData() {
+    if (dataFd_ < 0)
         return "";
-    });
+    std::string why = fsync(dataFd_) == 0 ? "" : std::string("cannot flush object data: ") + strerror(errno);
+    if (::close(dataFd_) != 0 && why.empty())
+        why = std::string("cannot close object data: ") + strerror(errno);
+    dataFd_ = -1;
+    return why;
+}
+
+std::string Txn::commit(Db &db, unsigned *reason) {
+    unsigned refused = 0;
+    std::string why = closeData();
+    if (why.empty())
+        why = db.inTransaction([&]() -> std::string {
+            for (auto &change : changes_) {
+                Refusal r = change(db);
+                if (!r.why.empty()) {
+                    refused = r.reason;
+                    return r.why;
+                }
+            }
+            // A file renamed here whose commit then fails is an orphan that the next start removes.
+            for (const File &f : files_)
+                if (rename(f.tmpPath.c_str(), f.finalPath.c_str()) != 0)
+                    return "cannot rename " + f.tmpPath + ": " + strerror(errno);
+            return "";
+        });
     if (!why.empty()) {
         for (const File &f : files_)
             unlink(f.finalPath.c_str());
-        discard();
+    } else {
+        if (!files_.empty()) {
+            std::string dir = files_.front().finalPath.substr(0, files_.front().finalPath.rfind('/'));
+            int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+                fsync(fd);
+                ::close(fd);
+            }
+        }
+        // A file left here by a kill is named by no row and goes at the next start.
+        for (const std::string &path : obsolete_)
+            unlink(path.c_str());
+        for (auto &fn : committed_)
+            fn();
     }
-    changes_.clear();
-    files_.clear();
+    if (reason)
+        *reason = refused;
+    discard();
     return why;
 }
 
 void Txn::discard() {
+    closeData();
     for (const File &f : files_)
         unlink(f.tmpPath.c_str());
     changes_.clear();
     files_.clear();
+    obsolete_.clear();
+    committed_.clear();
+    receiving.reset();
     abortReason = 0;
     abortWhy.clear();
 }

@@ -3,11 +3,12 @@
 // Each session thread opens its own connection; a server transaction reaches the database only at its commit.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 namespace tsrv {
 
@@ -27,6 +28,45 @@ struct Account {
 bool deriveKeys(const std::string &password, Account &account);
 // Derives the key of a password as it arrived in a verb (already in the server's code page).
 bool deriveKey(const unsigned char *password, size_t length, unsigned char key[8]);
+
+// One prepared statement, finalised at the end of the scope.
+class Stmt {
+  public:
+    Stmt(sqlite3 *db, const char *sql) : db_(db) { rc_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); }
+    ~Stmt() { sqlite3_finalize(st_); }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+    bool ok() const { return rc_ == SQLITE_OK; }
+    void text(int i, const std::string &s) { sqlite3_bind_text(st_, i, s.c_str(), -1, SQLITE_TRANSIENT); }
+    void blob(int i, const void *p, int n) { sqlite3_bind_blob(st_, i, n ? p : "", n, SQLITE_TRANSIENT); }
+    void bytes(int i, const std::string &s) { blob(i, s.data(), static_cast<int>(s.size())); }
+    void num(int i, int64_t v) { sqlite3_bind_int64(st_, i, v); }
+    int step() { return sqlite3_step(st_); }
+    void reset() { sqlite3_reset(st_); }
+    std::string colText(int i) {
+        const unsigned char *t = sqlite3_column_text(st_, i);
+        return t ? reinterpret_cast<const char *>(t) : "";
+    }
+    // A column's bytes as they are, NULs included.
+    std::string colBytes(int i) {
+        const void *p = sqlite3_column_blob(st_, i);
+        int n = sqlite3_column_bytes(st_, i);
+        return p ? std::string(static_cast<const char *>(p), static_cast<size_t>(n)) : std::string();
+    }
+    int64_t colNum(int i) { return sqlite3_column_int64(st_, i); }
+    bool colBlob8(int i, unsigned char out[8]) {
+        if (sqlite3_column_bytes(st_, i) != 8)
+            return false;
+        memcpy(out, sqlite3_column_blob(st_, i), 8);
+        return true;
+    }
+    std::string error() const { return sqlite3_errmsg(db_); }
+
+  private:
+    sqlite3 *db_;
+    sqlite3_stmt *st_ = nullptr;
+    int rc_;
+};
 
 class Db {
   public:
@@ -53,36 +93,67 @@ class Db {
     // Removes data files that never reached a commit (temporary names) and files no inventory row names.
     void sweepDataFiles();
 
-  private:
+    // The connection, for the statements of the inventory (srvinv.cpp).
+    sqlite3 *raw() const { return db_; }
     std::string exec(const char *sql);
+
+  private:
     sqlite3 *db_ = nullptr;
     std::string dir_;
 };
 
+// Why a change of a server transaction was not applied: reason 0 is a failure of the server itself, any other
+// reason the client is told in its EndTxn (2 no such object, 19 it exists already, ...).
+struct Refusal {
+    unsigned reason = 0;
+    std::string why; // empty: the change was applied
+};
+
+// What the object verbs keep for the object whose data is arriving (srvobj.cpp); opaque here.
+struct Receiving;
+
 // Work of one server transaction, held in memory until its commit: database changes and data files written
-// under temporary names, renamed to their final names inside the commit.
+// under temporary names, renamed to their final names inside the commit; files that the work makes obsolete
+// are removed once the commit is through.
 class Txn {
   public:
-    void add(std::function<std::string(Db &)> change) { changes_.push_back(std::move(change)); }
+    ~Txn() { discard(); }
+    void add(std::function<std::string(Db &)> change);
+    // A change that may refuse the whole transaction with a reason for the client.
+    void addRefusable(std::function<Refusal(Db &)> change) { changes_.push_back(std::move(change)); }
     void addFile(const std::string &tmpPath, const std::string &finalPath) {
         files_.push_back({tmpPath, finalPath});
     }
+    void removeAfterCommit(const std::string &path) { obsolete_.push_back(path); }
+    // Runs once the commit is through (the verb log's record of what was stored).
+    void afterCommit(std::function<void()> fn) { committed_.push_back(std::move(fn)); }
+
+    // Object data: opens tmpPath for the data of one object (closing the file before it) and registers it to
+    // be renamed to finalPath at the commit; write appends to the open file. Empty string, or the reason.
+    std::string openData(const std::string &tmpPath, const std::string &finalPath);
+    std::string writeData(const unsigned char *data, size_t length);
+
     // Applies everything in one database transaction; empty string on success, else the reason (nothing
-    // kept).
-    std::string commit(Db &db);
+    // kept) with the client's reason in *reason (0 when the server failed).
+    std::string commit(Db &db, unsigned *reason = nullptr);
     // Forgets the work and removes its temporary files.
     void discard();
     bool empty() const { return changes_.empty() && files_.empty(); }
 
     unsigned abortReason = 0; // a reason found while the verbs arrived: the transaction cannot commit
     std::string abortWhy;
+    std::shared_ptr<Receiving> receiving; // the object that Data verbs now belong to, if any
 
   private:
+    std::string closeData();
     struct File {
         std::string tmpPath, finalPath;
     };
-    std::vector<std::function<std::string(Db &)>> changes_;
+    std::vector<std::function<Refusal(Db &)>> changes_;
     std::vector<File> files_;
+    std::vector<std::string> obsolete_;
+    std::vector<std::function<void()>> committed_;
+    int dataFd_ = -1;
 };
 
 } // namespace tsrv

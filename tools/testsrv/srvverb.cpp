@@ -2,6 +2,7 @@
 // Every check names what is wrong, so that a closed session tells in its log line why it was closed.
 #include "tools/testsrv/srvverb.h"
 #include "common/ut/byteorder.h"
+#include "tools/testsrv/srvobjlay.h"
 #include <array>
 #include <cstdarg>
 #include <cstdio>
@@ -57,6 +58,7 @@ constexpr NameEntry kNames[] = {
     {55, "MigrRtrv"},
     {56, "MigrBeginData"},
     {57, "MigrEndData"},
+    {69, "ArchDescQry"},
     {70, "ArchQry"},
     {71, "BackQry"},
     {72, "ObjRtrv"},
@@ -271,7 +273,7 @@ std::string checkValues(const Verb &v) {
 } // namespace
 
 bool layoutKnown(uint32_t type) {
-    return layoutOf(type) != nullptr;
+    return layoutOf(type) != nullptr || objectLayoutKnown(type);
 }
 
 unsigned Verb::u16(size_t offset) const {
@@ -327,6 +329,8 @@ std::string checkHeader(const unsigned char *head, size_t have, size_t maxLen, V
 
 std::string checkLayout(const Verb &v, Parsed &parsed) {
     parsed.fields.clear();
+    if (objectLayoutKnown(v.type))
+        return checkObjectLayout(v, parsed);
     const Layout *l = layoutOf(v.type);
     if (!l)
         return format("no layout known for verb type %u (%s)", v.type, verbName(v.type));
@@ -469,7 +473,7 @@ std::string describe(const Verb &v, uint8_t cp) {
     Parsed p;
     const Layout *l = layoutOf(v.type);
     if (!l)
-        return "";
+        return describeObject(v, cp);
     if (v.length < v.pos(l->fixedLen) || v.bytes.size() < v.length)
         return "short";
     std::string why = checkLayout(v, p);

@@ -1,0 +1,678 @@
+// Object verbs of a test-server session (see srvobj.h). A change verb is read into an inventory record at
+// once and applied by its EndTxn's commit, in verb order, so that later verbs of a transaction see what the
+// earlier ones did; object data goes straight into a data file under a temporary name. Queries read the
+// committed inventory and answer with one record verb per match, ended by the server's EndTxn.
+#include "tools/testsrv/srvobj.h"
+#include "common/ut/byteorder.h"
+#include "tools/testsrv/srvcmd.h"
+#include "tools/testsrv/srvinv.h"
+#include "tools/testsrv/srvlog.h"
+#include "tools/testsrv/srvobjlay.h"
+#include "tools/testsrv/srvstate.h"
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+
+namespace tsrv {
+
+// The object that the Data verbs of a transaction now belong to.
+struct Receiving {
+    int64_t id = 0;   // the new copy's id; 0 when the data replaces that of an active version
+    std::string name; // data file name in the data folder; empty until data arrives
+    uint64_t bytes = 0;
+    bool failed = false; // the data could not be written; the transaction will abort
+};
+
+namespace {
+
+constexpr unsigned kReasonServerFailure = 6;
+constexpr unsigned kMediaFixed = 0x10;
+
+std::string bytesOf(const Verb &v, const Field &f) {
+    return std::string(reinterpret_cast<const char *>(v.bytes.data() + f.start), f.length);
+}
+
+uint64_t u64(const Verb &v, size_t at) {
+    return (uint64_t(v.u32(at)) << 32) | v.u32(at + 4);
+}
+
+std::string dataDir(const ObjectSession &s) {
+    return s.db.dir() + "/data/";
+}
+
+ObjResult unexpected(ObjectSession &s, const Verb &v, const std::string &why) {
+    s.close(std::string("unexpected ") + verbName(v.type) + " (" + std::to_string(v.type) + "), " + why);
+    return ObjResult::Ended;
+}
+
+// The name fields of a backup verb: the key of the object's versions.
+StoredObject backupKey(const ObjectSession &s, const Verb &v, const Parsed &p) {
+    StoredObject k;
+    k.node = s.node;
+    k.fsid = v.u32(4);
+    k.objType = v.u8(8);
+    k.hl = bytesOf(v, p.fields[fHl]);
+    k.ll = bytesOf(v, p.fields[fLl]);
+    return k;
+}
+
+// A description that travels pattern-encoded but is a value, not a pattern: the wildcards become characters.
+std::string decodeWildcards(std::string s) {
+    for (char &c : s)
+        c = c == '\x18' ? '*' : c == '\x19' ? '?' : c;
+    return s;
+}
+
+void u64To(Builder &b, size_t at, uint64_t n) {
+    b.u32(at, static_cast<uint32_t>(n >> 32));
+    b.u32(at + 4, static_cast<uint32_t>(n));
+}
+
+// A time as a 7-byte date; 0 stays all zero (minus infinity).
+void dateTo(Builder &b, size_t at, int64_t seconds) {
+    unsigned char d[7] = {};
+    if (seconds != 0)
+        putDate(d, seconds);
+    b.bytes(at, d, 7);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Changes
+
+void logStored(const ObjectSession &s, const StoredObject &o, const std::shared_ptr<Receiving> &rec) {
+    unsigned sid = s.id;
+    int64_t id = o.id;
+    const char *repo = o.repository == kRepoArchive ? "archive" : "backup";
+    s.txn.afterCommit([sid, id, repo, rec] {
+        char line[160];
+        snprintf(line, sizeof line, "id=%" PRId64 " repo=%s size=%" PRIu64 " file=%s", id, repo, rec->bytes,
+                 rec->name.empty() ? "-" : rec->name.c_str());
+        logSession(sid, "stored", line);
+    });
+}
+
+void insertCopy(ObjectSession &s, StoredObject o) {
+    auto rec = std::make_shared<Receiving>();
+    rec->id = o.id;
+    s.txn.receiving = rec;
+    logStored(s, o, rec);
+    s.txn.addRefusable([o, rec](Db &db) {
+        StoredObject x = o;
+        x.size = rec->bytes;
+        x.dataFile = rec->name;
+        return objInsert(db, x, time(nullptr));
+    });
+}
+
+void onBackIns(ObjectSession &s, const Verb &v, const Parsed &p) {
+    StoredObject o = backupKey(s, v, p);
+    o.id = nextObjectId(s.db);
+    o.repository = kRepoBackup;
+    o.copyGroup = v.u32(17);
+    o.mgmtClass = v.u32(21);
+    o.owner = textFrom(v, p.fields[fInsOwner], s.set.codePage);
+    o.attrib = bytesOf(v, p.fields[fBackInsAttr]);
+    o.estimate = u64(v, 33);
+    insertCopy(s, std::move(o));
+}
+
+void onArchIns(ObjectSession &s, const Verb &v, const Parsed &p) {
+    StoredObject o = backupKey(s, v, p);
+    o.id = nextObjectId(s.db);
+    o.repository = kRepoArchive;
+    o.copyGroup = v.u32(17);
+    o.mgmtClass = v.u32(21);
+    o.owner = textFrom(v, p.fields[fInsOwner], s.set.codePage);
+    o.description = bytesOf(v, p.fields[fArchInsDesc]);
+    o.attrib = bytesOf(v, p.fields[fArchInsAttr]);
+    o.estimate = u64(v, 37);
+    insertCopy(s, std::move(o));
+}
+
+void onBackUpd(ObjectSession &s, const Verb &v, const Parsed &p) {
+    StoredObject k = backupKey(s, v, p);
+    unsigned action = v.u16(21);
+    if (action & 1)
+        k.owner = textFrom(v, p.fields[fBackUpdOwner], s.set.codePage);
+    if (action & 2)
+        k.attrib = bytesOf(v, p.fields[fBackUpdAttr]);
+    // Data that follows replaces the active version's data.
+    auto rec = std::make_shared<Receiving>();
+    s.txn.receiving = rec;
+    Txn *txn = &s.txn;
+    std::string dir = dataDir(s);
+    s.txn.addRefusable([k, action, rec, txn, dir](Db &db) {
+        std::string old;
+        Refusal r = backUpdate(db, k, action, rec->name.empty() ? nullptr : &rec->name, rec->bytes, old);
+        if (r.why.empty() && !old.empty())
+            txn->removeAfterCommit(dir + old);
+        return r;
+    });
+}
+
+void onArchUpd(ObjectSession &s, const Verb &v, const Parsed &p) {
+    int64_t id = static_cast<int64_t>(u64(v, 4));
+    unsigned action = v.u16(12);
+    StoredObject values;
+    if (action & 1)
+        values.owner = textFrom(v, p.fields[fArchUpdOwner], s.set.codePage);
+    if (action & 2)
+        values.attrib = bytesOf(v, p.fields[fArchUpdAttr]);
+    if (action & 4)
+        values.description = decodeWildcards(bytesOf(v, p.fields[fArchUpdDesc]));
+    std::string node = s.node;
+    s.txn.addRefusable([node, id, action, values](Db &db) { return archUpdate(db, node, id, action, values); });
+}
+
+void onArchDel(ObjectSession &s, const Verb &v) {
+    int64_t id = static_cast<int64_t>(u64(v, 4));
+    std::string node = s.node, dir = dataDir(s);
+    Txn *txn = &s.txn;
+    s.txn.addRefusable([node, id, txn, dir](Db &db) {
+        std::string file;
+        Refusal r = archDelete(db, node, id, file);
+        if (r.why.empty() && !file.empty())
+            txn->removeAfterCommit(dir + file);
+        return r;
+    });
+}
+
+void onBackChange(ObjectSession &s, const Verb &v, const Parsed &p) {
+    StoredObject k = backupKey(s, v, p);
+    switch (v.type) {
+    case vtBackDel:
+        s.txn.addRefusable([k](Db &db) { return backDeactivate(db, k, time(nullptr)); });
+        break;
+    case vtBackRebind: {
+        uint32_t cg = v.u32(17), mc = v.u32(21);
+        s.txn.addRefusable([k, cg, mc](Db &db) { return backRebind(db, k, cg, mc); });
+        break;
+    }
+    case vtBackRename: {
+        std::string hl = bytesOf(v, p.fields[fNewHl]), ll = bytesOf(v, p.fields[fNewLl]);
+        s.txn.addRefusable([k, hl, ll](Db &db) { return backRename(db, k, hl, ll); });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void onFileSpaceChange(ObjectSession &s, const Verb &v, const Parsed &p) {
+    FileSpace f;
+    f.node = s.node;
+    std::string node = s.node;
+    switch (v.type) {
+    case vtFSAdd:
+        f.name = textFrom(v, p.fields[fFsName], s.set.codePage);
+        f.type = textFrom(v, p.fields[fFsType], s.set.codePage);
+        f.info = bytesOf(v, p.fields[fFsInfo]);
+        f.delimiter = v.u8(16);
+        f.fsWord = v.u16(17);
+        f.occupancy = u64(v, 19);
+        f.capacity = u64(v, 27);
+        s.txn.addRefusable([f](Db &db) { return fsAdd(db, f); });
+        break;
+    case vtFSUpd: {
+        int64_t id = v.u32(4);
+        unsigned action = v.u16(8);
+        if (action & 1)
+            f.name = textFrom(v, p.fields[fFsName], s.set.codePage);
+        if (action & 2)
+            f.type = textFrom(v, p.fields[fFsType], s.set.codePage);
+        if (action & 4)
+            f.info = bytesOf(v, p.fields[fFsInfo]);
+        f.delimiter = v.u8(22);
+        f.occupancy = u64(v, 23);
+        f.capacity = u64(v, 31);
+        s.txn.addRefusable(
+            [node, id, action, f](Db &db) { return fsUpdate(db, node, id, action, f, time(nullptr)); });
+        break;
+    }
+    case vtFSDel: {
+        int64_t id = v.u32(4);
+        unsigned repository = v.u8(8);
+        Txn *txn = &s.txn;
+        std::string dir = dataDir(s);
+        s.txn.addRefusable([node, id, repository, txn, dir](Db &db) {
+            std::vector<std::string> files;
+            Refusal r = fsDelete(db, node, id, repository, files);
+            if (r.why.empty())
+                for (const std::string &file : files)
+                    txn->removeAfterCommit(dir + file);
+            return r;
+        });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void onRuleChange(ObjectSession &s, const Verb &v, const Parsed &p) {
+    if (v.type == vtAuthDel) {
+        std::string node = s.node;
+        int64_t id = v.u32(4);
+        s.txn.addRefusable([node, id](Db &db) { return ruleDelete(db, node, id); });
+        return;
+    }
+    AccessRule r;
+    r.node = s.node;
+    r.kind = v.u8(4);
+    r.toNode = textFrom(v, p.fields[fRuleNode], s.set.codePage);
+    r.toOwner = textFrom(v, p.fields[fRuleOwner], s.set.codePage);
+    r.fsid = v.u32(13);
+    r.hl = bytesOf(v, p.fields[fRuleHl]);
+    r.ll = bytesOf(v, p.fields[fRuleLl]);
+    s.txn.addRefusable([r](Db &db) { return ruleAdd(db, r); });
+}
+
+ObjResult onData(ObjectSession &s, const Verb &v) {
+    std::shared_ptr<Receiving> rec = s.txn.receiving;
+    if (!rec)
+        return unexpected(s, v, "no object of this transaction takes data");
+    const unsigned char *data = v.bytes.data() + v.headerLen;
+    size_t n = v.length - v.headerLen;
+    if (rec->failed)
+        return ObjResult::Continue;
+    std::string why;
+    if (rec->name.empty()) {
+        static std::atomic<unsigned> serial{0};
+        if (rec->id) {
+            rec->name = std::to_string(rec->id);
+        } else {
+            // New data for an existing version: a name that no earlier run can have used.
+            auto ns = std::chrono::system_clock::now().time_since_epoch().count();
+            rec->name = "u" + std::to_string(ns) + "-" + std::to_string(s.id) + "-" + std::to_string(++serial);
+        }
+        std::string dir = dataDir(s);
+        why = s.txn.openData(dir + rec->name + ".tmp", dir + rec->name);
+    }
+    if (why.empty())
+        why = s.txn.writeData(data, n);
+    if (!why.empty()) {
+        logServerErr("session %u: %s", s.id, why.c_str());
+        rec->failed = true;
+        s.txn.abortReason = kReasonServerFailure;
+        s.txn.abortWhy = why;
+        return ObjResult::Continue;
+    }
+    rec->bytes += n;
+    return ObjResult::Continue;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Query answers
+
+Verb endTxn(unsigned vote, unsigned reason) {
+    Builder b(vtEndTxn, 6);
+    b.u8(4, vote);
+    b.u8(5, reason);
+    return b.finish();
+}
+
+// The end of an answer list: commit after at least one record, else "nothing matched".
+ObjResult endList(ObjectSession &s, size_t records, bool emptyIsNoMatch = true) {
+    bool none = records == 0 && emptyIsNoMatch;
+    return s.send(endTxn(none ? 2 : 1, none ? kReasonNoMatch : 0)) ? ObjResult::TxnEnded : ObjResult::Ended;
+}
+
+ObjResult failList(ObjectSession &s, const std::string &why) {
+    logServerErr("session %u: query failed: %s", s.id, why.c_str());
+    return s.send(endTxn(2, kReasonServerFailure)) ? ObjResult::TxnEnded : ObjResult::Ended;
+}
+
+Verb backAnswer(const ObjectSession &s, const StoredObject &o) {
+    bool e = s.set.enhancedAnswers;
+    Builder b(e ? vtBackQryRespEnhanced2 : vtBackQryResp, e ? 94 : 66);
+    b.u32(4, o.fsid);
+    b.u8(8, o.objType);
+    b.field(9, o.hl.data(), o.hl.size());
+    b.field(13, o.ll.data(), o.ll.size());
+    b.u32(17, o.copyGroup);
+    b.u32(21, o.mgmtClass);
+    b.text(25, o.owner, s.set.codePage);
+    u64To(b, 29, static_cast<uint64_t>(o.id));
+    // The restore-order key: the copies in the order they were stored.
+    u64To(b, e ? 49 : 37, static_cast<uint64_t>(o.id));
+    b.u8(e ? 57 : 45, kMediaFixed);
+    b.u8(e ? 58 : 46, o.active ? 1 : 2);
+    dateTo(b, e ? 59 : 47, o.inserted);
+    dateTo(b, e ? 66 : 54, o.active ? 0 : o.deactivated);
+    b.field(e ? 74 : 62, o.attrib.data(), o.attrib.size());
+    return b.finish();
+}
+
+Verb activeAnswer(const ObjectSession &s, const StoredObject &o) {
+    Builder b(vtBackActiveQryResp, 36);
+    b.field(4, o.hl.data(), o.hl.size());
+    b.field(8, o.ll.data(), o.ll.size());
+    b.u32(12, o.copyGroup);
+    b.u32(16, o.mgmtClass);
+    b.text(20, o.owner, s.set.codePage);
+    dateTo(b, 24, o.inserted);
+    b.field(32, o.attrib.data(), o.attrib.size());
+    return b.finish();
+}
+
+Verb archiveAnswer(const ObjectSession &s, const StoredObject &o) {
+    bool e = s.set.enhancedAnswers;
+    Builder b(e ? vtArchQryRespEnhanced2 : vtArchQryResp, e ? 97 : 69);
+    b.u32(4, o.fsid);
+    b.u8(8, o.objType);
+    b.field(9, o.hl.data(), o.hl.size());
+    b.field(13, o.ll.data(), o.ll.size());
+    b.u32(17, o.copyGroup);
+    b.u32(21, o.mgmtClass);
+    b.text(25, o.owner, s.set.codePage);
+    u64To(b, 29, static_cast<uint64_t>(o.id));
+    u64To(b, e ? 49 : 37, static_cast<uint64_t>(o.id));
+    b.u8(e ? 57 : 45, kMediaFixed);
+    dateTo(b, e ? 58 : 46, o.inserted);
+    dateTo(b, e ? 65 : 53, o.expires);
+    b.field(e ? 72 : 60, o.description.data(), o.description.size());
+    b.field(e ? 77 : 65, o.attrib.data(), o.attrib.size());
+    return b.finish();
+}
+
+// Another node's objects are visible only through that node's rules for this node and owner.
+std::string visibleOnly(ObjectSession &s, const std::string &node, std::vector<StoredObject> &found) {
+    if (node == s.node)
+        return "";
+    std::vector<AccessRule> rules;
+    std::string why = ruleList(s.db, node, rules);
+    if (!why.empty())
+        return why;
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&](const StoredObject &o) {
+                                   return std::none_of(rules.begin(), rules.end(), [&](const AccessRule &r) {
+                                       return ruleCovers(r, s.node, s.owner, o);
+                                   });
+                               }),
+                found.end());
+    return "";
+}
+
+ObjResult answerObjects(ObjectSession &s, const ObjectQuery &q, Verb (*answer)(const ObjectSession &,
+                                                                               const StoredObject &)) {
+    std::vector<StoredObject> found;
+    std::string why = objSelect(s.db, q, found);
+    if (why.empty())
+        why = visibleOnly(s, q.node, found);
+    if (!why.empty())
+        return failList(s, why);
+    for (const StoredObject &o : found)
+        if (!s.send(answer(s, o)))
+            return ObjResult::Ended;
+    return endList(s, found.size());
+}
+
+std::string queryNode(const ObjectSession &s, const Verb &v, const Field &f) {
+    std::string node = textFrom(v, f, s.set.codePage);
+    return node.empty() ? s.node : node;
+}
+
+ObjResult onBackQry(ObjectSession &s, const Verb &v, const Parsed &p) {
+    ObjectQuery q;
+    q.node = queryNode(s, v, p.fields[fQryNode]);
+    q.repository = kRepoBackup;
+    q.fsid = v.u32(8);
+    q.objType = v.u8(12);
+    q.byName = true;
+    q.hl = bytesOf(v, p.fields[fQryHl]);
+    q.ll = bytesOf(v, p.fields[fQryLl]);
+    q.byOwner = true;
+    q.owner = textFrom(v, p.fields[fQryOwner], s.set.codePage);
+    q.state = v.u8(33);
+    q.pointInTime = dateKey(v.at(36));
+    return answerObjects(s, q, backAnswer);
+}
+
+ObjResult onBackActiveQry(ObjectSession &s, const Verb &v) {
+    ObjectQuery q;
+    q.node = s.node;
+    q.repository = kRepoBackup;
+    q.fsid = v.u32(4);
+    q.objType = v.u8(8);
+    q.state = 1;
+    return answerObjects(s, q, activeAnswer);
+}
+
+ObjectQuery archiveQuery(const ObjectSession &s, const Verb &v, const Parsed &p, size_t nodeField,
+                         size_t ownerField, size_t descField, size_t insAt) {
+    ObjectQuery q;
+    q.node = queryNode(s, v, p.fields[nodeField]);
+    q.repository = kRepoArchive;
+    q.byOwner = true;
+    q.owner = textFrom(v, p.fields[ownerField], s.set.codePage);
+    q.insLo = dateKey(v.at(insAt));
+    q.insHi = dateKey(v.at(insAt + 7));
+    // An empty description pattern is how a client without one asks: it stands for any description.
+    q.description = bytesOf(v, p.fields[descField]);
+    q.byDescription = !q.description.empty();
+    return q;
+}
+
+ObjResult onArchQry(ObjectSession &s, const Verb &v, const Parsed &p) {
+    ObjectQuery q = archiveQuery(s, v, p, fQryNode, fQryOwner, fArchQryDesc, 34);
+    q.fsid = v.u32(8);
+    q.objType = v.u8(12);
+    q.byName = true;
+    q.hl = bytesOf(v, p.fields[fQryHl]);
+    q.ll = bytesOf(v, p.fields[fQryLl]);
+    q.expLo = dateKey(v.at(48));
+    q.expHi = dateKey(v.at(55));
+    return answerObjects(s, q, archiveAnswer);
+}
+
+// One record per distinct description: its newest copy gives the file space and the date.
+ObjResult onArchDescQry(ObjectSession &s, const Verb &v, const Parsed &p) {
+    ObjectQuery q = archiveQuery(s, v, p, fDescQryNode, fDescQryOwner, fDescQryDesc, 16);
+    std::vector<StoredObject> found;
+    std::string why = objSelect(s.db, q, found);
+    if (why.empty())
+        why = visibleOnly(s, q.node, found);
+    if (!why.empty())
+        return failList(s, why);
+    std::map<std::string, const StoredObject *> newest;
+    for (const StoredObject &o : found) {
+        const StoredObject *&n = newest[o.description];
+        if (!n || o.inserted >= n->inserted)
+            n = &o;
+    }
+    std::vector<FileSpace> spaces;
+    fsList(s.db, q.node, spaces);
+    size_t sent = 0;
+    for (const auto &[description, o] : newest) {
+        if (s.set.descConfirm && sent > 0 && sent % s.set.descConfirm == 0) {
+            // The client is asked whether it wants more; a No ends the list as complete.
+            if (!s.send(Builder(vtConfirm, 4).finish()))
+                return ObjResult::Ended;
+            Verb answer;
+            Parsed ap;
+            if (!s.receive(answer, ap))
+                return ObjResult::Ended;
+            if (answer.type != vtConfirmResp)
+                return unexpected(s, answer, "ConfirmResp expected for the server's Confirm");
+            if (answer.u8(4) != 1)
+                return endList(s, sent, false);
+        }
+        std::string fsName;
+        for (const FileSpace &f : spaces)
+            if (f.id == o->fsid)
+                fsName = f.name;
+        Builder b(vtArchDescQryResp, 44);
+        b.field(4, description.data(), description.size());
+        b.text(8, fsName, s.set.codePage);
+        b.u32(12, o->fsid);
+        b.text(16, q.node, s.set.codePage);
+        dateTo(b, 20, o->inserted);
+        b.u8(27, 1);
+        if (!s.send(b.finish()))
+            return ObjResult::Ended;
+        ++sent;
+    }
+    return endList(s, sent);
+}
+
+ObjResult onFSQry(ObjectSession &s, const Verb &v, const Parsed &p) {
+    std::string node = queryNode(s, v, p.fields[fFsQryNode]);
+    std::string pattern = textFrom(v, p.fields[fFsQryPattern], s.set.codePage);
+    std::vector<FileSpace> spaces;
+    std::vector<AccessRule> rules;
+    std::string why = fsList(s.db, node, spaces);
+    if (why.empty() && node != s.node)
+        why = ruleList(s.db, node, rules);
+    if (!why.empty())
+        return failList(s, why);
+    size_t sent = 0;
+    for (const FileSpace &f : spaces) {
+        if (!patternMatch(f.name, pattern))
+            continue;
+        // Another node's file space is listed when one of its rules lets this node in.
+        if (node != s.node && std::none_of(rules.begin(), rules.end(), [&](const AccessRule &r) {
+                return ruleGrants(r, s.node, s.owner, static_cast<uint32_t>(f.id));
+            }))
+            continue;
+        Builder b(vtFSQryResp, 53);
+        b.text(4, f.name, s.set.codePage);
+        b.u32(8, static_cast<uint32_t>(f.id));
+        b.text(12, f.type, s.set.codePage);
+        b.field(16, f.info.data(), f.info.size());
+        b.u8(20, f.delimiter);
+        b.u16(21, f.fsWord);
+        dateTo(b, 23, f.backupStart);
+        dateTo(b, 30, f.backupEnd);
+        u64To(b, 37, f.occupancy);
+        u64To(b, 45, f.capacity);
+        if (!s.send(b.finish()))
+            return ObjResult::Ended;
+        ++sent;
+    }
+    return endList(s, sent);
+}
+
+// The node's own rules. An empty list is a complete list, not a failed search: it ends with a commit.
+ObjResult onAuthQry(ObjectSession &s) {
+    std::vector<AccessRule> rules;
+    std::string why = ruleList(s.db, s.node, rules);
+    if (!why.empty())
+        return failList(s, why);
+    for (const AccessRule &r : rules) {
+        Builder b(vtAuthQryResp, 29);
+        b.u32(4, static_cast<uint32_t>(r.id));
+        b.u8(8, r.kind);
+        b.text(9, r.toNode, s.set.codePage);
+        b.text(13, r.toOwner, s.set.codePage);
+        b.u32(17, r.fsid);
+        b.field(21, r.hl.data(), r.hl.size());
+        b.field(25, r.ll.data(), r.ll.size());
+        if (!s.send(b.finish()))
+            return ObjResult::Ended;
+    }
+    return endList(s, rules.size(), false);
+}
+
+bool isQuery(uint32_t type) {
+    switch (type) {
+    case vtBackQry:
+    case vtBackActiveQry:
+    case vtArchQry:
+    case vtArchDescQry:
+    case vtFSQry:
+    case vtAuthQry:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool servesObjectVerb(uint32_t type) {
+    switch (type) {
+    case vtData:
+    case vtExtendedData:
+    case vtBackIns:
+    case vtBackUpd:
+    case vtBackDel:
+    case vtBackRebind:
+    case vtBackRename:
+    case vtArchIns:
+    case vtArchUpd:
+    case vtArchDel:
+    case vtFSAdd:
+    case vtFSUpd:
+    case vtFSDel:
+    case vtAuthDef:
+    case vtAuthDel:
+        return true;
+    default:
+        return isQuery(type);
+    }
+}
+
+ObjResult handleObjectVerb(ObjectSession &s, const Verb &v, const Parsed &p, bool inTxn) {
+    if (!inTxn)
+        return unexpected(s, v, "no transaction is open");
+    if (v.type == vtData || v.type == vtExtendedData)
+        return onData(s, v);
+    if (isQuery(v.type)) {
+        if (!s.txn.empty() || s.txn.abortReason != 0)
+            return unexpected(s, v, "a query must be the only verb of its transaction");
+        switch (v.type) {
+        case vtBackQry:
+            return onBackQry(s, v, p);
+        case vtBackActiveQry:
+            return onBackActiveQry(s, v);
+        case vtArchQry:
+            return onArchQry(s, v, p);
+        case vtArchDescQry:
+            return onArchDescQry(s, v, p);
+        case vtFSQry:
+            return onFSQry(s, v, p);
+        default:
+            return onAuthQry(s);
+        }
+    }
+    // Data belongs to the insert or update just before it; any other verb ends that object.
+    s.txn.receiving.reset();
+    switch (v.type) {
+    case vtBackIns:
+        onBackIns(s, v, p);
+        break;
+    case vtArchIns:
+        onArchIns(s, v, p);
+        break;
+    case vtBackUpd:
+        onBackUpd(s, v, p);
+        break;
+    case vtArchUpd:
+        onArchUpd(s, v, p);
+        break;
+    case vtArchDel:
+        onArchDel(s, v);
+        break;
+    case vtBackDel:
+    case vtBackRebind:
+    case vtBackRename:
+        onBackChange(s, v, p);
+        break;
+    case vtFSAdd:
+    case vtFSUpd:
+    case vtFSDel:
+        onFileSpaceChange(s, v, p);
+        break;
+    default:
+        onRuleChange(s, v, p);
+        break;
+    }
+    return ObjResult::Continue;
+}
+
+} // namespace tsrv
