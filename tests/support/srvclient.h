@@ -386,13 +386,15 @@ class Server {
 // A node ALPHA (password secret1) and an administrator BOSS.
 inline const char *kInit = "REGISTER NODE alpha secret1\nREGISTER ADMIN boss bosspw\n";
 
-// Identify and a full node sign-on over c; fails the test when an answer is not the expected one.
-inline void signOnNode(Conn &c, const std::string &node = "ALPHA") {
+// Identify and a full node sign-on over c (offering large buffers when asked); fails the test when an answer is
+// not the expected one.
+inline void signOnNode(Conn &c, const std::string &node = "ALPHA", bool largeBuffers = false) {
     ASSERT_TRUE(c.ok());
     ASSERT_TRUE(c.send(identify()));
     ASSERT_EQ(verbType(c.verb()), 30u);
     SignOnArgs a;
     a.node = node;
+    a.largeBuffers = largeBuffers;
     ASSERT_TRUE(c.send(signOn(a)));
     ASSERT_TRUE(c.send(signOnEnhanced()));
     ASSERT_EQ(verbType(c.verb()), 31u);

@@ -897,15 +897,7 @@ TEST_F(ObjectVerbs, ObjectDataIsKeptByteForByteAndOnlyWhenCommitted) {
     uint64_t idA = 0, idB = 0;
     {
         Conn c(srv.port());
-        ASSERT_TRUE(c.send(identify()));
-        ASSERT_EQ(verbType(c.verb()), 30u);
-        SignOnArgs large;
-        large.largeBuffers = true;
-        ASSERT_TRUE(c.send(signOn(large)));
-        ASSERT_TRUE(c.send(signOnEnhanced()));
-        ASSERT_EQ(verbType(c.verb()), 31u);
-        ASSERT_EQ(verbType(c.verb()), 28u);
-        ASSERT_EQ(verbType(c.verb()), 17u);
+        signOnNode(c, "ALPHA", true);
         ASSERT_EQ(transaction(c, {fsAdd("/home")}), kCommit);
         uint32_t home = fsIdOf(c, "/home");
         // Data in three verbs with a Confirm between them, and a second object in one extended verb.
@@ -996,15 +988,7 @@ TEST_F(ObjectVerbs, EbcdicServerConvertsNamesButNotWildcards) {
     ASSERT_TRUE(start(std::string(kInit) + "SET CODEPAGE EBCDIC\n"));
     conn = std::make_unique<Conn>(srv.port());
     c = conn.get();
-    SignOnArgs a;
-    a.node = ebcdic("ALPHA");
-    ASSERT_TRUE(c->send(identify()));
-    ASSERT_EQ(verbType(c->verb()), 30u);
-    ASSERT_TRUE(c->send(signOn(a)));
-    ASSERT_TRUE(c->send(signOnEnhanced()));
-    ASSERT_EQ(verbType(c->verb()), 31u);
-    ASSERT_EQ(verbType(c->verb()), 28u);
-    ASSERT_EQ(verbType(c->verb()), 17u);
+    signOnNode(*c, ebcdic("ALPHA"));
     ASSERT_EQ(transaction(*c, {fsAdd(ebcdic("ROOTFS"), ebcdic("UFS"))}), kCommit);
     std::vector<FsRec> fs = fileSpaces(query(*c, fsQry(ebcdic("ROOT") + "*", ebcdic("ALPHA").c_str())));
     ASSERT_EQ(fs.size(), 1u);

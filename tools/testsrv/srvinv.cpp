@@ -4,6 +4,7 @@
 #include "common/ut/byteorder.h"
 #include "tools/testsrv/srvverb.h"
 #include <ctime>
+#include <functional>
 #include <mutex>
 
 namespace tsrv {
@@ -79,6 +80,32 @@ std::string nameText(const StoredObject &k) {
         if (static_cast<unsigned char>(c) < 0x20)
             c = '?';
     return s;
+}
+
+// Updates the versions of k with "UPDATE objects SET <set> WHERE <key><where>", binding its own values from ?6;
+// refused as missing when no version changed.
+Refusal changeVersions(Db &db, const char *set, const char *where, const StoredObject &k,
+                       const std::function<void(Stmt &)> &bindValues, const char *missing) {
+    std::string sql = std::string("UPDATE objects SET ") + set + " WHERE " + kKeyWhere + where;
+    Stmt st(db.raw(), sql.c_str());
+    bindKey(st, k);
+    bindValues(st);
+    if (st.step() != SQLITE_DONE)
+        return failed(st);
+    if (sqlite3_changes(db.raw()) == 0)
+        return refuse(kReasonNoMatch, missing + nameText(k));
+    return {};
+}
+
+// Binds a rule's node, kind, file space, names and grantee as ?1 to ?7.
+void bindRule(Stmt &st, const AccessRule &r) {
+    st.text(1, r.node);
+    st.num(2, r.kind);
+    st.num(3, r.fsid);
+    st.bytes(4, r.hl);
+    st.bytes(5, r.ll);
+    st.bytes(6, r.toNode);
+    st.bytes(7, r.toOwner);
 }
 
 bool haveFileSpace(Db &db, const std::string &node, int64_t id) {
@@ -328,29 +355,18 @@ Refusal backUpdate(Db &db, const StoredObject &k, unsigned action, const std::st
 }
 
 Refusal backDeactivate(Db &db, const StoredObject &k, int64_t now) {
-    std::string sql = std::string("UPDATE objects SET active = 0, deactivated = ?6 WHERE ") + kKeyWhere +
-                      " AND active = 1";
-    Stmt st(db.raw(), sql.c_str());
-    bindKey(st, k);
-    st.num(6, now);
-    if (st.step() != SQLITE_DONE)
-        return failed(st);
-    if (sqlite3_changes(db.raw()) == 0)
-        return refuse(kReasonNoMatch, "no active backup of " + nameText(k));
-    return {};
+    return changeVersions(db, "active = 0, deactivated = ?6", " AND active = 1", k,
+                          [&](Stmt &st) { st.num(6, now); }, "no active backup of ");
 }
 
 Refusal backRebind(Db &db, const StoredObject &k, uint32_t copyGroup, uint32_t mgmtClass) {
-    std::string sql = std::string("UPDATE objects SET copygroup = ?6, mgmtclass = ?7 WHERE ") + kKeyWhere;
-    Stmt st(db.raw(), sql.c_str());
-    bindKey(st, k);
-    st.num(6, copyGroup);
-    st.num(7, mgmtClass);
-    if (st.step() != SQLITE_DONE)
-        return failed(st);
-    if (sqlite3_changes(db.raw()) == 0)
-        return refuse(kReasonNoMatch, "no backup of " + nameText(k));
-    return {};
+    return changeVersions(
+        db, "copygroup = ?6, mgmtclass = ?7", "", k,
+        [&](Stmt &st) {
+            st.num(6, copyGroup);
+            st.num(7, mgmtClass);
+        },
+        "no backup of ");
 }
 
 Refusal backRename(Db &db, const StoredObject &k, const std::string &newHl, const std::string &newLl) {
@@ -366,16 +382,13 @@ Refusal backRename(Db &db, const StoredObject &k, const std::string &newHl, cons
         if (st.step() == SQLITE_ROW)
             return refuse(kReasonExists, "backups of " + nameText(target) + " exist already");
     }
-    std::string sql = std::string("UPDATE objects SET hl = ?6, ll = ?7 WHERE ") + kKeyWhere;
-    Stmt st(db.raw(), sql.c_str());
-    bindKey(st, k);
-    st.bytes(6, newHl);
-    st.bytes(7, newLl);
-    if (st.step() != SQLITE_DONE)
-        return failed(st);
-    if (sqlite3_changes(db.raw()) == 0)
-        return refuse(kReasonNoMatch, "no backup of " + nameText(k));
-    return {};
+    return changeVersions(
+        db, "hl = ?6, ll = ?7", "", k,
+        [&](Stmt &st) {
+            st.bytes(6, newHl);
+            st.bytes(7, newLl);
+        },
+        "no backup of ");
 }
 
 Refusal archUpdate(Db &db, const std::string &node, int64_t id, unsigned action, const StoredObject &v) {
@@ -460,25 +473,13 @@ Refusal ruleAdd(Db &db, const AccessRule &r) {
         // The same grant twice stays one rule.
         Stmt st(db.raw(), "SELECT id FROM access_rules WHERE node = ?1 AND repository = ?2 AND fsid = ?3 "
                           "AND hl = ?4 AND ll = ?5 AND to_node = ?6 AND to_owner = ?7");
-        st.text(1, r.node);
-        st.num(2, r.kind);
-        st.num(3, r.fsid);
-        st.bytes(4, r.hl);
-        st.bytes(5, r.ll);
-        st.bytes(6, r.toNode);
-        st.bytes(7, r.toOwner);
+        bindRule(st, r);
         if (st.step() == SQLITE_ROW)
             return {};
     }
     Stmt st(db.raw(), "INSERT INTO access_rules(node, repository, fsid, hl, ll, to_node, to_owner) "
                       "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    st.text(1, r.node);
-    st.num(2, r.kind);
-    st.num(3, r.fsid);
-    st.bytes(4, r.hl);
-    st.bytes(5, r.ll);
-    st.bytes(6, r.toNode);
-    st.bytes(7, r.toOwner);
+    bindRule(st, r);
     return st.step() == SQLITE_DONE ? Refusal{} : failed(st);
 }
 

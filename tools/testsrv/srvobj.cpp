@@ -109,28 +109,19 @@ void insertCopy(ObjectSession &s, StoredObject o) {
     });
 }
 
-void onBackIns(ObjectSession &s, const Verb &v, const Parsed &p) {
+// BackIns and ArchIns: the fields both carry at the same offsets, then the estimate where each has it.
+void onInsert(ObjectSession &s, const Verb &v, const Parsed &p) {
+    bool archive = v.type == vtArchIns;
     StoredObject o = backupKey(s, v, p);
     o.id = nextObjectId(s.db);
-    o.repository = kRepoBackup;
+    o.repository = archive ? kRepoArchive : kRepoBackup;
     o.copyGroup = v.u32(17);
     o.mgmtClass = v.u32(21);
     o.owner = textFrom(v, p.fields[fInsOwner], s.set.codePage);
-    o.attrib = bytesOf(v, p.fields[fBackInsAttr]);
-    o.estimate = u64(v, 33);
-    insertCopy(s, std::move(o));
-}
-
-void onArchIns(ObjectSession &s, const Verb &v, const Parsed &p) {
-    StoredObject o = backupKey(s, v, p);
-    o.id = nextObjectId(s.db);
-    o.repository = kRepoArchive;
-    o.copyGroup = v.u32(17);
-    o.mgmtClass = v.u32(21);
-    o.owner = textFrom(v, p.fields[fInsOwner], s.set.codePage);
-    o.description = bytesOf(v, p.fields[fArchInsDesc]);
-    o.attrib = bytesOf(v, p.fields[fArchInsAttr]);
-    o.estimate = u64(v, 37);
+    if (archive)
+        o.description = bytesOf(v, p.fields[fArchInsDesc]);
+    o.attrib = bytesOf(v, p.fields[archive ? fArchInsAttr : fBackInsAttr]);
+    o.estimate = u64(v, archive ? 37 : 33);
     insertCopy(s, std::move(o));
 }
 
@@ -327,9 +318,10 @@ ObjResult failList(ObjectSession &s, const std::string &why) {
     return s.send(endTxn(2, kReasonServerFailure)) ? ObjResult::TxnEnded : ObjResult::Ended;
 }
 
-Verb backAnswer(const ObjectSession &s, const StoredObject &o) {
+// The part that backup and archive records share, offsets 4 to 36, and the restore-order key: the copies in
+// the order they were stored (the last two key words, which the plain form has at 37, the enhanced at 49).
+void recordHead(Builder &b, const ObjectSession &s, const StoredObject &o) {
     bool e = s.set.enhancedAnswers;
-    Builder b(e ? vtBackQryRespEnhanced2 : vtBackQryResp, e ? 94 : 66);
     b.u32(4, o.fsid);
     b.u8(8, o.objType);
     b.field(9, o.hl.data(), o.hl.size());
@@ -338,9 +330,14 @@ Verb backAnswer(const ObjectSession &s, const StoredObject &o) {
     b.u32(21, o.mgmtClass);
     b.text(25, o.owner, s.set.codePage);
     u64To(b, 29, static_cast<uint64_t>(o.id));
-    // The restore-order key: the copies in the order they were stored.
     u64To(b, e ? 49 : 37, static_cast<uint64_t>(o.id));
     b.u8(e ? 57 : 45, kMediaFixed);
+}
+
+Verb backAnswer(const ObjectSession &s, const StoredObject &o) {
+    bool e = s.set.enhancedAnswers;
+    Builder b(e ? vtBackQryRespEnhanced2 : vtBackQryResp, e ? 94 : 66);
+    recordHead(b, s, o);
     b.u8(e ? 58 : 46, o.active ? 1 : 2);
     dateTo(b, e ? 59 : 47, o.inserted);
     dateTo(b, e ? 66 : 54, o.active ? 0 : o.deactivated);
@@ -363,16 +360,7 @@ Verb activeAnswer(const ObjectSession &s, const StoredObject &o) {
 Verb archiveAnswer(const ObjectSession &s, const StoredObject &o) {
     bool e = s.set.enhancedAnswers;
     Builder b(e ? vtArchQryRespEnhanced2 : vtArchQryResp, e ? 97 : 69);
-    b.u32(4, o.fsid);
-    b.u8(8, o.objType);
-    b.field(9, o.hl.data(), o.hl.size());
-    b.field(13, o.ll.data(), o.ll.size());
-    b.u32(17, o.copyGroup);
-    b.u32(21, o.mgmtClass);
-    b.text(25, o.owner, s.set.codePage);
-    u64To(b, 29, static_cast<uint64_t>(o.id));
-    u64To(b, e ? 49 : 37, static_cast<uint64_t>(o.id));
-    b.u8(e ? 57 : 45, kMediaFixed);
+    recordHead(b, s, o);
     dateTo(b, e ? 58 : 46, o.inserted);
     dateTo(b, e ? 65 : 53, o.expires);
     b.field(e ? 72 : 60, o.description.data(), o.description.size());
@@ -644,10 +632,8 @@ ObjResult handleObjectVerb(ObjectSession &s, const Verb &v, const Parsed &p, boo
     s.txn.receiving.reset();
     switch (v.type) {
     case vtBackIns:
-        onBackIns(s, v, p);
-        break;
     case vtArchIns:
-        onArchIns(s, v, p);
+        onInsert(s, v, p);
         break;
     case vtBackUpd:
         onBackUpd(s, v, p);
