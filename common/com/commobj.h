@@ -147,6 +147,9 @@ struct commObj {
     uint32_t linkBroken;
     int32_t pool;                // pool handle the object came from
     int32_t lastError;           // last socket errno the driver fetched
+    // Offset in the block being written from which its bytes are secret (passwords in the clear or under
+    // the session key): trace dumps show the bytes before it and only a count for the rest. 0: none secret.
+    uint32_t dumpSecretFrom;
 };
 
 // The session layer defines this: the address at which the session's pool begins in the calling process. The

@@ -88,9 +88,16 @@ void freeBuffer(tcpCommState_t *st)
     st->bufferSize = 0;
 }
 
-void dumpData(const uint8_t *data, uint32_t length)
+// Dumps a written piece of which only the first shown bytes may be traced.
+void dumpData(const uint8_t *data, uint32_t length, uint32_t shown)
 {
     if (!Trace[TR_COMMDETAIL] && !Trace[TR_COMMFULL]) return;
+    if (shown < length) {
+        if (shown > 2 * kDumpPart) shown = 2 * kDumpPart;
+        if (shown > 0) trPrintStr(data, static_cast<int>(shown), PRINT_HEX_GROUPED);
+        trPrint(" **** %u bytes not shown\n", static_cast<unsigned>(length - shown));
+        return;
+    }
     if (Trace[TR_COMMDETAIL] && length > 2 * kDumpPart) {
         trPrintStr(data, kDumpPart, PRINT_HEX_GROUPED);
         trPrint("\n...\n");
@@ -363,6 +370,7 @@ int TcpWrite(commObj *object, const void *buffer, uint32_t length)
     tcpCommState_t *st = tcpState(object);
     if (!st->buffer) return COMM_RC_FAILURE;
     const auto *from = static_cast<const uint8_t *>(buffer);
+    const uint32_t secretFrom = object->dumpSecretFrom ? object->dumpSecretFrom : length;
     uint32_t left = length;
     while (left > 0) {
         uint32_t room = st->bufferSize - static_cast<uint32_t>(st->writePos - st->buffer);
@@ -372,7 +380,8 @@ int TcpWrite(commObj *object, const void *buffer, uint32_t length)
         }
         uint32_t n = std::min(left, room);
         memcpy(st->writePos, from, n);
-        dumpData(from, n);
+        const uint32_t at = length - left;
+        dumpData(from, n, secretFrom > at ? std::min(n, secretFrom - at) : 0);
         st->writePos += n;
         from += n;
         left -= n;

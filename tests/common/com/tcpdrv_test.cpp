@@ -615,6 +615,50 @@ TEST_F(TcpTest, WrittenBytesAreDumpedInTheTrace)
     delete_TraceObject();
 }
 
+// A block whose tail is secret is dumped up to the secret part, then only the count of what is not shown,
+// also when the block is written in several pieces because the buffer fills.
+TEST_F(TcpTest, SecretBytesOfAWrittenBlockAreNotDumped)
+{
+    struct Case {
+        const char *name;
+        unsigned traceClass;
+        uint32_t bufferSize;
+        uint32_t secretFrom;
+    };
+    const Case cases[] = {
+        {"full", TR_COMMFULL, 32768, 12},
+        {"detail", TR_COMMDETAIL, 32768, 20},
+        {"split across pieces", TR_COMMFULL, 1024, 1030},
+    };
+    ASSERT_EQ(new_TraceObject(), 0);
+    trInstallConsoleCallback(tracetest::captureConsole, nullptr);
+    ASSERT_EQ(trBegin("CONSOLE"), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        memset(Trace, 0, sizeof Trace);
+        Trace[c.traceClass] = 1;
+        const size_t size = 2000;
+        Peer peer([&](int fd) { readUpTo(fd, size); });
+        serverPort(peer.port);
+        commGetCommInfo(object)->tcp.buffSize = c.bufferSize;
+        ASSERT_EQ(commOpen(object), 0);
+        tracetest::pieces.clear();
+        std::string data(c.secretFrom, 'q');
+        data.append(size - c.secretFrom, 'Z');
+        object->dumpSecretFrom = c.secretFrom;
+        EXPECT_EQ(commWrite(object, data.data(), static_cast<uint32_t>(size)), 0);
+        object->dumpSecretFrom = 0;
+        std::string traced = tracetest::joined();
+        EXPECT_EQ(traced.find('Z'), std::string::npos) << traced;
+        EXPECT_EQ(static_cast<size_t>(std::count(traced.begin(), traced.end(), 'q')), c.secretFrom);
+        EXPECT_NE(traced.find("bytes not shown"), std::string::npos);
+        EXPECT_EQ(commClose(object), 0);
+    }
+    memset(Trace, 0, sizeof Trace);
+    trClose();
+    delete_TraceObject();
+}
+
 TEST_F(TcpTest, TestFlagsSetPollTimeAndLargestReceive)
 {
     struct Case {
