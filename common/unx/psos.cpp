@@ -2,6 +2,7 @@
 // key polling and delays. Children started without waiting are collected by the process-wide reaper
 // (pschild), which only touches the children registered with it.
 #include "common/unx/psos.h"
+#include "common/fio/fioshared.h"
 #include "common/mem/vrkmem.h"
 #include "common/unx/linux/psvendor.h"
 #include "common/unx/psextp.h"
@@ -64,6 +65,12 @@ int psUnInitialization()
     gosSystemInfo.identity = nullptr;
     gosSystemInfo.pswdAccess = nullptr;
     return 0;
+}
+
+int psCleanUpatExit()
+{
+    vrkcleanUpShared();
+    return psUnInitialization();
 }
 
 void DeadSchedChild(int signal) { psChildSignal(signal); }

@@ -19,6 +19,10 @@ struct vrSystemInfo_t {
     psExtP_t *pswdAccess;        // password-access record
     uint32_t reserved[5];
     char *identity;              // the running program's path, then its directory
+    // Together these mark a process that works under a user and group lent to it; such a process registers
+    // no node. Nothing in the client core sets them.
+    uint32_t borrowedUser;
+    uint32_t borrowedGroup;
 };
 
 extern vrSystemInfo_t gosSystemInfo;
@@ -31,6 +35,9 @@ vrSystemInfo_t *vrGetSystemInfo();
 int psInitialization(char **argumentVector);
 // Clean-up: frees the identity and the password-access record and clears both fields -> 0.
 int psUnInitialization();
+// Exit clean-up of a process: ends the status helper with its shared memory and semaphores, then
+// psUnInitialization, whose result it returns.
+int psCleanUpatExit();
 
 // Return code when no child could be created, and the exit status of a child whose shell did not start.
 constexpr int PS_CMD_NO_CHILD = 901;
