@@ -4,13 +4,16 @@
 #include "common/com/sesspriv.h"
 #include "common/com/commobj.h"
 #include "common/com/pstcp.h"
+#include "common/com/sesscntl.h"
 #include "common/com/verb.h"
+#include "common/cu/curtrv.h"
 #include "common/mem/mempool.h"
 #include "common/mem/vrkmem.h"
 #include "common/opt/optobj.h"
 #include "common/pol/polset.h"
 #include "common/unx/psextp.h"
 #include "common/unx/pssec.h"
+#include "common/unx/pswdfi.h"
 #include "common/ut/instr.h"
 #include "common/ut/linklist.h"
 #include "common/ut/timers.h"
@@ -86,6 +89,18 @@ void breakLink(Sess_o *sess)
 bool isMapBit(const unsigned char map[16], unsigned bit)
 {
     return bit < 8 * SESS_FUNCMAP_SIZE && (map[bit / 8] & vrkMaskTable[bit % 8]) != 0;
+}
+
+// Where the variable area of a verb that carries a password begins: its fixed part's length (0 for any
+// other verb).
+uint32_t secretFrom(uint32_t type)
+{
+    switch (type) {
+    case VB_SignOnAsAdmin: return 20;
+    case VB_VerUpd: return 12;
+    case VB_OpenReg: return CU_OPENREG_FIXED;
+    default: return 0;
+    }
 }
 
 } // namespace
@@ -217,6 +232,10 @@ void sessPtrsInit(Sess_o *sess)
     sess->sessTerminate = sessTerminate;
     sess->sessCacheEvent = sessCacheEvent;
     sess->sessFlushEvent = sessFlushEvent;
+    sess->getPassword = GetPassword;
+    sess->promptPassword = GetPassword;
+    sess->negotiateSession = NegotiateSession;
+    sess->passwordExpiredGenerate = PasswordExpiredGenerate;
     sess->sessGetChar = sessGetChar;
     sess->sessGetString = sessGetString;
     sess->sessGetCharP = sessGetCharP;
@@ -274,15 +293,16 @@ void sessPtrsInit(Sess_o *sess)
     sess->sessGetOptions = sessGetOptions;
 }
 
-// The password-file object comes from the password-file layer of the sign-on; until it is part of the build
-// no session holds one, and the node's password is then given by the caller.
 int sessNewpswdFI(Sess_o *sess)
 {
     sessPrivate_t *p = SESS_PRIV(sess);
     if (!p) return RC_INVALID_ARG;
-    p->pswdFIRef = 0;
-    p->needTA = 0;
-    return RC_OK;
+    pswdFI_t *object = psSetUpPswdFI(sess, p->poolHandle);
+    p->pswdFIRef = sessAddrToRef(sess, object);
+    p->needTA = pswdFIgetneedTA(object);
+    if (p->needTA) return psPtrsInitTCA(sess);
+    sess->getPassword = pswdFGetPassword;
+    return pswdFISetGetVer(object, sess->promptPassword);
 }
 
 void *sessGetpswdFIp(Sess_o *sess)
@@ -440,7 +460,10 @@ int sessSendVerb(Sess_o *sess, const unsigned char *verb)
     vbHeader_t h = vbGetHeader(verb);
     if (Trace[TR_SESSVERB])
         trNlsPrintf(__FILE__, __LINE__, 20768, h.length, h.type, sess->verbName(h.type));
+    // The passwords of these verbs stay out of the communication dumps.
+    comm->dumpSecretFrom = secretFrom(h.type);
     int rc = comm->commFunc.commWrite(comm, verb, h.length);
+    comm->dumpSecretFrom = 0;
     trPrintInstr(2);
     p->xferInProgress = 0;
     if (rc != 0) {

@@ -1,0 +1,25 @@
+// Internals shared by the session-control units (sesscntl.cpp: sign-on and authentication; sesspswd.cpp:
+// expired passwords, registration and password changes; sessreop.cpp: re-open and connection information).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct Sess_o;
+struct optionObject;
+
+// Zeroes a buffer that held a secret, in a way the compiler keeps.
+void scWipe(void *p, size_t n);
+// The options object that owns the session's option values (the process's one when the block has no owner).
+optionObject *scOptionObject(Sess_o *sess);
+// The program type of the options object -> 0, or its failure.
+int scProgramType(Sess_o *sess, uint32_t *type);
+// The start-up values from TCPSERVERADDRESS, TCPPORT, NODENAME, COMMMETHOD, LARGECOMMBUFFERS and LANGUAGE.
+void scFillStartUp(Sess_o *sess);
+// A LOGIN_MESSAGE of the given kind; text is the password file's name for kind 14.
+void scMessage(Sess_o *sess, uint16_t kind, const char *text);
+// Copies text (null: empty) into out of size bytes, cut to fit and terminated.
+void scCopy(char *out, size_t size, const char *text);
+// Upper-cases a text in place with the national rules.
+void scUpper(char *text);
+// The sign-on client type of a password update for a session of the given type.
+uint8_t scUpdateType(uint8_t clientType);
