@@ -58,15 +58,6 @@ int choice(const std::string &word, std::initializer_list<const char *> choices)
     return -1;
 }
 
-bool validName(const std::string &name) {
-    if (name.empty() || name.size() > 64)
-        return false;
-    for (unsigned char c : name)
-        if (c <= ' ' || c >= 0x7F)
-            return false;
-    return true;
-}
-
 struct Ctx {
     Db &db;
     Faults &faults;
@@ -82,7 +73,7 @@ CmdResult registerAccount(Ctx &c, const char *kind) {
                       " name password ...");
     Account a;
     a.name = upper(c.arg(0));
-    if (!validName(a.name))
+    if (!validAccountName(a.name))
         return syntax("name must be 1 to 64 characters without blanks: " + c.arg(0));
     const std::string &password = c.arg(1);
     if (password.empty() || password.size() > 64)
@@ -121,6 +112,24 @@ CmdResult cmdRegisterAdmin(Ctx &c) {
     return registerAccount(c, "admin");
 }
 
+CmdResult expireAccount(Ctx &c, const char *kind) {
+    if (c.count() != 1)
+        return syntax(std::string("usage: EXPIRE ") + (kind[0] == 'a' ? "ADMIN" : "NODE") + " name");
+    std::string name = upper(c.arg(0));
+    std::string why = c.db.expireAccount(kind, name);
+    if (!why.empty())
+        return failed(why);
+    return ok("The password of " + std::string(kind[0] == 'a' ? "administrator " : "node ") + name +
+              " has expired.");
+}
+
+CmdResult cmdExpireNode(Ctx &c) {
+    return expireAccount(c, "node");
+}
+CmdResult cmdExpireAdmin(Ctx &c) {
+    return expireAccount(c, "admin");
+}
+
 CmdResult store(Ctx &c, const char *name, const std::string &value) {
     std::string why = c.db.setSetting(name, value);
     return why.empty() ? ok(std::string(name) + " set to " + value + ".") : failed(why);
@@ -146,9 +155,7 @@ CmdResult cmdSet(Ctx &c) {
     if (same(what, "AUTHENTICATION")) {
         if ((v = choice(value, {"OFF", "ON"})) < 0)
             return syntax("usage: SET AUTHENTICATION ON|OFF");
-        if (v == 1)
-            return failed("SET AUTHENTICATION ON: this server signs nodes on with authentication off only");
-        return store(c, "authentication", "0");
+        return store(c, "authentication", std::to_string(v));
     }
     if (same(what, "REGISTRATION")) {
         if ((v = choice(value, {"CLOSED", "OPEN"})) < 0)
@@ -197,7 +204,7 @@ CmdResult cmdFault(Ctx &c) {
     auto is = [&](size_t i, const char *word) { return n > i && same(c.arg(i), word); };
     if (n == 1 && is(0, "CLEAR")) {
         f.aborts.clear();
-        f.dropAfter = f.delayMs = f.confirmNo = 0;
+        f.dropAfter = f.delayMs = f.confirmNo = f.badNonce = 0;
         f.malform = Malform::None;
         f.malformVerb = 0;
         return ok("All faults cleared.");
@@ -227,6 +234,13 @@ CmdResult cmdFault(Ctx &c) {
             return syntax("usage: FAULT CONFIRM NO [COUNT n]");
         f.confirmNo = static_cast<unsigned>(a);
         return ok("The next " + std::to_string(a) + " Confirm verbs are answered No.");
+    }
+    if ((n == 1 || n == 3) && is(0, "BADNONCE")) {
+        a = 1;
+        if (n == 3 && (!is(1, "COUNT") || !number(c.arg(2), 1, 1000000, a)))
+            return syntax("usage: FAULT BADNONCE [COUNT n]");
+        f.badNonce = static_cast<unsigned>(a);
+        return ok("The next " + std::to_string(a) + " challenge answers echo the client's nonce wrongly.");
     }
     if ((n == 2 || n == 4) && is(0, "MALFORM")) {
         int k = choice(c.arg(1), {"TRUNCATED", "FIELDPAST", "OVERSIZE", "ZEROLEN", "BADMAGIC", "MIDCLOSE"});
@@ -263,6 +277,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {"REGISTER NODE", cmdRegisterNode, 1},
     {"REGISTER ADMIN", cmdRegisterAdmin, 1},
+    {"EXPIRE NODE", cmdExpireNode, -1},
+    {"EXPIRE ADMIN", cmdExpireAdmin, -1},
     {"SET", cmdSet, -1},
     {"FAULT", cmdFault, -1},
 };
@@ -287,6 +303,15 @@ const Command *lookup(const Words &w, size_t &first) {
 }
 
 } // namespace
+
+bool validAccountName(const std::string &name) {
+    if (name.empty() || name.size() > 64)
+        return false;
+    for (unsigned char c : name)
+        if (c <= ' ' || c >= 0x7F)
+            return false;
+    return true;
+}
 
 const char *malformName(Malform kind) {
     switch (kind) {

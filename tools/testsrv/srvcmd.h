@@ -26,6 +26,7 @@ struct Faults {
     unsigned dropAfter = 0;          // next session: drop the connection once it has read this many verbs
     unsigned delayMs = 0;            // every session: hold each answer this long
     unsigned confirmNo = 0;          // the next this many Confirm verbs are answered No
+    unsigned badNonce = 0;           // the next this many challenge answers echo the client's nonce wrongly
     Malform malform = Malform::None; // next session: one answer sent malformed, then the connection closed
     uint32_t malformVerb = 0;        // the answer to corrupt; 0 for the session's first answer
 };
@@ -62,6 +63,9 @@ struct CmdResult {
 };
 
 enum : int { kCmdOk = 0, kCmdSyntax = 3, kCmdFailed = 4 };
+
+// A node or administrator name the server registers: 1 to 64 printable characters without blanks.
+bool validAccountName(const std::string &name);
 
 // Splits a line into words; false (with the reason) for an unterminated quote.
 bool splitWords(const std::string &line, std::vector<std::string> &words, std::string &why);

@@ -1,9 +1,11 @@
 // Session thread of the test server (see srvsess.h): the sign-on dialogue (Identify, SignOn, the enhanced
-// sign-on when offered, SignOnResp and AuthResult), Ping, transactions with Confirm, the password update,
+// sign-on when offered, SignOnResp, the challenge exchange when authentication is on, AuthResult), the
+// administrator sign-on, Ping, transactions with Confirm, the password update, open registration,
 // administrative commands, the object verbs (srvobj.cpp), and SignOff. Reads are bounded in time; answers may
 // be delayed or corrupted on request.
 #include "tools/testsrv/srvsess.h"
 #include "common/ut/byteorder.h"
+#include "tools/testsrv/srvauth.h"
 #include "tools/testsrv/srvcmd.h"
 #include "tools/testsrv/srvlog.h"
 #include "tools/testsrv/srvobj.h"
@@ -26,23 +28,35 @@ namespace {
 constexpr int kMidVerbTimeoutMs = 30000; // a verb once begun must arrive whole within this
 constexpr unsigned kReasonPasswordRefused = 12;
 constexpr unsigned kReasonServerFailure = 6;
+constexpr unsigned kReasonNotPermitted = 1;
+constexpr unsigned kReasonExists = 19;
+
+// Sign-on client types the server treats apart, and the sign-on results it gives.
+constexpr unsigned kTypeOpenRegistration = 2;
+constexpr unsigned kTypeNodeUpdate = 3;
+constexpr unsigned kTypeAdminGeneral = 7;
+constexpr unsigned kTypeAdminUpdate = 8;
+constexpr unsigned kResultExpired = 2;
+constexpr unsigned kResultRefused = 3; // not registered; for an administrator also a refused password
 constexpr size_t kAdmRespChunk = 32000;
 
 enum class Read { Verb, Closed, Bad };
-enum class State { Identify, SignOn, SignOnEnhanced, Refused, SignedOn, InTxn };
+// AuthKey: the client's session key and nonce are due; AuthProof: its answer to the server's nonce.
+enum class State { Identify, SignOn, SignOnEnhanced, AuthKey, AuthProof, Refused, SignedOn, InTxn };
 
 class Session {
   public:
     Session(int fd, unsigned id, Faults &faults, const SessionFaults &mine)
         : fd_(fd), id_(id), faults_(faults), dropAfter_(mine.dropAfter), malform_(mine.malform),
           malformVerb_(mine.malformVerb) {}
+    ~Session() { wipeBytes(passwordKey_, sizeof passwordKey_); }
     void run(const std::string &dir);
 
   private:
     bool nextVerb(Verb &v, Parsed &p);
     Read readVerb(Verb &v, std::string &why);
     size_t readFull(unsigned char *to, size_t n, int firstTimeoutMs, const char *&stop);
-    bool send(const Verb &v);
+    bool send(const Verb &v, const std::string &extraFields = "");
     bool sendMalformed(const Verb &v);
     void end(const std::string &reason) {
         if (!ended_)
@@ -57,6 +71,11 @@ class Session {
     bool handle(const Verb &v, const Parsed &p);
     void onSignOn(const Verb &v, const Parsed &p);
     void answerSignOn();
+    void onAuthKey(const Verb &v, const Parsed &p);
+    void onAuthProof(const Verb &v, const Parsed &p);
+    void sendAuthResult(bool accepted);
+    void onSignOnAsAdmin(const Verb &v, const Parsed &p);
+    void onOpenReg(const Verb &v, const Parsed &p);
     void onVerUpd(const Verb &v, const Parsed &p);
     void onEndTxn(const Verb &v);
     void onConfirm();
@@ -82,6 +101,8 @@ class Session {
     std::string name_;
     std::string owner_;
     bool largeBuffers_ = false;
+    unsigned char passwordKey_[8] = {}; // of the signing-on account, until the challenge is answered
+    Challenge auth_;
     Txn txn_;
 };
 
@@ -217,7 +238,7 @@ bool sendAll(int fd, const unsigned char *p, size_t n) {
     return true;
 }
 
-bool Session::send(const Verb &v) {
+bool Session::send(const Verb &v, const std::string &extraFields) {
     unsigned delay;
     {
         std::lock_guard<std::mutex> lock(faults_.mutex);
@@ -228,7 +249,10 @@ bool Session::send(const Verb &v) {
     if (malform_ != Malform::None && (malformVerb_ == v.type || (malformVerb_ == 0 && !anySent_)))
         return sendMalformed(v);
     anySent_ = true;
-    logVerb(id_, false, v, describe(v, set_.codePage));
+    std::string fields = describe(v, set_.codePage);
+    if (!extraFields.empty())
+        fields += (fields.empty() ? "" : " ") + extraFields;
+    logVerb(id_, false, v, fields);
     if (!sendAll(fd_, v.bytes.data(), v.bytes.size())) {
         end(std::string("cannot send ") + verbName(v.type) + ": " + strerror(errno));
         return false;
@@ -291,6 +315,10 @@ bool Session::handle(const Verb &v, const Parsed &p) {
     };
     switch (state_) {
     case State::Identify:
+        if (v.type == vtSignOnAsAdmin) {
+            onSignOnAsAdmin(v, p);
+            return !ended_;
+        }
         if (v.type != vtIdentify)
             return unexpected("expected Identify first");
         {
@@ -311,6 +339,10 @@ bool Session::handle(const Verb &v, const Parsed &p) {
             return send(b.finish());
         }
     case State::SignOn:
+        if (v.type == vtSignOnAsAdmin) {
+            onSignOnAsAdmin(v, p);
+            return !ended_;
+        }
         if (v.type != vtSignOn)
             return unexpected("expected SignOn after Identify");
         onSignOn(v, p);
@@ -329,13 +361,33 @@ bool Session::handle(const Verb &v, const Parsed &p) {
         }
         answerSignOn();
         return !ended_;
+    case State::AuthKey:
+        if (v.type != vtSignOnAuth)
+            return unexpected("expected SignOnAuth with the session key");
+        onAuthKey(v, p);
+        return !ended_;
+    case State::AuthProof:
+        if (v.type != vtSignOnAuth)
+            return unexpected("expected SignOnAuth with the answer to the server's nonce");
+        onAuthProof(v, p);
+        return !ended_;
     case State::Refused:
+        if (v.type == vtSignOff) {
+            end("SignOff after a refused sign-on");
+            return false;
+        }
         return unexpected("the sign-on was refused");
     case State::SignedOn:
     case State::InTxn:
         break;
     }
     bool inTxn = state_ == State::InTxn;
+    // A registration session has not proven any password: it may register its node and nothing else.
+    static constexpr uint32_t kRegistrationVerbs[] = {vtPing, vtSignOff, vtBeginTxn, vtEndTxn, vtOpenReg};
+    if (clientType_ == kTypeOpenRegistration &&
+        std::find(std::begin(kRegistrationVerbs), std::end(kRegistrationVerbs), v.type) ==
+            std::end(kRegistrationVerbs))
+        return unexpected("an open-registration session only registers its node");
     switch (v.type) {
     case vtPing:
         return send(Builder(vtPing, 4).finish());
@@ -365,6 +417,18 @@ bool Session::handle(const Verb &v, const Parsed &p) {
         if (!inTxn)
             return unexpected("no transaction is open");
         onVerUpd(v, p);
+        return !ended_;
+    case vtOpenReg:
+        if (clientType_ != kTypeOpenRegistration)
+            return unexpected("the session did not sign on for open registration");
+        if (!inTxn)
+            return unexpected("no transaction is open");
+        onOpenReg(v, p);
+        return !ended_;
+    case vtSignOnAsAdmin:
+        if (inTxn)
+            return unexpected("inside a transaction");
+        onSignOnAsAdmin(v, p);
         return !ended_;
     case vtAdmCmd:
         if (inTxn)
@@ -424,10 +488,18 @@ void Session::answerSignOn() {
     Account account;
     unsigned result = 0;
     bool known = db_.findAccount(admin_ ? "admin" : "node", name_, account);
-    if (!known && !(clientType_ == 2 && set_.registrationOpen))
-        result = 3;
+    bool registering = clientType_ == kTypeOpenRegistration;
+    bool updating = clientType_ == kTypeNodeUpdate || clientType_ == kTypeAdminUpdate;
+    if (!known && !(registering && set_.registrationOpen))
+        result = kResultRefused;
+    else if (known && account.expired && !updating && !registering)
+        result = kResultExpired; // the client signs on again to replace it
     Builder b(vtSignOnResp, 18);
-    b.text(4, result == 0 ? "Signed on" : "Not registered", set_.codePage);
+    b.text(4,
+           result == 0                ? "Signed on"
+           : result == kResultExpired ? "Password expired"
+                                      : "Not registered",
+           set_.codePage);
     b.u8(8, result);
     b.u8(9, set_.registrationOpen ? 1 : 0);
     b.u8(10, known ? account.compression : 3);
@@ -443,15 +515,141 @@ void Session::answerSignOn() {
         state_ = State::Refused;
         return;
     }
+    if (registering) {
+        state_ = State::SignedOn;
+        return; // an open-registration sign-on neither authenticates nor reads an AuthResult
+    }
+    if (set_.authentication) {
+        memcpy(passwordKey_, set_.codePage == kCodePageEbcdic ? account.keyEbcdic : account.keyAscii, 8);
+        state_ = State::AuthKey;
+        return;
+    }
     state_ = State::SignedOn;
-    if (clientType_ == 2)
-        return; // an open-registration sign-on reads no AuthResult
+    sendAuthResult(true);
+}
+
+void Session::sendAuthResult(bool accepted) {
     Builder a(vtAuthResult, 12);
     unsigned char date[7];
     putDate(date, time(nullptr));
     a.bytes(4, date, 7);
-    a.u8(11, 1);
+    a.u8(11, accepted ? 1 : 0);
     send(a.finish());
+}
+
+void Session::onAuthKey(const Verb &v, const Parsed &p) {
+    if (p.fields[0].length != 16) {
+        bad("SignOnAuth with " + std::to_string(p.fields[0].length) +
+            " data bytes where the session key and nonce take 16");
+        return;
+    }
+    bool spoil = false;
+    {
+        std::lock_guard<std::mutex> lock(faults_.mutex);
+        if (faults_.badNonce > 0) {
+            --faults_.badNonce;
+            spoil = true;
+        }
+    }
+    unsigned char answer[16];
+    bool drawn = auth_.answer(passwordKey_, v.bytes.data() + p.fields[0].start, answer, spoil);
+    wipeBytes(passwordKey_, sizeof passwordKey_);
+    if (!drawn) {
+        logServerErr("session %u: no random bytes for the server's nonce: %s", id_, strerror(errno));
+        end("server failure: no random bytes");
+        return;
+    }
+    Builder b(vtSignOnAuth, 8);
+    b.field(4, answer, sizeof answer);
+    wipeBytes(answer, sizeof answer);
+    state_ = State::AuthProof;
+    Verb out = b.finish();
+    send(out, spoil ? "fault=badnonce" : "");
+    wipeBytes(out.bytes.data(), out.bytes.size());
+}
+
+void Session::onAuthProof(const Verb &v, const Parsed &p) {
+    if (p.fields[0].length != 8) {
+        bad("SignOnAuth with " + std::to_string(p.fields[0].length) +
+            " data bytes where the answer to the server's nonce takes 8");
+        return;
+    }
+    bool accepted = auth_.proven(v.bytes.data() + p.fields[0].start);
+    if (!accepted)
+        logServer("session %u: %s %s did not prove its password", id_, admin_ ? "administrator" : "node",
+                  name_.c_str());
+    state_ = accepted ? State::SignedOn : State::Refused;
+    sendAuthResult(accepted);
+}
+
+// The administrator sign-on: in place of SignOn on a new connection, or in a signed-on session to become the
+// administrator's. The password comes under the session key, or under the all-zero key of a client that
+// has none; with authentication on, a password is taken only under a proven session key.
+void Session::onSignOnAsAdmin(const Verb &v, const Parsed &p) {
+    bool signingOn = state_ == State::Identify || state_ == State::SignOn;
+    std::string name = textFrom(v, p.fields[0], set_.codePage);
+    Account account;
+    unsigned result = kResultRefused;
+    std::vector<unsigned char> password(
+        v.bytes.begin() + static_cast<std::ptrdiff_t>(p.fields[1].start),
+        v.bytes.begin() + static_cast<std::ptrdiff_t>(p.fields[1].start + p.fields[1].length));
+    if ((auth_.established() || !set_.authentication) && !password.empty() &&
+        db_.findAccount("admin", name, account)) {
+        cipherUnder(auth_.sessionKey(), false, password.data(), password.size());
+        unsigned char key[8];
+        const unsigned char *want = set_.codePage == kCodePageEbcdic ? account.keyEbcdic : account.keyAscii;
+        if (deriveKey(password.data(), password.size(), key) && sameEight(key, want))
+            result = account.expired ? kResultExpired : 0;
+        wipeBytes(key, sizeof key);
+    }
+    wipeBytes(password.data(), password.size());
+    if (result == 0) {
+        admin_ = true;
+        name_ = name;
+        clientType_ = kTypeAdminGeneral;
+        state_ = State::SignedOn;
+        logServer("session %u: signed on as administrator %s", id_, name.c_str());
+    } else {
+        logServer("session %u: administrator sign-on of %s refused with result %u", id_, name.c_str(),
+                  result);
+        if (signingOn)
+            state_ = State::Refused; // a signed-on session stays as it was
+    }
+    Builder b(vtSignOnAsAdminResp, 8);
+    b.u16(4, 0);
+    b.u8(6, set_.authentication ? 1 : 0);
+    b.u8(7, result);
+    send(b.finish());
+}
+
+void Session::onOpenReg(const Verb &v, const Parsed &p) {
+    if (db_.setting("registration", "0") != "1") {
+        txn_.abortReason = kReasonNotPermitted;
+        txn_.abortWhy = "open registration is closed";
+        return;
+    }
+    Account node, existing;
+    node.name = name_;
+    if (!validAccountName(node.name)) {
+        txn_.abortReason = kReasonNotPermitted;
+        txn_.abortWhy = "node name " + token(node.name) + " cannot be registered";
+        return;
+    }
+    if (db_.findAccount("node", node.name, existing)) {
+        txn_.abortReason = kReasonExists;
+        txn_.abortWhy = node.name + " is already registered";
+        return;
+    }
+    node.contact = textFrom(v, p.fields[1], set_.codePage);
+    std::string password = textFrom(v, p.fields[0], set_.codePage);
+    bool derived = deriveKeys(password, node);
+    wipeBytes(password.data(), password.size());
+    if (!derived) {
+        txn_.abortReason = kReasonServerFailure;
+        txn_.abortWhy = "cannot derive the password key";
+        return;
+    }
+    txn_.add([node](Db &db) { return db.addAccount("node", node); });
 }
 
 void Session::onVerUpd(const Verb &v, const Parsed &p) {
@@ -462,18 +660,30 @@ void Session::onVerUpd(const Verb &v, const Parsed &p) {
         txn_.abortWhy = name_ + " is not registered";
         return;
     }
-    // Without a session key the passwords travel in the server's code page as they are.
+    // Both passwords come in the server's code page, under the session key when the sign-on proved one.
+    auto field = [&](const Field &f) {
+        std::string text(reinterpret_cast<const char *>(v.bytes.data() + f.start), f.length);
+        if (auth_.established())
+            cipherUnder(auth_.sessionKey(), false, reinterpret_cast<unsigned char *>(text.data()),
+                        text.size());
+        return text;
+    };
+    std::string current = field(p.fields[0]);
     unsigned char key[8];
     const unsigned char *want = set_.codePage == kCodePageEbcdic ? account.keyEbcdic : account.keyAscii;
-    if (!deriveKey(v.bytes.data() + p.fields[0].start, p.fields[0].length, key) ||
-        memcmp(key, want, 8) != 0) {
+    bool matches = deriveKey(reinterpret_cast<const unsigned char *>(current.data()), current.size(), key) &&
+                   sameEight(key, want);
+    wipeBytes(current.data(), current.size());
+    wipeBytes(key, sizeof key);
+    if (!matches) {
         txn_.abortReason = kReasonPasswordRefused;
         txn_.abortWhy = "current password of " + name_ + " does not match";
         return;
     }
-    std::string fresh = textFrom(v, p.fields[1], set_.codePage);
+    std::string fresh = field(p.fields[1]);
+    toClientCodePage(set_.codePage, reinterpret_cast<unsigned char *>(fresh.data()), fresh.size());
     bool derived = deriveKeys(fresh, account);
-    std::fill(fresh.begin(), fresh.end(), '\0');
+    wipeBytes(fresh.data(), fresh.size());
     if (!derived) {
         txn_.abortReason = kReasonServerFailure;
         txn_.abortWhy = "cannot derive the new password key";

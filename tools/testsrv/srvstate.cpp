@@ -81,6 +81,10 @@ CREATE TABLE IF NOT EXISTS client_events(id INTEGER PRIMARY KEY, node TEXT NOT N
 INSERT OR IGNORE INTO settings(name, value) VALUES('schema', '2');
 )SQL";
 
+// The time a password was set, pass_set, is 0 for a password expired by command; setting a new password
+// gives it the time of the change.
+constexpr int64_t kPasswordExpired = 0;
+
 const char *table(const char *kind) {
     return strcmp(kind, "admin") == 0 ? "admins" : "nodes";
 }
@@ -160,7 +164,7 @@ bool Db::findAccount(const char *kind, const std::string &name, Account &out) {
     std::string sql =
         std::string("SELECT name, key_ascii, key_ebcdic, ") +
         (strcmp(kind, "admin") == 0 ? "'', 3, 1, 1" : "contact, compression, archdelete, backdelete") +
-        " FROM " + table(kind) + " WHERE name = ?1";
+        ", pass_set" + " FROM " + table(kind) + " WHERE name = ?1";
     Stmt st(db_, sql.c_str());
     if (!st.ok())
         return false;
@@ -174,6 +178,7 @@ bool Db::findAccount(const char *kind, const std::string &name, Account &out) {
     out.compression = static_cast<unsigned>(st.colNum(4));
     out.archDelete = static_cast<unsigned>(st.colNum(5));
     out.backDelete = static_cast<unsigned>(st.colNum(6));
+    out.expired = st.colNum(7) == kPasswordExpired;
     return true;
 }
 
@@ -216,6 +221,20 @@ std::string Db::setAccountKeys(const char *kind, const Account &a) {
     if (st.step() != SQLITE_DONE)
         return st.error();
     return sqlite3_changes(db_) == 1 ? "" : a.name + " is not registered";
+}
+
+std::string Db::expireAccount(const char *kind, const std::string &name) {
+    std::string sql = std::string("UPDATE ") + table(kind) + " SET pass_set = ?2 WHERE name = ?1";
+    Stmt st(db_, sql.c_str());
+    if (!st.ok())
+        return st.error();
+    st.text(1, name);
+    st.num(2, kPasswordExpired);
+    if (st.step() != SQLITE_DONE)
+        return st.error();
+    return sqlite3_changes(db_) == 1 ? ""
+                                     : std::string(strcmp(kind, "admin") == 0 ? "administrator " : "node ") +
+                                           name + " is not registered";
 }
 
 std::string Db::inTransaction(const std::function<std::string()> &fn) {

@@ -22,6 +22,7 @@ struct Account {
     unsigned compression = 3; // 1 yes, 2 no, 3 the client decides
     unsigned archDelete = 1;  // 1 yes, 2 no
     unsigned backDelete = 1;
+    bool expired = false; // the password must be replaced before the account may sign on as usual
 };
 
 // Derives both keys from a password given in the client's code page (upper-cased first); false on failure.
@@ -85,7 +86,10 @@ class Db {
     // kind is "node" or "admin"; false when no such account is registered.
     bool findAccount(const char *kind, const std::string &name, Account &out);
     std::string addAccount(const char *kind, const Account &account);
+    // New keys for the account; a new password is not expired.
     std::string setAccountKeys(const char *kind, const Account &account);
+    // Marks the account's password expired: its next ordinary sign-on is refused until it is replaced.
+    std::string expireAccount(const char *kind, const std::string &name);
 
     // Runs fn inside one database transaction: committed when it returns an empty string, else rolled back.
     std::string inTransaction(const std::function<std::string()> &fn);

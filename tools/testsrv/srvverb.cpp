@@ -199,6 +199,10 @@ constexpr Layout kLayouts[] = {
      {{5, 0, 64, "platform name"}, {11, 1, 64, "node name"}, {15, 0, 64, "owner"}, {20, 0, 64, "language"}}},
     {vtSignOnEnhanced, 33, 1, {{12, 0, 9, "platform text"}}},
     {vtVerUpd, 12, 2, {{4, 1, 64, "current password"}, {8, 1, 64, "new password"}}},
+    {vtSignOnAuth, 8, 1, {{4, 0, 56, "data"}}},
+    {vtSignOnAsAdmin, 20, 2, {{4, 1, 64, "administrator name"}, {8, 0, 64, "password"}}},
+    {vtSignOnAsAdminResp, 8, 0, {}},
+    {vtOpenReg, 12, 2, {{4, 1, 64, "password"}, {8, 0, 255, "contact"}}},
     {vtAdmCmd, 10, 1, {{4, 0, 65535, "command text"}}},
     {vtIdentifyResp, 45, 2, {{13, 0, 64, "server name"}, {17, 0, 32, "server type"}}},
     {vtSignOnEResp, 29, 1, {{5, 0, 65535, "event vector"}}},
@@ -260,6 +264,11 @@ std::string checkValues(const Verb &v) {
     case vtConfirmRespNum:
         if (v.u8(4) < 1 || v.u8(4) > 3)
             return format("confirm vote %u is not 1, 2 or 3", v.u8(4));
+        return "";
+    case vtSignOnAsAdmin:
+        if (v.u32(12) != 0 || v.u32(16) != 0)
+            return format("SignOnAsAdmin words at 12 and 16 are 0x%08X and 0x%08X, not 0", v.u32(12),
+                          v.u32(16));
         return "";
     case vtAdmCmd:
         if (v.u8(8) > 1 || v.u8(9) > 1)
@@ -517,6 +526,14 @@ std::string describe(const Verb &v, uint8_t cp) {
         return format("current=%zu new=%zu", p.fields[0].length, p.fields[1].length);
     case vtAdmCmd:
         return format("commit=%u confirm=%u textlen=%zu", v.u8(8), v.u8(9), p.fields[0].length);
+    case vtSignOnAuth:
+        return format("data=%zu", p.fields[0].length);
+    case vtSignOnAsAdmin:
+        return format("admin=%s password=%zu", text(0).c_str(), p.fields[1].length);
+    case vtSignOnAsAdminResp:
+        return format("value=%u auth=%u result=%u", v.u16(4), v.u8(6), v.u8(7));
+    case vtOpenReg:
+        return format("password=%zu contact=%s", p.fields[0].length, text(1).c_str());
     default:
         return "";
     }
