@@ -577,7 +577,7 @@ void Session::onAuthProof(const Verb &v, const Parsed &p) {
     bool accepted = auth_.proven(v.bytes.data() + p.fields[0].start);
     if (!accepted)
         logServer("session %u: %s %s did not prove its password", id_, admin_ ? "administrator" : "node",
-                  name_.c_str());
+                  token(name_).c_str());
     state_ = accepted ? State::SignedOn : State::Refused;
     sendAuthResult(accepted);
 }
@@ -608,9 +608,9 @@ void Session::onSignOnAsAdmin(const Verb &v, const Parsed &p) {
         name_ = name;
         clientType_ = kTypeAdminGeneral;
         state_ = State::SignedOn;
-        logServer("session %u: signed on as administrator %s", id_, name.c_str());
+        logServer("session %u: signed on as administrator %s", id_, token(name).c_str());
     } else {
-        logServer("session %u: administrator sign-on of %s refused with result %u", id_, name.c_str(),
+        logServer("session %u: administrator sign-on of %s refused with result %u", id_, token(name).c_str(),
                   result);
         if (signingOn)
             state_ = State::Refused; // a signed-on session stays as it was
