@@ -1,6 +1,138 @@
 #!/bin/sh
-# The main job, as far as it is built: runs the newest end-to-end path of the client.
-set -e
+# The main job, as far as it is built (make demo): the demonstration client tools/demo/vrkdemo against the
+# loopback test server on 127.0.0.1, with options, logs and a sample tree in a temporary directory that goes
+# at the end. Usage: tools/demo.sh [BUILD_DIR]. Exits non-zero when a step failed; bounded in time.
+set -u
+
 build=${1:-build}
-echo "vrk demo: runtime unit checks (the backup round trip arrives with the backup engine)"
-cd "$build" && ctest --output-on-failure -R ByteOrder
+limit=${VRK_DEMO_TIMEOUT:-120}
+node=DEMONODE
+
+# The whole run under one time limit: timeout ends this script and everything it started.
+if [ -z "${VRK_DEMO_TIMED:-}" ]; then
+    VRK_DEMO_TIMED=1 exec timeout -k 5 "$limit" "$0" "$@"
+fi
+
+build=$(cd "$build" 2>/dev/null && pwd) || { echo "demo: no build directory ${1:-build}" >&2; exit 1; }
+server=$build/tools/testsrv/vrktestsrv
+client=$build/tools/demo/vrkdemo
+for f in "$server" "$client" "$build/vrcameng.txt"; do
+    [ -e "$f" ] || { echo "demo: $f is missing; build first (make build)" >&2; exit 1; }
+done
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vrkdemo.XXXXXX") || exit 1
+srvpid=
+srvrc=0
+stop_server() {
+    [ -n "$srvpid" ] || return 0
+    kill -TERM "$srvpid" 2>/dev/null
+    wait "$srvpid"
+    srvrc=$?
+    srvpid=
+    return $srvrc
+}
+cleanup() {
+    stop_server
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+
+failed=0
+fail() {
+    echo "demo: $*" >&2
+    failed=1
+}
+
+# 1. The sample tree: text and binary files of several sizes, an empty file, a symbolic link, subdirectories.
+tree=$tmp/tree
+mkdir -p "$tree/docs" "$tree/data/deep"
+printf 'vrk demo sample tree\n' >"$tree/readme.txt"
+seq 1 40000 | sed 's/^/line /' >"$tree/docs/numbers.txt"
+printf 'short note\n' >"$tree/docs/note.txt"
+head -c 100000 /dev/urandom >"$tree/data/random.bin"
+head -c 1048576 /dev/zero >"$tree/data/zeros.bin"
+head -c 70000 /dev/urandom >"$tree/data/deep/chunk.bin"
+: >"$tree/empty.dat"
+ln -s readme.txt "$tree/readme.link"
+
+# 2. The server, with the demo node registered; its first output line is the port it listens on. The
+#    TCPPORT option takes 1000 to 32767, below the kernel's range for --port 0, so a port is drawn from
+#    10000 to 32767 and drawn again while the server finds it taken.
+mkdir -p "$tmp/srv"
+printf 'REGISTER NODE %s demopass CONTACT "vrk demo"\n' "$node" >"$tmp/srv/init.txt"
+start_server() {
+    "$server" --dir "$tmp/srv/state" --port "$1" --idle "$limit" --init "$tmp/srv/init.txt" \
+        >"$tmp/srv/out" 2>"$tmp/srv/err" &
+    srvpid=$!
+    waited=0
+    while [ $waited -lt 100 ]; do
+        port=$(head -n 1 "$tmp/srv/out" 2>/dev/null)
+        [ -n "$port" ] && return 0
+        kill -0 "$srvpid" 2>/dev/null || break
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    stop_server
+    return 1
+}
+port=
+draws=0
+while [ -z "$port" ] && [ $draws -lt 20 ]; do
+    draw=$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')
+    start_server $((10000 + draw % 22768)) || port=
+    draws=$((draws + 1))
+done
+if [ -z "$port" ]; then
+    cat "$tmp/srv/err" >&2
+    echo "demo: the test server did not start" >&2
+    exit 1
+fi
+echo "demo: test server on 127.0.0.1 port $port"
+
+# 3. Where the client finds its files: the message repository and the system option file in VRK_DIR, the
+#    user option file VRK_CONFIG, its error log in VRK_LOG, the password file in PASSWORDDIR.
+mkdir -p "$tmp/dir" "$tmp/log" "$tmp/pw"
+cp "$build/vrcameng.txt" "$tmp/dir/"
+cat >"$tmp/dir/vrk.sys" <<EOF
+* System options of the demo: one server stanza, the loopback test server.
+SERVERNAME DEMO
+   COMMMETHOD TCPIP
+   TCPSERVERADDRESS 127.0.0.1
+   TCPPORT $port
+   NODENAME $node
+   PASSWORDDIR $tmp/pw
+EOF
+cat >"$tmp/dir/vrk.opt" <<EOF
+* User options of the demo.
+SERVERNAME DEMO
+EOF
+VRK_DIR=$tmp/dir
+VRK_CONFIG=$tmp/dir/vrk.opt
+VRK_LOG=$tmp/log/
+export VRK_DIR VRK_CONFIG VRK_LOG
+
+# 4. The client.
+"$client" "$tree"
+rc=$?
+[ $rc -eq 0 ] || fail "vrkdemo ended with status $rc"
+if [ -s "$tmp/log/vrkerror.log" ]; then
+    echo "demo: the client's error log:"
+    sed 's/^/  /' "$tmp/log/vrkerror.log"
+fi
+
+# 5. The server stops; its verb log tells what crossed the wire.
+stop_server || fail "the test server ended with status $srvrc"
+log=$tmp/srv/state/verbs.log
+echo "demo: verbs the server received:"
+awk '$2 == "in" { n[$4]++ } END { for (v in n) printf "  %-20s %d\n", v, n[v] }' "$log" | sort
+grep -q ' close SignOff$' "$log" || fail "the server saw no orderly sign-off"
+if grep ' bad \| close unexpected\| close malformed' "$log" >&2; then
+    fail "the server refused a verb"
+fi
+
+if [ $failed -ne 0 ]; then
+    echo "demo: FAILED"
+    exit 1
+fi
+echo "demo: OK"

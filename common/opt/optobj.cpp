@@ -173,7 +173,7 @@ void optFreeOptions(optionObject *object)
     char **texts[] = {&o->dfsInclExcl, &o->groups,     &o->users,      &o->inclExcl,     &o->archMC.mcName,
                       &o->dirMC.mcName, &o->dirArchMC.mcName, &o->FSTypes[0], &o->FSTypes[1], &o->FSTypes[2]};
     for (char **t : texts) {
-        VRK_FREE(*t);
+        if (*t) VRK_FREE(*t);
         *t = nullptr;
     }
     // errorList is not used on this platform; nothing is ever put on it.

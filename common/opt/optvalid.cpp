@@ -104,7 +104,7 @@ int storeText(void *field, const optionTableEntry *row, const char *word, uint32
         char *copy = VRK_STRDUP(word);
         if (!copy) return RC_NO_MEMORY;
         char **slot = static_cast<char **>(field);
-        VRK_FREE(*slot);
+        if (*slot) VRK_FREE(*slot);
         *slot = copy;
         return RC_OK;
     }
@@ -339,7 +339,7 @@ int ruleNoneCb(optionObject *object, char *p, const optionTableEntry *row, uint3
     memcpy(copy, p, length);
     copy[length] = '\0';
     char **slot = static_cast<char **>(optFieldP(object->optP, row));
-    VRK_FREE(*slot);
+    if (*slot) VRK_FREE(*slot);
     *slot = copy;
     return RC_OK;
 }
@@ -775,7 +775,7 @@ OPT_CALLBACK(optUserGroupCallBack)
     text[old] = ' ';
     strcpy(text + old + 1, p);
     strcat(text, " ");
-    VRK_FREE(*slot);
+    if (*slot) VRK_FREE(*slot);
     *slot = text;
     return RC_OK;
 }

@@ -5,7 +5,9 @@
 #include "common/opt/optinex.h"
 #include "common/opt/optobj.h"
 #include "common/opt/optvalid.h"
+#include "common/ut/trace.h"
 #include "common/ut/vrcore.h"
+#include <string>
 
 namespace {
 
@@ -136,6 +138,40 @@ TEST(OptObject, PartialResetKeepsNamesAndDropsLists)
     EXPECT_EQ(v->fileInExList, nullptr);
     ASSERT_EQ(optSetOptionDefaults(o, 1), 0);
     EXPECT_STREQ(v->error_log, "");
+}
+
+// Resets and the deletion free only the texts and lists that were set: the checked heap writes every free of
+// a null pointer to the error log, so a run must leave nothing there.
+std::string &heapComplaints()
+{
+    static std::string text;
+    return text;
+}
+int collectLog(const char *text)
+{
+    heapComplaints() += text;
+    return static_cast<int>(strlen(text));
+}
+
+TEST(OptObject, ResetsAndDeletionFreeOnlyWhatWasSet)
+{
+    trServices_t services{};
+    services.logText = collectLog;
+    trSetServices(&services);
+    heapComplaints().clear();
+    {
+        ObjectGuard g(CLIENT_BACKUP);
+        optSetValidMode(g.object, VALID_SYSTEM);
+        for (const char *statement : {"GROUPS staff", "DIRMC longterm", "DIRMC shortterm"})
+            ASSERT_EQ(optValidateOptionStr(g.object, statement, 1, 1), 0) << statement;
+        ASSERT_NE(g.object->optP->groups, nullptr);
+        ASSERT_NE(g.object->optP->dirMC.mcName, nullptr);
+        ASSERT_EQ(optSetOptionDefaults(g.object, 0), 0);
+        EXPECT_EQ(g.object->optP->groups, nullptr);
+        ASSERT_EQ(optSetOptionDefaults(g.object, 1), 0);
+    }
+    trSetServices(nullptr);
+    EXPECT_EQ(heapComplaints(), "");
 }
 
 TEST(OptObject, PreparsedNodeNameSurvivesReset)
