@@ -1,29 +1,57 @@
-// Sign-on end to end against the loopback test server, whose verb layouts are written apart from the
-// client's: the negotiation as its verb log records it, and password changes it accepts and refuses.
+// Sign-on end to end against the loopback test server, whose verb layouts and challenge exchange are written
+// apart from the client's: the negotiation as its verb log records it, the right and wrong passwords, a
+// spoilt nonce echo, an expired generated password replaced through the password file, open registration,
+// and password changes the server accepts and refuses.
 #include "common/com/sesscntl.h"
 #include "common/com/sessobj.h"
 #include "common/opt/optobj.h"
 #include "common/unx/psextp.h"
 #include "common/unx/psos.h"
+#include "common/unx/pswdf.h"
+#include "common/ut/strutil.h"
 #include "common/ut/trace.h"
 #include "tests/support/testserver.h"
 #include "tests/support/tracecapture.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<uint16_t> kinds; // message kinds of code 6, in order
+std::vector<uint16_t> kinds;     // message kinds of code 6, in order
+std::vector<uint16_t> codes;     // every code asked
+std::deque<std::string> typed;   // answers to LOGIN_PASSWORD
+std::string regPassword, regContact;
+
+size_t countOf(const std::vector<uint16_t> &list, uint16_t value)
+{
+    return static_cast<size_t>(std::count(list.begin(), list.end(), value));
+}
 
 } // namespace
 
 int gsLoginCallback(uint16_t code, void *record)
 {
-    if (code == LOGIN_MESSAGE) kinds.push_back(static_cast<loginMessage_t *>(record)->kind);
-    return 0;
+    codes.push_back(code);
+    switch (code) {
+    case LOGIN_MESSAGE: kinds.push_back(static_cast<loginMessage_t *>(record)->kind); return 0;
+    case LOGIN_PASSWORD: {
+        if (typed.empty()) return RC_AUTH_FAILURE;
+        strcpy(static_cast<loginPassword_t *>(record)->password, typed.front().c_str());
+        typed.pop_front();
+        return 0;
+    }
+    case LOGIN_REGISTER: {
+        auto *r = static_cast<loginRegister_t *>(record);
+        strcpy(r->password, regPassword.c_str());
+        if (r->contact) strcpy(r->contact, regContact.c_str());
+        return 0;
+    }
+    default: return 0;
+    }
 }
 
 namespace {
@@ -33,47 +61,104 @@ protected:
     testserver::TestServer server;
     tracecapture::TraceCapture messages;
     optionObject *options = nullptr;
+    clientOptions *o = nullptr;
     Sess_o *sess = nullptr;
+    std::string dir;
 
     void SetUp() override
     {
         ASSERT_TRUE(messages.openMessages());
-        ASSERT_TRUE(server.start("REGISTER NODE NODE1 secret1\n"));
         vrGetSystemInfo();
         psSetpswdA();
+        char tmpl[] = "/tmp/vrk-srvsignon-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
         options = new_optionObject(CLIENT_BACKUP, nullptr);
         ASSERT_NE(options, nullptr);
         optionObjectP = options;
-        clientOptions *o = options->optP;
+        o = options->optP;
         strcpy(o->tcpServerAddr, "127.0.0.1");
-        o->tcpPortNum = server.port();
         o->commMethod = 1;
         strcpy(o->machineName, "node1");
         strcpy(o->curVerifier, "secret1");
+        strcpy(o->vr_pw, dir.c_str());
         o->passwordAccess = 0;
         kinds.clear();
-        sess = new_SessionObject(o);
-        ASSERT_NE(sess, nullptr);
+        codes.clear();
+        typed.clear();
     }
     void TearDown() override
     {
-        if (sess) {
-            sess->sessClose(sess);
-            sess->sessTerminate(sess);
-            delete_SessionObject(sess);
-        }
+        closeSession();
         delete_optionObject(options);
         optionObjectP = nullptr;
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)system(cmd.c_str());
+    }
+
+    // The server with node NODE1 (password SECRET1) and the further init commands.
+    void start(const std::string &init = "")
+    {
+        ASSERT_TRUE(server.start("REGISTER NODE NODE1 secret1\n" + init));
+        o->tcpPortNum = server.port();
+    }
+    void openSession()
+    {
+        sess = new_SessionObject(o);
+        ASSERT_NE(sess, nullptr);
+    }
+    void closeSession()
+    {
+        if (!sess) return;
+        if (sess->sessIsTransErr(sess)) sess->sessInit(sess);
+        sess->sessClose(sess);
+        sess->sessTerminate(sess);
+        delete_SessionObject(sess);
+        sess = nullptr;
     }
     bool logged(unsigned session, const std::string &prefix)
     {
         auto lines = server.sessionLog(session, prefix);
         return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.rfind(prefix, 0) == 0; });
     }
+    // For what must not be there: the log as it stands, without waiting for the line.
+    bool loggedNow(unsigned session, const std::string &prefix)
+    {
+        auto lines = server.sessionLog(session);
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.rfind(prefix, 0) == 0; });
+    }
+    size_t loggedAnywhere(const std::string &piece)
+    {
+        auto lines = server.verbLog();
+        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string &l) {
+            return l.find(piece) != std::string::npos;
+        }));
+    }
+    std::string passwordFile()
+    {
+        char hashed[9];
+        utGenerateHashedName("VRKTESTSRV", hashed);
+        return dir + "/" + hashed + ".PWD";
+    }
+    std::string stored()
+    {
+        unsigned char key[8];
+        psSetUpDesKey(key);
+        char out[PS_PSWD_MAX + 1] = {};
+        return pswdReadFile(passwordFile().c_str(), key, out) == 0 ? out : "<none>";
+    }
+    void store(const std::string &password)
+    {
+        unsigned char key[8];
+        psSetUpDesKey(key);
+        ASSERT_EQ(pswdWriteFile(passwordFile().c_str(), "header\n", password.c_str(), key, 0, 0, 0), 0);
+    }
 };
 
-TEST_F(ServerSignOn, NegotiationAsTheServerSeesIt)
+TEST_F(ServerSignOn, NegotiationWithoutAuthentication)
 {
+    start();
+    openSession();
     ASSERT_EQ(Logon(sess), 0) << messages.errorLog();
     EXPECT_EQ(sess->sessGetUint8(sess, SESS_U8_AUTHENTICATION), 0);
     EXPECT_EQ(sess->sessGetUint8(sess, SESS_U8_KEYESTABLISHED), 0);
@@ -82,27 +167,109 @@ TEST_F(ServerSignOn, NegotiationAsTheServerSeesIt)
     EXPECT_TRUE(logged(1, "in 26 SignOn"));
     EXPECT_TRUE(logged(1, "in 27 SignOnEnhanced"));
     EXPECT_TRUE(logged(1, "out 17 AuthResult"));
+    EXPECT_FALSE(loggedNow(1, "in 22 SignOnAuth"));
     ASSERT_EQ(Logoff(sess), 0);
     EXPECT_TRUE(logged(1, "close SignOff"));
 }
 
+TEST_F(ServerSignOn, RightPasswordSignsOnWithAuthentication)
+{
+    start("SET AUTHENTICATION ON\n");
+    openSession();
+    ASSERT_EQ(Logon(sess), 0) << messages.errorLog();
+    EXPECT_EQ(sess->sessGetUint8(sess, SESS_U8_KEYESTABLISHED), 1);
+    ASSERT_TRUE(logged(1, "out 17 AuthResult 12"));
+    auto lines = server.sessionLog(1);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &l) {
+        return l.rfind("out 17 AuthResult", 0) == 0 && l.find("result=1") != std::string::npos;
+    }));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string &l) {
+                  return l.rfind("in 22 SignOnAuth", 0) == 0;
+              }),
+              2);
+    EXPECT_EQ(countOf(codes, LOGIN_PASSWORD), 0u);
+}
+
+TEST_F(ServerSignOn, WrongPasswordIsAskedForThreeTimesThen137)
+{
+    start("SET AUTHENTICATION ON\n");
+    strcpy(o->curVerifier, "wrong0");
+    typed = {"wrong1", "wrong2"};
+    openSession();
+    EXPECT_EQ(Logon(sess), RC_AUTH_FAILURE);
+    EXPECT_EQ(countOf(kinds, LOGIN_MSG_AUTH_FAILED), 3u);
+    EXPECT_EQ(countOf(codes, LOGIN_PASSWORD), 2u);
+    EXPECT_TRUE(logged(3, "out 17 AuthResult"));
+    EXPECT_FALSE(loggedNow(4, "open"));
+    EXPECT_EQ(loggedAnywhere("close SignOff"), 0u);
+}
+
+TEST_F(ServerSignOn, WronglyEchoedNonceGives137)
+{
+    start("SET AUTHENTICATION ON\nFAULT BADNONCE\n");
+    openSession();
+    sess->sessSetBool(sess, SESS_BOOL_GIVEUPAUTH, 1);
+    EXPECT_EQ(Logon(sess), RC_AUTH_FAILURE);
+    EXPECT_EQ(sess->sessGetUint8(sess, SESS_U8_KEYESTABLISHED), 0);
+    EXPECT_EQ(loggedAnywhere("close SignOff"), 0u) << "the session closes without signing off";
+    EXPECT_EQ(countOf(codes, LOGIN_SIGNED_ON), 0u);
+}
+
+TEST_F(ServerSignOn, ExpiredGeneratedPasswordIsReplacedAndUsedNextTime)
+{
+    start("SET AUTHENTICATION ON\nEXPIRE NODE NODE1\n");
+    o->passwordAccess = 1;
+    store("SECRET1");
+    openSession();
+    ASSERT_EQ(Logon(sess), 0) << messages.errorLog();
+    EXPECT_TRUE(logged(1, "in 26 SignOn 64 form=node ctype=4"));
+    EXPECT_TRUE(logged(2, "in 26 SignOn 64 form=node ctype=3")) << "the update signs on as type 3";
+    EXPECT_TRUE(logged(2, "in 218 VerUpd"));
+    EXPECT_TRUE(logged(2, "out 19 EndTxn 6 vote=1"));
+    const std::string fresh = stored();
+    EXPECT_EQ(fresh.size(), 8u);
+    EXPECT_NE(fresh, "SECRET1");
+    EXPECT_EQ(countOf(kinds, LOGIN_MSG_PSWD_CHANGED), 1u);
+
+    closeSession();
+    codes.clear();
+    openSession();
+    EXPECT_EQ(Logon(sess), 0) << "the next sign-on proves the new password from the file";
+    EXPECT_EQ(countOf(codes, LOGIN_PASSWORD), 0u);
+    EXPECT_EQ(stored(), fresh);
+}
+
+TEST_F(ServerSignOn, OpenRegistrationRegistersANodeThatThenSignsOn)
+{
+    start("SET AUTHENTICATION ON\nSET REGISTRATION OPEN\n");
+    strcpy(o->machineName, "newnode");
+    o->passwordAccess = 1;
+    regPassword = "regpw1";
+    regContact = "Jane Doe";
+    openSession();
+    ASSERT_EQ(Logon(sess), 0) << messages.errorLog();
+    EXPECT_EQ(countOf(codes, LOGIN_REGISTER), 1u);
+    EXPECT_EQ(loggedAnywhere("ctype=2 node=NEWNODE"), 1u);
+    EXPECT_EQ(sess->sessGetUint8(sess, SESS_U8_KEYESTABLISHED), 1) << "the new node proved its password";
+    EXPECT_EQ(stored(), "REGPW1");
+}
+
 TEST_F(ServerSignOn, PasswordChangeAcceptedAndRefused)
 {
+    start();
+    openSession();
     ASSERT_EQ(NewPassword(sess, "secret1", "changed1"), 0) << messages.errorLog();
     EXPECT_TRUE(logged(1, "in 26 SignOn 64 form=node ctype=3")) << "the update signs on as a password update";
     EXPECT_TRUE(logged(1, "in 218 VerUpd 27 current=7 new=8"));
     EXPECT_TRUE(logged(1, "out 19 EndTxn 6 vote=1"));
-    EXPECT_NE(std::find(kinds.begin(), kinds.end(), LOGIN_MSG_PSWD_CHANGED), kinds.end());
-    EXPECT_NE(std::find(kinds.begin(), kinds.end(), LOGIN_MSG_AUTH_OFF), kinds.end());
+    EXPECT_EQ(countOf(kinds, LOGIN_MSG_PSWD_CHANGED), 1u);
+    EXPECT_EQ(countOf(kinds, LOGIN_MSG_AUTH_OFF), 1u);
 
     kinds.clear();
     EXPECT_EQ(NewPassword(sess, "secret1", "again1"), 0) << "the old password no longer matches";
-    EXPECT_NE(std::find(kinds.begin(), kinds.end(), LOGIN_MSG_PSWD_NOT_CHANGED), kinds.end());
-    EXPECT_EQ(std::find(kinds.begin(), kinds.end(), LOGIN_MSG_PSWD_CHANGED), kinds.end());
-    const auto log = server.verbLog();
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string &l) {
-        return l.find("out 19 EndTxn 6 vote=2 reason=12") != std::string::npos;
-    }));
+    EXPECT_EQ(countOf(kinds, LOGIN_MSG_PSWD_NOT_CHANGED), 1u);
+    EXPECT_EQ(countOf(kinds, LOGIN_MSG_PSWD_CHANGED), 0u);
+    EXPECT_EQ(loggedAnywhere("out 19 EndTxn 6 vote=2 reason=12"), 1u);
 }
 
 } // namespace
