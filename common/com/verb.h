@@ -12,7 +12,8 @@ enum : uint32_t {
     VB_EndTxn = 19, VB_SignOff = 20, VB_SignOnAuth = 22, VB_Ping = 24, VB_SignOn = 26, VB_SignOnEnhanced = 27,
     VB_SignOnResp = 28, VB_Identify = 29, VB_IdentifyResp = 30, VB_SignOnEResp = 31, VB_SignOnAsAdmin = 39,
     VB_SignOnAsAdminResp = 40, VB_EndTxnResp = 84, VB_ConfirmRespNum = 86, VB_MediaMount = 87,
-    VB_MediaMountResp = 88, VB_BeginTxnEnhanced = 196, VB_VerUpd = 218, VB_ExtendedData = 256,
+    VB_MediaMountResp = 88, VB_PSQry = 160, VB_PSQryResp = 161, VB_OptQry = 162, VB_OptQryResp = 163,
+    VB_BeginTxnEnhanced = 196, VB_VerUpd = 218, VB_EventLog = 224, VB_ExtendedData = 256,
 };
 
 constexpr unsigned char VB_MAGIC = 0xA5;

@@ -31,3 +31,7 @@ int optApplyServerItems(optionObject *object, uint8_t serverCodePage, const unsi
 // Unlinks and frees every include/exclude, EXCLUDE.DIR and EXCLUDE.FS entry whose source shares a bit with
 // the mask; the others keep their order.
 void optTypeFreeOptions(optionObject *object, uint8_t sourceMask);
+// Queries the server's option set for the calling thread's options object and applies it -> the verb
+// exchange's last answer (0 when the server ended the query normally), or 136 when an answer held a malformed
+// item (the answers are still read to the server's EndTxn).
+int optSendQuery(Sess_o *sess);

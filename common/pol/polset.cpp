@@ -408,7 +408,7 @@ int MCCmp(const void *a, const void *b)
 void polPtrsInit(PolicyObject *pol)
 {
     if (!pol) return;
-    pol->psqSendQuery = nullptr; // the query goes through the session layer, which fills this slot
+    pol->psqSendQuery = psqSendQuery;
     pol->psqEnableQuery = psqEnableQuery;
     pol->psqDisableQuery = psqDisableQuery;
     pol->psqGetMC = psqGetMC;

@@ -139,6 +139,8 @@ struct PolicyObject {
 };
 
 PolicyObject *new_PolicyObject(clientOptions *values);
+// Fetches the policy set of node through the session's PSQry and installs it (psqInstallPolicySet).
+int psqSendQuery(PolicyObject *pol, Sess_o *sess, char *node);
 void delete_PolicyObject(PolicyObject *pol);
 void polPtrsInit(PolicyObject *pol);
 int psqPolicyObjectUpdate(PolicyObject *pol, clientOptions *values);

@@ -5,13 +5,14 @@
 #include "common/opt/optobj.h"
 #include "common/opt/optserv.h"
 #include "common/opt/optvalid.h"
+#include "common/opt/optitems.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace optitems;
 
 struct ObjectGuard {
     optionObject *object;
@@ -19,20 +20,7 @@ struct ObjectGuard {
     ~ObjectGuard() { delete_optionObject(object); }
 };
 
-Bytes optItem(uint16_t id, uint8_t forced, const std::string &value)
-{
-    size_t length = value.size() + 5;
-    Bytes out{static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length),
-              static_cast<unsigned char>(id >> 8), static_cast<unsigned char>(id), forced};
-    for (char ch : value) out.push_back(static_cast<unsigned char>(ch));
-    return out;
-}
 
-Bytes operator+(Bytes a, const Bytes &b)
-{
-    for (unsigned char ch : b) a.push_back(ch);
-    return a;
-}
 
 uint8_t sourceOf(optionObject *o, uint16_t id)
 {
