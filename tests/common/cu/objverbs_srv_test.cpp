@@ -10,13 +10,16 @@
 #include "common/cu/cuobjverb.h"
 #include "common/cu/cuqryresp.h"
 #include "common/cu/cutxn.h"
+#include "common/ba/txnblock.h"
 #include "common/cu/sdsend.h"
 #include "common/filem/filespec.h"
 #include "common/fio/fioattr.h"
 #include "common/opt/optobj.h"
+#include "common/unx/pssec.h"
 #include "common/unx/psextp.h"
 #include "common/unx/psos.h"
 #include "common/ut/dates.h"
+#include "tests/support/extcmd.h"
 #include "tests/support/testserver.h"
 #include "tests/support/tracecapture.h"
 #include <gtest/gtest.h>
@@ -380,6 +383,82 @@ TEST_F(ServerObjVerbs, AccessRulesDefinedListedAndDeleted)
     ASSERT_EQ(cuAuthDel(sess, rule), 0);
     ASSERT_EQ(cuAuthQry(sess), 0);
     EXPECT_EQ(cuGetAuthQryResp(sess, &rule, &kind, node, owner, pattern), 121) << "an empty rule list";
+}
+
+// Objects sent by the object sender, data and all, are found again with the attribute records the file system
+// layer read for them.
+TEST_F(ServerObjVerbs, SentFilesComeBackWithTheirAttributes)
+{
+    vrktest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::string root = dir.file("x");
+    root.resize(root.size() - 2);
+    const char text[] = "hello world";
+    ASSERT_TRUE(vrktest::writeFile(dir.file("f"), reinterpret_cast<const unsigned char *>(text), 11));
+    uint32_t fsID = fileSpace(root.c_str());
+    ASSERT_NE(fsID, 0u);
+
+    idObject_t *ids = new_idObject();
+    auto item = [&](uint32_t kind, char *description) {
+        TxnBlock t;
+        memset(&t, 0, sizeof t);
+        t.kind = kind;
+        t.fileSpec = name(root.c_str(), "", "/f", fsID);
+        EXPECT_EQ(fioGetAttrib(t.fileSpec, &t.attrib, 0), 0);
+        t.attrib.mcId = kMgmtClass;
+        t.attrib.cgId = kCopyGroup;
+        t.mountWait = CU_MOUNTWAIT_NO;
+        t.description = description;
+        return t;
+    };
+    char description[] = "sent by the sender";
+    TxnBlock backup = item(TXN_BACK_FILE, nullptr), archive = item(TXN_ARCH_FILE, description);
+    ASSERT_EQ(txn([&] { return sdSendObj(sess, &backup, nullptr, nullptr, nullptr, 0, ids); }), 0)
+        << messages.errorLog();
+    ASSERT_EQ(txn([&] { return sdSendObj(sess, &archive, nullptr, nullptr, nullptr, 0, ids); }), 0)
+        << messages.errorLog();
+    delete_idObject(ids);
+    const auto log = server.verbLog();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string &l) {
+                                return l.find(" stored ") != std::string::npos &&
+                                       l.find(" file=-") == std::string::npos;
+                            }),
+              2)
+        << "both copies were stored with their data";
+
+    Attrib local{};
+    ASSERT_EQ(fioGetAttrib(name(root.c_str(), "", "/f", fsID), &local, 0), 0);
+    local.plat.inode &= 0xFFFFFFFFu; // the block carries the low 32 bits
+    local.plat.aclWord = 0;
+    local.mcId = kMgmtClass;
+    local.cgId = kCopyGroup;
+
+    uint32_t gotFS = 0;
+    char hl[64], ll[64], descr[64];
+    Attrib got;
+    ServerAttrib sAttr;
+    ASSERT_EQ(cuBeginTxn(sess), 0);
+    ASSERT_EQ(cuBackQry(sess, "node1", name(root.c_str(), "", "/*", fsID), CU_OBJ_FILE, 0, 0, nullptr, CU_STATE_ANY,
+                        CU_QRY_FALSE, nullptr),
+              0);
+    ASSERT_EQ(cuGetBackQryResp(sess, &gotFS, hl, ll, &got, &sAttr), 0);
+    EXPECT_STREQ(hl, "");
+    EXPECT_STREQ(ll, "/f");
+    local.plat.atime = got.plat.atime; // reading the data for the send may move the access time
+    expectSameAttrib(got, local);
+    EXPECT_EQ(cuGetBackQryResp(sess, &gotFS, hl, ll, &got, &sAttr), 121);
+
+    ASSERT_EQ(cuBeginTxn(sess), 0);
+    ASSERT_EQ(cuArchQry(sess, "node1", name(root.c_str(), "", "/*", fsID), CU_OBJ_FILE, 0, 0, nullptr, CU_QRY_FALSE,
+                        nullptr, nullptr, nullptr, nullptr, nullptr),
+              0);
+    ASSERT_EQ(cuGetArchQryResp(sess, &gotFS, hl, ll, &got, &sAttr, descr), 0);
+    EXPECT_STREQ(ll, "/f");
+    EXPECT_STREQ(descr, description);
+    local.plat.atime = got.plat.atime;
+    expectSameAttrib(got, local);
+    EXPECT_EQ(cuGetArchQryResp(sess, &gotFS, hl, ll, &got, &sAttr, descr), 121);
 }
 
 // The first session's backup query answer has a field running past the verb.
