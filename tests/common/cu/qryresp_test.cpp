@@ -12,7 +12,10 @@
 #include "common/cu/sdsend.h"
 #include "common/filem/filespec.h"
 #include "common/fio/fioattr.h"
+#include "common/cu/cuoptps.h"
 #include "common/opt/opttable.h"
+#include "common/pol/polset.h"
+#include "common/pol/psitems.h"
 #include <gtest/gtest.h>
 #include <cstdarg>
 #include <cstdio>
@@ -146,6 +149,23 @@ TEST_F(QryResp, BackQryRespFillsNamesAndBothRecords)
     EXPECT_EQ(attr.kind, 0x0249);
     attribPlat_t want = samplePlat();
     EXPECT_EQ(memcmp(&attr.plat, &want, sizeof want), 0) << "the platform part comes back as it was sent";
+}
+
+TEST_F(QryResp, RecordsAreBoundToTheClassOfTheirId)
+{
+    using namespace psitems;
+    PolicyObject *pol = sess->sessGetPolicy(sess);
+    ASSERT_NE(pol, nullptr);
+    Bytes set = cat({header("DOM", "PS", "STANDARD", 11, 99), mc("STANDARD", 11, acg("S", 201, 5)),
+                     mc("MC3", 3, bcg("M", 4, 1, 1))});
+    link.feed(Layout(VB_PSQryResp, CU_PSQRYRESP_FIXED).pair(4, 0, static_cast<unsigned>(set.size())).var(set).done());
+    link.feed(verb(VB_EndTxn, {1, 0}));
+    ASSERT_EQ(pol->psqSendQuery(pol, sess, nullptr), 0);
+
+    link.feed(backQryResp(sampleAttr()));
+    ASSERT_EQ(backup(), 0);
+    ASSERT_NE(attr.mcP, nullptr);
+    EXPECT_STREQ(attr.mcP->name, "MC3");
 }
 
 TEST_F(QryResp, EveryRecordKindTakesItsOwnLayout)
