@@ -94,6 +94,8 @@ public:
     }
 
     int port() const { return port_; }
+    // The server's state directory (its database, data/ and the logs).
+    std::string stateDir() const { return dir_ + "/state"; }
 
     // The lines of the verb log since the server's last start.
     std::vector<std::string> verbLog() const

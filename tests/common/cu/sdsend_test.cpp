@@ -2,8 +2,8 @@
 // rename), data verb sizes, the compression decision, Confirm pacing by the transaction timer (time simulated
 // by moving the timer's start back from the engine callback), the callback's answers, and objects that change
 // or vanish while they are sent.
-#include "tests/support/extcmd.h"
 #include "tests/support/fakelink.h"
+#include "tests/support/sendsupport.h"
 #include "common/com/sessobj.h"
 #include "common/com/verb.h"
 #include "common/cu/confirm.h"
@@ -28,29 +28,16 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
 using fakelink::FakeLink;
+using sendtest::Bytes;
+using sendtest::randomData;
+using sendtest::streamOf;
+using sendtest::textData;
 
 constexpr uint32_t kBackIns = 141, kArchIns = 137, kBackUpd = 145, kBackRename = 150;
 constexpr uint32_t kBackInsFixed = 43, kArchInsFixed = 47, kBackUpdFixed = 31;
 
 int quietLog(const char *text) { return static_cast<int>(strlen(text)); }
-
-Bytes textData(size_t n)
-{
-    static const char words[] = "backup archive restore retrieve policy domain management class copy group ";
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(words[(i * 7 + i / 97) % (sizeof words - 1)]);
-    return b;
-}
-
-Bytes randomData(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    Bytes b(n);
-    for (auto &c : b) c = static_cast<unsigned char>(gen());
-    return b;
-}
 
 Bytes expand(const Bytes &stream)
 {
@@ -119,9 +106,7 @@ protected:
     void TearDown() override
     {
         if (sess) sess->sessSetUint8(sess, SESS_U8_LINKBROKEN, 1);
-        fakelink::endSession(sess);
-        delete_optionObject(options);
-        vrDestroyConfirmSettings(confirm);
+        sendtest::endSending(sess, options, confirm);
         delete_idObject(ids);
         for (fileSpec_t *s : specs) fmDeleteFileSpec(s);
         memset(trTestVec, 0, sizeof trTestVec);
@@ -150,8 +135,7 @@ protected:
 
     void write(const std::string &name, const Bytes &data)
     {
-        static const unsigned char none = 0;
-        ASSERT_TRUE(vrktest::writeFile(dir.file(name), data.empty() ? &none : data.data(), data.size()));
+        ASSERT_TRUE(sendtest::writeBytes(dir.file(name), data));
     }
 
     fileSpec_t *spec(const std::string &name)
@@ -162,19 +146,9 @@ protected:
         return s;
     }
 
-    // An item for the named object with its attributes read as the engine reads them.
     TxnBlock item(uint32_t kind, const std::string &name, uint8_t compress = 0)
     {
-        TxnBlock t;
-        memset(&t, 0, sizeof t);
-        t.kind = kind;
-        t.fileSpec = spec(name);
-        EXPECT_EQ(fioGetAttrib(t.fileSpec, &t.attrib, 0), 0) << name;
-        t.attrib.mcId = 3;
-        t.attrib.cgId = 4;
-        t.compress = compress;
-        t.mountWait = 1;
-        return t;
+        return sendtest::makeItem(spec(name), kind, compress);
     }
 
     static int callback(int code, TxnBlock *record, void *data)
@@ -227,23 +201,6 @@ protected:
         return all;
     }
 
-    // The object's data stream as the file layer produces it.
-    Bytes streamOf(const TxnBlock &t)
-    {
-        fioHandle_t *h = nullptr;
-        EXPECT_EQ(fioOpen(t.fileSpec, &t.attrib, FIO_READ, 0, &h), 0);
-        Bytes out;
-        if (!h) return out;
-        Bytes buf(65536);
-        for (;;) {
-            uint32_t got = 0;
-            int rc = fioRead(h, buf.data(), static_cast<uint32_t>(buf.size()), &got);
-            out.insert(out.end(), buf.begin(), buf.begin() + got);
-            if (rc != 0) break;
-        }
-        fioClose(h);
-        return out;
-    }
 };
 
 // A variable field of a received verb with a fixed part of fixedLen bytes and its pair at pairAt.
@@ -255,13 +212,7 @@ std::string field(const Sent &s, uint32_t fixedLen, uint32_t pairAt)
     return p ? std::string(reinterpret_cast<const char *>(p), len) : std::string("<bad field>");
 }
 
-Bytes attribBlock(const Attrib &a)
-{
-    Bytes b(SD_ATTR_BLOCK_LEN);
-    AttribToNet(b.data(), &a);
-    AttribDepToNetDep(b.data() + SD_ATTR_HDR_LEN, &a.plat);
-    return b;
-}
+using sendtest::attribBlock;
 
 TEST_F(Sender, PlainFilesOfSeveralSizes)
 {
@@ -454,12 +405,7 @@ TEST_F(Sender, CompressedDataExpandsToTheStream)
             }
         }
 
-        fakelink::endSession(sess);
-        sess = nullptr;
-        delete_optionObject(options);
-        options = nullptr;
-        vrDestroyConfirmSettings(confirm);
-        confirm = nullptr;
+        sendtest::endSending(sess, options, confirm);
         link = FakeLink();
         stats.clear();
     }
@@ -468,23 +414,14 @@ TEST_F(Sender, CompressedDataExpandsToTheStream)
 // The classic tool reads the sent stream once its magic is the classic one and the group-aligned flag is clear.
 TEST_F(Sender, CompressedDataExpandsWithUncompress)
 {
-    if (vrktest::runProgram({"uncompress", "-V"}, "", "") == 127)
-        GTEST_SKIP() << "uncompress not installed (package ncompress, tools/install-deps)";
+    if (!sendtest::haveUncompress()) GTEST_SKIP() << "uncompress not installed (package ncompress, tools/install-deps)";
     open();
     write("f", textData(700000));
     TxnBlock t = item(TXN_BACK_FILE, "f", 2);
     ASSERT_EQ(send(t), 0);
     Bytes data = dataSent();
     ASSERT_GT(data.size(), 4u);
-    Bytes z(data.begin() + 1, data.end());
-    z[0] = 0x1F;
-    z[1] = 0x9D;
-    z[2] &= static_cast<unsigned char>(~0x40);
-    ASSERT_TRUE(vrktest::writeFile(dir.file("f.Z"), z.data(), z.size()));
-    ASSERT_EQ(vrktest::runProgram({"uncompress", "-c"}, dir.file("f.Z"), dir.file("out")), 0);
-    Bytes back;
-    ASSERT_TRUE(vrktest::readFile(dir.file("out"), back));
-    EXPECT_TRUE(back == streamOf(t));
+    EXPECT_TRUE(sendtest::uncompressObject(data, dir) == streamOf(t));
 }
 
 TEST_F(Sender, CompressionThatGrows)
@@ -588,12 +525,7 @@ TEST_F(Sender, ConfirmsWhereTheTimerPutsThem)
         }
         EXPECT_EQ(link.unread(), 0u);
 
-        fakelink::endSession(sess);
-        sess = nullptr;
-        delete_optionObject(options);
-        options = nullptr;
-        vrDestroyConfirmSettings(confirm);
-        confirm = nullptr;
+        sendtest::endSending(sess, options, confirm);
         link = FakeLink();
         stats.clear();
         onStats = nullptr;
@@ -618,12 +550,7 @@ TEST_F(Sender, ConfirmAnsweredNoStopsTheSend)
         ASSERT_FALSE(ty.empty());
         EXPECT_EQ(ty.back(), VB_Confirm);   // nothing more for the object
 
-        fakelink::endSession(sess);
-        sess = nullptr;
-        delete_optionObject(options);
-        options = nullptr;
-        vrDestroyConfirmSettings(confirm);
-        confirm = nullptr;
+        sendtest::endSending(sess, options, confirm);
         link = FakeLink();
         onStats = nullptr;
     }
