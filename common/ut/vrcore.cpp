@@ -1,19 +1,12 @@
 // Core start-up and clean-up, in the order the layers depend on one another, and the main anchor.
-// The communication layer's table is reached through weak references until that layer is part of the build.
 #include "common/ut/vrcore.h"
+#include "common/com/commobj.h"
 #include "common/fio/fioshared.h"
 #include "common/mem/mempool.h"
 #include "common/mem/vrkmem.h"
 #include "common/nls/nllog.h"
 #include "common/nls/nlmsg.h"
 #include "common/ut/trace.h"
-
-// The communication layer's process-wide method table. A program that links no communication code has no
-// methods to set up or tear down, so a missing definition is simply not called.
-void commInitGlobalFuncTable() __attribute__((weak));
-void commMutexInit() __attribute__((weak));
-void commGlobalTerminate() __attribute__((weak));
-void commMutexDestroy() __attribute__((weak));
 
 MainAnchor *GAnchorP = nullptr;
 
@@ -22,8 +15,8 @@ int vrCoreInit()
     nlsCallbacks_t callbacks{}; // all null: every severity writes to standard output
     vrkInitMemStatics();
     mpPoolInit();
-    if (commInitGlobalFuncTable) commInitGlobalFuncTable();
-    if (commMutexInit) commMutexInit();
+    commInitGlobalFuncTable();
+    commMutexInit();
     fioMutexInit();
     psbmMutexInit();
     newNlsGlobalObject(&callbacks);
@@ -37,9 +30,9 @@ int vrCoreInit()
 
 int vrCoreCleanUp()
 {
-    if (commGlobalTerminate) commGlobalTerminate();
+    commGlobalTerminate();
     destroyNlsGlobalObject();
-    if (commMutexDestroy) commMutexDestroy();
+    commMutexDestroy();
     fioMutexDestroy();
     psbmMutexDestroy();
     mpDestroyAll();
