@@ -2,6 +2,7 @@
 // positional words and optional KEYWORD value pairs; settings go to the database, faults to the fault table.
 #include "tools/testsrv/srvcmd.h"
 #include "tools/testsrv/srvobjlay.h"
+#include "tools/testsrv/srvpol.h"
 #include "tools/testsrv/srvstate.h"
 #include "tools/testsrv/srvverb.h"
 #include <algorithm>
@@ -253,7 +254,8 @@ CmdResult cmdFault(Ctx &c) {
                 return syntax("usage: FAULT MALFORM kind VERB name (unknown verb " + c.arg(3) + ")");
         }
         Malform kind = static_cast<Malform>(k + 1);
-        static constexpr uint32_t kWithFields[] = {vtIdentifyResp, vtSignOnResp, vtSignOnEResp};
+        static constexpr uint32_t kWithFields[] = {vtIdentifyResp, vtSignOnResp, vtSignOnEResp, vtPSQryResp,
+                                                   vtOptQryResp};
         if (kind == Malform::FieldPast && verb != 0 && firstPairOf(verb) == 0 &&
             std::find(std::begin(kWithFields), std::end(kWithFields), verb) == std::end(kWithFields))
             return failed("FIELDPAST needs an answer with variable fields: IdentifyResp, SignOnEResp, "
@@ -268,6 +270,14 @@ CmdResult cmdFault(Ctx &c) {
     return syntax("unknown FAULT command");
 }
 
+// The policy and option-set commands, by their keywords.
+CmdResult cmdPolicy(Ctx &c) {
+    std::string keywords;
+    for (size_t i = 0; i < c.first; ++i)
+        keywords += (i ? " " : "") + upper(c.w[i]);
+    return runPolicyCommand(keywords, c.db, Words(c.w.begin() + static_cast<std::ptrdiff_t>(c.first), c.w.end()));
+}
+
 struct Command {
     const char *keywords; // blank-separated
     CmdResult (*run)(Ctx &);
@@ -279,6 +289,18 @@ constexpr Command kCommands[] = {
     {"REGISTER ADMIN", cmdRegisterAdmin, 1},
     {"EXPIRE NODE", cmdExpireNode, -1},
     {"EXPIRE ADMIN", cmdExpireAdmin, -1},
+    {"DEFINE DOMAIN", cmdPolicy, -1},
+    {"DEFINE POLICYSET", cmdPolicy, -1},
+    {"DEFINE MGMTCLASS", cmdPolicy, -1},
+    {"DEFINE COPYGROUP", cmdPolicy, -1},
+    {"ASSIGN DEFMGMTCLASS", cmdPolicy, -1},
+    {"ACTIVATE POLICYSET", cmdPolicy, -1},
+    {"UPDATE NODE", cmdPolicy, -1},
+    {"DEFINE CLOPTSET", cmdPolicy, -1},
+    {"DEFINE CLIENTOPT", cmdPolicy, -1},
+    {"SET OPTIONCHUNK", cmdPolicy, -1},
+    {"SET CLIENTEVENTS", cmdPolicy, -1},
+    {"QUERY EVENTS", cmdPolicy, -1},
     {"SET", cmdSet, -1},
     {"FAULT", cmdFault, -1},
 };

@@ -9,6 +9,7 @@
 #include "tools/testsrv/srvcmd.h"
 #include "tools/testsrv/srvlog.h"
 #include "tools/testsrv/srvobj.h"
+#include "tools/testsrv/srvpol.h"
 #include "tools/testsrv/srvobjlay.h"
 #include "tools/testsrv/srvstate.h"
 #include "tools/testsrv/srvverb.h"
@@ -353,6 +354,7 @@ bool Session::handle(const Verb &v, const Parsed &p) {
         {
             Builder b(vtSignOnEResp, 29);
             unsigned char events[125] = {};
+            clientEventVector(db_, events);
             b.u8(4, 0);
             b.field(5, events, sizeof events);
             b.u32(9, set_.commTimeout);
@@ -441,7 +443,7 @@ bool Session::handle(const Verb &v, const Parsed &p) {
     case vtEndTxnResp:
         return unexpected("the server asked for no answer");
     default:
-        if (servesObjectVerb(v.type))
+        if (servesObjectVerb(v.type) || servesPolicyVerb(v.type))
             return onObjectVerb(v, p, inTxn);
         end(std::string("verb ") + verbName(v.type) + " (" + std::to_string(v.type) + ") is not served");
         return false;
@@ -463,7 +465,7 @@ bool Session::onObjectVerb(const Verb &v, const Parsed &p, bool inTxn) {
                      [this](const Verb &answer) { return send(answer); },
                      [this](Verb &next, Parsed &np) { return nextVerb(next, np); },
                      [this](const std::string &reason) { end(reason); }};
-    ObjResult r = handleObjectVerb(os, v, p, inTxn);
+    ObjResult r = servesPolicyVerb(v.type) ? handlePolicyVerb(os, v, p, inTxn) : handleObjectVerb(os, v, p, inTxn);
     if (r == ObjResult::TxnEnded) {
         txn_.discard();
         state_ = State::SignedOn;

@@ -47,11 +47,14 @@ CREATE TABLE IF NOT EXISTS objects(
   size INTEGER NOT NULL DEFAULT 0, attrib BLOB NOT NULL DEFAULT x'', datafile TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS objects_name ON objects(fsid, hl, ll, repository);
 CREATE TABLE IF NOT EXISTS policy_domains(name TEXT PRIMARY KEY, description TEXT NOT NULL DEFAULT '',
-  active_set TEXT NOT NULL DEFAULT '');
+  active_set TEXT NOT NULL DEFAULT '', activated INTEGER NOT NULL DEFAULT 0,
+  backretention INTEGER NOT NULL DEFAULT 30, archretention INTEGER NOT NULL DEFAULT 365);
 CREATE TABLE IF NOT EXISTS policy_sets(domain TEXT NOT NULL, name TEXT NOT NULL,
   description TEXT NOT NULL DEFAULT '', PRIMARY KEY(domain, name));
 CREATE TABLE IF NOT EXISTS mgmt_classes(domain TEXT NOT NULL, policyset TEXT NOT NULL, name TEXT NOT NULL,
   is_default INTEGER NOT NULL DEFAULT 0, description TEXT NOT NULL DEFAULT '',
+  spacemgtechnique INTEGER NOT NULL DEFAULT 3, automignonuse INTEGER NOT NULL DEFAULT 0,
+  migrequiresbkup INTEGER NOT NULL DEFAULT 1, migdestination TEXT NOT NULL DEFAULT 'SPACEMGPOOL',
   PRIMARY KEY(domain, policyset, name));
 CREATE TABLE IF NOT EXISTS copy_groups(domain TEXT NOT NULL, policyset TEXT NOT NULL, class TEXT NOT NULL,
   kind TEXT NOT NULL, versions_exist INTEGER, versions_deleted INTEGER, retain_extra INTEGER,

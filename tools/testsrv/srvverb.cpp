@@ -3,6 +3,7 @@
 #include "tools/testsrv/srvverb.h"
 #include "common/ut/byteorder.h"
 #include "tools/testsrv/srvobjlay.h"
+#include "tools/testsrv/srvpol.h"
 #include <array>
 #include <cstdarg>
 #include <cstdio>
@@ -207,6 +208,11 @@ constexpr Layout kLayouts[] = {
     {vtIdentifyResp, 45, 2, {{13, 0, 64, "server name"}, {17, 0, 32, "server type"}}},
     {vtSignOnEResp, 29, 1, {{5, 0, 65535, "event vector"}}},
     {vtSignOnResp, 18, 1, {{4, 0, 16, "reply text"}}},
+    {vtPSQry, 8, 1, {{4, 0, 64, "node name"}}},
+    {vtOptQry, 16, 0, {}},
+    {vtEventLog, 30, 2, {{10, 0, 3000, "insert items"}, {14, 0, 3000, "message text"}}},
+    {vtPSQryResp, 8, 1, {{4, 0, 65535, "policy set data"}}},
+    {vtOptQryResp, 20, 1, {{4, 0, 65535, "option data"}}},
 };
 
 const Layout *layoutOf(uint32_t type) {
@@ -270,6 +276,16 @@ std::string checkValues(const Verb &v) {
             return format("SignOnAsAdmin words at 12 and 16 are 0x%08X and 0x%08X, not 0", v.u32(12),
                           v.u32(16));
         return "";
+    case vtEventLog: {
+        if (v.u8(9) != kCodePageAscii)
+            return format("event text in code page %u, not 21", v.u8(9));
+        for (size_t i = 18; i < 30; ++i)
+            if (v.u8(i) != 0)
+                return format("EventLog byte %zu is 0x%02X, not 0", i, v.u8(i));
+        if (v.length - v.pos(30) > 3000)
+            return format("event of %zu bytes is longer than 3000", static_cast<size_t>(v.length - v.pos(30)));
+        return "";
+    }
     case vtAdmCmd:
         if (v.u8(8) > 1 || v.u8(9) > 1)
             return format("commit flag %u or confirm flag %u is not 0 or 1", v.u8(8), v.u8(9));
@@ -534,6 +550,14 @@ std::string describe(const Verb &v, uint8_t cp) {
         return format("value=%u auth=%u result=%u", v.u16(4), v.u8(6), v.u8(7));
     case vtOpenReg:
         return format("password=%zu contact=%s", p.fields[0].length, text(1).c_str());
+    case vtPSQry:
+        return format("node=%s", text(0).c_str());
+    case vtPSQryResp:
+    case vtOptQryResp:
+        return format("data=%zu", p.fields[0].length);
+    case vtEventLog:
+        return format("msg=%u sev=%u inserts=%u items=%zu text=%s", v.u16(4), v.u8(6), v.u16(7), p.fields[0].length,
+                      token(textFrom(v, p.fields[1], kCodePageAscii)).c_str());
     default:
         return "";
     }

@@ -1,0 +1,35 @@
+// Policy, client option sets and client events in the test server: the commands that define policy domains,
+// policy sets, management classes with their copy groups and client option sets and assign them to nodes; the
+// policy-set and option-set queries answered from them; and EventLog verbs kept as client events.
+#pragma once
+#include "tools/testsrv/srvcmd.h"
+#include "tools/testsrv/srvobj.h"
+#include "tools/testsrv/srvverb.h"
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tsrv {
+
+class Db;
+
+enum : uint32_t { vtPSQry = 160, vtPSQryResp = 161, vtOptQry = 162, vtOptQryResp = 163, vtEventLog = 224 };
+
+// The id the server gives its grace-period class, which no definition can take.
+constexpr uint32_t kGraceClassId = 0x7FFFFFFF;
+
+// True for PSQry, OptQry and EventLog.
+bool servesPolicyVerb(uint32_t type);
+// Handles one checked verb of those of a signed-on node. The two queries must be the only verb of their
+// transaction, which the server's EndTxn ends; EventLog is taken in or out of a transaction and not answered.
+ObjResult handlePolicyVerb(ObjectSession &session, const Verb &verb, const Parsed &parsed, bool inTxn);
+
+// The event vector of SignOnEResp: one bit per message 14000 to 14999 that nodes may send as EventLog, most
+// significant bit first; all set after SET CLIENTEVENTS ALL, none by default.
+void clientEventVector(Db &db, unsigned char vector[125]);
+
+// Runs a command of this module named by its upper-case keywords ("DEFINE DOMAIN", "ASSIGN DEFMGMTCLASS",
+// "SET OPTIONCHUNK", "SET CLIENTEVENTS", "QUERY EVENTS" ...); args are the words after them.
+CmdResult runPolicyCommand(const std::string &keywords, Db &db, const std::vector<std::string> &args);
+
+} // namespace tsrv
