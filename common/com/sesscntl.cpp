@@ -10,6 +10,7 @@
 #include "common/nls/nlmsg.h"
 #include "common/nls/nlsstr.h"
 #include "common/opt/optobj.h"
+#include "common/opt/optserv.h"
 #include "common/pol/polset.h"
 #include "common/unx/psextp.h"
 #include "common/unx/psos.h"
@@ -20,9 +21,6 @@
 #include "common/ut/trace.h"
 #include <cstring>
 #include <unistd.h>
-
-// The server's option set is queried by the options layer when it is part of the program.
-int optSendQuery(Sess_o *sess) __attribute__((weak));
 
 namespace {
 
@@ -439,21 +437,20 @@ int CheckSession(Sess_o *sess, uint32_t flag)
     optionObject *object = scOptionObject(sess);
     if (flag == 1 && sess->sessTestFuncMap(sess, SESS_FUNC_ENHANCED) &&
         sess->sessGetUint8(sess, SESS_U8_CLIENTTYPE) < CT_FIRST_ADMIN_TYPE) {
-        if (object && object->optTypeFreeOptions)
-            object->optTypeFreeOptions(object, OPT_SRC_SERVER_DEFAULT | OPT_SRC_SERVER_FORCED);
-        int rc = optSendQuery ? optSendQuery(sess) : RC_OK;
+        if (object) optTypeFreeOptions(object, OPT_SRC_SERVER_DEFAULT | OPT_SRC_SERVER_FORCED);
+        int rc = optSendQuery(sess);
         if (rc == RC_NOTHING_MATCHED)
             TRACE(TR_CONFIG, "checkSession(): optSendQuery(): RC_ABORT_NO_MATCH\n");
-        else if (rc != RC_OK && Trace[TR_CONFIG])
+        else if (rc != RC_OK)
             trLogPrintf(__FILE__, __LINE__, TR_CONFIG, "checkSession(): optSendQuery(): reasoncode = %d \n", rc);
     }
     if (Trace[TR_CONFIG] && object && object->optDisplay) object->optDisplay(object);
     if (flag != 1) return RC_OK;
 
+    // A session without its policy object is one whose creation ran out of memory.
     PolicyObject *policy = sess->sessGetPolicy(sess);
-    int rc = policy && policy->psqSendQuery
-                 ? policy->psqSendQuery(policy, sess, sess->sessGetString(sess, SESS_STR_ACCESSNODE))
-                 : RC_COMM_UNAVAILABLE;
+    int rc = policy ? policy->psqSendQuery(policy, sess, sess->sessGetString(sess, SESS_STR_ACCESSNODE))
+                    : RC_NO_MEMORY;
     if (rc != RC_OK) {
         Logoff(sess);
         return rc;

@@ -1,7 +1,8 @@
 // Test support: the server's side of the sign-on dialogue on 127.0.0.1 in a thread of the test, written from
 // the verb layouts alone. Identify, SignOn with SignOnEnhanced, the challenge exchange keyed by each node's
-// password (authentication on or off), AuthResult, Ping, SignOff, and the password update and open
-// registration inside a transaction; faults on request. Every wait is bounded.
+// password (authentication on or off), AuthResult, Ping, SignOff, the password update and open registration
+// inside a transaction, and option and policy queries that match nothing; faults on request. Every wait is
+// bounded.
 #pragma once
 #include "common/ut/byteorder.h"
 #include "common/ut/des.h"
@@ -38,6 +39,7 @@ struct Config {
     bool echoWrong = false;        // the client's nonce comes back altered
     bool shortAuthAnswer = false;  // the server's SignOnAuth carries 8 bytes instead of 16
     int signOnResult = -1;         // a fixed SignOnResp result instead of the node's state
+    int queryReason = 2;           // the abort reason that ends an OptQry or PSQry (2: nothing matched)
     std::string serverName = "PEERSRV";
     std::string serverType = "Linux";
 };
@@ -96,6 +98,15 @@ public:
         for (const std::string &e : events())
             if (e == line || e.rfind(line + " ", 0) == 0) n++;
         return n;
+    }
+    // Waits up to two seconds for the count of a line to reach n (the peer notes on its own threads).
+    bool reaches(const std::string &line, size_t n)
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (count(line) >= n) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
     int sessions() const { return sessions_; }
 
@@ -227,6 +238,8 @@ private:
             case 218: verUpd(c, v); break;
             case 221: openReg(c, v); break;
             case 19: endTxn(c, v); break;
+            case 160:
+            case 162: query(c, type); break;
             default: note("close unexpected " + std::to_string(type)); return;
             }
         }
@@ -369,6 +382,17 @@ private:
         c.pendingRegistration = true;
         c.pendingPassword = password;
         c.pendingContact = contact;
+    }
+
+    // A query ends with the server's EndTxn at once: nothing matched, or the reason configured.
+    void query(Conn &c, uint8_t type)
+    {
+        note(type == 162 ? "in OptQry" : "in PSQry");
+        c.inTxn = false;
+        std::vector<unsigned char> r(6, 0);
+        r[4] = 2;
+        r[5] = static_cast<unsigned char>(config_.queryReason);
+        sendVerb(c.fd, r, 19);
     }
 
     void endTxn(Conn &c, const std::vector<unsigned char> &v)

@@ -543,6 +543,30 @@ TEST_F(SignOn, CheckSessionSignsOnOnlyWhenNotConnected)
     EXPECT_EQ(peer.count("in Ping"), 1u) << "the connection is tested, not opened again";
 }
 
+TEST_F(SignOn, CheckSessionFetchesOptionsAndPolicySetOnRequest)
+{
+    const struct {
+        bool enhanced;
+        size_t optionQueries;
+    } cases[] = {{true, 1}, {false, 0}};
+    peer.addNode("NODE1", "SECRET");
+    strcpy(o->curVerifier, "SECRET");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "enhanced " << c.enhanced);
+        peer.config().enhanced = c.enhanced;
+        const size_t options0 = peer.count("in OptQry"), policies0 = peer.count("in PSQry");
+        const size_t signOffs0 = peer.count("close SignOff");
+        openSession();
+        // Nothing matched for the options is no failure; a policy set that cannot be had ends the session.
+        EXPECT_NE(CheckSession(sess, 1), 0);
+        EXPECT_TRUE(peer.reaches("close SignOff", signOffs0 + 1));
+        EXPECT_EQ(peer.count("in OptQry") - options0, c.optionQueries);
+        EXPECT_EQ(peer.count("in PSQry") - policies0, 1u);
+        EXPECT_FALSE(sess->sessIsSignedOn(sess));
+        closeSession();
+    }
+}
+
 // Re-open callback: answers from a script, step by step.
 std::vector<int> steps;
 std::deque<int> reopenAnswers;
