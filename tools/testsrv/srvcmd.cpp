@@ -17,36 +17,6 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-bool same(const std::string &a, const char *b) {
-    return strcasecmp(a.c_str(), b) == 0;
-}
-
-std::string upper(std::string s) {
-    for (char &c : s)
-        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-CmdResult ok(std::string line) {
-    return {kCmdOk, {std::move(line)}};
-}
-CmdResult syntax(std::string why) {
-    return {kCmdSyntax, {std::move(why)}};
-}
-CmdResult failed(std::string why) {
-    return {kCmdFailed, {std::move(why)}};
-}
-
-// A whole number within [lo, hi]; false when the word is not one.
-bool number(const std::string &word, unsigned long lo, unsigned long hi, unsigned long &out) {
-    if (word.empty() || word.size() > 10)
-        return false;
-    for (char c : word)
-        if (!isdigit(static_cast<unsigned char>(c)))
-            return false;
-    out = strtoul(word.c_str(), nullptr, 10);
-    return out >= lo && out <= hi;
-}
 
 // Picks one of the choices (case ignored); -1 when the word is none of them.
 int choice(const std::string &word, std::initializer_list<const char *> choices) {
@@ -432,6 +402,36 @@ std::string maskedCommand(const std::string &line) {
         out += (i ? " " : "") + (secret ? std::string("****") : w[i]);
     }
     return out;
+}
+
+bool same(const std::string &a, const char *b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
+
+std::string upper(std::string s) {
+    for (char &c : s)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+CmdResult ok(std::string line) {
+    return {kCmdOk, {std::move(line)}};
+}
+CmdResult syntax(std::string why) {
+    return {kCmdSyntax, {std::move(why)}};
+}
+CmdResult failed(std::string why) {
+    return {kCmdFailed, {std::move(why)}};
+}
+
+bool number(const std::string &word, unsigned long lo, unsigned long hi, unsigned long &out) {
+    if (word.empty() || word.size() > 10)
+        return false;
+    for (char c : word)
+        if (!isdigit(static_cast<unsigned char>(c)))
+            return false;
+    out = strtoul(word.c_str(), nullptr, 10);
+    return out >= lo && out <= hi;
 }
 
 CmdResult runCommand(const std::string &line, Db &db, Faults &faults) {

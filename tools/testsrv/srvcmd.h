@@ -73,6 +73,15 @@ bool splitWords(const std::string &line, std::vector<std::string> &words, std::s
 std::string maskedCommand(const std::string &line);
 // Runs one command line; an empty or comment line does nothing and succeeds.
 CmdResult runCommand(const std::string &line, Db &db, Faults &faults);
+
+// Word helpers shared by the command handlers.
+bool same(const std::string &a, const char *b);      // equal ignoring case
+std::string upper(std::string s);
+CmdResult ok(std::string line);
+CmdResult syntax(std::string why);
+CmdResult failed(std::string why);
+// A whole number within [lo, hi]; false when the word is not one.
+bool number(const std::string &word, unsigned long lo, unsigned long hi, unsigned long &out);
 // Runs every line of a file; stops at the first failure and reports it as "file:line: reason".
 bool runCommandFile(const std::string &path, Db &db, Faults &faults, std::string &why);
 

@@ -48,35 +48,6 @@ constexpr OptionName kOptionNames[] = {
     {"VERBOSE", 391},
 };
 
-bool same(const std::string &a, const char *b) {
-    return strcasecmp(a.c_str(), b) == 0;
-}
-
-std::string upper(std::string s) {
-    for (char &c : s)
-        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-CmdResult ok(std::string line) {
-    return {kCmdOk, {std::move(line)}};
-}
-CmdResult syntax(std::string why) {
-    return {kCmdSyntax, {std::move(why)}};
-}
-CmdResult failed(std::string why) {
-    return {kCmdFailed, {std::move(why)}};
-}
-
-bool number(const std::string &word, unsigned long lo, unsigned long hi, unsigned long &out) {
-    if (word.empty() || word.size() > 10)
-        return false;
-    for (char c : word)
-        if (!isdigit(static_cast<unsigned char>(c)))
-            return false;
-    out = strtoul(word.c_str(), nullptr, 10);
-    return out >= lo && out <= hi;
-}
 
 // A count of 0 to 9999, or NOLIMIT.
 bool count(const std::string &word, unsigned long &out) {
