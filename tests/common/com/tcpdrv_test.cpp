@@ -498,11 +498,15 @@ TEST_F(TcpTest, WritingToAPeerThatHasGoneFails)
     ASSERT_EQ(commOpen(object), 0);
     peer.thread.join();
     peer.thread = std::thread([] {});
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::string data = pattern(4096);
-    // The process survives the broken pipe; the failure comes back as -50.
-    int rc = commWrite(object, data.data(), 4096);
-    if (rc == 0) rc = commFlush(object);
+    // The process survives the broken pipe; the failure comes back as -50. The peer's reset may take a moment
+    // to arrive on a busy machine, so writes are repeated (bounded) until one fails.
+    int rc = 0;
+    for (int round = 0; round < 60 && rc == 0; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        rc = commWrite(object, data.data(), 4096);
+        if (rc == 0) rc = commFlush(object);
+    }
     EXPECT_EQ(rc, COMM_RC_FAILURE);
     EXPECT_NE(errorLog.find("MSG20601"), std::string::npos);
 }
