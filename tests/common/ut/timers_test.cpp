@@ -161,8 +161,9 @@ TEST(Timers, TimeOfDay)
     struct timeval tv = {0, -1};
     time_t before = time(nullptr);
     ASSERT_EQ(GetTod(&tv), 0);
-    EXPECT_GE(tv.tv_sec, before);
-    EXPECT_LE(tv.tv_sec, time(nullptr));
+    // time() reads the kernel's coarse clock, which may trail the precise one by a tick: allow one second.
+    EXPECT_GE(tv.tv_sec + 1, before);
+    EXPECT_LE(tv.tv_sec, time(nullptr) + 1);
     EXPECT_GE(tv.tv_usec, 0);
     EXPECT_LT(tv.tv_usec, 1000000);
 }
