@@ -4,7 +4,10 @@
 // and password changes the server accepts and refuses.
 #include "common/com/sesscntl.h"
 #include "common/com/sessobj.h"
+#include "common/opt/optinex.h"
 #include "common/opt/optobj.h"
+#include "common/opt/optvalid.h"
+#include "common/pol/polset.h"
 #include "common/unx/psextp.h"
 #include "common/unx/psos.h"
 #include "common/unx/pswdf.h"
@@ -252,6 +255,36 @@ TEST_F(ServerSignOn, OpenRegistrationRegistersANodeThatThenSignsOn)
     EXPECT_EQ(loggedAnywhere("ctype=2 node=NEWNODE"), 1u);
     EXPECT_EQ(sess->sessGetUint8(sess, SESS_U8_KEYESTABLISHED), 1) << "the new node proved its password";
     EXPECT_EQ(stored(), "REGPW1");
+}
+
+// The node's policy domain with one class and its client option set: a forced option and an exclude.
+const char kPolicy[] = "DEFINE DOMAIN DOM1\n"
+                       "DEFINE POLICYSET DOM1 SET1\n"
+                       "DEFINE MGMTCLASS DOM1 SET1 MC1\n"
+                       "DEFINE COPYGROUP DOM1 SET1 MC1 TYPE BACKUP\n"
+                       "ASSIGN DEFMGMTCLASS DOM1 SET1 MC1\n"
+                       "ACTIVATE POLICYSET DOM1 SET1\n"
+                       "DEFINE CLOPTSET OPTS1\n"
+                       "DEFINE CLIENTOPT OPTS1 INCLEXCL \"exclude /tmp/*\" FORCE YES\n"
+                       "UPDATE NODE NODE1 DOMAIN DOM1 CLOPTSET OPTS1\n";
+
+TEST_F(ServerSignOn, CheckSessionBringsTheServersOptionsAndPolicySet)
+{
+    start(kPolicy);
+    openSession();
+    // What an earlier answer of the server left, and a statement of the user's own.
+    ASSERT_EQ(optValidateAnyOptionStr(options, "EXCLUDE /var/*", 1, OPT_SRC_SERVER_DEFAULT), 0);
+    ASSERT_EQ(optValidateAnyOptionStr(options, "EXCLUDE /home/*", 1, OPT_SRC_FILE), 0);
+    ASSERT_EQ(CheckSession(sess, 1), 0) << messages.errorLog();
+    std::vector<std::string> excludes;
+    for (OptInclExcl *e = o->fileInExList; e; e = e->nextP) excludes.push_back(e->rawForm ? e->rawForm : "");
+    EXPECT_EQ(excludes, (std::vector<std::string>{"/tmp/*", "/home/*"}));
+    PolicyObject *policy = sess->sessGetPolicy(sess);
+    ASSERT_NE(policy, nullptr);
+    EXPECT_NE(policy->psqGetMC(policy, "MC1", 0), nullptr);
+
+    ASSERT_EQ(CheckSession(sess, 0), 0);
+    EXPECT_TRUE(server.sessionLog(2).empty()) << "the second check found the session connected";
 }
 
 TEST_F(ServerSignOn, PasswordChangeAcceptedAndRefused)
