@@ -287,6 +287,26 @@ TEST_F(ServerSignOn, CheckSessionBringsTheServersOptionsAndPolicySet)
     EXPECT_TRUE(server.sessionLog(2).empty()) << "the second check found the session connected";
 }
 
+TEST_F(ServerSignOn, AdministratorSignOnOnAnOpenedSession)
+{
+    start("REGISTER ADMIN BOSS bosspw1\n");
+    openSession();
+    ASSERT_TRUE(messages.begin("COMMFULL SESSION"));
+    ASSERT_EQ(scInitializeTheSession(sess), 0);
+    char password[] = "BOSSPW1";
+    EXPECT_EQ(scSignOnAsAdmin(sess, "boss", password, 7), 0) << messages.errorLog();
+    char wrong[] = "NOTIT12";
+    closeSession();
+    openSession();
+    ASSERT_EQ(scInitializeTheSession(sess), 0);
+    EXPECT_EQ(scSignOnAsAdmin(sess, "boss", wrong, 7), 53);
+    const std::string text = messages.end();
+    EXPECT_TRUE(logged(1, "out 40 SignOnAsAdminResp"));
+    EXPECT_NE(text.find("bytes not shown"), std::string::npos) << "the password part of the verb is not dumped";
+    EXPECT_NE(messages.errorLog().find("scSignOnAsAdmin: Error 53 receiving SignOnAsAdminResp"), std::string::npos)
+        << messages.errorLog();
+}
+
 TEST_F(ServerSignOn, PasswordChangeAcceptedAndRefused)
 {
     start();
