@@ -7,6 +7,7 @@ set -u
 build=${1:-build}
 limit=${VRK_DEMO_TIMEOUT:-120}
 node=DEMONODE
+password=demo-$$
 
 # The whole run under one time limit: timeout ends this script and everything it started.
 if [ -z "${VRK_DEMO_TIMED:-}" ]; then
@@ -60,7 +61,7 @@ ln -s readme.txt "$tree/readme.link"
 #    TCPPORT option takes 1000 to 32767, below the kernel's range for --port 0, so a port is drawn from
 #    10000 to 32767 and drawn again while the server finds it taken.
 mkdir -p "$tmp/srv"
-printf 'REGISTER NODE %s demopass CONTACT "vrk demo"\n' "$node" >"$tmp/srv/init.txt"
+printf 'REGISTER NODE %s %s CONTACT "vrk demo"\nSET AUTHENTICATION ON\n' "$node" "$password" >"$tmp/srv/init.txt"
 start_server() {
     "$server" --dir "$tmp/srv/state" --port "$1" --idle "$limit" --init "$tmp/srv/init.txt" \
         >"$tmp/srv/out" 2>"$tmp/srv/err" &
@@ -102,6 +103,8 @@ SERVERNAME DEMO
    TCPPORT $port
    NODENAME $node
    PASSWORDDIR $tmp/pw
+   COMPRESSION yes
+   PASSWORDACCESS GENERATE
 EOF
 cat >"$tmp/dir/vrk.opt" <<EOF
 * User options of the demo.
@@ -112,10 +115,25 @@ VRK_CONFIG=$tmp/dir/vrk.opt
 VRK_LOG=$tmp/log/
 export VRK_DIR VRK_CONFIG VRK_LOG
 
-# 4. The client.
-"$client" "$tree"
+# 4. The client, twice. The server asks for the node's password: the first run reads it from standard input,
+#    as a user would type it, and keeps it encrypted in the password file; the second run, with nothing on
+#    its input, signs on with the stored password, finds the file space registered and backs up the tree
+#    again after a change, so that the query compares the new active versions.
+echo "demo: first run, the password given on standard input"
+printf '%s\n' "$password" | "$client" "$tree"
 rc=$?
-[ $rc -eq 0 ] || fail "vrkdemo ended with status $rc"
+[ $rc -eq 0 ] || fail "the first run of vrkdemo ended with status $rc"
+pwfile=$tmp/pw/DEMO
+if [ ! -s "$pwfile" ]; then
+    fail "no password file was written in PASSWORDDIR"
+elif grep -q -F "$password" "$pwfile"; then
+    fail "the password file holds the password in the clear"
+fi
+echo "changed before the second run" >>"$tree/readme.txt"
+echo "demo: second run, the password from the password file"
+"$client" "$tree" </dev/null
+rc=$?
+[ $rc -eq 0 ] || fail "the second run of vrkdemo ended with status $rc"
 if [ -s "$tmp/log/vrkerror.log" ]; then
     echo "demo: the client's error log:"
     sed 's/^/  /' "$tmp/log/vrkerror.log"

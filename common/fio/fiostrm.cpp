@@ -546,7 +546,7 @@ int fioClose(fioHandle_t *h)
         int cl = HlClose(h->ll);
         rc = cl != RC_OK ? cl : rc;
     }
-    VRK_FREE(h->buffer);
+    if (h->buffer) VRK_FREE(h->buffer);
     h->magic = FIO_CLOSED_MAGIC;
     VRK_FREE(h);
     return rc;

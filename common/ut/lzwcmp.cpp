@@ -343,8 +343,8 @@ int cmInitCompress(cmCompression_t *obj, uint16_t maxBits)
     uint32_t size = tabSizeArr[bits - kMinBits];
     // The tables are kept across init calls; a wider stream than the last needs bigger ones.
     if (s->tabAlloc < size) {
-        VRK_FREE(s->hashTab);
-        VRK_FREE(s->usedTab);
+        if (s->hashTab) VRK_FREE(s->hashTab);
+        if (s->usedTab) VRK_FREE(s->usedTab);
         s->tabAlloc = 0;
         s->used = 0;
         s->hashTab = static_cast<uint32_t *>(VRK_CALLOC(static_cast<int32_t>(size), sizeof(uint32_t)));
@@ -480,8 +480,8 @@ void cmEndCompress(cmCompression_t *obj)
     if (!obj || !obj->state)
         return;
     cmLzwCompState *s = obj->state;
-    VRK_FREE(s->hashTab);
-    VRK_FREE(s->usedTab);
+    if (s->hashTab) VRK_FREE(s->hashTab);
+    if (s->usedTab) VRK_FREE(s->usedTab);
     s->hashTab = nullptr;
     s->usedTab = nullptr;
     s->tabAlloc = 0;

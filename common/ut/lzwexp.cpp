@@ -328,10 +328,10 @@ void fastRun(cmLzwExpState *s, unsigned char *out, uint32_t outSize)
 // Frees the three tables (and the lengths); the object needs init again.
 void freeTables(cmLzwExpState *s)
 {
-    VRK_FREE(s->prefixTab);
-    VRK_FREE(s->suffixTab);
-    VRK_FREE(s->lenTab);
-    VRK_FREE(s->decodeStack);
+    if (s->prefixTab) VRK_FREE(s->prefixTab);
+    if (s->suffixTab) VRK_FREE(s->suffixTab);
+    if (s->lenTab) VRK_FREE(s->lenTab);
+    if (s->decodeStack) VRK_FREE(s->decodeStack);
     s->prefixTab = nullptr;
     s->suffixTab = nullptr;
     s->lenTab = nullptr;

@@ -37,15 +37,19 @@ public:
     TestServer(const TestServer &) = delete;
     TestServer &operator=(const TestServer &) = delete;
 
-    // Starts the server with the given init commands (one a line); false when it did not report its port
-    // within ten seconds.
-    bool start(const std::string &init)
+    // Starts the server with the given init commands (one a line) on the given port (0: one the system
+    // picks); false when it did not report its port within ten seconds. A server that could not start may be
+    // started again.
+    bool start(const std::string &init, int port = 0)
     {
+        stop();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
         if (dir_.empty() || !std::filesystem::create_directories(dir_)) return false;
         std::string initPath = dir_ + "/init.txt";
         std::ofstream(initPath) << init;
-        std::vector<std::string> args = {serverPath(), "--dir", dir_ + "/state", "--port", "0", "--idle", "300",
-                                         "--init", initPath};
+        std::vector<std::string> args = {serverPath(), "--dir",  dir_ + "/state", "--port", std::to_string(port),
+                                         "--idle",     "300",    "--init",        initPath};
         int out[2];
         if (pipe(out) != 0) return false;
         pid_ = fork();
@@ -72,6 +76,7 @@ public:
         }
         close(out[0]);
         port_ = atoi(line.c_str());
+        if (port_ <= 0) stop();
         return port_ > 0;
     }
 

@@ -455,6 +455,38 @@ TEST_F(Stream, SpecialFilesAndEmptyObjects)
     EXPECT_EQ(st.st_mtime, empty.plat.mtime);
 }
 
+// A stream read and written through buffers of a piece or more never uses its own piece buffer; closing it
+// must not hand the checked heap a null pointer, which the heap reports in the error log.
+std::string &heapLog()
+{
+    static std::string text;
+    return text;
+}
+int collectLog(const char *text)
+{
+    heapLog() += text;
+    return static_cast<int>(strlen(text));
+}
+
+TEST_F(Stream, LargeBuffersLeaveTheErrorLogEmpty)
+{
+    trServices_t services{};
+    services.logText = collectLog;
+    trSetServices(&services);
+    heapLog().clear();
+    const Bytes data = content(70000, 3);
+    writeFile("/f", data);
+    writeFile("/empty", {});
+    const Bytes stream = produce("/f", 65536);
+    produce("/empty", 65536);
+    Attrib a = fileAttrib(data.size(), 0100644);
+    a.flags = 0;
+    EXPECT_EQ(consume("/copy", &a, stream, stream.size()), 0);
+    trSetServices(nullptr);
+    EXPECT_EQ(readFile("/copy"), data);
+    EXPECT_EQ(heapLog(), "");
+}
+
 TEST(StreamHeader, ReaderInPieces)
 {
     const uint8_t s[] = {4, 2, 0, 0, 0, 1, 0, 0, 0, 5, 1, 9, 0, 0, 0, 0, 0, 0, 0, 0};

@@ -2,6 +2,7 @@
 // code of a full table, both reader variants, object reuse, corrupt input, and interchange with the classic
 // UNIX compress programs (the stream is theirs apart from the 3 header bytes).
 #include "common/ut/lzw.h"
+#include "common/ut/trace.h"
 #include "support/extcmd.h"
 #include <algorithm>
 #include <cstring>
@@ -447,6 +448,42 @@ TEST(Lzw, ReusedObjectsMatchFreshOnes)
               114);
     c->end(c.get());
     EXPECT_EQ(c->compress(c.get(), small.data(), 10, out, 8, &produced, &status), 114);
+}
+
+// Objects that are made, started, ended and deleted, and objects deleted without ever being started, free no
+// null table: the checked heap would report every such free in the error log.
+std::string &heapLog()
+{
+    static std::string text;
+    return text;
+}
+int collectLog(const char *text)
+{
+    heapLog() += text;
+    return static_cast<int>(strlen(text));
+}
+
+TEST(Lzw, LifeCyclesLeaveTheErrorLogEmpty)
+{
+    trServices_t services{};
+    services.logText = collectLog;
+    trSetServices(&services);
+    heapLog().clear();
+    const Bytes data = mixedData(5000, 8);
+    {
+        CompPtr c(cmNewCompression());
+        ASSERT_EQ(c->init(c.get(), 12), 0);
+        const Bytes z = compressWith(c.get(), data, 1u << 30, 4096);
+        c->end(c.get());
+        ExpPtr e(cmNewExpansion());
+        ASSERT_EQ(e->init(e.get(), 12), 0);
+        EXPECT_TRUE(expandWith(e.get(), z, 1u << 30, 4096).data == data);
+        e->end(e.get());
+        CompPtr unusedC(cmNewCompression());
+        ExpPtr unusedE(cmNewExpansion());
+    }
+    trSetServices(nullptr);
+    EXPECT_EQ(heapLog(), "");
 }
 
 TEST(Lzw, OutputBufferRules)
