@@ -17,6 +17,7 @@
 #include "common/fio/fiostrm.h"
 #include "common/opt/optobj.h"
 #include "common/ut/trace.h"
+#include "tests/support/logcapture.h"
 
 namespace {
 
@@ -457,23 +458,9 @@ TEST_F(Stream, SpecialFilesAndEmptyObjects)
 
 // A stream read and written through buffers of a piece or more never uses its own piece buffer; closing it
 // must not hand the checked heap a null pointer, which the heap reports in the error log.
-std::string &heapLog()
-{
-    static std::string text;
-    return text;
-}
-int collectLog(const char *text)
-{
-    heapLog() += text;
-    return static_cast<int>(strlen(text));
-}
-
 TEST_F(Stream, LargeBuffersLeaveTheErrorLogEmpty)
 {
-    trServices_t services{};
-    services.logText = collectLog;
-    trSetServices(&services);
-    heapLog().clear();
+    logcapture::LogCapture log;
     const Bytes data = content(70000, 3);
     writeFile("/f", data);
     writeFile("/empty", {});
@@ -482,9 +469,8 @@ TEST_F(Stream, LargeBuffersLeaveTheErrorLogEmpty)
     Attrib a = fileAttrib(data.size(), 0100644);
     a.flags = 0;
     EXPECT_EQ(consume("/copy", &a, stream, stream.size()), 0);
-    trSetServices(nullptr);
     EXPECT_EQ(readFile("/copy"), data);
-    EXPECT_EQ(heapLog(), "");
+    EXPECT_EQ(log.logged(), "");
 }
 
 TEST(StreamHeader, ReaderInPieces)

@@ -5,9 +5,8 @@
 #include "common/opt/optinex.h"
 #include "common/opt/optobj.h"
 #include "common/opt/optvalid.h"
-#include "common/ut/trace.h"
 #include "common/ut/vrcore.h"
-#include <string>
+#include "tests/support/logcapture.h"
 
 namespace {
 
@@ -142,23 +141,9 @@ TEST(OptObject, PartialResetKeepsNamesAndDropsLists)
 
 // Resets and the deletion free only the texts and lists that were set: the checked heap writes every free of
 // a null pointer to the error log, so a run must leave nothing there.
-std::string &heapComplaints()
-{
-    static std::string text;
-    return text;
-}
-int collectLog(const char *text)
-{
-    heapComplaints() += text;
-    return static_cast<int>(strlen(text));
-}
-
 TEST(OptObject, ResetsAndDeletionFreeOnlyWhatWasSet)
 {
-    trServices_t services{};
-    services.logText = collectLog;
-    trSetServices(&services);
-    heapComplaints().clear();
+    logcapture::LogCapture log;
     {
         ObjectGuard g(CLIENT_BACKUP);
         optSetValidMode(g.object, VALID_SYSTEM);
@@ -170,8 +155,7 @@ TEST(OptObject, ResetsAndDeletionFreeOnlyWhatWasSet)
         EXPECT_EQ(g.object->optP->groups, nullptr);
         ASSERT_EQ(optSetOptionDefaults(g.object, 1), 0);
     }
-    trSetServices(nullptr);
-    EXPECT_EQ(heapComplaints(), "");
+    EXPECT_EQ(log.logged(), "");
 }
 
 TEST(OptObject, PreparsedNodeNameSurvivesReset)

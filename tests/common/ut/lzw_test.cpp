@@ -2,7 +2,7 @@
 // code of a full table, both reader variants, object reuse, corrupt input, and interchange with the classic
 // UNIX compress programs (the stream is theirs apart from the 3 header bytes).
 #include "common/ut/lzw.h"
-#include "common/ut/trace.h"
+#include "tests/support/logcapture.h"
 #include "support/extcmd.h"
 #include <algorithm>
 #include <cstring>
@@ -452,23 +452,9 @@ TEST(Lzw, ReusedObjectsMatchFreshOnes)
 
 // Objects that are made, started, ended and deleted, and objects deleted without ever being started, free no
 // null table: the checked heap would report every such free in the error log.
-std::string &heapLog()
-{
-    static std::string text;
-    return text;
-}
-int collectLog(const char *text)
-{
-    heapLog() += text;
-    return static_cast<int>(strlen(text));
-}
-
 TEST(Lzw, LifeCyclesLeaveTheErrorLogEmpty)
 {
-    trServices_t services{};
-    services.logText = collectLog;
-    trSetServices(&services);
-    heapLog().clear();
+    logcapture::LogCapture log;
     const Bytes data = mixedData(5000, 8);
     {
         CompPtr c(cmNewCompression());
@@ -482,8 +468,7 @@ TEST(Lzw, LifeCyclesLeaveTheErrorLogEmpty)
         CompPtr unusedC(cmNewCompression());
         ExpPtr unusedE(cmNewExpansion());
     }
-    trSetServices(nullptr);
-    EXPECT_EQ(heapLog(), "");
+    EXPECT_EQ(log.logged(), "");
 }
 
 TEST(Lzw, OutputBufferRules)
