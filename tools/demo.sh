@@ -54,6 +54,7 @@ printf 'short note\n' >"$tree/docs/note.txt"
 head -c 100000 /dev/urandom >"$tree/data/random.bin"
 head -c 1048576 /dev/zero >"$tree/data/zeros.bin"
 head -c 70000 /dev/urandom >"$tree/data/deep/chunk.bin"
+printf 'scratch\n' >"$tree/data/scratch.tmp"
 : >"$tree/empty.dat"
 ln -s readme.txt "$tree/readme.link"
 
@@ -61,7 +62,23 @@ ln -s readme.txt "$tree/readme.link"
 #    TCPPORT option takes 1000 to 32767, below the kernel's range for --port 0, so a port is drawn from
 #    10000 to 32767 and drawn again while the server finds it taken.
 mkdir -p "$tmp/srv"
-printf 'REGISTER NODE %s %s CONTACT "vrk demo"\nSET AUTHENTICATION ON\n' "$node" "$password" >"$tmp/srv/init.txt"
+cat >"$tmp/srv/init.txt" <<EOF
+SET AUTHENTICATION ON
+DEFINE DOMAIN DEMO DESCRIPTION "vrk demo"
+DEFINE POLICYSET DEMO DEMOSET
+DEFINE MGMTCLASS DEMO DEMOSET STANDARD
+DEFINE COPYGROUP DEMO DEMOSET STANDARD TYPE BACKUP
+DEFINE MGMTCLASS DEMO DEMOSET TEXTS DESCRIPTION "text files, more versions"
+DEFINE COPYGROUP DEMO DEMOSET TEXTS TYPE BACKUP VEREXISTS 5
+ASSIGN DEFMGMTCLASS DEMO DEMOSET STANDARD
+ACTIVATE POLICYSET DEMO DEMOSET
+DEFINE CLOPTSET DEMOOPTS
+DEFINE CLIENTOPT DEMOOPTS COMPRESSION yes
+DEFINE CLIENTOPT DEMOOPTS INCLEXCL "EXCLUDE /.../*.tmp"
+DEFINE CLIENTOPT DEMOOPTS INCLEXCL "INCLUDE /.../*.txt TEXTS"
+REGISTER NODE $node $password CONTACT "vrk demo"
+UPDATE NODE $node DOMAIN DEMO CLOPTSET DEMOOPTS
+EOF
 start_server() {
     "$server" --dir "$tmp/srv/state" --port "$1" --idle "$limit" --init "$tmp/srv/init.txt" \
         >"$tmp/srv/out" 2>"$tmp/srv/err" &
@@ -103,7 +120,6 @@ SERVERNAME DEMO
    TCPPORT $port
    NODENAME $node
    PASSWORDDIR $tmp/pw
-   COMPRESSION yes
    PASSWORDACCESS GENERATE
 EOF
 cat >"$tmp/dir/vrk.opt" <<EOF

@@ -55,8 +55,8 @@ int mapCompileCode(int rc, bool dbcsIsPattern)
 
 void freeInclExcl(OptInclExcl *entry)
 {
-    VRK_FREE(entry->mcName);
-    VRK_FREE(entry->rawForm);
+    if (entry->mcName) VRK_FREE(entry->mcName);
+    if (entry->rawForm) VRK_FREE(entry->rawForm);
     VRK_FREE(entry);
 }
 

@@ -1,6 +1,6 @@
 // The demonstration run end to end: tools/demo.sh with this build's client and test server must finish with
-// every step done, the tree backed up and queried back twice (password typed, then stored), and the server's
-// verb log showing the work and orderly sign-offs. The client alone must end with a failure status, never a
+// every step done, the tree backed up under the server's policy and option sets and queried back twice
+// (password typed, then stored), and the server's verb log showing the work and orderly sign-offs. The client alone must end with a failure status, never a
 // success, when there is no server or the server drops or refuses its work.
 #include "tests/support/extcmd.h"
 #include "tests/support/testserver.h"
@@ -46,8 +46,9 @@ TEST(Demo, RunsEndToEndAgainstTheTestServer)
     // Once per run.
     for (const char *expected : {"vrkdemo: signed on to VRKTESTSRV", "vrkdemo: Ping answered",
                                  "vrkdemo: backup transaction of 11 objects committed",
-                                 "  sent file  /data/zeros.bin ", "  copy link  /readme.link ",
-                                 "  copy dir   /data/deep ", "vrkdemo: signed off\n",
+                                 "  sent file  /data/zeros.bin          DEFAULT ", "  copy link  /readme.link ",
+                                 "  copy file  /docs/numbers.txt        TEXTS ", "  copy dir   /data/deep ",
+                                 "  excluded /data/scratch.tmp\n", "vrkdemo: signed off\n",
                                  "11 objects backed up", "11 copies matched, 0 failed steps\n"})
         EXPECT_EQ(count(text, expected), 2u) << expected << "\n" << text;
     EXPECT_EQ(count(text, "attributes match\n"), 22u) << text;
@@ -56,6 +57,7 @@ TEST(Demo, RunsEndToEndAgainstTheTestServer)
     EXPECT_NE(text.find("  SignOnAuth           4\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  SignOff              2\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  BackQry              2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  PSQry                2\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("error log"), std::string::npos) << text;
     EXPECT_TRUE(text.size() > 9 && text.compare(text.size() - 9, 9, "demo: OK\n") == 0) << text;
 }
@@ -95,19 +97,32 @@ TEST_F(Client, EndsWithFailureWithoutServer)
     EXPECT_EQ(text.find("signed off"), std::string::npos) << text;
 }
 
-TEST_F(Client, EndsWithFailureWhenTheServerDropsOrRefusesWork)
+// The node with a policy domain whose active set has one class with a backup copy group.
+const std::string kNodeWithPolicy = "DEFINE DOMAIN D\nDEFINE POLICYSET D S\nDEFINE MGMTCLASS D S C\n"
+                                    "DEFINE COPYGROUP D S C TYPE BACKUP\nASSIGN DEFMGMTCLASS D S C\n"
+                                    "ACTIVATE POLICYSET D S\nREGISTER NODE DEMONODE secret\n"
+                                    "UPDATE NODE DEMONODE DOMAIN D\n";
+
+TEST_F(Client, FailsWhenTheServerDropsOrRefusesWork)
 {
     struct Case {
-        const char *fault;
-        const char *failedStep;
+        std::string init;
+        int status;
+        const char *shown;
         int signsOff; // 1 the session is still there to sign off, 0 it is gone, -1 either (the server closes
                       // after its answer, and whether SignOff still finds the socket open is a race)
     } cases[] = {
+        {kNodeWithPolicy, 0, "3 objects backed up (", 1},
         // The server counts the transactions the client ends: FSAdd, then the backup.
-        {"FAULT ABORT TXN 2 REASON 6", "the backup transaction (the server voted abort) failed with code 6", 1},
-        {"FAULT DROP AFTER 12", "ending the backup transaction failed with code -50", 0},
-        {"FAULT MALFORM TRUNCATED VERB BackQryResp", "reading the backup query failed with code 136", -1},
-        {"SET AUTHENTICATION ON", "signing on failed with code 137", 0},
+        {kNodeWithPolicy + "FAULT ABORT TXN 2 REASON 6", 1,
+         "the backup transaction (the server voted abort) failed with code 6", 1},
+        // The sixteenth verb is the backup's BeginTxn: its inserts are still unsent when the link goes.
+        {kNodeWithPolicy + "FAULT DROP AFTER 16", 1, "ending the backup transaction failed with code -50", 0},
+        {kNodeWithPolicy + "FAULT MALFORM TRUNCATED VERB BackQryResp", 1,
+         "reading the backup query failed with code 136", -1},
+        {kNodeWithPolicy + "SET AUTHENTICATION ON", 1, "signing on failed with code 137", 0},
+        // A node whose domain has no active policy set cannot bind anything.
+        {"REGISTER NODE DEMONODE secret", 1, "signing on failed with code", 0},
     };
     std::mt19937 draw(std::random_device{}());
     for (const Case &c : cases) {
@@ -116,15 +131,14 @@ TEST_F(Client, EndsWithFailureWhenTheServerDropsOrRefusesWork)
         testserver::TestServer server;
         bool started = false;
         for (int tries = 0; tries < 20 && !started; ++tries)
-            started = server.start(std::string("REGISTER NODE DEMONODE secret\n") + c.fault + "\n",
-                                   std::uniform_int_distribution<int>(10000, 32767)(draw));
-        ASSERT_TRUE(started) << c.fault;
-        EXPECT_EQ(run(server.port()), 1) << c.fault << "\n" << text;
-        EXPECT_NE(text.find(c.failedStep), std::string::npos) << c.fault << "\n" << text;
-        EXPECT_EQ(text.find(", 0 failed steps"), std::string::npos) << c.fault << "\n" << text;
+            started = server.start(c.init + "\n", std::uniform_int_distribution<int>(10000, 32767)(draw));
+        ASSERT_TRUE(started) << c.init;
+        EXPECT_EQ(run(server.port()), c.status) << c.init << "\n" << text;
+        EXPECT_NE(text.find(c.shown), std::string::npos) << c.init << "\n" << text;
+        EXPECT_EQ(text.find(", 0 failed steps") != std::string::npos, c.status == 0) << c.init << "\n" << text;
         if (c.signsOff >= 0) {
             const bool signedOff = text.find("vrkdemo: signed off") != std::string::npos;
-            EXPECT_EQ(signedOff, c.signsOff == 1) << c.fault << "\n" << text;
+            EXPECT_EQ(signedOff, c.signsOff == 1) << c.init << "\n" << text;
         }
     }
 }

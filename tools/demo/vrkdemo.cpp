@@ -1,7 +1,8 @@
 // Demonstration client: brings the client core up as every program does (core, trace object, options, message
-// repository, session), signs on to the server the option files name, registers the sample tree as a file
-// space, backs up every object of it through the object data sender, queries the copies back and compares
-// their attributes with the local objects, and signs off. tools/demo.sh (make demo) runs it against the
+// repository, session), signs on to the server the option files name and takes its option set and policy set,
+// registers the sample tree as a file space, backs up every object that include/exclude leaves through the
+// object data sender, each bound to its management class, queries the copies back and compares their
+// attributes with the local objects, and signs off. tools/demo.sh (make demo) runs it against the
 // loopback test server; it is also the plainest example of how a program drives the core.
 #include "common/ba/txnblock.h"
 #include "common/com/sesscntl.h"
@@ -19,6 +20,8 @@
 #include "common/fio/fiodir.h"
 #include "common/fs/fslist.h"
 #include "common/mem/mempool.h"
+#include "common/pol/polbind.h"
+#include "common/pol/polset.h"
 #include "common/nls/nlmsg.h"
 #include "common/opt/optobj.h"
 #include "common/opt/optsrc.h"
@@ -37,10 +40,6 @@
 
 namespace {
 
-// The management class and copy group every object is bound to. The test server serves no policy sets, so
-// there is no class to bind to by name; it only asks that the ids are not 0.
-constexpr uint32_t kDemoClass = 1;
-constexpr uint32_t kDemoCopyGroup = 1;
 // The compression byte of compressed items: the first byte of their data.
 constexpr uint8_t kCompressed = 1;
 
@@ -85,6 +84,8 @@ bool same64(vrUint64_t a, vrUint64_t b) { return a.hi == b.hi && a.lo == b.lo; }
 
 bool isDirectory(const Attrib &attr) { return (attr.kind & ATTR_TYPE_MASK) == ATTR_TYPE_DIR; }
 bool isLink(const Attrib &attr) { return (attr.kind & ATTR_CLASS_MASK) == ATTR_CLASS_SYMLINK; }
+
+const char *className(const Attrib &attr) { return attr.mcP && attr.mcP->name ? attr.mcP->name : "-"; }
 
 const char *kindName(const Attrib &attr)
 {
@@ -186,8 +187,9 @@ Sess_o *newSession()
 
 // ---- The sample tree
 
-// Reads the directory hl of the tree (the tree is the file space) into objects: each directory's objects
-// in name order, then each subdirectory followed by what it holds. -> 0 or the file system layer's code.
+// Reads the directory hl of the tree (the tree is the file space) into objects, each bound by include/exclude
+// to its management class: each directory's objects in name order, then each subdirectory followed by what it
+// holds. Excluded objects are shown and left out. -> 0 or the file system layer's code.
 int scanDirectory(PolicyObject *policy, const std::string &root, const std::string &hl,
                   std::vector<TreeObject> &objects)
 {
@@ -195,10 +197,14 @@ int scanDirectory(PolicyObject *policy, const std::string &root, const std::stri
     if (pool == MEMPOOL_INVALID) return RC_NO_MEMORY;
     fileSpec_t *spec = fmNewFileSpec(root.c_str(), hl.c_str(), "");
     fioDirEntry_t *dirs = nullptr, *objs = nullptr;
-    int rc = fioGetDirEntries2(policy, pool, pool, spec, &dirs, &objs, FIO_OP_NO_BINDING, 1, 1, 1, nullptr);
+    int rc = fioGetDirEntries2(policy, pool, pool, spec, &dirs, &objs, PB_OP_BACKUP_SEL, 1, 1, 1, nullptr);
     fmDeleteFileSpec(spec);
-    for (const fioDirEntry_t *e = objs; rc == 0 && e; e = e->next)
-        objects.push_back({hl, std::string("/") + e->name, e->attr});
+    for (const fioDirEntry_t *e = objs; rc == 0 && e; e = e->next) {
+        if (pbIsConsideredExcluded(&e->attr, PB_OP_BACKUP_SEL))
+            printf("  excluded %s/%s\n", hl.c_str(), e->name);
+        else
+            objects.push_back({hl, std::string("/") + e->name, e->attr});
+    }
     for (const fioDirEntry_t *e = dirs; rc == 0 && e; e = e->next) {
         objects.push_back({hl, std::string("/") + e->name, e->attr});
         rc = scanDirectory(policy, root, hl + "/" + e->name, objects);
@@ -277,8 +283,6 @@ int backUpTransaction(Sess_o *sess, const char *root, uint32_t fsID, std::vector
         item.kind = isDirectory(object.attr) ? TXN_BACK_DIR : isLink(object.attr) ? TXN_BACK_LINK : TXN_BACK_FILE;
         item.fileSpec = objectSpec(root, fsID, object);
         item.attrib = object.attr;
-        item.attrib.mcId = kDemoClass;
-        item.attrib.cgId = kDemoCopyGroup;
         item.compress = compress && item.kind == TXN_BACK_FILE && !object.plain ? kCompressed : 0;
         item.mountWait = CU_MOUNTWAIT_NO;
         rc = sdSendObj(sess, &item, nullptr, nullptr, confirm, 0, ids);
@@ -306,9 +310,9 @@ int backUpTransaction(Sess_o *sess, const char *root, uint32_t fsID, std::vector
         TreeObject &object = objects[i];
         const TxnBlock &item = sent[i - first];
         const bool packed = item.compress && !same64(item.bytesSent, item.bytesRead);
-        printf("  sent %-5s %-28s %12s bytes read, %12s sent%s\n", kindName(object.attr),
-               (object.hl + object.ll).c_str(), sizeText(item.bytesRead).c_str(), sizeText(item.bytesSent).c_str(),
-               packed ? " (compressed)" : "");
+        printf("  sent %-5s %-24s %-8s %10s bytes read, %10s sent%s\n", kindName(object.attr),
+               (object.hl + object.ll).c_str(), className(object.attr), sizeText(item.bytesRead).c_str(),
+               sizeText(item.bytesSent).c_str(), packed ? " (compressed)" : "");
         object.stored = true;
         totals.bytesRead = Add64(totals.bytesRead, item.bytesRead);
         totals.bytesSent = Add64(totals.bytesSent, item.bytesSent);
@@ -388,8 +392,8 @@ int queryBack(Sess_o *sess, const char *root, uint32_t fsID, std::vector<TreeObj
         }
         const bool same =
             fioCmpAttribs(&local->attr, &stored) == ATTRIBS_EQUAL && same64(local->attr.size, stored.size);
-        printf("  copy %-5s %-28s %12s bytes, %s\n", kindName(stored), (local->hl + local->ll).c_str(),
-               sizeText(stored.size).c_str(), same ? "attributes match" : "ATTRIBUTES DIFFER");
+        printf("  copy %-5s %-24s %-8s %10s bytes, %s\n", kindName(stored), (local->hl + local->ll).c_str(),
+               className(stored), sizeText(stored.size).c_str(), same ? "attributes match" : "ATTRIBUTES DIFFER");
         local->queried = true;
         local->matched = same;
         if (same) ++totals.matched;
@@ -464,7 +468,8 @@ int main(int argc, char **argv)
 
     if (readOptions() == 0) {
         if (Sess_o *sess = newSession()) {
-            int rc = Logon(sess);
+            // Sign-on, then the server's option set (merged into the options) and the node's policy set.
+            int rc = CheckSession(sess, 1);
             if (rc == 0) runJob(sess, tree);
             else failed("signing on", rc);
             endSession(sess);

@@ -6,7 +6,9 @@
 #include "common/fs/fslist.h"
 #include "common/opt/optinex.h"
 #include "common/opt/optobj.h"
+#include "common/opt/optserv.h"
 #include "common/opt/optvalid.h"
+#include "tests/support/logcapture.h"
 
 namespace {
 
@@ -52,6 +54,22 @@ TEST(OptInclExcl, LastStatementIsSearchedFirst)
     EXPECT_EQ(head->nextP->func, IE_BACKUP);
     EXPECT_EQ(head->nextP->mcName, nullptr);
     EXPECT_EQ(o->privP->hitInclExcl, 1u);
+}
+
+// Statements without a class, as EXCLUDE always is, are freed without a null free reaching the checked heap,
+// which would report it in the error log; so are those a server sent, when they are withdrawn.
+TEST(OptInclExcl, FreedEntriesLeaveTheErrorLogEmpty)
+{
+    logcapture::LogCapture log;
+    {
+        ObjectGuard g;
+        ASSERT_EQ(optValidateOptionStr(g.object, "EXCLUDE /a/*.tmp", 1, 1), 0);
+        ASSERT_EQ(optValidateOptionStr(g.object, "INCLUDE /a/*.txt Texts", 1, 1), 0);
+        ASSERT_EQ(optValidateOptionStr(g.object, "EXCLUDE /b/*", 1, OPT_SRC_SERVER_FORCED), 0);
+        optTypeFreeOptions(g.object, OPT_SRC_SERVER_FORCED);
+        EXPECT_EQ(rawForms(g.object->optP->fileInExList), (std::vector<std::string>{"I /a/*.txt", "E /a/*.tmp"}));
+    }
+    EXPECT_EQ(log.logged(), "");
 }
 
 TEST(OptInclExcl, RefusedPatterns)
