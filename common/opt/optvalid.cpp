@@ -150,31 +150,23 @@ int ruleNotNullCb(optionObject *object, char *p, char *token, const optionTableE
         if (row->valueType != vrInt32Type) return RC_INVALID_OPTION;
         if (store) storeNumber(field, row->valueType, row->parm1);
         return RC_OK;
-    case transformSchedCompleteAction: {
-        GetToken(&p, token);
-        if (!token[0]) return RC_INVALID_OPTION;
-        nls.StrUpper(token);
-        int value;
-        if (Abbrev(token, "QUIT", 1))
-            value = 1;
-        else if (Abbrev(token, "SHUTDOWN", 4))
-            value = 2;
-        else
-            return RC_INVALID_OPTION;
-        if (store) storeNumber(field, row->valueType, value);
-        return RC_OK;
-    }
+    case transformSchedCompleteAction:
     case transformSchedMode: {
+        // Two keyword choices, abbreviable to their minimum, stored as 1 or 2.
+        struct Choice {
+            const char *keyword;
+            int minimum;
+        };
+        static constexpr Choice completeAction[2] = {{"QUIT", 1}, {"SHUTDOWN", 4}};
+        static constexpr Choice schedMode[2] = {{"POLLING", 2}, {"PROMPTED", 2}};
+        const Choice *choices = row->transform == transformSchedMode ? schedMode : completeAction;
         GetToken(&p, token);
         if (!token[0]) return RC_INVALID_OPTION;
         nls.StrUpper(token);
-        int value;
-        if (Abbrev(token, "POLLING", 2))
-            value = 1;
-        else if (Abbrev(token, "PROMPTED", 2))
-            value = 2;
-        else
-            return RC_INVALID_OPTION;
+        int value = 0;
+        for (int i = 0; i < 2 && !value; ++i)
+            if (Abbrev(token, choices[i].keyword, choices[i].minimum)) value = i + 1;
+        if (!value) return RC_INVALID_OPTION;
         if (store) storeNumber(field, row->valueType, value);
         return RC_OK;
     }
