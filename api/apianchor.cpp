@@ -1,0 +1,256 @@
+// Handles of the programming interface: the handle list, the call-sequence table and its state machine, the
+// object-name checks, the date conversion, the entry and exit traces, and the two hooks the shared core expects
+// every program to supply.
+#include "api/apianchor.h"
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+#include "common/com/sessobj.h"
+#include "common/mem/vrkmem.h"
+#include "common/ut/byteorder.h"
+#include "common/ut/hooks.h"
+#include "common/ut/trace.h"
+#include "common/ut/vrktypes.h"
+
+Anchor *globalAnchor = nullptr;
+
+namespace {
+
+constexpr uint16_t END = 0xFFFF;
+constexpr uint32_t kOnlyHandle = 1;
+constexpr size_t kTraceLineSize = 1025;
+
+} // namespace
+
+// Rows of one state stand together, states in the order 9, 10, 11, 12, 8, 2, 3, 4, 5, 6, 7, 13.
+const anTransition_t sTable[] = {
+    {9, 1, 2},    {9, 2, 6},    {9, 3, 11},   {9, 4, 10},   {9, 5, 9},    {9, 6, 9},    {9, 17, 9},
+    {9, 18, 9},   {9, 21, 1},   {9, 22, 9},   {9, 23, 9},   {9, 26, 9},   {9, 28, 9},   {9, 29, 9},
+    {9, 30, 9},   {9, 31, 9},
+
+    {10, 1, 3},   {10, 2, 7},   {10, 3, 12},  {10, 4, 10},  {10, 5, 10},  {10, 6, 10},  {10, 17, 10},
+    {10, 18, 10}, {10, 21, 1},  {10, 22, 10}, {10, 23, 10}, {10, 26, 10}, {10, 28, 10}, {10, 29, 10},
+    {10, 30, 10}, {10, 31, 10},
+
+    {11, 4, 12},  {11, 7, 11},  {11, 12, 9},  {11, 21, 1},  {11, 23, 11}, {11, 24, 9},
+
+    {12, 4, 12},  {12, 7, 12},  {12, 12, 10}, {12, 20, 8},  {12, 21, 1},  {12, 23, 12}, {12, 24, 10},
+    {12, 25, 12},
+
+    {8, 11, 12},  {8, 19, 8},   {8, 21, 1},   {8, 23, 8},   {8, 24, 9},
+
+    {2, 8, 9},    {2, 15, 4},   {2, 21, 1},   {2, 23, 2},
+    {3, 8, 10},   {3, 15, 5},   {3, 21, 1},   {3, 23, 3},
+
+    {4, 8, 9},    {4, 9, 2},    {4, 13, 4},   {4, 21, 1},   {4, 23, 4},
+    {5, 8, 10},   {5, 9, 3},    {5, 13, 5},   {5, 21, 1},   {5, 23, 5},
+
+    {6, 10, 9},   {6, 14, 6},   {6, 21, 1},   {6, 23, 6},
+    {7, 10, 10},  {7, 14, 7},   {7, 21, 1},   {7, 23, 7},
+
+    {13, 5, 9},   {13, 21, 1},
+
+    {END, END, END},
+};
+
+namespace {
+
+constexpr size_t kRows = sizeof sTable / sizeof sTable[0] - 1;
+static_assert(kRows == 79, "the call-sequence table has 79 rows");
+
+// Frees a heap record that may be absent.
+void freeIf(void *p)
+{
+    if (p) VRK_FREE(p);
+}
+
+} // namespace
+
+int anCreateAnchor(Anchor **out)
+{
+    if (!out) return RC_INVALID_ARG;
+    *out = nullptr;
+    if (globalAnchor) {
+        TRACE(TR_API, "anCreateAnchor: a handle exists already.\n");
+        return VRK_RC_BAD_CALL_SEQUENCE;
+    }
+    auto *anchor = static_cast<Anchor *>(VRK_CALLOC(1, static_cast<int32_t>(sizeof(Anchor))));
+    if (!anchor) return RC_NO_MEMORY;
+    auto *info = static_cast<AnchorInfo *>(VRK_CALLOC(1, static_cast<int32_t>(sizeof(AnchorInfo))));
+    if (!info) {
+        VRK_FREE(anchor);
+        return RC_NO_MEMORY;
+    }
+    info->magic = AN_INFO_MAGIC;
+    info->state = AN_ST_IDLE;
+    anchor->magic = AN_ANCHOR_MAGIC;
+    anchor->handle = kOnlyHandle;
+    anchor->info = info;
+    globalAnchor = anchor;
+    *out = anchor;
+    return RC_OK;
+}
+
+int anFindAnchor(uint32_t handle, Anchor **out)
+{
+    if (out) *out = nullptr;
+    Anchor *anchor = globalAnchor;
+    while (anchor && anchor->handle != handle) anchor = anchor->next;
+    if (!anchor) {
+        TRACE(TR_API, "anFindAnchor: Anchor not found. handle = %lu.\n", static_cast<unsigned long>(handle));
+        return VRK_RC_INVALID_HANDLE;
+    }
+    if (anchor->magic != AN_ANCHOR_MAGIC) {
+        TRACE(TR_API, "anFindAnchor: Anchor's magic number does not match. magic = %lu.\n",
+              static_cast<unsigned long>(anchor->magic));
+        return VRK_RC_INVALID_HANDLE;
+    }
+    if (out) *out = anchor;
+    return RC_OK;
+}
+
+int anDeleteAnchor(uint32_t handle)
+{
+    Anchor *anchor = nullptr;
+    int rc = anFindAnchor(handle, &anchor);
+    if (rc != RC_OK) return rc;
+    if (AnchorInfo *info = anchor->info) {
+        if (info->password) {
+            memset(info->password, 0, VRK_NAME_SIZE);
+            VRK_FREE(info->password);
+        }
+        freeIf(info->queryRec);
+        if (info->sess) delete_SessionObject(info->sess);
+        freeIf(info->bindRec);
+        freeIf(info->getRec);
+        freeIf(info->sendRec);
+        freeIf(info->accessRules);
+        info->magic = 0;
+        VRK_FREE(info);
+    }
+    if (anchor == globalAnchor) globalAnchor = anchor->next;
+    if (anchor->previous) anchor->previous->next = anchor->next;
+    if (anchor->next) anchor->next->previous = anchor->previous;
+    TRACE(TR_API, "anDeleteAnchor: Free the space for myAnchor handle is %d\n", static_cast<int>(anchor->handle));
+    anchor->magic = 0;
+    VRK_FREE(anchor);
+    return RC_OK;
+}
+
+int anRunStateMachine(Anchor *anchor, int16_t event)
+{
+    if (!anchor || !anchor->info) {
+        TRACE(TR_API, "anRunStateMachine: Anchor is NULL\n");
+        return RC_INVALID_ARG;
+    }
+    const uint16_t state = anchor->info->state;
+    const anTransition_t *row = sTable;
+    while (row->state != END && row->state != state) ++row;
+    if (row->state == END) {
+        TRACE(TR_API, "anRunStateMachine: Session may not be initialized\n");
+        return VRK_RC_BAD_CALL_SEQUENCE;
+    }
+    while (row->state == state && row->event != static_cast<uint16_t>(event)) ++row;
+    if (row->state != state) {
+        TRACE(TR_API, "anRunStateMachine: Bad sequence call, event = %d, state = %d.\n", event, state);
+        return VRK_RC_BAD_CALL_SEQUENCE;
+    }
+    anchor->info->pendingState = row->next;
+    return RC_OK;
+}
+
+int anFinishStateMachine(Anchor *anchor)
+{
+    if (!anchor || !anchor->info) {
+        TRACE(TR_API, "anFinishStateMachine: Anchor is NULL\n");
+        return RC_INVALID_ARG;
+    }
+    AnchorInfo *info = anchor->info;
+    if (info->pendingState == 0) return AN_RC_NO_PENDING_STATE;
+    info->state = info->pendingState;
+    info->pendingState = 0;
+    return RC_OK;
+}
+
+void anMutexInit() {}
+void anMutexDestroy() {}
+
+void Date2VrkDate(vrkDate *out, const nfDate *in)
+{
+    out->year = static_cast<uint16_t>(GetTwo(in->year));
+    out->mon = in->mon;
+    out->day = in->day;
+    out->hour = in->hour;
+    out->min = in->min;
+    out->sec = in->sec;
+}
+
+void VrkDate2Date(nfDate *out, const vrkDate *in)
+{
+    SetTwo(out->year, in->year);
+    out->mon = in->mon;
+    out->day = in->day;
+    out->hour = in->hour;
+    out->min = in->min;
+    out->sec = in->sec;
+}
+
+int getFullPath(char *out, const objName *name)
+{
+    if (!out || !name) return RC_INVALID_ARG;
+    // Each part is read only up to its own field's end, so an unterminated field cannot run into the next.
+    char whole[AN_FULLPATH_SIZE];
+    size_t n = 0;
+    for (auto [part, size] : {std::pair<const char *, size_t>{name->fs, sizeof name->fs},
+                              {name->hl, sizeof name->hl},
+                              {name->ll, sizeof name->ll}}) {
+        size_t len = strnlen(part, size - 1);
+        memcpy(whole + n, part, len);
+        n += len;
+    }
+    whole[n] = '\0';
+    if (n == 0 || whole[0] != '/') return VRK_RC_INVALID_FULLPATH;
+    if (n > 1 && whole[n - 1] == '/') whole[--n] = '\0';
+    char *to = out;
+    for (size_t i = 0; i < n; ++i)
+        if (whole[i] != '/' || to == out || to[-1] != '/') *to++ = whole[i];
+    *to = '\0';
+    return RC_OK;
+}
+
+int checkDirDel(const objName *name)
+{
+    if (!name) return RC_INVALID_ARG;
+    if (name->fs[0] != '/') return VRK_RC_INVALID_FS;
+    char hl = name->hl[0];
+    if (hl != '\0' && hl != '*' && hl != '?' && hl != '/') return VRK_RC_INVALID_HL;
+    if (name->ll[0] != '/') return VRK_RC_INVALID_LL;
+    return RC_OK;
+}
+
+// The library runs on its caller's thread and has nothing to yield to.
+void SwitchProcess(int) {}
+
+int psIsEntryAllowed(int) { return RC_OK; }
+
+int apiTraceEntry(const char *format, ...)
+{
+    if (!Trace[TR_API]) return RC_OK;
+    auto *line = static_cast<char *>(VRK_MALLOC(static_cast<int32_t>(kTraceLineSize)));
+    if (!line) return RC_NO_MEMORY;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, kTraceLineSize, format, args);
+    va_end(args);
+    trPrintf(__FILE__, __LINE__, "%s\n", line);
+    VRK_FREE(line);
+    return RC_OK;
+}
+
+int apiTraceExit(const char *operation, int rc)
+{
+    TRACE(TR_API, "%s EXIT: rc = >%d<.\n", operation, rc);
+    return rc;
+}

@@ -1,0 +1,87 @@
+// The records of the programming interface as applications see them: every field at the offset that its
+// declared order, width and natural alignment give (written out here by hand, so a reordered or resized field
+// shows), the record sizes, and the interface level.
+#include "api/vrkapi.h"
+#include <gtest/gtest.h>
+#include <cstddef>
+#include <string>
+
+namespace {
+
+struct Field {
+    const char *name;
+    size_t offset, expected;
+};
+
+#define AT(record, field, where) Field{#record "." #field, offsetof(record, field), where}
+
+TEST(InterfaceRecords, FieldsStandInDeclaredOrderWithNaturalAlignment)
+{
+    const Field fields[] = {
+        AT(apiLevelRec, version, 0), AT(apiLevelRec, release, 2), AT(apiLevelRec, level, 4),
+        AT(vrkDate, year, 0), AT(vrkDate, mon, 2), AT(vrkDate, day, 3), AT(vrkDate, hour, 4), AT(vrkDate, min, 5),
+        AT(vrkDate, sec, 6),
+        AT(objName, fs, 0), AT(objName, hl, 1025), AT(objName, ll, 2050), AT(objName, objType, 2307),
+        AT(objAttrRec, version, 0), AT(objAttrRec, owner, 2), AT(objAttrRec, sizeEst, 68),
+        AT(objAttrRec, objCompressed, 76), AT(objAttrRec, objInfoLen, 80), AT(objAttrRec, objInfo, 88),
+        AT(objAttrRec, mcnameP, 96),
+        AT(DataBlk, version, 0), AT(DataBlk, bufferLen, 4), AT(DataBlk, numBytes, 8), AT(DataBlk, bufferPtr, 16),
+        AT(bindResultRec, version, 0), AT(bindResultRec, mcName, 2), AT(bindResultRec, backupCGExists, 36),
+        AT(bindResultRec, archiveCGExists, 40), AT(bindResultRec, backupCGName, 44),
+        AT(bindResultRec, archiveCGName, 75),
+        AT(setUpRec, version, 0), AT(setUpRec, vrkiDir, 2), AT(setUpRec, vrkiConfig, 1282),
+        AT(setUpRec, vrkiLog, 2562), AT(setUpRec, argv, 3848), AT(setUpRec, logName, 3856),
+        AT(optionsRec, vrkiDir, 0), AT(optionsRec, vrkiConfig, 1280), AT(optionsRec, serverName, 2560),
+        AT(optionsRec, commMethod, 2626), AT(optionsRec, serverAddress, 2628), AT(optionsRec, nodeName, 3652),
+        AT(optionsRec, compression, 3720), AT(optionsRec, compressAlways, 3724),
+        AT(optionsRec, passwordAccess, 3728),
+        AT(apiInfo, version, 0), AT(apiInfo, serverHost, 2), AT(apiInfo, serverPort, 68),
+        AT(apiInfo, serverDate, 70), AT(apiInfo, serverType, 78), AT(apiInfo, serverVer, 112),
+        AT(apiInfo, serverSubLev, 118), AT(apiInfo, nodeType, 120), AT(apiInfo, fsdelim, 137),
+        AT(apiInfo, hldelim, 138), AT(apiInfo, compression, 139), AT(apiInfo, archDel, 140),
+        AT(apiInfo, backDel, 141), AT(apiInfo, maxObjPerTxn, 148), AT(apiInfo, id, 150), AT(apiInfo, owner, 215),
+        AT(apiInfo, confFile, 280), AT(apiInfo, reserved2, 1560), AT(apiInfo, domainName, 1561),
+        AT(apiInfo, policySetName, 1592), AT(apiInfo, polActDate, 1624), AT(apiInfo, dfltMCName, 1632),
+        AT(apiInfo, gpBackRetn, 1664), AT(apiInfo, gpArchRetn, 1666), AT(apiInfo, serverName, 1668),
+        AT(delBack, version, 0), AT(delBack, objNameP, 8), AT(delBack, copyGroup, 16),
+        AT(delArch, version, 0), AT(delArch, objId, 4),
+        AT(archSendBuff, version, 0), AT(archSendBuff, description, 8),
+        AT(logEventRec, message, 0), AT(logEventRec, destination, 8),
+    };
+    for (const Field &f : fields) EXPECT_EQ(f.offset, f.expected) << f.name;
+}
+
+TEST(InterfaceRecords, Sizes)
+{
+    struct Size {
+        const char *name;
+        size_t size, expected;
+    } sizes[] = {
+        {"apiLevelRec", sizeof(apiLevelRec), 6}, {"vrkDate", sizeof(vrkDate), 8},
+        {"objName", sizeof(objName), 2308},      {"objAttrRec", sizeof(objAttrRec), 104},
+        {"DataBlk", sizeof(DataBlk), 24},        {"bindResultRec", sizeof(bindResultRec), 108},
+        {"setUpRec", sizeof(setUpRec), 5136},    {"optionsRec", sizeof(optionsRec), 3732},
+        {"apiInfo", sizeof(apiInfo), 1734},      {"deleteRec", sizeof(deleteRec), 24},
+        {"archSendBuff", sizeof(archSendBuff), 16}, {"logEventRec", sizeof(logEventRec), 16},
+    };
+    for (const Size &s : sizes) EXPECT_EQ(s.size, s.expected) << s.name;
+    // 64-bit quantities travel as two 32-bit halves, the high half first.
+    EXPECT_EQ(offsetof(vrUint64_t, hi), 0u);
+    EXPECT_EQ(offsetof(vrUint64_t, lo), 4u);
+}
+
+TEST(InterfaceRecords, VersionsAndLevel)
+{
+    EXPECT_EQ(VRK_API_VERSION, 3);
+    EXPECT_EQ(VRK_API_RELEASE, 1);
+    EXPECT_EQ(VRK_API_LEVEL, 8);
+    EXPECT_EQ(objAttrVersion, 2);
+    EXPECT_EQ(DataBlkVersion, 1);
+    EXPECT_EQ(bindResultVersion, 1);
+    EXPECT_EQ(setUpRecVersion, 2);
+    EXPECT_EQ(apiInfoVersion, 2);
+    EXPECT_EQ(deleteRecVersion, 1);
+    EXPECT_EQ(archSendBuffVersion, 1);
+}
+
+} // namespace
