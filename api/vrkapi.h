@@ -202,3 +202,11 @@ struct logEventRec {
     const char *message;       // 1,024 characters at most
     uint32_t destination;      // 0 server only, 1 local error log only, other values both
 };
+
+extern "C" {
+
+// Stands the client core up in the process (explicit set-up), and tears it down again once no handle exists.
+int16_t vrkSetUp(uint32_t mtFlag, setUpRec *setUp);
+int16_t vrkCleanUp(uint32_t mtFlag);
+
+} // extern "C"
