@@ -2,7 +2,7 @@
 // key polling and delays. Children started without waiting are collected by the process-wide reaper
 // (pschild), which only touches the children registered with it.
 #include "common/unx/psos.h"
-#include "common/fio/fioshared.h"
+#include "common/fs/vrkstatc.h"
 #include "common/mem/vrkmem.h"
 #include "common/unx/linux/psvendor.h"
 #include "common/unx/psextp.h"
