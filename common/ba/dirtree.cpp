@@ -1,0 +1,586 @@
+// Server inventory tree: directory lookups that find or create nodes along a path, helped by per-list hints
+// (the list's tail and the last node found in it) and by a cache of the last path resolved, so that sorted
+// server answers cost one comparison per component; file lists kept sorted with tail appends; the examination
+// cursors, the walk, the pre-order iteration and the listing.
+#include "common/ba/dirtree.h"
+#include <cstddef>
+#include <cstring>
+#include "common/filem/filespec.h"
+#include "common/fio/fiolocal.h"
+#include "common/mem/mempool.h"
+#include "common/nls/nlsstr.h"
+#include "common/ut/dates.h"
+#include "common/ut/trace.h"
+#include "common/ut/vrktypes.h"
+
+// Chunk size of a tree's own pool, in kilobytes.
+constexpr int DT_POOL_KB = 32;
+// The walk hands its callbacks a duplicate specification; it takes a fresh one after this many callbacks,
+// so that the names set into it do not pile up in one pool over a whole file space.
+constexpr uint32_t DT_WALK_RENEW = 4096;
+
+// Name comparison of every tree: 1 case-sensitive, 0 case-insensitive.
+static int caseSensitive = 1;
+
+static int nameCmp(const char *a, const char *b) { return caseSensitive ? nls.StrCmp(a, b) : nls.StriCmp(a, b); }
+
+static void clearLookup(dirTree_t *tree)
+{
+    tree->currentDir = nullptr;
+    tree->cachedPath = nullptr;
+    tree->cachedParent = nullptr;
+    tree->cachedNode = nullptr;
+    tree->primaryPath[0] = '\0';
+}
+
+static dirNode_t *newNode(int32_t pool, const char *name)
+{
+    size_t length = nls.StrLen(name);
+    size_t bytes = offsetof(dirNode_t, name) + length + 1;
+    auto *node = static_cast<dirNode_t *>(mpAlloc(pool, static_cast<int32_t>(bytes)));
+    if (!node) return nullptr;
+    memset(node, 0, offsetof(dirNode_t, name));
+    memcpy(node->name, name, length + 1);
+    return node;
+}
+
+// The platform keeps no alternate names, so every node's alternate name is the platform's empty answer.
+static const char *altNameOf(const dirNode_t *) { return fioGetAltName(nullptr); }
+
+// The directory of the cached path when path is that path and names are matched as cached.
+static dirNode_t *cachedDir(const dirTree_t *tree, const char *path)
+{
+    if (tree->useAltName || !tree->cachedPath || !path || nls.StrCmp(path, tree->cachedPath) != 0) return nullptr;
+    return tree->cachedNode;
+}
+
+static void appendBounded(char *buffer, size_t size, const char *text)
+{
+    size_t used = nls.StrLen(buffer), length = nls.StrLen(text);
+    if (used + length < size) memcpy(buffer + used, text, length + 1);
+}
+
+// Where a component stands in one subdirectory list: the equal node, or the node it goes after (null: at the
+// head) and whether that is the list's tail.
+struct ListPos {
+    dirNode_t *found = nullptr;
+    dirNode_t *after = nullptr;
+    bool atTail = false;
+};
+
+// Walks from start (prev leads to it) to the first name not below the component. The list is sorted, so a
+// walk that must end before a known greater node needs no bound.
+static void walkList(dirNode_t *prev, dirNode_t *start, const char *component, ListPos &pos)
+{
+    for (dirNode_t *n = start; n; prev = n, n = n->next) {
+        int c = nameCmp(n->name, component);
+        if (c == 0) {
+            pos.found = n;
+            return;
+        }
+        if (c > 0) {
+            pos.after = prev;
+            return;
+        }
+    }
+    pos.after = prev;
+    pos.atTail = true;
+}
+
+static ListPos searchList(const dirNode_t *parent, const char *component)
+{
+    ListPos pos;
+    dirNode_t *head = parent->firstSub;
+    if (!head) {
+        pos.atTail = true;
+        return pos;
+    }
+    dirNode_t *finger = head->finger, *tail = head->tail;
+    if (!finger || !tail) {
+        walkList(nullptr, head, component, pos);
+        return pos;
+    }
+    int c = nameCmp(component, finger->name);
+    if (c == 0) {
+        pos.found = finger;
+    } else if (c < 0) {
+        walkList(nullptr, head, component, pos);
+    } else if (finger == tail) {
+        pos.after = tail;
+        pos.atTail = true;
+    } else if ((c = nameCmp(component, tail->name)) == 0) {
+        pos.found = tail;
+    } else if (c > 0) {
+        pos.after = tail;
+        pos.atTail = true;
+    } else {
+        walkList(finger, finger->next, component, pos);
+    }
+    return pos;
+}
+
+// Links a new node at pos in parent's list and keeps the hints of the list's first node.
+static void linkNode(dirNode_t *parent, dirNode_t *node, const ListPos &pos)
+{
+    dirNode_t *head = parent->firstSub;
+    if (!pos.after) {
+        node->next = head;
+        parent->firstSub = node;
+        // The hints belong to the first node; a new first node takes them over.
+        node->tail = head ? head->tail : node;
+        if (head) head->tail = head->finger = nullptr;
+        return;
+    }
+    node->next = pos.after->next;
+    pos.after->next = node;
+    if (pos.atTail) head->tail = node;
+}
+
+// Finds (mode 1) or finds and creates (mode 2) the directory of path. -> 0 with *out set, DT_RC_NOT_FOUND,
+// 102, or DT_RC_PATH_TOO_LONG. With the cache, the tree's lookup state then describes the path resolved.
+// Empty components ("//", a trailing delimiter) name no directory and are passed over.
+static int privFindDir(dirTree_t *tree, const char *path, dirNode_t **out, int mode, bool useCache)
+{
+    size_t length = path ? nls.StrLen(path) : 0;
+    if (length <= 1) {
+        if (useCache) clearLookup(tree);
+        *out = tree->root;
+        return RC_OK;
+    }
+    if (length > DT_PATH_SIZE - 2) return DT_RC_PATH_TOO_LONG;
+    bool alt = tree->useAltName != 0;
+    if (alt) {
+        tree->primaryPath[0] = '\0';
+        useCache = false;
+    }
+    if (useCache && tree->cachedPath) {
+        const char *cached = tree->cachedPath;
+        if (nls.StrCmp(path, cached) == 0) {
+            *out = tree->currentDir = tree->cachedNode;
+            return RC_OK;
+        }
+        const char *cut = tree->cachedParent ? nls.StrrChr(cached, cached[0]) : nullptr;
+        if (cut && static_cast<size_t>(cut - cached) == length && memcmp(path, cached, length) == 0) {
+            tree->cachedPath[length] = '\0';
+            tree->cachedNode = tree->cachedParent;
+            tree->cachedParent = nullptr;
+            *out = tree->currentDir = tree->cachedNode;
+            return RC_OK;
+        }
+    }
+
+    char work[DT_PATH_SIZE + 1];
+    char resolved[DT_PATH_SIZE];   // the path as resolved: its components without empty ones
+    memcpy(work, path, length + 1);
+    work[length + 1] = '\0';
+    resolved[0] = '\0';
+    size_t resolvedLength = 0;
+    const char delimiter = work[0];
+    dirNode_t *node = tree->root, *parent = nullptr;
+    for (char *p = work; *p;) {
+        char *end = p + 1;
+        while (*end && *end != delimiter) end = nls.CharAdv(end);
+        if (end == p + 1) {
+            p = end;
+            continue;
+        }
+        char saved = *end;
+        *end = '\0';
+        const char *component = p;
+        ListPos pos;
+        if (alt) {
+            for (dirNode_t *n = node->firstSub; n && !pos.found; n = n->next)
+                if (nameCmp(altNameOf(n), component) == 0) pos.found = n;
+            if (!pos.found && mode == 2) pos = searchList(node, component);
+        } else {
+            pos = searchList(node, component);
+        }
+        dirNode_t *next = pos.found;
+        if (!next) {
+            if (mode != 2) return DT_RC_NOT_FOUND;
+            next = newNode(tree->ownPool, component);
+            if (!next) {
+                *end = saved;
+                trNlsLogPrintf(__FILE__, __LINE__, TR_MEMORY, 20480, path);
+                return RC_NO_MEMORY;
+            }
+            linkNode(node, next, pos);
+        }
+        node->firstSub->finger = next;
+        if (alt) appendBounded(tree->primaryPath, sizeof tree->primaryPath, next->name);
+        size_t componentLength = static_cast<size_t>(end - p);
+        memcpy(resolved + resolvedLength, component, componentLength + 1);
+        resolvedLength += componentLength;
+        parent = node;
+        node = next;
+        *end = saved;
+        p = end;
+    }
+    *out = node;
+    if (useCache) {
+        if (!parent) {
+            clearLookup(tree);
+            return RC_OK;
+        }
+        memcpy(tree->cachedPathBuf, resolved, resolvedLength + 1);
+        tree->cachedPath = tree->cachedPathBuf;
+        tree->cachedParent = parent;
+        tree->cachedNode = node;
+        tree->currentDir = node;
+    }
+    return RC_OK;
+}
+
+dirTree_t *dtCreate(uint32_t fsID, const char *fsName)
+{
+    int32_t pool = mpCreate(DT_POOL_KB);
+    if (pool == MEMPOOL_INVALID) {
+        trNlsLogPrintf(__FILE__, __LINE__, TR_MEMORY, 20465);
+        return nullptr;
+    }
+    auto *tree = static_cast<dirTree_t *>(mpAlloc(pool, sizeof(dirTree_t)));
+    if (!tree) {
+        trNlsLogPrintf(__FILE__, __LINE__, TR_MEMORY, 20466);
+        mpDestroy(pool);
+        return nullptr;
+    }
+    memset(tree, 0, sizeof *tree);
+    tree->root = newNode(pool, "");
+    if (!tree->root) {
+        trNlsLogPrintf(__FILE__, __LINE__, TR_MEMORY, 20467);
+        mpDestroy(pool);
+        return nullptr;
+    }
+    tree->allocPool = pool;
+    tree->ownPool = pool;
+    tree->fsID = fsID;
+    if (fsName) {
+        tree->fsName = mpStrDup(pool, fsName);
+        if (!tree->fsName) trNlsLogPrintf(__FILE__, __LINE__, TR_MEMORY, 20468, fsName);
+    }
+    return tree;
+}
+
+// ---- directory iteration state, one per process
+// One slot per level and one for the end of the deepest level's subdirectories.
+static dirNode_t *iterStack[DT_MAX_LEVELS + 1];
+static int iterLevel = -1;
+static char iterPath[DT_WALK_PATH_SIZE];
+static const dirTree_t *iterTree = nullptr;
+
+void dtDestroy(dirTree_t *tree)
+{
+    if (!tree) return;
+    if (iterTree == tree) {
+        iterTree = nullptr;
+        iterLevel = -1;
+    }
+    mpDestroy(tree->ownPool);
+}
+
+int dtInsDir(dirTree_t *tree, const char *path, const Attrib *attrib, const ServerAttrib *srvAttrib)
+{
+    if (!tree) return RC_INVALID_ARG;
+    dirNode_t *node;
+    int rc = privFindDir(tree, path, &node, 2, true);
+    if (rc != RC_OK) return rc;
+    if (!(node->flags & DT_HAS_ATTRIB)) {
+        ServerAttrib *copy = nullptr;
+        if (srvAttrib) {
+            copy = static_cast<ServerAttrib *>(mpAlloc(tree->allocPool, sizeof(ServerAttrib)));
+            if (!copy) return DT_RC_NO_ENTRY;
+            *copy = *srvAttrib;
+        }
+        node->srvAttrib = copy;
+        if (attrib) {
+            node->attrib = *attrib;
+            node->flags |= DT_HAS_ATTRIB;
+        } else {
+            node->flags &= static_cast<uint8_t>(~DT_HAS_ATTRIB);
+        }
+        return RC_OK;
+    }
+    if (!srvAttrib) return DT_RC_HAD_ATTRIB;
+    if (!node->srvAttrib) {
+        auto *copy = static_cast<ServerAttrib *>(mpAlloc(tree->allocPool, sizeof(ServerAttrib)));
+        if (!copy) return DT_RC_NO_ENTRY;
+        *copy = *srvAttrib;
+        node->srvAttrib = copy;
+    } else if (dateCmp(&srvAttrib->date1, &node->srvAttrib->date1) > 0) {
+        *node->srvAttrib = *srvAttrib;
+    }
+    return RC_OK;
+}
+
+static dirFile_t *newFile(int32_t pool, const char *name, const Attrib *attrib)
+{
+    size_t length = nls.StrLen(name);
+    size_t bytes = offsetof(dirFile_t, name) + length + 1;
+    auto *entry = static_cast<dirFile_t *>(mpAlloc(pool, static_cast<int32_t>(bytes)));
+    if (!entry) return nullptr;
+    entry->next = nullptr;
+    entry->attrib = *attrib;
+    memcpy(entry->name, name, length + 1);
+    return entry;
+}
+
+static int addFile(dirTree_t *tree, dirNode_t *dir, const char *name, const Attrib *attrib)
+{
+    dirFile_t *prev = nullptr, *at = nullptr;
+    if (dir->firstFile && nameCmp(name, dir->lastFile->name) <= 0) {
+        for (at = dir->firstFile; at; prev = at, at = at->next) {
+            int c = nameCmp(at->name, name);
+            if (c == 0) {
+                at->attrib = *attrib;
+                return RC_OK;
+            }
+            if (c > 0) break;
+        }
+    } else {
+        prev = dir->lastFile;
+    }
+    dirFile_t *entry = newFile(tree->allocPool, name, attrib);
+    if (!entry) return DT_RC_NO_ENTRY;
+    entry->next = at;
+    if (prev) prev->next = entry;
+    else dir->firstFile = entry;
+    if (!at) dir->lastFile = entry;
+    return RC_OK;
+}
+
+int dtInsFile(dirTree_t *tree, const char *path, const char *name, const Attrib *attrib)
+{
+    if (!tree || !name || !attrib) return RC_INVALID_ARG;
+    dirNode_t *dir = cachedDir(tree, path);
+    if (!dir) {
+        clearLookup(tree);
+        int rc = privFindDir(tree, path, &dir, 2, true);
+        if (rc != RC_OK) return rc;
+    }
+    return addFile(tree, dir, name, attrib);
+}
+
+int dtFindFile(dirTree_t *tree, const char *path, const char *name, Attrib *attrib, int useCache)
+{
+    if (!tree || !name) return 0;
+    dirNode_t *dir = cachedDir(tree, path);
+    if (!dir && privFindDir(tree, path, &dir, 1, useCache != 0) != RC_OK) return 0;
+    dirFile_t *entry = dir->firstFile;
+    if (dir == tree->lookupDir && tree->currentFile && nameCmp(name, tree->currentFile->name) > 0)
+        entry = tree->currentFile->next;
+    tree->currentDir = dir;
+    tree->lookupDir = dir;
+    for (; entry; entry = entry->next) {
+        int c = nameCmp(entry->name, name);
+        if (c == 0) break;
+        if (c > 0) {
+            entry = nullptr;
+            break;
+        }
+    }
+    tree->currentFile = entry;
+    if (!entry) return 0;
+    if (attrib) *attrib = entry->attrib;
+    return 1;
+}
+
+void dtInitFindFile(dirTree_t *tree)
+{
+    if (!tree) return;
+    tree->currentDir = nullptr;
+    tree->currentFile = nullptr;
+    tree->lookupDir = nullptr;
+}
+
+int dtStrtExam(dirTree_t *tree, const char *path)
+{
+    if (!tree) return 0;
+    tree->lookupDir = nullptr;
+    if (!path) {
+        tree->currentDir = tree->root;
+        tree->currentFile = nullptr;
+        return 1;
+    }
+    dirNode_t *dir;
+    if (privFindDir(tree, path, &dir, 1, true) != RC_OK) {
+        tree->currentDir = nullptr;
+        tree->currentFile = nullptr;
+        return 0;
+    }
+    tree->currentDir = dir->firstSub;
+    tree->currentFile = dir->firstFile;
+    return 1;
+}
+
+const char *dtGetNext(dirTree_t *tree, int kind, Attrib *attrib)
+{
+    if (!tree) return nullptr;
+    if (kind == DT_NEXT_DIR) {
+        dirNode_t *node = tree->currentDir;
+        if (!node) return nullptr;
+        if (attrib) *attrib = node->attrib;
+        tree->currentDir = node->next;
+        return node->name;
+    }
+    if (kind == DT_NEXT_FILE) {
+        dirFile_t *entry = tree->currentFile;
+        tree->lookupDir = nullptr;
+        if (!entry) return nullptr;
+        if (attrib) *attrib = entry->attrib;
+        tree->currentFile = entry->next;
+        return entry->name;
+    }
+    trNlsLogPrintf(__FILE__, __LINE__, TR_GENERAL, 20472, kind);
+    return nullptr;
+}
+
+// ---- walk
+
+struct WalkState {
+    const fileSpec_t *origin;
+    fileSpec_t *dup;
+    uint32_t calls;
+    dtWalkCallback_t callback;
+    void *cbData;
+    char path[DT_WALK_PATH_SIZE];
+};
+
+static int walkReport(WalkState &w, const char *name, Attrib *attrib)
+{
+    if (++w.calls % DT_WALK_RENEW == 0) {
+        fileSpec_t *fresh = fmFileSpecDup(w.origin);
+        if (!fresh) return RC_NO_MEMORY;
+        fmDeleteFileSpec(w.dup);
+        w.dup = fresh;
+    }
+    if (fmSetPathName(w.dup, w.path) != RC_OK || fmSetFileName(w.dup, name) != RC_OK) return RC_NO_MEMORY;
+    return w.callback(w.cbData, w.dup, attrib);
+}
+
+static int walkDir(WalkState &w, dirNode_t *dir, size_t pathLength)
+{
+    for (dirFile_t *f = dir->firstFile; f; f = f->next) {
+        int rc = walkReport(w, f->name, &f->attrib);
+        if (rc != 0) return rc;
+    }
+    for (dirNode_t *sub = dir->firstSub; sub; sub = sub->next) {
+        size_t nameLength = nls.StrLen(sub->name);
+        if (pathLength + nameLength >= sizeof w.path) return DT_RC_PATH_TOO_LONG;
+        memcpy(w.path + pathLength, sub->name, nameLength + 1);
+        int rc = walkDir(w, sub, pathLength + nameLength);
+        w.path[pathLength] = '\0';
+        if (rc != 0) return rc;
+        if (sub->flags & DT_HAS_ATTRIB) {
+            rc = walkReport(w, sub->name, &sub->attrib);
+            if (rc != 0) return rc;
+        }
+    }
+    return 0;
+}
+
+int dtWalk(dirTree_t *tree, const fileSpec_t *spec, dtWalkCallback_t callback, void *cbData)
+{
+    if (!tree || !spec || !callback) return 0;
+    WalkState w{spec, nullptr, 0, callback, cbData, {}};
+    const char *hl = spec->hl ? spec->hl : "", *ll = spec->ll ? spec->ll : "";
+    size_t hlLength = nls.StrLen(hl), llLength = nls.StrLen(ll);
+    // A longer path cannot be in the tree: lookups refuse paths that do not fit their working copy.
+    if (hlLength + llLength >= DT_PATH_SIZE - 1) return 0;
+    memcpy(w.path, hl, hlLength);
+    memcpy(w.path + hlLength, ll, llLength + 1);
+    dirNode_t *start;
+    if (privFindDir(tree, w.path, &start, 1, false) != RC_OK) return 0;
+    w.dup = fmFileSpecDup(spec);
+    if (!w.dup) return RC_NO_MEMORY;
+    int rc = walkDir(w, start, hlLength + llLength);
+    fmDeleteFileSpec(w.dup);
+    return rc;
+}
+
+// ---- pre-order iteration
+
+int dtGetSubDir(dirTree_t *tree, char *path, const char **name, Attrib **attrib, ServerAttrib **srvAttrib,
+                int *depth, int *lastSibling)
+{
+    if (tree) {
+        iterTree = tree;
+        iterPath[0] = '\0';
+        iterStack[0] = tree->root;
+        iterLevel = 0;
+    }
+    if (iterLevel < 0) return RC_MORE_DATA_END;
+    while (!iterStack[iterLevel]) {
+        // This level is done: back to the parent's level, where the parent's name is cut off the path, and
+        // on to the parent's next sibling.
+        if (--iterLevel < 0) return RC_MORE_DATA_END;
+        dirNode_t *parent = iterStack[iterLevel];
+        iterPath[nls.StrLen(iterPath) - nls.StrLen(parent->name)] = '\0';
+        iterStack[iterLevel] = parent->next;
+    }
+    dirNode_t *node = iterStack[iterLevel];
+    size_t pathLength = nls.StrLen(iterPath), nameLength = nls.StrLen(node->name);
+    // Lookups keep every directory's path below DT_PATH_SIZE, so neither limit is reached by a tree they built.
+    if (pathLength + nameLength >= sizeof iterPath || (node->firstSub && iterLevel + 1 >= DT_MAX_LEVELS)) {
+        iterLevel = -1;
+        return DT_RC_PATH_TOO_LONG;
+    }
+    if (path) memcpy(path, iterPath, pathLength + 1);
+    if (name) *name = node->name;
+    bool has = (node->flags & DT_HAS_ATTRIB) != 0;
+    if (attrib) *attrib = has ? &node->attrib : nullptr;
+    if (srvAttrib) *srvAttrib = has ? node->srvAttrib : nullptr;
+    if (depth) *depth = iterLevel;
+    if (lastSibling) *lastSibling = node->next ? 0 : 1;
+    memcpy(iterPath + pathLength, node->name, nameLength + 1);
+    iterStack[++iterLevel] = node->firstSub;
+    return RC_OK;
+}
+
+static uint32_t countDirs(const dirNode_t *node)
+{
+    uint32_t count = 1;
+    for (const dirNode_t *sub = node->firstSub; sub; sub = sub->next) count += countDirs(sub);
+    return count;
+}
+
+uint32_t dtCountSubDirs(dirTree_t *tree) { return tree ? countDirs(tree->root) : 0; }
+
+int32_t dtChgMemPool(dirTree_t *tree, int32_t pool)
+{
+    int32_t previous = tree->allocPool;
+    tree->allocPool = pool;
+    return previous;
+}
+
+int dtSetUseAltName(dirTree_t *tree, uint32_t flag)
+{
+    tree->useAltName = flag;
+    return RC_OK;
+}
+
+int dtDirPath(dirTree_t *tree, const char **path)
+{
+    if (tree->useAltName) *path = tree->primaryPath;
+    else *path = tree->cachedPath ? tree->cachedPath : "";
+    return RC_OK;
+}
+
+int dtSetCompare(dirTree_t *, int mode)
+{
+    int previous = caseSensitive ? DT_CASE_SENSITIVE : DT_CASE_INSENSITIVE;
+    if (mode == DT_CASE_SENSITIVE) caseSensitive = 1;
+    else if (mode == DT_CASE_INSENSITIVE) caseSensitive = 0;
+    else trNlsLogPrintf(__FILE__, __LINE__, TR_GENERAL, 20478, mode);
+    return previous;
+}
+
+static void printDir(const dirNode_t *node, int level)
+{
+    trPrintf(__FILE__, __LINE__, "%*s%s\n", 3 * level, "", node->name);
+    for (const dirNode_t *sub = node->firstSub; sub; sub = sub->next) printDir(sub, level + 1);
+}
+
+void dtPrintDirTree(dirTree_t *tree)
+{
+    if (tree) printDir(tree->root, 0);
+}
