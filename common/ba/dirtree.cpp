@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include "common/filem/filespec.h"
+#include "common/filem/fmparse.h"
 #include "common/fio/fiolocal.h"
 #include "common/mem/mempool.h"
 #include "common/nls/nlsstr.h"
@@ -200,7 +201,6 @@ static int privFindDir(dirTree_t *tree, const char *path, dirNode_t **out, int m
             if (mode != 2) return DT_RC_NOT_FOUND;
             next = newNode(tree->ownPool, component);
             if (!next) {
-                *end = saved;
                 trNlsLogPrintf(__FILE__, __LINE__, TR_MEMORY, 20480, path);
                 return RC_NO_MEMORY;
             }
@@ -544,6 +544,32 @@ static uint32_t countDirs(const dirNode_t *node)
 }
 
 uint32_t dtCountSubDirs(dirTree_t *tree) { return tree ? countDirs(tree->root) : 0; }
+
+int dtFindMissingDir(dirTree_t *tree, const char *path, char *out)
+{
+    out[0] = '\0';
+    if (!tree) return RC_INVALID_ARG;
+    if (!path) path = "";
+    size_t length = nls.StrLen(path);
+    if (length > DT_PATH_SIZE - 2) return DT_RC_PATH_TOO_LONG;
+    parsePathCtx_t walk;
+    parsePath(&walk, path);
+    size_t used = 0;
+    const dirNode_t *node = tree->root;
+    for (const char *component = parsePath(&walk, nullptr); component; component = parsePath(&walk, nullptr)) {
+        size_t componentLength = nls.StrLen(component);
+        if (componentLength <= 1) continue;   // an empty component, as lookups pass it over
+        memcpy(out + used, component, componentLength + 1);
+        used += componentLength;
+        const dirNode_t *sub = node->firstSub;
+        int c = 1;
+        while (sub && (c = nameCmp(sub->name, component)) < 0) sub = sub->next;
+        if (!sub || c != 0 || !(sub->flags & DT_HAS_ATTRIB)) return DT_RC_MISSING_DIR;
+        node = sub;
+    }
+    out[0] = '\0';
+    return RC_OK;
+}
 
 int32_t dtChgMemPool(dirTree_t *tree, int32_t pool)
 {

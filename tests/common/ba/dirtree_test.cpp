@@ -136,6 +136,36 @@ TEST_F(DirTree, ParentsAreCreatedWithoutAttributes)
     EXPECT_EQ(found.plat.inode, 43u);
 }
 
+TEST_F(DirTree, MissingDirectories)
+{
+    Attrib a = mark(1);
+    ASSERT_EQ(dtInsFile(tree, "/a/b/c", "/file", &a), 0);
+    char out[DT_PATH_SIZE];
+    struct Case {
+        const char *path;
+        int rc;
+        const char *out;
+    } before[] = {{"/a/b/c", DT_RC_MISSING_DIR, "/a"}, {"/x", DT_RC_MISSING_DIR, "/x"}, {"", 0, ""},
+                  {"/", 0, ""}},
+      after[] = {{"/a/b/c", DT_RC_MISSING_DIR, "/a/b/c"}, {"/a/b", 0, ""}, {"/a//b/", 0, ""},
+                 {"/a/b/c/d", DT_RC_MISSING_DIR, "/a/b/c"}, {"/a/bb", DT_RC_MISSING_DIR, "/a/bb"},
+                 {"/a/a", DT_RC_MISSING_DIR, "/a/a"}, {"/0", DT_RC_MISSING_DIR, "/0"}};
+    for (const auto &c : before) {
+        strcpy(out, "junk");
+        EXPECT_EQ(dtFindMissingDir(tree, c.path, out), c.rc) << c.path;
+        EXPECT_STREQ(out, c.out) << c.path;
+    }
+    ASSERT_EQ(dtInsDir(tree, "/a", &a, nullptr), 0);
+    ASSERT_EQ(dtInsDir(tree, "/a/b", &a, nullptr), 0);
+    for (const auto &c : after) {
+        EXPECT_EQ(dtFindMissingDir(tree, c.path, out), c.rc) << c.path;
+        EXPECT_STREQ(out, c.out) << c.path;
+    }
+    std::string tooLong = "/" + std::string(DT_PATH_SIZE, 'p');
+    EXPECT_EQ(dtFindMissingDir(tree, tooLong.c_str(), out), DT_RC_PATH_TOO_LONG);
+    EXPECT_STREQ(out, "");
+}
+
 TEST_F(DirTree, DirectoryRecordsAndServerDates)
 {
     Attrib first = mark(1), second = mark(2);
