@@ -9,7 +9,6 @@
 #include <utility>
 #include "common/com/sessobj.h"
 #include "common/mem/vrkmem.h"
-#include "common/ut/byteorder.h"
 #include "common/ut/hooks.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
@@ -177,25 +176,9 @@ int anFinishStateMachine(Anchor *anchor)
 void anMutexInit() {}
 void anMutexDestroy() {}
 
-void Date2VrkDate(vrkDate *out, const nfDate *in)
-{
-    out->year = static_cast<uint16_t>(GetTwo(in->year));
-    out->mon = in->mon;
-    out->day = in->day;
-    out->hour = in->hour;
-    out->min = in->min;
-    out->sec = in->sec;
-}
+void Date2VrkDate(vrkDate *out, const nfDate *in) { dateNfdateToVrdate(in, out); }
 
-void VrkDate2Date(nfDate *out, const vrkDate *in)
-{
-    SetTwo(out->year, in->year);
-    out->mon = in->mon;
-    out->day = in->day;
-    out->hour = in->hour;
-    out->min = in->min;
-    out->sec = in->sec;
-}
+void VrkDate2Date(nfDate *out, const vrkDate *in) { dateVrdateToNfdate(in, out); }
 
 int getFullPath(char *out, const objName *name)
 {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "api/apianchor.h"
 #include "api/apiopt.h"
+#include "api/apisess.h"
 #include "common/fs/fslist.h"
 #include "common/nls/nllog.h"
 #include "common/nls/nlmsg.h"
@@ -144,7 +145,12 @@ int apiProcessCleanUp()
     return RC_OK;
 }
 
-int ApiCleanUp(uint32_t *, int) { return apiProcessCleanUp(); }
+int ApiCleanUp(uint32_t *handle, int cause)
+{
+    int rc = apiEndHandle(handle, cause);
+    if (rc != RC_OK) return rc;
+    return apiProcessCleanUp();
+}
 
 extern "C" int16_t vrkSetUp(uint32_t mtFlag, setUpRec *setUp)
 {

@@ -3,6 +3,7 @@
 // and the exported operations. Records are plain structures laid out in field order with natural alignment.
 #pragma once
 #include <cstdint>
+#include "common/ut/dates.h"
 #include "common/ut/vruint64.h"
 
 // The handle number that vrkInit hands out; 0 is never a valid handle.
@@ -67,15 +68,9 @@ enum : uint32_t {
     VRK_NAME_SIZE = 65,
 };
 
-// The interface date: the fields of the stored date, the year in native byte order.
-struct vrkDate {
-    uint16_t year;
-    uint8_t mon;
-    uint8_t day;
-    uint8_t hour;
-    uint8_t min;
-    uint8_t sec;
-};
+// The interface date: the fields of the stored date {year, mon, day, hour, min, sec}, the year in native byte
+// order; the same record as the core's native-year date.
+typedef vrDate_t vrkDate;
 
 struct apiLevelRec {
     uint16_t version;
@@ -208,5 +203,20 @@ extern "C" {
 // Stands the client core up in the process (explicit set-up), and tears it down again once no handle exists.
 int16_t vrkSetUp(uint32_t mtFlag, setUpRec *setUp);
 int16_t vrkCleanUp(uint32_t mtFlag);
+
+// Signs a session on and hands out its handle; each text may be null. configFile names a further option file,
+// options is an option string of "-keyword=value" words. 52: the password has expired; the handle stays for a
+// password change or vrkTerminate.
+int16_t vrkInit(vrkHandle *handle, apiLevelRec *level, const char *node, const char *owner, const char *password,
+                const char *appType, const char *configFile, const char *options);
+// Signs off and frees the handle (and, without vrkSetUp, the process set-up); accepted in every state.
+int16_t vrkTerminate(vrkHandle handle);
+
+void vrkQueryApiVersion(apiLevelRec *level);
+// The facts of the handle's session, in any state.
+int16_t vrkQuerySessInfo(vrkHandle handle, apiInfo *info);
+// The options in force, of the handle's process or (without a handle) of the option files.
+int16_t vrkQuerySessOptions(vrkHandle handle, optionsRec *options);
+int16_t vrkQueryCliOptions(optionsRec *options);
 
 } // extern "C"
