@@ -430,3 +430,4 @@ int psFileSubsystemInit() { return RC_OK; }
 int psFileSubsystemTerm() { return RC_OK; }
 int psIsClusterDisk(char) { return 0; }
 int psPrepareSystemDriveForBackup() { return RC_OK; }
+int psIsFSCaseInsensitive(const char *) { return 0; }

@@ -123,3 +123,5 @@ int psFileSubsystemInit();
 int psFileSubsystemTerm();
 int psIsClusterDisk(char drive);
 int psPrepareSystemDriveForBackup();
+// 1 when names of file spaces of this type compare without regard to case; no type does here.
+int psIsFSCaseInsensitive(const char *fsType);

@@ -571,6 +571,7 @@ TEST_F(TestServer, BadInitFilesStopTheServer) {
         {"FAULT MALFORM FIELDPAST VERB Ping\n", ":1: FIELDPAST needs an answer with variable fields"},
         {"FAULT MALFORM TRUNCATED VERB Ping\n", ":1: TRUNCATED needs an answer longer than its header"},
         {"FAULT MALFORM BADMAGIC VERB Pong\n", ":1: usage: FAULT MALFORM kind VERB name (unknown verb Pong)"},
+        {"FAULT MALFORM TRUNCATED VERB FSQryResp NTH 0\n", ":1: usage: FAULT MALFORM kind VERB name NTH n"},
         {"FAULT ABORT TXN 0 REASON 2\n", ":1: usage: FAULT ABORT TXN n REASON r"},
         {"SET FUNCTION 128 ON\n", ":1: usage: SET FUNCTION bit ON|OFF"},
     };

@@ -1080,4 +1080,23 @@ TEST_F(ObjectVerbs, MalformedQueryAnswersOnRequest) {
     EXPECT_NE(srv.awaitLog({"S1 out-bad FIELDPAST FSQryResp"}), "") << srv.logText();
 }
 
+TEST_F(ObjectVerbs, LaterQueryAnswerMalformedOnRequest) {
+    // The second record of the list is the spoilt one: the first arrives whole, then the cut verb.
+    ASSERT_TRUE(start(std::string(kInit) + "FAULT MALFORM TRUNCATED VERB FSQryResp NTH 2\n"));
+    Conn d(srv.port());
+    signOnNode(d);
+    ASSERT_EQ(transaction(d, {fsAdd("/home"), fsAdd("/usr")}), kCommit);
+    ASSERT_TRUE(d.send(beginTxn()));
+    ASSERT_TRUE(d.send(fsQry("*")));
+    Bytes first = d.verb();
+    ASSERT_GE(first.size(), 53u);
+    EXPECT_EQ(first[2], 180);
+    Bytes got = d.read(1 << 16);
+    ASSERT_GE(got.size(), 4u);
+    EXPECT_EQ(get16(got, 0), got.size());
+    EXPECT_LT(got.size(), first.size());
+    EXPECT_NE(srv.awaitLog({"S1 out-bad TRUNCATED FSQryResp"}), "") << srv.logText();
+    EXPECT_NE(srv.awaitLog({"S1 out FSQryResp"}), "");
+}
+
 } // namespace

@@ -178,6 +178,7 @@ CmdResult cmdFault(Ctx &c) {
         f.dropAfter = f.delayMs = f.confirmNo = f.badNonce = 0;
         f.malform = Malform::None;
         f.malformVerb = 0;
+        f.malformNth = 1;
         return ok("All faults cleared.");
     }
     if (n == 5 && is(0, "ABORT") && is(1, "TXN") && is(3, "REASON")) {
@@ -213,16 +214,19 @@ CmdResult cmdFault(Ctx &c) {
         f.badNonce = static_cast<unsigned>(a);
         return ok("The next " + std::to_string(a) + " challenge answers echo the client's nonce wrongly.");
     }
-    if ((n == 2 || n == 4) && is(0, "MALFORM")) {
+    if ((n == 2 || n == 4 || n == 6) && is(0, "MALFORM")) {
         int k = choice(c.arg(1), {"TRUNCATED", "FIELDPAST", "OVERSIZE", "ZEROLEN", "BADMAGIC", "MIDCLOSE"});
         if (k < 0)
             return syntax(
-                "usage: FAULT MALFORM TRUNCATED|FIELDPAST|OVERSIZE|ZEROLEN|BADMAGIC|MIDCLOSE [VERB name]");
+                "usage: FAULT MALFORM TRUNCATED|FIELDPAST|OVERSIZE|ZEROLEN|BADMAGIC|MIDCLOSE [VERB name [NTH n]]");
         uint32_t verb = 0;
-        if (n == 4) {
+        a = 1;
+        if (n >= 4) {
             if (!is(2, "VERB") || (verb = verbTypeByName(c.arg(3))) == 0)
                 return syntax("usage: FAULT MALFORM kind VERB name (unknown verb " + c.arg(3) + ")");
         }
+        if (n == 6 && (!is(4, "NTH") || !number(c.arg(5), 1, 1000000, a)))
+            return syntax("usage: FAULT MALFORM kind VERB name NTH n (n from 1)");
         Malform kind = static_cast<Malform>(k + 1);
         static constexpr uint32_t kWithFields[] = {vtIdentifyResp, vtSignOnResp, vtSignOnEResp, vtPSQryResp,
                                                    vtOptQryResp};
@@ -234,7 +238,9 @@ CmdResult cmdFault(Ctx &c) {
             return failed("TRUNCATED needs an answer longer than its header; Ping is not");
         f.malform = kind;
         f.malformVerb = verb;
-        return ok(std::string("The next session sends ") + (verb ? verbName(verb) : "its first answer") +
+        f.malformNth = static_cast<unsigned>(a);
+        std::string which = a > 1 ? "answer " + std::to_string(a) + " of " : "";
+        return ok(std::string("The next session sends ") + which + (verb ? verbName(verb) : "its first answer") +
                   " " + malformName(kind) + ".");
     }
     return syntax("unknown FAULT command");
@@ -326,10 +332,11 @@ const char *malformName(Malform kind) {
 
 SessionFaults takeSessionFaults(Faults &f) {
     std::lock_guard<std::mutex> lock(f.mutex);
-    SessionFaults taken{f.dropAfter, f.malform, f.malformVerb};
+    SessionFaults taken{f.dropAfter, f.malform, f.malformVerb, f.malformNth};
     f.dropAfter = 0;
     f.malform = Malform::None;
     f.malformVerb = 0;
+    f.malformNth = 1;
     return taken;
 }
 

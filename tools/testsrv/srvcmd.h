@@ -29,6 +29,7 @@ struct Faults {
     unsigned badNonce = 0;           // the next this many challenge answers echo the client's nonce wrongly
     Malform malform = Malform::None; // next session: one answer sent malformed, then the connection closed
     uint32_t malformVerb = 0;        // the answer to corrupt; 0 for the session's first answer
+    unsigned malformNth = 1;         // which of the session's answers of that verb, from 1
 };
 
 // Server settings as the sessions read them at their start; stored in the settings table.
@@ -53,6 +54,7 @@ struct SessionFaults {
     unsigned dropAfter = 0;
     Malform malform = Malform::None;
     uint32_t malformVerb = 0;
+    unsigned malformNth = 1;
 };
 SessionFaults takeSessionFaults(Faults &faults);
 

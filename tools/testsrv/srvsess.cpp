@@ -49,7 +49,7 @@ class Session {
   public:
     Session(int fd, unsigned id, Faults &faults, const SessionFaults &mine)
         : fd_(fd), id_(id), faults_(faults), dropAfter_(mine.dropAfter), malform_(mine.malform),
-          malformVerb_(mine.malformVerb) {}
+          malformVerb_(mine.malformVerb), malformNth_(mine.malformNth) {}
     ~Session() { wipeBytes(passwordKey_, sizeof passwordKey_); }
     void run(const std::string &dir);
 
@@ -94,6 +94,7 @@ class Session {
     unsigned dropAfter_;
     Malform malform_;
     uint32_t malformVerb_;
+    unsigned malformNth_;  // answers of malformVerb_ still to pass before the spoilt one, counting it
     bool anySent_ = false;
 
     // From the sign-on.
@@ -247,7 +248,8 @@ bool Session::send(const Verb &v, const std::string &extraFields) {
     }
     if (delay)
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-    if (malform_ != Malform::None && (malformVerb_ == v.type || (malformVerb_ == 0 && !anySent_)))
+    if (malform_ != Malform::None && (malformVerb_ == v.type || (malformVerb_ == 0 && !anySent_)) &&
+        --malformNth_ == 0)
         return sendMalformed(v);
     anySent_ = true;
     std::string fields = describe(v, set_.codePage);
