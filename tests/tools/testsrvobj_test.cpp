@@ -1096,7 +1096,7 @@ TEST_F(ObjectVerbs, LaterQueryAnswerMalformedOnRequest) {
     EXPECT_EQ(get16(got, 0), got.size());
     EXPECT_LT(got.size(), first.size());
     EXPECT_NE(srv.awaitLog({"S1 out-bad TRUNCATED FSQryResp"}), "") << srv.logText();
-    EXPECT_NE(srv.awaitLog({"S1 out FSQryResp"}), "");
+    EXPECT_NE(srv.awaitLog({"S1 out 180 FSQryResp ", "name=/home"}), "") << srv.logText();
 }
 
 } // namespace
