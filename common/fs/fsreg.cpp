@@ -61,20 +61,36 @@ int readListEnd(Sess_o *sess)
     return rc;
 }
 
+// Messages of a lookup's three failures: the query not sent, its first answer, a list that runs on.
+struct lookUpMsgs {
+    unsigned query, answer, listEnd;
+};
+
 // Looks up one file space by name: the query, its first answer and, for a record, the end of the list.
-// -> 0 with the record, 2 when no file space has the name, else the failing code; *stage tells where it
-// failed: 1 the query, 2 the first answer, 3 the end of the list (then the result is 136).
-int lookUp(Sess_o *sess, const char *fsName, fsAnswer &a, int *stage)
+// -> 0 with *found and the record, or with *found false when no file space has the name; else the failing
+// code (136 for a list that runs on), logged with msgs when they are given.
+int lookUp(Sess_o *sess, const char *fsName, fsAnswer &a, bool *found, const lookUpMsgs *msgs)
 {
+    *found = false;
     a = fsAnswer{};
-    *stage = 1;
     int rc = sendQuery(sess, fsName);
-    if (rc != RC_OK) return rc;
-    *stage = 2;
+    if (rc != RC_OK) {
+        if (msgs) trNlsLogPrintf(__FILE__, __LINE__, TR_FS, msgs->query, fsName, rc);
+        return rc;
+    }
     rc = readAnswer(sess, a);
-    if (rc != RC_OK) return rc;
-    *stage = 3;
-    return readListEnd(sess) == RC_MORE_DATA_END ? RC_OK : RC_PROTOCOL;
+    // After "nothing matched" the server has ended the list; there is no end to read.
+    if (rc == RC_NOTHING_MATCHED) return RC_OK;
+    if (rc != RC_OK) {
+        if (msgs) trNlsLogPrintf(__FILE__, __LINE__, TR_FS, msgs->answer, fsName, rc);
+        return rc;
+    }
+    if (readListEnd(sess) != RC_MORE_DATA_END) {
+        if (msgs) trNlsLogPrintf(__FILE__, __LINE__, TR_FS, msgs->listEnd, fsName);
+        return RC_PROTOCOL;
+    }
+    *found = true;
+    return RC_OK;
 }
 
 // Gives file space fsID the name newName, with empty type and information.
@@ -91,21 +107,16 @@ void copyType(char *to, const char *from)
     to[len] = '\0';
 }
 
-// The update of a file space named fsName with one action, once the server's lookup found it.
+// The update of the file space named fsName with one action, once the lookup found it; 133 when not.
 int updateByName(Sess_o *sess, const char *fsName, uint16_t action, const char *type, const uint8_t *delimiter,
-                 bool logged, unsigned line)
+                 const lookUpMsgs *msgs)
 {
     fsAnswer a;
-    int stage;
-    int rc = lookUp(sess, fsName, a, &stage);
-    if (rc == RC_OK) return cuFSUpd(sess, a.fsID, action, nullptr, type, nullptr, 0, nullptr, nullptr, delimiter);
-    if (stage == 2 && rc == RC_NOTHING_MATCHED) return FS_RC_FS_UNKNOWN;
-    if (logged) {
-        if (stage == 1) trNlsLogPrintf(__FILE__, line, TR_FS, 21620, fsName, rc);
-        else if (stage == 2) trNlsLogPrintf(__FILE__, line, TR_FS, 21621, fsName, rc);
-        else trNlsLogPrintf(__FILE__, line, TR_FS, 21622, fsName);
-    }
-    return rc;
+    bool found;
+    int rc = lookUp(sess, fsName, a, &found, msgs);
+    if (rc != RC_OK) return rc;
+    if (!found) return FS_RC_FS_UNKNOWN;
+    return cuFSUpd(sess, a.fsID, action, nullptr, type, nullptr, 0, nullptr, nullptr, delimiter);
 }
 
 } // namespace
@@ -199,22 +210,11 @@ int fsIncrDateUpdate(Sess_o *sess, uint32_t fsID, const char *fsName, uint16_t m
     }
     if (!date) return RC_OK;
 
-    rc = sendQuery(sess, fsName);
-    if (rc != RC_OK) {
-        trNlsLogPrintf(__FILE__, __LINE__, TR_FS, 21612, fsName, rc);
-        return rc;
-    }
+    static constexpr lookUpMsgs msgs{NLMSG(21612), NLMSG(21613), NLMSG(21614)};
     fsAnswer a;
-    rc = readAnswer(sess, a);
-    if (rc != RC_OK && rc != RC_NOTHING_MATCHED) {
-        trNlsLogPrintf(__FILE__, __LINE__, TR_FS, 21613, fsName, rc);
-        return rc;
-    }
-    // After "nothing matched" the server has ended the list; there is no end to read.
-    if (rc == RC_OK && readListEnd(sess) != RC_MORE_DATA_END) {
-        trNlsLogPrintf(__FILE__, __LINE__, TR_FS, 21614, fsName);
-        return RC_PROTOCOL;
-    }
+    bool found;
+    rc = lookUp(sess, fsName, a, &found, &msgs);
+    if (rc != RC_OK) return rc;
     if (mask == CU_FSUPD_INCRSTART) {
         *date = a.start;
     } else if (mask == CU_FSUPD_INCREND) {
@@ -228,21 +228,11 @@ int fsIncrDateUpdate(Sess_o *sess, uint32_t fsID, const char *fsName, uint16_t m
 
 int fsNameUpdate(Sess_o *sess, uint32_t fsID, const char *newName)
 {
-    int rc = sendQuery(sess, newName);
-    if (rc != RC_OK) {
-        trNlsLogPrintf(__FILE__, __LINE__, TR_FS, 21616, newName, rc);
-        return rc;
-    }
+    static constexpr lookUpMsgs msgs{NLMSG(21616), NLMSG(21617), NLMSG(21618)};
     fsAnswer a;
-    rc = readAnswer(sess, a);
-    if (rc != RC_OK && rc != RC_NOTHING_MATCHED) {
-        trNlsLogPrintf(__FILE__, __LINE__, TR_FS, 21617, newName, rc);
-        return rc;
-    }
-    if (rc == RC_OK && readListEnd(sess) != RC_MORE_DATA_END) {
-        trNlsLogPrintf(__FILE__, __LINE__, TR_FS, 21618, newName);
-        return RC_PROTOCOL;
-    }
+    bool found;
+    int rc = lookUp(sess, newName, a, &found, &msgs);
+    if (rc != RC_OK) return rc;
     if (a.fsID != fsID) {
         trNlsLogPrintf(__FILE__, __LINE__, TR_FS, 21619, newName, a.fsID, fsID);
         return FS_RC_NAME_TAKEN;
@@ -252,13 +242,14 @@ int fsNameUpdate(Sess_o *sess, uint32_t fsID, const char *newName)
 
 int fsTypeUpdate(Sess_o *sess, const char *fsName, const char *newType)
 {
-    return updateByName(sess, fsName, CU_FSUPD_TYPE, newType, nullptr, true, __LINE__);
+    static constexpr lookUpMsgs msgs{NLMSG(21620), NLMSG(21621), NLMSG(21622)};
+    return updateByName(sess, fsName, CU_FSUPD_TYPE, newType, nullptr, &msgs);
 }
 
 int fsDirDelimiterUpdate(Sess_o *sess, const char *fsName, const char *delimiter)
 {
     auto byte = static_cast<uint8_t>(*delimiter);
-    return updateByName(sess, fsName, CU_FSUPD_DELIMITER, nullptr, &byte, false, __LINE__);
+    return updateByName(sess, fsName, CU_FSUPD_DELIMITER, nullptr, &byte, nullptr);
 }
 
 int fsDriveUpdate(Sess_o *, const char *, uint32_t)
