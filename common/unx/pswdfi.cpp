@@ -10,6 +10,7 @@
 #include "common/unx/psextp.h"
 #include "common/unx/psos.h"
 #include "common/unx/pswdf.h"
+#include "common/tca/tcaclnt.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
 #include <cerrno>
@@ -17,19 +18,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// The trusted agent's session operations belong to its client; a program built without it has none, and a
-// session that would need the agent then keeps the ordinary operations.
-int TcaSessInit(Sess_o *sess) __attribute__((weak));
-int TcaSessOpen(Sess_o *sess) __attribute__((weak));
-int TcaSessRecvVerb(Sess_o *sess, unsigned char *buffer, uint32_t bufferSize) __attribute__((weak));
-int TcaSessSendVerb(Sess_o *sess, const unsigned char *verb) __attribute__((weak));
-int TcaSessFlushVerb(Sess_o *sess) __attribute__((weak));
-int TcaSessClose(Sess_o *sess) __attribute__((weak));
-int TcaSessTerminate(Sess_o *sess) __attribute__((weak));
-int TcaSessNegotiate(Sess_o *sess) __attribute__((weak));
-int TcaPassExpGenerate(Sess_o *sess) __attribute__((weak));
-int NewTcaObj(Sess_o *sess) __attribute__((weak));
 
 namespace {
 
@@ -271,11 +259,6 @@ int pswdFCleanUp(Sess_o *sess)
 int psPtrsInitTCA(Sess_o *sess)
 {
     if (!sess) return RC_INVALID_ARG;
-    if (!TcaSessInit || !TcaSessOpen || !TcaSessRecvVerb || !TcaSessSendVerb || !TcaSessFlushVerb ||
-        !TcaSessClose || !TcaSessTerminate || !TcaSessNegotiate || !TcaPassExpGenerate || !NewTcaObj) {
-        trTracePoint(__FILE__, __LINE__, TR_TRUSTED, "The trusted agent's client is not part of this program.\n");
-        return RC_COMM_UNAVAILABLE;
-    }
     sess->sessInit = TcaSessInit;
     sess->sessOpen = TcaSessOpen;
     sess->sessRecvVerb = TcaSessRecvVerb;

@@ -63,6 +63,5 @@ pid_t psMailPswd(Sess_o *sess);
 // -> unlink's result (-1 also when the session has no file).
 int psDeletePasswordFile(Sess_o *sess);
 
-// Gives the session the trusted agent's operations -> 0, or 156 when the agent's client is not part of the
-// program (the slots are then left as they are).
+// Gives the session the trusted agent's operations -> 0, or 109 for a null session.
 int psPtrsInitTCA(Sess_o *sess);

@@ -10,6 +10,7 @@
 #include "common/unx/pswdfi.h"
 #include "common/ut/trace.h"
 #include "tests/support/tracecapture.h"
+#include "common/tca/tcaclnt.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
@@ -177,13 +178,23 @@ TEST_F(PasswordFileObject, PasswordTheFileCouldNotTakeStaysInTheSession)
     EXPECT_EQ(object->mailPending, 0u);
 }
 
-TEST_F(PasswordFileObject, WithoutTheAgentsClientTheSlotsStay)
+TEST_F(PasswordFileObject, TheAgentsOperationsReplaceTheSessionSlots)
 {
     ASSERT_NE(open(dir, "srv"), nullptr);
-    const auto open = sess->sessOpen, negotiate = sess->negotiateSession;
-    EXPECT_EQ(psPtrsInitTCA(sess), RC_COMM_UNAVAILABLE);
-    EXPECT_EQ(sess->sessOpen, open);
-    EXPECT_EQ(sess->negotiateSession, negotiate);
+    const auto accessor = sess->sessGetString;
+    EXPECT_EQ(psPtrsInitTCA(sess), RC_OK);
+    EXPECT_EQ(sess->sessInit, TcaSessInit);
+    EXPECT_EQ(sess->sessOpen, TcaSessOpen);
+    EXPECT_EQ(sess->sessRecvVerb, TcaSessRecvVerb);
+    EXPECT_EQ(sess->sessSendVerb, TcaSessSendVerb);
+    EXPECT_EQ(sess->sessFlushVerb, TcaSessFlushVerb);
+    EXPECT_EQ(sess->sessClose, TcaSessClose);
+    EXPECT_EQ(sess->sessTerminate, TcaSessTerminate);
+    EXPECT_EQ(sess->negotiateSession, TcaSessNegotiate);
+    EXPECT_EQ(sess->passwordExpiredGenerate, TcaPassExpGenerate);
+    EXPECT_EQ(sess->newTcaObj, NewTcaObj);
+    EXPECT_EQ(sess->sessGetString, accessor);
+    EXPECT_EQ(psPtrsInitTCA(nullptr), RC_INVALID_ARG);
 }
 
 TEST(PasswordFileFlags, NullObjectsAreIgnored)
