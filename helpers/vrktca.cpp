@@ -110,6 +110,9 @@ template <class F> int privileged(F step)
     const int rc = step();
     psExtPDisable();
     SetMsgLoggingMode(1);
+    // A change of the effective user clears the parent-death notice: it is asked for again.
+    prctl(PR_SET_PDEATHSIG, SIGALRM);
+    if (getppid() != agent.parent) _exit(TCA_EXIT_CLIENT_GONE);
     return rc;
 }
 
