@@ -5,9 +5,17 @@
 #include "common/com/sessobj.h"
 #include "common/cu/codepage.h"
 #include "common/cu/cuobjverb.h"
+#include "common/cu/cuarch.h"
+#include "common/cu/cuback.h"
+#include "common/cu/cuqryresp.h"
 #include "common/cu/cutxn.h"
 #include "common/cu/cuverb.h"
 #include "common/filem/filespec.h"
+#include "common/filem/fmparse.h"
+#include "common/fio/fioattr.h"
+#include "common/opt/optobj.h"
+#include "common/opt/opttable.h"
+#include "common/ut/dates.h"
 #include "common/ut/byteorder.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
@@ -141,4 +149,52 @@ int cuGetAuthQryResp(Sess_o *sess, uint32_t *ruleNumber, uint8_t *accessKind, st
     trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20079);
     trLogVerb(__FILE__, __LINE__, TR_SESSION, v.verb);
     return RC_PROTOCOL;
+}
+
+int buValidateAccess(Sess_o *sess, uint8_t accessKind, fileSpec_t **spec, corrSTable_t *table, const char *pattern)
+{
+    uint32_t clientType = CLIENT_BACKUP;
+    if (optionObjectP) optGetClientType(optionObjectP, &clientType);
+    // The programming interface hands in the specification of its own pattern.
+    const bool callerSpec = clientType == CLIENT_API;
+    char matchedFs[FM_PATH_BUF] = {};
+
+    if (pattern && strcmp(pattern, "*") == 0) {
+        if (!callerSpec) *spec = fmNewFileSpec("", "*", "/*");
+        if (!*spec) return 4;
+        fmSetfsID(*spec, 0);
+        return 0;
+    }
+    if (!callerSpec) {
+        *spec = pattern ? parseRestOperand(pattern, sessGetString(sess, SESS_STR_ACCESSNODE), matchedFs, table, sess)
+                        : nullptr;
+    }
+    if (!*spec) return 4;
+    if ((*spec)->fsID == 0) return 1;
+    if ((*spec)->ll[0] == '\0' && fmSetFileName(*spec, "/*") != RC_OK) return 4;
+
+    if (cuBeginTxn(sess) != RC_OK) return 3;
+    const char *node = sessGetString(sess, SESS_STR_ACCESSNODE);
+    const char *owner = sessGetString(sess, SESS_STR_ACCESSOWNER);
+    nfDate minusInfinity, plusInfinity;
+    dateSetMinusInfinite(&minusInfinity);
+    dateSetPlusInfinite(&plusInfinity);
+    const bool backup = accessKind == CU_REPOS_BACKUP;
+    int rc = backup ? cuBackQry(sess, node, *spec, CU_OBJ_FILE, 0, 0, owner, CU_STATE_ANY, CU_QRY_FALSE,
+                                &minusInfinity)
+                    : cuArchQry(sess, node, *spec, CU_OBJ_FILE, 0, 0, owner, CU_QRY_FALSE, &minusInfinity,
+                                &plusInfinity, &minusInfinity, &plusInfinity, "*");
+    if (rc != RC_OK) return 3;
+
+    // Every answer is read, so the transaction ends with the list.
+    Attrib attr;
+    ServerAttrib sAttr;
+    uint32_t fsID;
+    do {
+        rc = backup ? cuGetBackQryResp(sess, &fsID, {}, {}, &attr, &sAttr)
+                    : cuGetArchQryResp(sess, &fsID, {}, {}, &attr, &sAttr, {});
+    } while (rc == RC_OK);
+    if (rc == RC_MORE_DATA_END) return 0;
+    if (rc == RC_NOTHING_MATCHED) return 2;
+    return 3;
 }

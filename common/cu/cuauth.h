@@ -25,3 +25,12 @@ int cuGetAuthQryResp(Sess_o *sess, uint32_t *ruleNumber, uint8_t *accessKind, st
 // or 136 for another verb, a malformed record or a name that its buffer cannot hold (outputs then untouched).
 int cuParseAuthQryResp(const unsigned char *verb, uint32_t length, uint8_t codePage, uint32_t *ruleNumber,
                        uint8_t *accessKind, std::span<char> node, std::span<char> owner, fileSpec_t *spec);
+
+struct corrSTable_t;
+
+// Checks an access-rule pattern before a rule is defined. "*" stands for every file space and asks the server
+// nothing; any other pattern is parsed against the server's file spaces of the access node (table, reloaded)
+// into *spec (the caller frees it; the programming interface supplies its own), and one query of the repository
+// (accessKind 11 backup copies, any other archive copies) must list an object. -> 0 the rule may be defined,
+// 1 no known file space, 2 no stored object matches, 3 the query failed, 4 the pattern cannot be parsed.
+int buValidateAccess(Sess_o *sess, uint8_t accessKind, fileSpec_t **spec, corrSTable_t *table, const char *pattern);

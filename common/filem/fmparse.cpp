@@ -1,5 +1,6 @@
 // Operand and path parsing. An operand is made absolute against the current directory, canonicalised, split at
-// its file space (a local mount point here) and then at its last component, which alone may hold wildcards.
+// its file space (a local mount point, or a file space of the server's table for restore-side operands) and then
+// at its last component, which alone may hold wildcards.
 // Also the path walk, the early option scan of a command line, the operand array and the network-name splitters.
 #include "common/filem/fmparse.h"
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <vector>
 #include "common/filem/filespec.h"
+#include "common/fs/corrtab.h"
 #include "common/fs/fslist.h"
 #include "common/mem/vrkmem.h"
 #include "common/nls/nlmsg.h"
@@ -149,6 +151,26 @@ bool componentsFit(const char *hl)
     return true;
 }
 
+// What the backup and restore operand parsers begin with: the new records and the operand as a canonical
+// absolute path.
+struct OperandStart {
+    SpecHolder spec;
+    VolHolder vol;
+    char path[FM_PATH_BUF];
+};
+
+bool startOperand(const char *operand, OperandStart *start)
+{
+    if (!operand) return false;
+    start->spec.reset(fmNewFileSpec(nullptr, nullptr, nullptr));
+    start->vol.reset(fmNewVolSpec(""));
+    if (!start->spec || !start->vol) return false;
+    const char d = start->vol->dirDelimiter;
+    if (!absoluteOperand(start->path, operand, d)) return false;
+    DoCanon(start->path, d);
+    return true;
+}
+
 } // namespace
 
 void DoCanon(char *path, char d)
@@ -235,18 +257,12 @@ void psParseLocalFS(const char *path, char *fsOut, char *restOut, volSpec_t *vol
 
 fileSpec_t *parseBackOperand(const char *operand)
 {
-    if (!operand) return nullptr;
-    SpecHolder spec(fmNewFileSpec(nullptr, nullptr, nullptr));
-    VolHolder vol(fmNewVolSpec(""));
-    if (!spec || !vol) return nullptr;
-    const char d = vol->dirDelimiter;
-
-    char path[FM_PATH_BUF];
-    if (!absoluteOperand(path, operand, d)) return nullptr;
-    DoCanon(path, d);
+    OperandStart start;
+    if (!startOperand(operand, &start)) return nullptr;
+    const char d = start.vol->dirDelimiter;
     char fs[FM_PATH_BUF] = "";
     char rest[FM_PATH_BUF];
-    psParseLocalFS(path, fs, rest, vol.get());
+    psParseLocalFS(start.path, fs, rest, start.vol.get());
 
     char ll[FM_PATH_BUF] = "";
     if (rest[0] != '\0' && !splitLastComponent(rest, ll, d)) return nullptr;
@@ -254,10 +270,92 @@ fileSpec_t *parseBackOperand(const char *operand)
     normaliseDirectory(rest, d);
     if (ll[0] == d && ll[1] == '\0') ll[1] = '*', ll[2] = '\0';
 
-    if (setNames(spec.get(), fs, rest, ll) != RC_OK || takeVolumeFields(spec.get(), vol.get()) != RC_OK)
-        return nullptr;
-    fmSetNameSpace(spec.get(), vol->nameSpace);
-    return spec.release();
+    fileSpec_t *spec = start.spec.get();
+    if (setNames(spec, fs, rest, ll) != RC_OK || takeVolumeFields(spec, start.vol.get()) != RC_OK) return nullptr;
+    fmSetNameSpace(spec, start.vol->nameSpace);
+    return start.spec.release();
+}
+
+int psParseServerFS(volSpec_t *volume, Sess_o *sess, corrSTable_t *table, const char *nodeName, const char *path,
+                    char *fsOut, char *fsField, char *restOut)
+{
+    const char d = volume->dirDelimiter;
+    fsOut[0] = '\0';
+    fsField[0] = '\0';
+    if (path[0] == '{') {
+        const char *close = strchr(path + 1, '}');
+        if (!close) return -1;
+        size_t length = static_cast<size_t>(close - (path + 1));
+        memcpy(fsOut, path + 1, length);
+        fsOut[length] = '\0';
+        const char *rest = close + 1;
+        if (*rest == ':') ++rest;
+        if (!(fsOut[0] == d && fsOut[1] == '\0')) strcpy(fsField, fsOut);
+        memmove(restOut, rest, strlen(rest) + 1);
+        return 0;
+    }
+
+    size_t matched = 0;
+    if (table) {
+        ctTempSetFromNode(table, sess, nodeName);
+        table->ctGetTable(table);
+        char prefix[FM_PATH_BUF];
+        for (size_t length = strlen(path); length >= 1; --length) {
+            char next = path[length];
+            if (!(length == 1 || next == '\0' || next == d || next == '*')) continue;
+            memcpy(prefix, path, length);
+            prefix[length] = '\0';
+            if (table->ctFindItem(table, 0, prefix)) {
+                matched = length;
+                break;
+            }
+        }
+    }
+    memcpy(fsOut, path, matched);
+    fsOut[matched] = '\0';
+    // The root file space names no part of the path: the rest keeps all of it, as it does without a match.
+    bool root = fsOut[0] == d && fsOut[1] == '\0';
+    if (!root) strcpy(fsField, fsOut);
+    const char *rest = root || matched == 0 ? path : path + matched;
+    memmove(restOut, rest, strlen(rest) + 1);
+    return 0;
+}
+
+fileSpec_t *parseRestOperand(const char *operand, const char *nodeName, char *fsOut, corrSTable_t *table,
+                             Sess_o *sess)
+{
+    if (!fsOut) return nullptr;
+    fsOut[0] = '\0';
+    OperandStart start;
+    if (!startOperand(operand, &start)) return nullptr;
+    const char d = start.vol->dirDelimiter;
+    char fsField[FM_PATH_BUF];
+    char rest[FM_PATH_BUF];
+    if (psParseServerFS(start.vol.get(), sess, table, nodeName, start.path, fsOut, fsField, rest) != 0) return nullptr;
+
+    uint32_t fsID = 0;
+    char ll[FM_PATH_BUF] = "";
+    if (rest[0] != '\0') {
+        // The id comes from a fresh load of the node's table; the brace form has not loaded it at all.
+        if (table && fsOut[0] != '\0') {
+            ctTempSetFromNode(table, sess, nodeName);
+            table->ctGetTable(table);
+            fsID = table->ctGetfsID(table, table->ctFindItem(table, 0, fsOut));
+        }
+        if (hasWildcard(fsField)) return nullptr;
+        if (!splitLastComponent(rest, ll, d)) return nullptr;
+        normaliseDirectory(rest, d);
+    }
+    if (ll[0] == d && ll[1] == '\0') ll[1] = '*', ll[2] = '\0';
+
+    fileSpec_t *spec = start.spec.get();
+    const volSpec_t *vol = start.vol.get();
+    if (setNames(spec, fsField, rest, ll) != RC_OK || takeVolumeFields(spec, vol) != RC_OK) return nullptr;
+    fmSetfsID(spec, fsID);
+    fmSetNameSpace(spec, vol->nameSpace);
+    fmSetServerNameSpace(spec, vol->serverNameSpace);
+    fmSetLongNameInfo(spec, vol->longNameInfo);
+    return start.spec.release();
 }
 
 fileSpec_t *parseDestOperand(const fileSpec_t *source, const char *destination)

@@ -7,6 +7,8 @@
 
 struct fileSpec_t;
 struct volSpec_t;
+struct corrSTable_t;
+struct Sess_o;
 
 // Size of the path buffers of the parsers: a joined operand must be shorter than this.
 constexpr uint32_t FM_PATH_BUF = 1024;
@@ -16,6 +18,13 @@ constexpr uint32_t FM_MAX_COMPONENT = 256;
 // Backup, selective backup and archive operands: the file space is the longest local mount point.
 // -> a new file specification (fmDeleteFileSpec), or null for every failure.
 fileSpec_t *parseBackOperand(const char *operand);
+
+// Restore, retrieve, query, delete and access-rule operands: the file space is the longest file space that the
+// server holds for nodeName ("{fs}rest" names it explicitly). fsOut (FM_PATH_BUF bytes) receives the server file
+// space matched, empty when none was. The table is reloaded through sess, so no other transaction may be open
+// on it. -> a new file specification, or null.
+fileSpec_t *parseRestOperand(const char *operand, const char *nodeName, char *fsOut, corrSTable_t *table,
+                             Sess_o *sess);
 
 // The destination of a restore or retrieve; source gives the name spaces. No wildcard is allowed anywhere.
 // -> a new file specification with isDestination 1, or null.
@@ -29,6 +38,12 @@ void DoCanon(char *path, char delimiter);
 // mount point, restOut (FM_PATH_BUF bytes, may be null) the rest with its leading delimiter, and the volume spec's
 // fs is set to fsOut. Without a match fsOut keeps what the caller put there and restOut gets the whole path.
 void psParseLocalFS(const char *path, char *fsOut, char *restOut, volSpec_t *volume);
+
+// Splits path (shorter than FM_PATH_BUF) at the longest file space of the server's table for nodeName, or at the
+// braces of "{fs}rest" / "{fs}:rest". fsOut, fsField and restOut hold FM_PATH_BUF bytes each; fsField is fsOut
+// but empty for the root file space. -> 0, or -1 for an opening brace without its closing one.
+int psParseServerFS(volSpec_t *volume, Sess_o *sess, corrSTable_t *table, const char *nodeName, const char *path,
+                    char *fsOut, char *fsField, char *restOut);
 
 // State of one walk of parsePath; owned by the caller.
 struct parsePathCtx_t {
