@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <utility>
 #include "common/com/sessobj.h"
+#include "common/fs/corrtab.h"
 #include "common/mem/vrkmem.h"
 #include "common/ut/hooks.h"
 #include "common/ut/trace.h"
@@ -121,6 +122,7 @@ int anDeleteAnchor(uint32_t handle)
             VRK_FREE(info->password);
         }
         freeIf(info->queryRec);
+        delete_CorrSTable(info->fsTable);
         if (info->sess) delete_SessionObject(info->sess);
         freeIf(info->bindRec);
         freeIf(info->getRec);

@@ -9,6 +9,7 @@
 #include "api/vrkapi.h"
 #include "common/com/sesscntl.h"
 #include "common/com/sessobj.h"
+#include "common/fs/corrtab.h"
 #include "common/mem/vrkmem.h"
 #include "common/nls/nlsstr.h"
 #include "common/opt/optobj.h"
@@ -101,9 +102,21 @@ const char *causeText(int cause)
 
 } // namespace
 
-// The handle keeps no server file-space table of its own: the file layer offers none, so there is nothing to
-// make or fill here and the session's queries ask the server directly.
-int GetMyFSTable(AnchorInfo *) { return RC_OK; }
+int GetMyFSTable(AnchorInfo *info)
+{
+    Sess_o *sess = info->sess;
+    if (!info->fsTable) {
+        info->fsTable = new_CorrSTable(sess, sess->sessGetString(sess, SESS_STR_NODENAME));
+        if (!info->fsTable) return RC_NO_MEMORY;
+    }
+    // With FROMNODE the table lists the other node's file spaces, and the session reads that node's data.
+    const char *fromNode = info->optObject->optP->fromNode;
+    if (fromNode[0]) {
+        sess->sessSetString(sess, SESS_STR_ACCESSNODE, fromNode);
+        ctTempSetFromNode(info->fsTable, sess, fromNode);
+    }
+    return info->fsTable->ctGetTable(info->fsTable);
+}
 
 void QumUnblockSigcld(Anchor *anchor)
 {

@@ -6,9 +6,10 @@
 #include "api/apisetup.h"
 #include "api/vrkapi.h"
 #include "common/com/sessobj.h"
+#include "common/fs/corrtab.h"
 #include "common/opt/optobj.h"
 #include "tests/support/extcmd.h"
-#include "tests/support/testserver.h"
+#include "tests/api/apiserver.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
@@ -20,80 +21,8 @@
 
 namespace {
 
-const char *kPolicy = "DEFINE DOMAIN STANDARD BACKRETENTION 31 ARCHRETENTION 366\n"
-                      "DEFINE POLICYSET STANDARD STANDARD\n"
-                      "DEFINE MGMTCLASS STANDARD STANDARD STANDARD\n"
-                      "DEFINE COPYGROUP STANDARD STANDARD STANDARD\n"
-                      "ASSIGN DEFMGMTCLASS STANDARD STANDARD STANDARD\n"
-                      "ACTIVATE POLICYSET STANDARD STANDARD\n";
-const std::string kPassword64(64, 'p');
-
-class SessionStart : public ::testing::Test {
-protected:
-    testserver::TestServer server;
-    vrktest::TempDir dir;
-    std::string lib, log;
-    vrkHandle handle = 0;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.ok());
-        lib = dir.file("lib");
-        log = dir.file("log");
-        std::filesystem::create_directories(lib);
-        std::filesystem::create_directories(log);
-        const char *bin = getenv("VRK_BINARY_DIR");
-        std::filesystem::copy_file(std::string(bin ? bin : VRK_BINARY_DIR) + "/vrcameng.txt", lib + "/vrcameng.txt");
-        std::ofstream(lib + "/vrk.opt") << "TAPEPROMPT NO\n";
-        setenv("VRKI_DIR", lib.c_str(), 1);
-        setenv("VRKI_CONFIG", (lib + "/vrk.opt").c_str(), 1);
-        setenv("VRKI_LOG", log.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (globalAnchor) vrkTerminate(globalAnchor->handle);
-        vrkCleanUp(0);
-        unsetenv("VRKI_DIR");
-        unsetenv("VRKI_CONFIG");
-        unsetenv("VRKI_LOG");
-    }
-    // The server with NODE1 (password secret1), NODE2 (64 characters) and the further commands; the system
-    // option file points at it with the further statements.
-    void start(const std::string &init = "", const std::string &sysExtra = "")
-    {
-        // TCPPORT takes 1000 to 32767, below the system's range for a port it picks: a port is drawn from
-        // 10000 to 32767, again while the server finds it taken.
-        std::string commands = std::string(kPolicy) + "REGISTER NODE NODE1 secret1\nREGISTER NODE NODE2 " + kPassword64 +
-                               "\n" + init;
-        std::random_device seed;
-        std::mt19937 draw(seed());
-        bool started = false;
-        for (int attempt = 0; attempt < 20 && !started; ++attempt)
-            started = server.start(commands, std::uniform_int_distribution<int>(10000, 32767)(draw));
-        ASSERT_TRUE(started);
-        std::ofstream(lib + "/vrk.sys") << "SERVERNAME TESTSRV\n  COMMMETHOD TCPIP\n  TCPSERVERADDRESS 127.0.0.1\n"
-                                        << "  TCPPORT " << server.port() << "\n  PASSWORDDIR " << dir.file("")
-                                        << "\n" << sysExtra;
-    }
-    int init(const char *node, const char *password, const char *owner = nullptr, const char *appType = nullptr,
-             const char *options = nullptr, uint16_t version = VRK_API_VERSION)
-    {
-        apiLevelRec level{version, VRK_API_RELEASE, VRK_API_LEVEL};
-        return vrkInit(&handle, &level, node, owner, password, appType, nullptr, options);
-    }
-    // Waits up to two seconds for a line of the session that begins so (the server logs on its own thread).
-    bool serverLogged(unsigned session, const std::string &prefix)
-    {
-        auto lines = server.sessionLog(session, prefix);
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.rfind(prefix, 0) == 0; });
-    }
-    uint16_t state() const { return globalAnchor ? globalAnchor->info->state : 0; }
-    std::string errorLog() const
-    {
-        std::ifstream in(log + "/vrierror.log");
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-};
+using apitest::kPassword64;
+using SessionStart = apitest::ApiServerTest;
 
 TEST_F(SessionStart, SignsOnReportsTheSessionAndSignsOff)
 {
@@ -328,6 +257,51 @@ TEST_F(SessionStart, ClientOptionsWithoutAHandle)
     EXPECT_EQ(opts.commMethod, 3);
     EXPECT_STREQ(opts.serverAddress, "keep me");
     EXPECT_NE(optionObjectP, nullptr);
+}
+
+TEST_F(SessionStart, TheHandleHoldsTheNodesFileSpaces)
+{
+    start("REGISTER NODE NODE3 secret3\n");
+    registerFileSpaces("NODE1", "secret1", {"/home", "/data"});
+    registerFileSpaces("NODE3", "secret3", {"/other"});
+
+    ASSERT_EQ(init("NODE1", "secret1"), 0) << errorLog();
+    corrSTable_t *table = globalAnchor->info->fsTable;
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->ctGetNumEntries(table), 2u);
+    _CorrServerInfo *home = table->ctFindItem(table, 0, "/home");
+    ASSERT_NE(home, nullptr);
+    EXPECT_NE(table->ctGetfsID(table, home), 0u) << "with the server's id";
+    EXPECT_EQ(table->ctFindItem(table, 0, "/other"), nullptr) << "another node's";
+    EXPECT_EQ(vrkTerminate(handle), 0);
+
+    // With FROMNODE the table lists the other node's file spaces (none visible without an access rule) and
+    // the session names that node for its reads.
+    ASSERT_EQ(init("NODE1", "secret1", nullptr, nullptr, "-fromnode=NODE3"), 0) << errorLog();
+    table = globalAnchor->info->fsTable;
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->ctGetNumEntries(table), 0u);
+    Sess_o *sess = globalAnchor->info->sess;
+    EXPECT_STREQ(sess->sessGetString(sess, SESS_STR_ACCESSNODE), "NODE3");
+    EXPECT_TRUE(serverLogged(4, "in 179 FSQry")) << "session 4 asked for the table";
+    auto lines = server.sessionLog(4);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &l) {
+        return l.rfind("in 179 FSQry", 0) == 0 && l.find("node=NODE3") != std::string::npos;
+    }));
+    EXPECT_EQ(vrkTerminate(handle), 0);
+}
+
+TEST_F(SessionStart, AFileSpaceTableThatCannotBeReadEndsTheSignOn)
+{
+    // The sign-on's third transaction answer ends the file-space query, after the options and the policy set.
+    start("FAULT MALFORM BADMAGIC VERB EndTxn NTH 3\n");
+    EXPECT_EQ(init("NODE1", "secret1"), 136);
+    EXPECT_TRUE(serverLogged(1, "in 179 FSQry"));
+    EXPECT_EQ(handle, 0u);
+    EXPECT_EQ(globalAnchor, nullptr);
+    EXPECT_EQ(optionObjectP, nullptr);
+    ASSERT_EQ(init("NODE1", "secret1"), 0) << "the next sign-on reads it";
+    EXPECT_EQ(vrkTerminate(handle), 0);
 }
 
 } // namespace
