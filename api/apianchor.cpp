@@ -2,6 +2,7 @@
 // object-name checks, the date conversion, the entry and exit traces, and the two hooks the shared core expects
 // every program to supply.
 #include "api/apianchor.h"
+#include "api/apidata.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -126,7 +127,7 @@ int anDeleteAnchor(uint32_t handle)
         if (info->sess) delete_SessionObject(info->sess);
         freeIf(info->bindRec);
         freeIf(info->getRec);
-        freeIf(info->sendRec);
+        apiFreeSendRec(info);
         freeIf(info->accessRules);
         info->magic = 0;
         VRK_FREE(info);
