@@ -132,6 +132,7 @@ MotifApplication::MotifApplication(int *argc, char **argv, const char *name) : M
             debugFlags |= 1;
 
     colormap = None;
+    colorCellCount = 0;
     XtSetLanguageProc(nullptr, nullptr, nullptr);
 
     // The steps of XtAppInitialize, with the display opened separately so that a display that cannot be
