@@ -2,6 +2,7 @@
 // object-name checks, the date conversion, the entry and exit traces, and the two hooks the shared core expects
 // every program to supply.
 #include "api/apianchor.h"
+#include "api/apibind.h"
 #include "api/apidata.h"
 #include <cstdarg>
 #include <cstdio>
@@ -125,7 +126,7 @@ int anDeleteAnchor(uint32_t handle)
         freeIf(info->queryRec);
         delete_CorrSTable(info->fsTable);
         if (info->sess) delete_SessionObject(info->sess);
-        freeIf(info->bindRec);
+        apiFreeBindRec(info);
         freeIf(info->getRec);
         apiFreeSendRec(info);
         freeIf(info->accessRules);

@@ -17,25 +17,38 @@ enum : uint16_t { VRK_API_VERSION = 3, VRK_API_RELEASE = 1, VRK_API_LEVEL = 8 };
 enum : int16_t {
     VRK_RC_OK = 0,
     VRK_RC_MORE_DATA_END = 121,        // no more records, or the object's data is complete
+    VRK_RC_COMPRESS_START = 154,       // the compressor could not be started
+    VRK_RC_COMPRESS_GREW = 155,        // the object grew while compressing and COMPRESSALWAYS is off
+    VRK_RC_CONFIRM_NO = 157,           // the server refused to confirm the data sent
+    VRK_RC_NO_BACKUP_CG = 184,         // the bound class has no backup copy group (or there is no class)
+    VRK_RC_EXCLUDED = 185,             // an include/exclude statement excludes the object from backup
+    VRK_RC_NO_ARCHIVE_CG = 186,        // the bound class has no archive copy group
     VRK_RC_NULL_OBJNAME = 2000,        // the objName record is missing
     VRK_RC_NULL_BUFFER = 2002,         // the output text buffer is missing
     VRK_RC_NULL_OBJATTR = 2004,        // the objAttrRec record is missing
     VRK_RC_NO_SESSION = 2006,          // the handle has no session
     VRK_RC_NO_POLICY_HDR = 2007,       // the session's policy set has no header
     VRK_RC_WRONG_OBJTYPE = 2010,       // an object type other than file (1) or directory (2)
+    VRK_RC_INVALID_VOTE = 2011,        // a transaction vote other than commit (1) or abort (2)
     VRK_RC_INVALID_HANDLE = 2014,      // no handle of that number, or a damaged handle record
     VRK_RC_INVALID_FS = 2016,          // file-space name empty or not beginning with '/'
     VRK_RC_INVALID_FULLPATH = 2017,    // the whole object name is empty or does not begin with '/'
     VRK_RC_INVALID_LL = 2018,          // low-level name empty or not beginning with '/'
+    VRK_RC_OWNER_DIFFERS = 2019,       // an object owner other than the session's owner
+    VRK_RC_BIND_SENDTYPE = 2020,       // a binding for a send type other than 0 to 3
+    VRK_RC_INVALID_SENDTYPE = 2022,    // a send type other than 0 to 3
     VRK_RC_MCNAME_TOO_LONG = 2025,     // management-class name of more than 30 characters
     VRK_RC_INVALID_HL = 2028,          // high-level name not empty and not beginning with '/', '*' or '?'
     VRK_RC_OWNER_WITH_GENERATE = 2032, // an owner name given while PASSWORDACCESS is generate
     VRK_RC_NODE_WITH_GENERATE = 2033,  // a node name given while PASSWORDACCESS is generate
     VRK_RC_BAD_CALL_SEQUENCE = 2041,   // a call out of sequence, or a second handle or set-up
     VRK_RC_WILDCARD = 2050,            // a wildcard character where none is allowed
+    VRK_RC_FS_NOT_REGISTERED = 2061,   // the file space is not in the handle's file-space table
     VRK_RC_FS_REGISTERED = 2062,       // the file space is registered already
     VRK_RC_UNSUPPORTED_VERSION = 2065, // a record version the operation does not accept
+    VRK_RC_TXN_LIMIT = 2070,           // the transaction is full, or the object's destination differs from its
     VRK_RC_ZERO_COPYGROUP = 2081,      // a backup delete without a copy-group identifier
+    VRK_RC_ARCHIVE_NO_CG = 2082,       // an archive file whose binding has no archive copy group
     VRK_RC_DESC_TOO_LONG = 2100,       // archive description of more than 255 characters
     VRK_RC_OBJINFO_TOO_LONG = 2101,    // objInfoLen of 256 or more
     VRK_RC_HL_TOO_LONG = 2102,         // high-level name of 1,025 characters or more
@@ -46,6 +59,8 @@ enum : int16_t {
     VRK_RC_MORE_DATA = 2200,           // a record or buffer was returned and more follows
     VRK_RC_BUFFER_TOO_SMALL = 2210,    // the caller's record is too small for its version
     VRK_RC_NO_SYSTEM_OPTFILE = 2230,   // the system option file was not found
+    VRK_RC_NOT_BOUND = 2301,           // the object sent is not the one the last vrkBindMC bound
+    VRK_RC_TXN_ABORTED = 2302,         // the transaction ended aborted; the reason is the server's
 };
 
 // Versions of the records.
@@ -218,5 +233,9 @@ int16_t vrkQuerySessInfo(vrkHandle handle, apiInfo *info);
 // The options in force, of the handle's process or (without a handle) of the option files.
 int16_t vrkQuerySessOptions(vrkHandle handle, optionsRec *options);
 int16_t vrkQueryCliOptions(optionsRec *options);
+
+// Binds the object to a management class for a send of sendType (0 and 2 backup, 1 and 3 archive) by the
+// include/exclude statements and the session's policy set; the send that follows must be of this object.
+int16_t vrkBindMC(vrkHandle handle, objName *name, uint32_t sendType, bindResultRec *result);
 
 } // extern "C"

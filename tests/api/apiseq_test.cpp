@@ -3,6 +3,7 @@
 // state alone, the one-handle rule and damaged handles; the object-name checks and the date conversion.
 #include "api/apianchor.h"
 #include "common/ut/byteorder.h"
+#include "tests/api/apiserver.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <set>
@@ -199,15 +200,7 @@ TEST_F(Handles, OneHandleAtATimeFoundOnlyByItsNumber)
     ASSERT_EQ(anCreateAnchor(&anchor), 0) << "a new handle once the old one is gone";
 }
 
-objName makeName(const char *fs, const char *hl, const char *ll)
-{
-    objName n{};
-    strcpy(n.fs, fs);
-    strcpy(n.hl, hl);
-    strcpy(n.ll, ll);
-    n.objType = VRK_OBJ_FILE;
-    return n;
-}
+objName makeName(const char *fs, const char *hl, const char *ll) { return apitest::objNameOf(fs, hl, ll); }
 
 TEST(ObjectNames, FormCheck)
 {

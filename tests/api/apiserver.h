@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -21,6 +22,17 @@
 #include <string>
 
 namespace apitest {
+
+// An object name of the three parts and the type.
+inline objName objNameOf(const char *fs, const char *hl, const char *ll, uint8_t type = VRK_OBJ_FILE)
+{
+    objName n{};
+    strcpy(n.fs, fs);
+    strcpy(n.hl, hl);
+    strcpy(n.ll, ll);
+    n.objType = type;
+    return n;
+}
 
 inline const char *kPolicy = "DEFINE DOMAIN STANDARD BACKRETENTION 31 ARCHRETENTION 366\n"
                       "DEFINE POLICYSET STANDARD STANDARD\n"
