@@ -3,6 +3,7 @@
 #include "tools/testsrv/srvcmd.h"
 #include "tools/testsrv/srvobjlay.h"
 #include "tools/testsrv/srvpol.h"
+#include "tools/testsrv/srvsched.h"
 #include "tools/testsrv/srvstate.h"
 #include "tools/testsrv/srvverb.h"
 #include <algorithm>
@@ -254,6 +255,13 @@ CmdResult cmdPolicy(Ctx &c) {
     return runPolicyCommand(keywords, c.db, Words(c.w.begin() + static_cast<std::ptrdiff_t>(c.first), c.w.end()));
 }
 
+CmdResult cmdSched(Ctx &c) {
+    std::string keywords;
+    for (size_t i = 0; i < c.first; ++i)
+        keywords += (i ? " " : "") + upper(c.w[i]);
+    return runSchedCommand(keywords, c.db, Words(c.w.begin() + static_cast<std::ptrdiff_t>(c.first), c.w.end()));
+}
+
 struct Command {
     const char *keywords; // blank-separated
     CmdResult (*run)(Ctx &);
@@ -277,6 +285,13 @@ constexpr Command kCommands[] = {
     {"SET OPTIONCHUNK", cmdPolicy, -1},
     {"SET CLIENTEVENTS", cmdPolicy, -1},
     {"QUERY EVENTS", cmdPolicy, -1},
+    {"DEFINE SCHEDULE", cmdSched, -1},
+    {"DEFINE ASSOCIATION", cmdSched, -1},
+    {"SET SCHEDMODES", cmdSched, -1},
+    {"SET MAXCMDRETRIES", cmdSched, -1},
+    {"SET RETRYPERIOD", cmdSched, -1},
+    {"SET QUERYSCHEDPERIOD", cmdSched, -1},
+    {"CONTACT NODE", cmdSched, -1},
     {"SET", cmdSet, -1},
     {"FAULT", cmdFault, -1},
 };

@@ -401,6 +401,9 @@ size_t firstPairOf(uint32_t type) {
     case vtArchQryRespEnhanced2:
     case vtAuthQryResp:
         return 9;
+    case 33: // CSQryPendResp
+    case 37: // CSQrySchedResp
+        return 8;
     case vtBackActiveQryResp:
     case vtArchDescQryResp:
     case vtFSQryResp:

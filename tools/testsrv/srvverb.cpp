@@ -4,6 +4,7 @@
 #include "common/ut/byteorder.h"
 #include "tools/testsrv/srvobjlay.h"
 #include "tools/testsrv/srvpol.h"
+#include "tools/testsrv/srvsched.h"
 #include <array>
 #include <cstdarg>
 #include <cstdio>
@@ -298,7 +299,7 @@ std::string checkValues(const Verb &v) {
 } // namespace
 
 bool layoutKnown(uint32_t type) {
-    return layoutOf(type) != nullptr || objectLayoutKnown(type);
+    return layoutOf(type) != nullptr || objectLayoutKnown(type) || schedLayoutKnown(type);
 }
 
 unsigned Verb::u16(size_t offset) const {
@@ -356,6 +357,8 @@ std::string checkLayout(const Verb &v, Parsed &parsed) {
     parsed.fields.clear();
     if (objectLayoutKnown(v.type))
         return checkObjectLayout(v, parsed);
+    if (schedLayoutKnown(v.type))
+        return checkSchedLayout(v, parsed);
     const Layout *l = layoutOf(v.type);
     if (!l)
         return format("no layout known for verb type %u (%s)", v.type, verbName(v.type));
@@ -497,8 +500,10 @@ std::string describe(const Verb &v, uint8_t cp) {
         return format("payload=%u", v.length - v.headerLen);
     Parsed p;
     const Layout *l = layoutOf(v.type);
-    if (!l)
-        return describeObject(v, cp);
+    if (!l) {
+        std::string sched = describeSched(v, cp);
+        return sched.empty() ? describeObject(v, cp) : sched;
+    }
     if (v.length < v.pos(l->fixedLen) || v.bytes.size() < v.length)
         return "short";
     std::string why = checkLayout(v, p);
