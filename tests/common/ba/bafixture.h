@@ -1,0 +1,175 @@
+// Test fixture of the engine against the loopback test server: a node signed on over TCP/IP on 127.0.0.1 with
+// the shipped messages open, one registered file space, and helpers that store backup and archive copies of
+// made-up objects with the verbs directly, so that the engine's queries have an inventory to find.
+#pragma once
+#include "tests/support/extcmd.h"
+#include "tests/support/testserver.h"
+#include "tests/support/tracecapture.h"
+#include "common/com/sesscntl.h"
+#include "common/com/sessobj.h"
+#include "common/cu/cuarch.h"
+#include "common/cu/cuback.h"
+#include "common/cu/cufs.h"
+#include "common/cu/cuobjverb.h"
+#include "common/cu/cutxn.h"
+#include "common/cu/sdsend.h"
+#include "common/filem/filespec.h"
+#include "common/fio/fioattr.h"
+#include "common/opt/optobj.h"
+#include "common/unx/psextp.h"
+#include "common/unx/psos.h"
+#include "common/unx/pssec.h"
+#include <gtest/gtest.h>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bafixture {
+
+constexpr uint32_t kMgmtClass = 3, kCopyGroup = 4;
+
+// An attribute record of an object as the file system layer fills it; mtime tells versions apart.
+inline Attrib objectAttrib(uint16_t type, uint32_t sizeLo, int32_t mtime)
+{
+    Attrib a{};
+    a.version = ATTRIB_VERSION;
+    a.nameSpace = 2;
+    a.format = 1;
+    a.size = {0, sizeLo};
+    a.kind = static_cast<uint16_t>(type | ATTR_CLASS_ORDINARY | ATTR_BITS_KNOWN);
+    a.plat.blockVersion = ATTRIB_BLOCK_VERSION;
+    a.plat.inode = 77;
+    a.plat.mode = type == ATTR_TYPE_DIR ? 040755 : 0100644;
+    a.plat.uid = 0;
+    a.plat.mtime = mtime;
+    a.plat.ctime = mtime;
+    a.plat.atime = mtime;
+    return a;
+}
+
+inline std::vector<unsigned char> wireBlock(const Attrib &a)
+{
+    std::vector<unsigned char> b(SD_ATTR_BLOCK_LEN);
+    AttribToNet(b.data(), &a);
+    AttribDepToNetDep(b.data() + SD_ATTR_HDR_LEN, &a.plat);
+    return b;
+}
+
+// Waits (at most three seconds) until the clock has moved past the second in which it was called, so that
+// the next stored version gets a later insertion date.
+inline void nextSecond()
+{
+    time_t now = time(nullptr);
+    for (int i = 0; i < 300 && time(nullptr) == now; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+class ServerFixture : public ::testing::Test {
+protected:
+    testserver::TestServer server;
+    tracecapture::TraceCapture messages;
+    vrktest::TempDir dir;
+    optionObject *options = nullptr;
+    Sess_o *sess = nullptr;
+    std::vector<fileSpec_t *> specs;
+    uint32_t fsID = 0;
+    const char *fsName = "/fs";
+
+    // Commands the server runs before the first session besides the node registration.
+    virtual std::string moreInit() const { return ""; }
+    // Option values set before the session is created.
+    virtual void setOptions(clientOptions *) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.ok());
+        ASSERT_TRUE(messages.openMessages());
+        memset(Trace, 0, sizeof Trace);
+        memset(trTestVec, 0, sizeof trTestVec);
+        ASSERT_TRUE(server.start("REGISTER NODE ALPHA secret\n" + moreInit()));
+        vrGetSystemInfo();
+        psSetpswdA();
+        options = new_optionObject(CLIENT_BACKUP, nullptr);
+        ASSERT_NE(options, nullptr);
+        optionObjectP = options;
+        clientOptions *o = options->optP;
+        strcpy(o->tcpServerAddr, "127.0.0.1");
+        o->tcpPortNum = server.port();
+        o->commMethod = 1;
+        strcpy(o->machineName, "ALPHA");
+        strcpy(o->curVerifier, "secret");
+        o->passwordAccess = 0;
+        setOptions(o);
+        sess = new_SessionObject(o);
+        ASSERT_NE(sess, nullptr);
+        ASSERT_EQ(Logon(sess), 0) << messages.errorLog();
+        // The queries' fast paths are for a node asking for its own data as the super-user.
+        sess->sessSetString(sess, SESS_STR_OWNER, "");
+        fsID = fileSpace(fsName);
+        ASSERT_NE(fsID, 0u);
+    }
+    void TearDown() override
+    {
+        for (fileSpec_t *s : specs) fmDeleteFileSpec(s);
+        if (sess) {
+            if (sess->sessIsSignedOn(sess)) Logoff(sess);
+            sess->sessClose(sess);
+            sess->sessTerminate(sess);
+            delete_SessionObject(sess);
+        }
+        delete_optionObject(options);
+        optionObjectP = nullptr;
+        memset(trTestVec, 0, sizeof trTestVec);
+    }
+
+    fileSpec_t *name(const char *hl, const char *ll, const char *fs = nullptr)
+    {
+        fileSpec_t *s = fmNewFileSpec(fs ? fs : fsName, hl, ll);
+        fmSetfsID(s, fsID);
+        specs.push_back(s);
+        return s;
+    }
+    uint32_t fileSpace(const char *space)
+    {
+        EXPECT_EQ(cuFSAdd(sess, space, "EXT4", nullptr, 0, '/', 0, 0, 1000, 0, 10), 0);
+        EXPECT_EQ(cuFSQry(sess, nullptr, space), 0);
+        uint32_t id = 0;
+        int rc;
+        while ((rc = cuGetFSQryResp(sess, {}, &id, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr)) == 0) {
+        }
+        EXPECT_EQ(rc, 121);
+        return id;
+    }
+    // Runs send() in one transaction -> the server's abort reason, 0 for a commit, or a code.
+    template <typename F> int txn(F send)
+    {
+        int rc = cuBeginTxn(sess);
+        if (rc != 0) return rc;
+        rc = send();
+        if (rc != 0) return rc;
+        uint8_t vote = TXN_VOTE_COMMIT, reason = 0;
+        rc = cuEndTxn(sess, &vote, &reason);
+        if (rc != 0) return rc;
+        return vote == TXN_VOTE_ABORT ? reason : 0;
+    }
+    // Stores one backup version of hl + ll (object type 1 file, 2 directory) with a record of that mtime.
+    int storeBackup(const char *hl, const char *ll, uint8_t objType, int32_t mtime, const char *owner = "")
+    {
+        auto block = wireBlock(objectAttrib(objType == CU_OBJ_DIR ? ATTR_TYPE_DIR : ATTR_TYPE_FILE, 0, mtime));
+        return txn([&] {
+            return cuBackIns(sess, name(hl, ll), objType, kMgmtClass, kCopyGroup, owner, block.data(),
+                             static_cast<uint16_t>(block.size()), 0, 0, CU_MOUNTWAIT_NO);
+        });
+    }
+    int storeArchive(const char *hl, const char *ll, uint8_t objType, int32_t mtime, const char *description)
+    {
+        auto block = wireBlock(objectAttrib(objType == CU_OBJ_DIR ? ATTR_TYPE_DIR : ATTR_TYPE_FILE, 0, mtime));
+        return txn([&] {
+            return cuArchIns(sess, name(hl, ll), objType, kMgmtClass, kCopyGroup, "", description, block.data(),
+                             static_cast<uint16_t>(block.size()), 0, 0, CU_MOUNTWAIT_NO);
+        });
+    }
+};
+
+} // namespace bafixture
