@@ -74,12 +74,14 @@ protected:
     Sess_o *sess = nullptr;
     std::vector<fileSpec_t *> specs;
     uint32_t fsID = 0;
-    const char *fsName = "/fs";
+    std::string fsName;
 
     // Commands the server runs before the first session besides the node registration.
     virtual std::string moreInit() const { return ""; }
     // Option values set before the session is created.
     virtual void setOptions(clientOptions *) {}
+    // The registered file space.
+    virtual std::string fileSpaceName() const { return "/fs"; }
 
     void SetUp() override
     {
@@ -106,26 +108,31 @@ protected:
         ASSERT_EQ(Logon(sess), 0) << messages.errorLog();
         // The queries' fast paths are for a node asking for its own data as the super-user.
         sess->sessSetString(sess, SESS_STR_OWNER, "");
-        fsID = fileSpace(fsName);
+        fsName = fileSpaceName();
+        fsID = fileSpace(fsName.c_str());
         ASSERT_NE(fsID, 0u);
     }
+    // May run more than once: a test that starts the server again for each of its cases calls it between them.
     void TearDown() override
     {
         for (fileSpec_t *s : specs) fmDeleteFileSpec(s);
+        specs.clear();
         if (sess) {
             if (sess->sessIsSignedOn(sess)) Logoff(sess);
             sess->sessClose(sess);
             sess->sessTerminate(sess);
             delete_SessionObject(sess);
+            sess = nullptr;
         }
         delete_optionObject(options);
+        options = nullptr;
         optionObjectP = nullptr;
         memset(trTestVec, 0, sizeof trTestVec);
     }
 
     fileSpec_t *name(const char *hl, const char *ll, const char *fs = nullptr)
     {
-        fileSpec_t *s = fmNewFileSpec(fs ? fs : fsName, hl, ll);
+        fileSpec_t *s = fmNewFileSpec(fs ? fs : fsName.c_str(), hl, ll);
         fmSetfsID(s, fsID);
         specs.push_back(s);
         return s;

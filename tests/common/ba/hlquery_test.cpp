@@ -375,7 +375,7 @@ TEST_F(Descriptions, DescriptionsInUseAndUnique)
     for (llNode_t *n = list->llGetNextItem(list, nullptr); n; n = list->llGetNextItem(list, n)) {
         auto *r = static_cast<hlArchDescr_t *>(list->llGetData(list, n));
         got.push_back(r->description);
-        EXPECT_STREQ(r->firstName, fsName);
+        EXPECT_STREQ(r->firstName, fsName.c_str());
         EXPECT_EQ(r->fsID, fsID);
         EXPECT_STREQ(r->secondName, "ALPHA");
         EXPECT_NE(r->date.year[0] | r->date.year[1], 0);
