@@ -92,3 +92,19 @@ TEST_F(Nlsc, StoresTextsAsWritten)
     EXPECT_EQ(seven.severity, 7u);
     EXPECT_EQ(seven.text, "100%% done");
 }
+
+TEST_F(Nlsc, AnswerLettersTakeEscapes)
+{
+    writeFile(dir + "/m.txt", "8 R/\\nyq Go on?\\n\n9 R/a\\sb Which?\\n\n");
+    ASSERT_EQ(compile(dir + "/m.txt", dir + "/r.txt"), 0);
+    std::string repo = readFile(dir + "/r.txt");
+    const auto *b = reinterpret_cast<const unsigned char *>(repo.data());
+    auto answersOf = [&](unsigned m) {
+        size_t at = 64 * (GetTwo(b + 64 + 2 * (m - 1)) - 1);
+        unsigned r = (GetTwo(b + at) >> 9) & 7;
+        return repo.substr(at + 2, r);
+    };
+    EXPECT_EQ(answersOf(8), "\nyq");
+    EXPECT_EQ(answersOf(9), "a b");
+    EXPECT_EQ(storedMessage(repo, 8).text, "Go on?\n");
+}

@@ -230,7 +230,8 @@ void parseSource(std::istream &in, std::map<unsigned, Message> &messages, int co
         m.severity = static_cast<unsigned>(letter - kSeverityLetters);
         if (sev.size() > 1) {
             if (sev[1] != '/') fail(line, "severity is one letter, answers follow after '/'");
-            m.answers = sev.substr(2);
+            // Escapes work here too, so that an answer may be the Enter key (\n) or a blank (\s).
+            m.answers = unescape(sev.substr(2), line);
             if (m.answers.empty() || m.answers.size() > 7) fail(line, "1 to 7 answer letters");
         }
         std::string rest;

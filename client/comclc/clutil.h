@@ -1,0 +1,34 @@
+// Terminal and process services of the command-line programs: redirection tests, the choice between the line
+// editor and plain line input, the password read without echo, the usable screen size, the signal set-up at
+// start and at clean-up, and the exit call. vrkc and vrkadmc link this module unchanged.
+#pragma once
+#include <cstdint>
+
+// 1 when standard output (input) is a regular file or a pipe, else 0 (also when its status cannot be read).
+int clUtIsStdoutRedirected();
+int clUtIsStdinRedirected();
+
+// Start-up: hands the argument vector to the core's process initialisation, sends SIGINT, SIGQUIT and SIGTERM
+// to handler, ignores SIGPIPE, SIGUSR1 and SIGXFSZ -> 0. The argument count is not used.
+int clUtPreInitialize(int argc, char **argv, void (*handler)(int));
+int clUtPostInitialize();      // -> 0
+int clUtExitingNotification(); // -> 0
+
+// 1 when lines must be read with plain line input: the EDITOR option is off or standard input is redirected.
+int clUtUseFget();
+
+// Reads one password line from the controlling terminal with echo off into buffer (at most size - 1
+// characters; the rest of the line is dropped), upper-cased -> 0, or -1 when there is no terminal or its
+// modes cannot be read or set. An interrupt typed meanwhile is passed on to the program's own SIGINT action
+// once the terminal is restored.
+int clUtReadPassword(char *buffer, uint16_t size);
+
+// The last usable row and column: 23 and 1024 when standard output is a file, a pipe or the system console;
+// else the terminal's size less one each, or 23 and 79 when it reports none. Nothing when a pointer is null.
+void clUtGetScreenSize(int32_t *rows, int32_t *columns);
+
+// Clean-up: SIGINT, SIGQUIT and SIGTERM are ignored from now on, so the clean-up cannot start twice.
+void clUtCleanUp();
+// Ends the process through exit(), so that buffered output is written.
+[[noreturn]] void clUtExit(int code);
+int clUtCanPrintInCleanUp(); // -> 1
