@@ -211,7 +211,7 @@ TEST(Password, InterruptReachesTheProgramWithEchoBackOn)
         return 0;
     }));
     ASSERT_TRUE(child.waitEchoOff());
-    child.type("par");
+    child.typeRaw("par");
     child.type("\x03"); // the terminal's interrupt character
     char tag;
     std::string report;

@@ -217,19 +217,25 @@ class PtyChild {
         return waitModes([](const struct termios &t) { return !(t.c_lflag & ECHO); }, ms);
     }
 
-    // Types the bytes and waits until the child has read them and had a moment to act on them, so that a
-    // key which drops type-ahead cannot take the next key with it.
-    void type(const std::string &bytes, int settleMs = 25)
+    // Types the bytes once the child waits for input, then waits until it has read them and waits again, so
+    // that a key which drops type-ahead cannot take the next key with it. (A child waiting for a whole line
+    // in canonical mode wakes only for its newline: type partial lines with typeRaw.)
+    void type(const std::string &bytes)
     {
-        if (write(master_, bytes.data(), bytes.size()) < 0) return;
         auto until = Clock::now() + std::chrono::milliseconds(kDeadlineMs);
+        waitAsleep(until);
+        long before = switches();
+        if (write(master_, bytes.data(), bytes.size()) < 0) return;
         while (Clock::now() < until) {
             int waiting = 0;
-            if (ioctl(slave_, FIONREAD, &waiting) != 0 || waiting == 0) break;
+            char now = state();
+            if (ioctl(slave_, FIONREAD, &waiting) == 0 && waiting == 0 &&
+                (now == 'Z' || now == 0 || (now == 'S' && switches() > before)))
+                break;
             drainInto(master_, screen);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+        waitAsleep(until);
         drainInto(master_, screen);
     }
     // Bytes written at once, without waiting for the child in between.
@@ -316,6 +322,47 @@ class PtyChild {
     std::string screen; // everything the child wrote to the terminal
 
   private:
+    // Until the child has been seen waiting twice in a row.
+    void waitAsleep(Clock::time_point until)
+    {
+        int asleep = 0;
+        while (asleep < 2 && Clock::now() < until) {
+            char now = state();
+            asleep = now == 'S' || now == 'Z' || now == 0 ? asleep + 1 : 0;
+            drainInto(master_, screen);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // How often the child has gone to sleep of its own accord (-1 when it cannot be read): it goes once more
+    // each time it has woken for typed input and waits again.
+    long switches() const
+    {
+        std::string path = "/proc/" + std::to_string(pid_) + "/status";
+        FILE *f = fopen(path.c_str(), "r");
+        if (!f) return -1;
+        char line[256];
+        long n = -1;
+        while (fgets(line, sizeof line, f))
+            if (sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1) break;
+        fclose(f);
+        return n;
+    }
+    // The child's scheduling state: R running, S waiting, Z ended, ...; 0 when it is gone.
+    char state() const
+    {
+        std::string path = "/proc/" + std::to_string(pid_) + "/stat";
+        FILE *f = fopen(path.c_str(), "r");
+        if (!f) return 0;
+        char line[512] = "";
+        char c = 0;
+        if (fgets(line, sizeof line, f)) {
+            const char *end = strrchr(line, ')');
+            if (end && end[1] == ' ') c = end[2];
+        }
+        fclose(f);
+        return c;
+    }
+
     pid_t pid_ = -1;
     int master_ = -1, slave_ = -1, result_ = -1;
     std::string frames_;
