@@ -1,0 +1,29 @@
+// Text labels of the toolkit: a Motif label showing one line, given as a text or a message number, with an
+// optional alignment ('L' beginning, 'C' centre, 'R' end). The label remembers the whole last text set
+// through setLabel and shows it up to its first newline.
+#pragma once
+#include "client/unx/motif/motcomp.h"
+
+constexpr int MOTIF_LABEL_TEXT = 1024;
+
+class MotifLabel : public MotifComponent {
+  public:
+    char labelText[MOTIF_LABEL_TEXT]; // the last text given to setLabel; empty after construction
+
+    MotifLabel(Widget parent, const char *name, const char *text);
+    MotifLabel(MotifComponent *parent, const char *name, const char *text);
+    MotifLabel(MotifComponent *parent, const char *name, const char *text, char alignment);
+    MotifLabel(MotifComponent *parent, const char *name, int messageNumber, char alignment);
+    ~MotifLabel() override;
+
+    // A text longer than the buffer is kept cut at the buffer's size.
+    void setLabel(const char *text);
+    void setLabel(int messageNumber);
+    const char *getLabel() const { return labelText; }
+    void setForegroundColor(unsigned long pixel);
+    // 0 keeps the label's size when its text changes.
+    void allowRecomputeSize(char on);
+
+  private:
+    void create(Widget parent, const char *text, char alignment);
+};

@@ -1,0 +1,91 @@
+// Fixture for the toolkit's widget tests: the process's application object on the private X server and one
+// fresh top-level shell per test, destroyed with everything in it after the test; helpers to realize the
+// shell at a size and read back where widgets ended up and what they show.
+#pragma once
+#include <gtest/gtest.h>
+#include "motiftest.h"
+#include <X11/Shell.h>
+#include <Xm/Xm.h>
+#include <string>
+
+namespace vrktest {
+
+struct Box {
+    int x, y, width, height;
+    bool operator==(const Box &o) const
+    {
+        return x == o.x && y == o.y && width == o.width && height == o.height;
+    }
+};
+
+inline std::ostream &operator<<(std::ostream &out, const Box &b)
+{
+    return out << "(" << b.x << "," << b.y << " " << b.width << "x" << b.height << ")";
+}
+
+// A widget's place in its parent and its size, border excluded.
+inline Box box(Widget w)
+{
+    Position x = 0, y = 0;
+    Dimension width = 0, height = 0;
+    XtVaGetValues(w, XtNx, &x, XtNy, &y, XtNwidth, &width, XtNheight, &height, nullptr);
+    return {x, y, width, height};
+}
+
+// The text of a label's compound string.
+inline std::string labelText(Widget w)
+{
+    XmString s = nullptr;
+    XtVaGetValues(w, XmNlabelString, &s, nullptr);
+    if (!s)
+        return "(none)";
+    char *text = static_cast<char *>(
+        XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+    XmStringFree(s);
+    std::string out = text ? text : "";
+    XtFree(text);
+    return out;
+}
+
+class ShellTest : public ::testing::Test {
+  protected:
+    static MotifApplication *app;
+    Widget shell = nullptr;
+
+    void SetUp() override
+    {
+        XvfbDisplay &x = XvfbDisplay::get({24});
+        if (!x.ok())
+            GTEST_SKIP() << x.problem();
+        if (!app)
+            app = startApplication({"vrktest"});
+        ASSERT_NE(app, nullptr);
+        shell = XtCreatePopupShell("testShell", topLevelShellWidgetClass, app->toplevelWidget, nullptr, 0);
+    }
+    void TearDown() override
+    {
+        if (shell)
+            XtDestroyWidget(shell);
+        if (app)
+            app->ProcessAllEventsAndReturn();
+    }
+    // Shows the shell at the given size and lets the layout settle.
+    void show(int width, int height)
+    {
+        XtVaSetValues(shell, XtNwidth, width, XtNheight, height, nullptr);
+        XtPopup(shell, XtGrabNone);
+        XSync(app->display, False);
+        app->ProcessAllEventsAndReturn();
+    }
+    // Makes the shell's contents take a new size after a change of layout.
+    void resize(int width, int height)
+    {
+        XtVaSetValues(shell, XtNwidth, width, XtNheight, height, nullptr);
+        XSync(app->display, False);
+        app->ProcessAllEventsAndReturn();
+    }
+};
+
+inline MotifApplication *ShellTest::app = nullptr;
+
+} // namespace vrktest
