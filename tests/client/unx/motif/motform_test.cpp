@@ -29,6 +29,7 @@ namespace {
 
 using vrktest::Box;
 using vrktest::box;
+using vrktest::pointer;
 
 // A component that counts its deletions.
 int deletedChildren = 0;
@@ -296,34 +297,6 @@ void recordMotion(void *data, int code, int x, int y)
 {
     EXPECT_EQ(data, &motions);
     motions.push_back({code, x, y});
-}
-
-// Sends a pointer event to the widget's window through Xt, as the server would deliver it.
-void pointer(Widget w, int type, int xRoot, int yRoot)
-{
-    XEvent e{};
-    e.type = type;
-    e.xany.display = XtDisplay(w);
-    e.xany.window = XtWindow(w);
-    if (type == MotionNotify) {
-        e.xmotion.x_root = xRoot;
-        e.xmotion.y_root = yRoot;
-        e.xmotion.state = Button1Mask;
-        e.xmotion.same_screen = True;
-    } else if (type == EnterNotify || type == LeaveNotify) {
-        e.xcrossing.x_root = xRoot;
-        e.xcrossing.y_root = yRoot;
-        e.xcrossing.mode = NotifyNormal;
-        e.xcrossing.same_screen = True;
-    } else {
-        e.xbutton.x_root = xRoot;
-        e.xbutton.y_root = yRoot;
-        e.xbutton.button = Button1;
-        e.xbutton.same_screen = True;
-        if (type == ButtonRelease)
-            e.xbutton.state = Button1Mask;
-    }
-    XtDispatchEvent(&e);
 }
 
 TEST_F(FormTest, MovingSeparatorReportsPressDragRelease)
