@@ -1,0 +1,140 @@
+// Builds the window client's built-in icon library: draws the program's pictures (simple framed symbols, one
+// colour per task family), appends them to a fresh "icons.ncc" in a scratch directory through the library's
+// own writer, and exports that library as the source array that is compiled into the program.
+// Usage: vrkiconart OUTPUT.c
+#include "client/unx/motif/iconlib.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// This program builds the built-in image, so it has none of its own.
+extern "C" {
+char icon_memory_datei[] = {0};
+extern const int icon_memory_size;
+const int icon_memory_size = 1;
+}
+
+namespace {
+
+struct Picture {
+    const char *name;
+    int size; // square pictures; the splash picture is the one exception
+};
+
+// The records in the order the program ships them.
+constexpr Picture pictures[] = {
+    {"selecta", 12}, {"selectp", 12},  {"password", 32}, {"passold", 32},  {"selectf", 12},  {"selectn", 12},
+    {"bkup", 40},    {"bkupp", 40},    {"bkupx", 40},    {"rest", 40},     {"restp", 40},    {"restx", 40},
+    {"arch", 40},    {"archp", 40},    {"archx", 40},    {"ret", 40},      {"retp", 40},     {"retx", 40},
+    {"start", 40},   {"startp", 40},   {"qumsplsh", 0},  {"option32", 32}, {"filedel", 32},  {"inact12", 12},
+    {"bkarch", 48},  {"rdest", 32},    {"uview32", 32},  {"plcyinf", 32},  {"info32", 32},   {"search", 32},
+    {"alist", 32},   {"coninfo", 32},  {"prompt", 32},   {"rrest", 32},    {"descrip", 12},  {"drive", 12},
+    {"file", 12},    {"machine", 12},  {"network", 12},  {"descrp32", 32}, {"drive32", 32},  {"file32", 32},
+    {"machin32", 32}, {"netwrk32", 32}, {"fexist", 32},  {"tbinfo", 24},   {"tbmagnif", 24}, {"tbsel", 24},
+    {"tbdesel", 24}, {"tbactiv", 24},  {"tbinact", 24},  {"qumfold1", 12}, {"qumfold2", 12}, {"qumfld32", 32},
+    {"archive", 40}, {"backup", 40},   {"retriev", 40},  {"restore", 40},  {"startup", 40},  {"archivex", 40},
+    {"backupx", 40}, {"retrievx", 40}, {"restorex", 40}, {"startupx", 40}, {"lightneu", 32}, {"lightrcv", 32},
+    {"lightsnd", 32}, {"activ24", 24}, {"point24", 24},  {"point32", 32},  {"option24", 24}, {"inact24", 24},
+    {"rest24", 24},  {"arch24", 24},   {"adel24", 24},   {"bkup24", 24},   {"est24", 24},    {"ret24", 24},
+    {"filton24", 24}, {"fltoff24", 24},
+};
+
+// Palette of every picture: the application's slots 0 and 1 and its eighteen standard colours.
+constexpr unsigned char slotColours[20][3] = {
+    {192, 192, 192}, {0, 0, 0},       {0, 0, 0},       {255, 255, 255}, {255, 0, 0},
+    {0, 255, 0},     {0, 0, 255},     {0, 255, 255},   {255, 0, 255},   {255, 255, 0},
+    {80, 80, 80},    {128, 128, 128}, {170, 170, 170}, {255, 128, 128}, {128, 255, 128},
+    {128, 128, 255}, {128, 255, 255}, {255, 255, 128}, {255, 128, 255}, {0, 0, 128},
+};
+
+bool startsWith(const char *name, const char *prefix) { return strncmp(name, prefix, strlen(prefix)) == 0; }
+
+// The body colour: one per task family, grey for the inactive forms.
+unsigned char familyColour(const char *name)
+{
+    size_t len = strlen(name);
+    if (startsWith(name, "inact") || startsWith(name, "tbinact") || (len > 4 && name[len - 1] == 'x' && !strchr(name, '2')))
+        return 12;
+    if (startsWith(name, "bk") || startsWith(name, "backup")) return 6;
+    if (startsWith(name, "rest") || startsWith(name, "rrest")) return 5;
+    if (startsWith(name, "arch") || startsWith(name, "adel")) return 9;
+    if (startsWith(name, "ret")) return 8;
+    if (startsWith(name, "start")) return 4;
+    if (startsWith(name, "light")) return 7;
+    if (startsWith(name, "select") || startsWith(name, "tb")) return 15;
+    return 17;
+}
+
+std::vector<unsigned char> draw(const char *name, int w, int h)
+{
+    std::vector<unsigned char> px(static_cast<size_t>(w) * h, 0);
+    unsigned char body = familyColour(name);
+    bool pressed = name[strlen(name) - 1] == 'p' && strlen(name) > 3;
+    int inset = w / 8;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char &p = px[static_cast<size_t>(y) * w + x];
+            if (w > 100) { // the splash picture: bands of the standard colours under a dark frame
+                p = (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) ? 19 : static_cast<unsigned char>(4 + (x / 26) % 16);
+                continue;
+            }
+            bool inside = x >= inset && y >= inset && x < w - inset && y < h - inset;
+            bool edge = inside && (x == inset || y == inset || x == w - inset - 1 || y == h - inset - 1);
+            if (edge)
+                p = 2;
+            else if (inside)
+                p = pressed && (x + y) % 2 ? 3 : body;
+            if (inside && !edge && x - inset == y - inset) // a diagonal stroke so that the symbols differ in shape
+                p = 1;
+        }
+    return px;
+}
+
+bool append(const Picture &pic)
+{
+    int w = pic.size ? pic.size : 412, h = pic.size ? pic.size : 90;
+    std::vector<unsigned char> payload(12 + 768);
+    iconLibSetInt(payload.data(), w);
+    iconLibSetInt(payload.data() + 4, h);
+    iconLibSetInt(payload.data() + 8, 20);
+    memcpy(payload.data() + 12, slotColours, sizeof slotColours);
+    std::vector<unsigned char> px = draw(pic.name, w, h);
+    payload.insert(payload.end(), px.begin(), px.end());
+    IconLibrary *lib = IconLibrary::IconLibWriteOpen(pic.name, 77002);
+    if (!lib)
+        return false;
+    int n = static_cast<int>(payload.size());
+    bool ok = lib->IconLibWriteWrite(payload.data(), n) == n;
+    IconLibrary::IconLibWriteClose(lib);
+    return ok && IconLibrary::IconLibLastError() == IconLibOk;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: vrkiconart OUTPUT.c\n");
+        return 2;
+    }
+    char *absolute = realpath(".", nullptr);
+    std::string output = argv[1][0] == '/' ? argv[1] : std::string(absolute ? absolute : ".") + "/" + argv[1];
+    free(absolute);
+    char scratch[] = "/tmp/vrkiconart.XXXXXX";
+    if (!mkdtemp(scratch) || chdir(scratch) != 0) {
+        perror("vrkiconart: scratch directory");
+        return 1;
+    }
+    bool ok = IconLibrary::IconLibCreate();
+    for (const Picture &pic : pictures)
+        ok = ok && append(pic);
+    ok = ok && IconLibrary::IconLibCreateCFile(output.c_str());
+    if (!ok)
+        fprintf(stderr, "vrkiconart: %s\n", IconLibrary::IconLibErrorText(IconLibrary::IconLibLastError()));
+    unlink(kIconLibFile);
+    rmdir(scratch);
+    return ok ? 0 : 1;
+}
