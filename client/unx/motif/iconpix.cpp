@@ -218,38 +218,17 @@ Icon *loadOrDefault(const char *name, bool *owned)
     return Icon::IconLoadDefaultIcon();
 }
 
-} // namespace
-
-Pixmap Icon::IconServerLoadToBitmap(const char *name, Display *display, unsigned long drawable, int foreground,
-                                    int background, int depth, unsigned long *table, int *w, int *h)
+// Loads the named picture (the default one when it cannot be loaded) and converts it by kind; only indexed
+// pictures take the new size. The size reported is the picture's own, or the new one for the sized form.
+Pixmap loadAndConvert(const char *name, Display *display, unsigned long drawable, int foreground, int background,
+                      int depth, unsigned long *table, bool sized, int targetWidth, int targetHeight,
+                      MotifIconConvertMode_t mode, int *w, int *h, char replaceBackground, unsigned long replacement)
 {
     bool owned;
     Icon *icon = loadOrDefault(name, &owned);
-    Pixmap pixmap = 0;
-    if (icon->kind == kIconBitmap)
-        pixmap = icon->copyBitmapToPixmap(display, drawable, foreground, background, depth);
-    else if (icon->kind == kIconRgb)
-        pixmap = icon->copyRgbToPixmap(display, drawable, foreground, background, depth);
-    else if (icon->kind == kIconIndex)
-        pixmap = icon->copyIndexToPixmap(display, drawable, foreground, background, depth, table);
-    if (w)
-        *w = icon->width;
-    if (h)
-        *h = icon->height;
-    if (owned)
-        delete icon;
-    return pixmap;
-}
-
-Pixmap Icon::IconServerLoadToSizedBitmap(const char *name, Display *display, unsigned long drawable, int foreground,
-                                         int background, int depth, int targetWidth, int targetHeight,
-                                         MotifIconConvertMode_t mode, unsigned long *table, int *w, int *h,
-                                         char replaceBackground, unsigned long replacement)
-{
-    bool owned;
-    Icon *icon = loadOrDefault(name, &owned);
-    int newWidth, newHeight;
-    calculateNewSize(icon->width, icon->height, targetWidth, targetHeight, &newWidth, &newHeight, mode);
+    int newWidth = icon->width, newHeight = icon->height;
+    if (sized)
+        calculateNewSize(icon->width, icon->height, targetWidth, targetHeight, &newWidth, &newHeight, mode);
     Pixmap pixmap = 0;
     if (icon->kind == kIconBitmap)
         pixmap = icon->copyBitmapToPixmap(display, drawable, foreground, background, depth);
@@ -265,6 +244,24 @@ Pixmap Icon::IconServerLoadToSizedBitmap(const char *name, Display *display, uns
     if (owned)
         delete icon;
     return pixmap;
+}
+
+} // namespace
+
+Pixmap Icon::IconServerLoadToBitmap(const char *name, Display *display, unsigned long drawable, int foreground,
+                                    int background, int depth, unsigned long *table, int *w, int *h)
+{
+    return loadAndConvert(name, display, drawable, foreground, background, depth, table, false, 0, 0, kIconExact, w,
+                          h, 0, 0);
+}
+
+Pixmap Icon::IconServerLoadToSizedBitmap(const char *name, Display *display, unsigned long drawable, int foreground,
+                                         int background, int depth, int targetWidth, int targetHeight,
+                                         MotifIconConvertMode_t mode, unsigned long *table, int *w, int *h,
+                                         char replaceBackground, unsigned long replacement)
+{
+    return loadAndConvert(name, display, drawable, foreground, background, depth, table, true, targetWidth,
+                          targetHeight, mode, w, h, replaceBackground, replacement);
 }
 
 namespace {

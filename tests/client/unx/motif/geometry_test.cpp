@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include "client/unx/motif/geometry.h"
 #include "client/unx/motif/motapp.h"
-#include "motiftest.h"
+#include "motshell.h"
 #include <Xm/Label.h>
 #include <X11/Xutil.h>
 #include <cstring>
@@ -124,20 +124,7 @@ TEST(MnemonicTest, TheMarkerIsTakenOut)
     EXPECT_EQ(m, nullptr);
 }
 
-MotifApplication *app = nullptr;
-
-class FontTest : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        vrktest::XvfbDisplay &x = vrktest::XvfbDisplay::get({24});
-        if (!x.ok())
-            GTEST_SKIP() << x.problem();
-        if (!app)
-            app = vrktest::startApplication({"vrktest"});
-        ASSERT_NE(app, nullptr);
-    }
-};
+using FontTest = vrktest::ShellTest;
 
 TEST_F(FontTest, MetricsOfTheWidgetsFont)
 {

@@ -1,6 +1,6 @@
 // Pictures in memory: the three pixel layouts, saving into and loading from the icon library (also the built-in
 // one), short and impossible records, the default picture and the X bitmap text reader.
-#include <gtest/gtest.h>
+#include "icontest.h"
 #include "client/unx/motif/icon.h"
 #include <cstdlib>
 #include <fstream>
@@ -11,33 +11,16 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using vrktest::Bytes;
 
-class IconTest : public ::testing::Test {
+class IconTest : public vrktest::IconScratchTest {
   protected:
-    std::string dir, home;
     void SetUp() override
     {
-        char tmpl[] = "/tmp/icon_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        char *cwd = getcwd(nullptr, 0);
-        home = cwd;
-        free(cwd);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        vrktest::IconScratchTest::SetUp();
         ASSERT_TRUE(IconLibrary::IconLibCreate());
     }
-    void TearDown() override
-    {
-        (void)!chdir(home.c_str());
-        (void)!system(("rm -rf " + dir).c_str());
-    }
     static void writeText(const char *path, const std::string &text) { std::ofstream(path) << text; }
-    static Bytes readFile(const char *path = kIconLibFile)
-    {
-        std::ifstream f(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(f), {});
-    }
     // A record with an arbitrary payload, appended through the library.
     static void appendRaw(const char *name, int type, const Bytes &payload)
     {

@@ -1,7 +1,6 @@
 // The icon library file: exact bytes of what the writers produce, reading back, search, replacement, deletion,
 // compaction and export, the built-in image, and refusal of damaged or truncated files.
-#include "client/unx/motif/iconlib.h"
-#include <gtest/gtest.h>
+#include "icontest.h"
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +17,7 @@ extern "C" const int icon_memory_size;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using vrktest::Bytes;
 using IL = IconLibrary;
 
 void putInt(Bytes &b, int v)
@@ -45,34 +44,12 @@ void putRecord(Bytes &b, const std::string &name, int type, const Bytes &picture
     b.insert(b.end(), static_cast<size_t>(slack), 0xEE);
 }
 
-class IconLibTest : public ::testing::Test {
+class IconLibTest : public vrktest::IconScratchTest {
   protected:
-    std::string dir, home;
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/iconlib_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        char *cwd = getcwd(nullptr, 0);
-        home = cwd;
-        free(cwd);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        IL::IconLibSetImage(nullptr, 0);
-        (void)!chdir(home.c_str());
-        (void)!system(("rm -rf " + dir).c_str());
-    }
     static void writeFile(const Bytes &b, const char *path = kIconLibFile)
     {
         std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(b.data()),
                                                                        static_cast<std::streamsize>(b.size()));
-    }
-    static Bytes readFile(const char *path = kIconLibFile)
-    {
-        std::ifstream f(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(f), {});
     }
     static bool append(const char *name, int type, const Bytes &picture)
     {
