@@ -2,6 +2,7 @@
 // file-space and access-rule records and the attribute data inside a record. The first input byte picks the
 // reader and the sizes of the caller's buffers; the rest is the verb as the server sent it. Every output buffer
 // is followed by guard bytes that no reader may touch, and every text it fills must be terminated inside it.
+#include "tests/fuzz/fuzzguard.h"
 #include "common/cu/cuauth.h"
 #include "common/cu/cufs.h"
 #include "common/cu/cuobjverb.h"
@@ -13,26 +14,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-constexpr unsigned char kGuard = 0xA5;
-constexpr size_t kGuardLen = 16;
-
-// A caller's buffer of size bytes with guard bytes behind it.
-struct Guarded {
-    std::vector<char> bytes;
-    size_t size;
-    explicit Guarded(size_t n) : bytes(n + kGuardLen, static_cast<char>(kGuard)), size(n) {}
-    std::span<char> span() { return {bytes.data(), size}; }
-    void check(bool filled) const
-    {
-        for (size_t i = size; i < bytes.size(); ++i)
-            if (static_cast<unsigned char>(bytes[i]) != kGuard) abort();
-        if (filled && size > 0 && memchr(bytes.data(), 0, size) == nullptr) abort();
-    }
-};
-
-} // namespace
+using fuzzguard::Guarded;
+using fuzzguard::kGuard;
+using fuzzguard::kGuardLen;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

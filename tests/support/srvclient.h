@@ -56,6 +56,27 @@ struct VerbBuilder {
         b[at] = static_cast<unsigned char>(v);
         return *this;
     }
+    VerbBuilder &u16(size_t at, unsigned v) {
+        put16(b, at, v);
+        return *this;
+    }
+    VerbBuilder &u32(size_t at, uint32_t v) {
+        put32(b, at, v);
+        return *this;
+    }
+    VerbBuilder &u64(size_t at, uint64_t v) {
+        put32(b, at, static_cast<uint32_t>(v >> 32));
+        return u32(at + 4, static_cast<uint32_t>(v));
+    }
+    VerbBuilder &bytes(size_t at, const Bytes &d) {
+        std::copy(d.begin(), d.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+        return *this;
+    }
+    // Bytes appended to the variable area without a pair.
+    VerbBuilder &raw(const std::string &s) {
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
     VerbBuilder &field(size_t pair, const std::string &text) {
         put16(b, pair, static_cast<unsigned>(b.size() - fixed));
         put16(b, pair + 2, static_cast<unsigned>(text.size()));

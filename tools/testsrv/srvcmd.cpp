@@ -160,6 +160,16 @@ CmdResult cmdSet(Ctx &c) {
             return syntax("usage: SET DESCCONFIRM n (0 to 65535)");
         return store(c, "descconfirm", std::to_string(n));
     }
+    if (same(what, "RESTORETXN") || same(what, "RESTORECONFIRM")) {
+        if (!number(value, 0, 65535, n))
+            return syntax("usage: SET " + upper(what) + " n (0 to 65535)");
+        return store(c, same(what, "RESTORETXN") ? "restoretxn" : "restoreconfirm", std::to_string(n));
+    }
+    if (same(what, "DATACHUNK")) {
+        if (!number(value, 0, 1048564, n))
+            return syntax("usage: SET DATACHUNK bytes (0 to 1048564)");
+        return store(c, "datachunk", std::to_string(n));
+    }
     if (same(what, "COMMTIMEOUT")) {
         if (!number(value, 1, 86400, n))
             return syntax("usage: SET COMMTIMEOUT seconds (1 to 86400)");
@@ -176,7 +186,7 @@ CmdResult cmdFault(Ctx &c) {
     auto is = [&](size_t i, const char *word) { return n > i && same(c.arg(i), word); };
     if (n == 1 && is(0, "CLEAR")) {
         f.aborts.clear();
-        f.dropAfter = f.delayMs = f.confirmNo = f.badNonce = 0;
+        f.dropAfter = f.delayMs = f.confirmNo = f.badNonce = f.cutRestoreAfter = 0;
         f.malform = Malform::None;
         f.malformVerb = 0;
         f.malformNth = 1;
@@ -194,6 +204,12 @@ CmdResult cmdFault(Ctx &c) {
             return syntax("usage: FAULT DROP AFTER n (n from 1)");
         f.dropAfter = static_cast<unsigned>(a);
         return ok("The next session drops its connection after " + std::to_string(a) + " verbs.");
+    }
+    if (n == 4 && is(0, "CUT") && is(1, "RESTORE") && is(2, "AFTER")) {
+        if (!number(c.arg(3), 1, 1000000, a))
+            return syntax("usage: FAULT CUT RESTORE AFTER n (n from 1)");
+        f.cutRestoreAfter = static_cast<unsigned>(a);
+        return ok("The next no-query restore is cut after " + std::to_string(a) + " verbs of its stream.");
     }
     if (n == 2 && is(0, "DELAY")) {
         if (!number(c.arg(1), 0, 600000, a))
@@ -368,6 +384,9 @@ ServerSettings ServerSettings::load(Db &db) {
         static_cast<uint32_t>(atoi(db.setting("commtimeout", std::to_string(s.commTimeout)).c_str()));
     s.enhancedAnswers = db.setting("answerform", "plain") == "enhanced";
     s.descConfirm = static_cast<unsigned>(atoi(db.setting("descconfirm", "0").c_str()));
+    s.restoreTxn = static_cast<unsigned>(atoi(db.setting("restoretxn", "0").c_str()));
+    s.restoreConfirm = static_cast<unsigned>(atoi(db.setting("restoreconfirm", "0").c_str()));
+    s.dataChunk = static_cast<uint32_t>(atoi(db.setting("datachunk", "0").c_str()));
     std::string map = db.setting("functionmap", "");
     if (map.size() == 32)
         for (size_t i = 0; i < 16; ++i)

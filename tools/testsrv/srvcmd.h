@@ -30,6 +30,7 @@ struct Faults {
     Malform malform = Malform::None; // next session: one answer sent malformed, then the connection closed
     uint32_t malformVerb = 0;        // the answer to corrupt; 0 for the session's first answer
     unsigned malformNth = 1;         // which of the session's answers of that verb, from 1
+    unsigned cutRestoreAfter = 0; // next no-query restore: close its connection after this many stream verbs
 };
 
 // Server settings as the sessions read them at their start; stored in the settings table.
@@ -44,6 +45,10 @@ struct ServerSettings {
     unsigned char functionMap[16] = {0x06}; // bits 5 (large buffers) and 6 (enhanced sign-on)
     bool enhancedAnswers = false;           // query answers in their enhanced forms (89 and 195)
     unsigned descConfirm = 0;               // ArchDescQry: a Confirm after every this many records; 0 never
+    unsigned restoreTxn = 0;                // no-query restore: objects per server transaction; 0 one for all
+    unsigned restoreConfirm = 0;            // restore streams: a Confirm after every this many data verbs
+    uint32_t dataChunk = 0;                 // most object data one data verb of a restore carries; 0 the most
+                                            // the client's verb buffer takes
 
     static ServerSettings load(Db &db);
     bool function(unsigned bit) const { return functionMap[bit / 8] & (0x80u >> (bit % 8)); }

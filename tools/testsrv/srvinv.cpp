@@ -424,6 +424,22 @@ Refusal archDelete(Db &db, const std::string &node, int64_t id, std::string &dat
     return st.step() == SQLITE_DONE ? Refusal{} : failed(st);
 }
 
+std::string objFind(Db &db, int64_t id, StoredObject &out, bool &found) {
+    found = false;
+    std::string sql = std::string("SELECT ") + kObjectColumns + " FROM objects WHERE id = ?1";
+    Stmt st(db.raw(), sql.c_str());
+    if (!st.ok())
+        return st.error();
+    st.num(1, id);
+    int rc = st.step();
+    if (rc == SQLITE_ROW) {
+        readObject(st, out);
+        found = true;
+        return "";
+    }
+    return rc == SQLITE_DONE ? "" : st.error();
+}
+
 std::string objSelect(Db &db, const ObjectQuery &q, std::vector<StoredObject> &out) {
     out.clear();
     std::string sql = std::string("SELECT ") + kObjectColumns +

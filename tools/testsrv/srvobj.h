@@ -12,6 +12,7 @@ namespace tsrv {
 class Db;
 class Txn;
 struct ServerSettings;
+struct Faults;
 
 // What the object verbs need of the session that serves them.
 struct ObjectSession {
@@ -24,6 +25,8 @@ struct ObjectSession {
     std::function<bool(const Verb &)> send;                   // false once the session has ended
     std::function<bool(Verb &, Parsed &)> receive;            // the next verb, checked and logged; false: ended
     std::function<void(const std::string &reason)> close;     // ends the session
+    Faults *faults = nullptr;                                 // the server's armed faults
+    bool largeBuffers = false; // both sides take verbs as large as the large verb buffer
 };
 
 enum class ObjResult {

@@ -3,6 +3,7 @@
 // value checks per verb; the verb-log fields of received verbs and of the server's query answers.
 #include "tools/testsrv/srvobjlay.h"
 #include "common/ut/byteorder.h"
+#include "tools/testsrv/srvrest.h"
 #include <cstdarg>
 #include <cstdio>
 
@@ -176,16 +177,6 @@ const ObjLayout *objLayoutOf(uint32_t type) {
     return nullptr;
 }
 
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
-
 struct IdCheck {
     uint32_t type;
     uint16_t at;
@@ -233,23 +224,24 @@ std::string checkValues(const Verb &v, const ObjLayout &l) {
     const char *name = verbName(v.type);
     for (const IdCheck &c : kNonZero)
         if (c.type == v.type && v.u32(c.at) == 0)
-            return format("%s: %s is 0", name, c.what);
+            return formatText("%s: %s is 0", name, c.what);
     for (const ByteCheck &c : kBytes) {
         if (c.type != v.type)
             continue;
         unsigned b = v.u8(c.at);
         if (b == c.a || b == c.b || b == c.c)
             continue;
-        std::string allowed = c.a == c.b   ? format("%u", c.a)
-                              : c.b == c.c ? format("%u or %u", c.a, c.b)
-                                           : format("%u, %u or %u", c.a, c.b, c.c);
-        return format("%s: %s %u is not %s", name, c.what, b, allowed.c_str());
+        std::string allowed = c.a == c.b   ? formatText("%u", c.a)
+                              : c.b == c.c ? formatText("%u or %u", c.a, c.b)
+                                           : formatText("%u, %u or %u", c.a, c.b, c.c);
+        return formatText("%s: %s %u is not %s", name, c.what, b, allowed.c_str());
     }
     for (const DateCheck &c : kDates)
         if (c.type == v.type && !validDate(v.at(c.at)))
-            return format("%s: %s %s is not a date", name, c.what, hexBytes(v.at(c.at), 7).c_str());
+            return formatText("%s: %s %s is not a date", name, c.what, hexBytes(v.at(c.at), 7).c_str());
     if (l.actionAt && (v.u16(l.actionAt) & ~unsigned(l.actionAll)) != 0)
-        return format("%s: update action 0x%04X has bits outside 0x%02X", name, v.u16(l.actionAt), l.actionAll);
+        return formatText("%s: update action 0x%04X has bits outside 0x%02X", name, v.u16(l.actionAt),
+                          l.actionAll);
     return "";
 }
 
@@ -310,32 +302,34 @@ std::string describeAnswer(const Verb &v, uint8_t cp) {
     case vtBackQryResp:
     case vtBackQryRespEnhanced2: {
         bool e = v.type == vtBackQryRespEnhanced2;
-        return format("fs=%u type=%u hl=%s ll=%s cg=%u mc=%u owner=%s id=%s state=%u ins=%s attr=%zu", v.u32(4),
-                      v.u8(8), raw(v, f[0]).c_str(), raw(v, f[1]).c_str(), v.u32(17), v.u32(21),
-                      text(f[2]).c_str(), u64Text(v, 29).c_str(), v.u8(e ? 58 : 46),
-                      dateText(v.at(e ? 59 : 47)).c_str(), f[3].length);
+        return formatText("fs=%u type=%u hl=%s ll=%s cg=%u mc=%u owner=%s id=%s state=%u ins=%s attr=%zu",
+                          v.u32(4), v.u8(8), raw(v, f[0]).c_str(), raw(v, f[1]).c_str(), v.u32(17), v.u32(21),
+                          text(f[2]).c_str(), u64Text(v, 29).c_str(), v.u8(e ? 58 : 46),
+                          dateText(v.at(e ? 59 : 47)).c_str(), f[3].length);
     }
     case vtBackActiveQryResp:
-        return format("hl=%s ll=%s cg=%u mc=%u owner=%s ins=%s attr=%zu", raw(v, f[0]).c_str(),
-                      raw(v, f[1]).c_str(), v.u32(12), v.u32(16), text(f[2]).c_str(), dateText(v.at(24)).c_str(),
-                      f[3].length);
+        return formatText("hl=%s ll=%s cg=%u mc=%u owner=%s ins=%s attr=%zu", raw(v, f[0]).c_str(),
+                          raw(v, f[1]).c_str(), v.u32(12), v.u32(16), text(f[2]).c_str(),
+                          dateText(v.at(24)).c_str(), f[3].length);
     case vtArchQryResp:
     case vtArchQryRespEnhanced2: {
         bool e = v.type == vtArchQryRespEnhanced2;
-        return format("fs=%u type=%u hl=%s ll=%s cg=%u mc=%u owner=%s id=%s ins=%s desc=%s attr=%zu", v.u32(4),
-                      v.u8(8), raw(v, f[0]).c_str(), raw(v, f[1]).c_str(), v.u32(17), v.u32(21),
-                      text(f[2]).c_str(), u64Text(v, 29).c_str(), dateText(v.at(e ? 58 : 46)).c_str(),
-                      raw(v, f[3]).c_str(), f[4].length);
+        return formatText("fs=%u type=%u hl=%s ll=%s cg=%u mc=%u owner=%s id=%s ins=%s desc=%s attr=%zu",
+                          v.u32(4), v.u8(8), raw(v, f[0]).c_str(), raw(v, f[1]).c_str(), v.u32(17), v.u32(21),
+                          text(f[2]).c_str(), u64Text(v, 29).c_str(), dateText(v.at(e ? 58 : 46)).c_str(),
+                          raw(v, f[3]).c_str(), f[4].length);
     }
     case vtArchDescQryResp:
-        return format("desc=%s first=%s fs=%u second=%s date=%s entry=%u", raw(v, f[0]).c_str(),
-                      text(f[1]).c_str(), v.u32(12), text(f[2]).c_str(), dateText(v.at(20)).c_str(), v.u8(27));
+        return formatText("desc=%s first=%s fs=%u second=%s date=%s entry=%u", raw(v, f[0]).c_str(),
+                          text(f[1]).c_str(), v.u32(12), text(f[2]).c_str(), dateText(v.at(20)).c_str(),
+                          v.u8(27));
     case vtFSQryResp:
-        return format("name=%s fs=%u type=%s info=%zu delim=%02X", text(f[0]).c_str(), v.u32(8),
-                      text(f[1]).c_str(), f[2].length, v.u8(20));
+        return formatText("name=%s fs=%u type=%s info=%zu delim=%02X", text(f[0]).c_str(), v.u32(8),
+                          text(f[1]).c_str(), f[2].length, v.u8(20));
     case vtAuthQryResp:
-        return format("rule=%u kind=%u node=%s owner=%s fs=%u hl=%s ll=%s", v.u32(4), v.u8(8), text(f[0]).c_str(),
-                      text(f[1]).c_str(), v.u32(17), raw(v, f[2]).c_str(), raw(v, f[3]).c_str());
+        return formatText("rule=%u kind=%u node=%s owner=%s fs=%u hl=%s ll=%s", v.u32(4), v.u8(8),
+                          text(f[0]).c_str(), text(f[1]).c_str(), v.u32(17), raw(v, f[2]).c_str(),
+                          raw(v, f[3]).c_str());
     default:
         return "";
     }
@@ -352,22 +346,24 @@ bool validDate(const unsigned char d[7]) {
 }
 
 bool objectLayoutKnown(uint32_t type) {
-    return objLayoutOf(type) != nullptr;
+    return objLayoutOf(type) != nullptr || restoreLayoutKnown(type);
 }
 
 std::string checkObjectLayout(const Verb &v, Parsed &parsed) {
     parsed.fields.clear();
+    if (restoreLayoutKnown(v.type))
+        return checkRestoreLayout(v, parsed);
     const ObjLayout *l = objLayoutOf(v.type);
     if (!l)
-        return format("no layout known for verb type %u (%s)", v.type, verbName(v.type));
+        return formatText("no layout known for verb type %u (%s)", v.type, verbName(v.type));
     const char *name = verbName(v.type);
     size_t fixedEnd = v.pos(l->fixedLen);
     if (v.length < fixedEnd)
-        return format("%s of %u bytes is shorter than its fixed part of %u", name, v.length, l->fixedLen);
+        return formatText("%s of %u bytes is shorter than its fixed part of %u", name, v.length, l->fixedLen);
     if (l->fields == Fields::Data)
         return "";
     if (l->nFields == 0 && v.length != fixedEnd)
-        return format("%s is %u bytes long instead of %u", name, v.length, l->fixedLen);
+        return formatText("%s is %u bytes long instead of %u", name, v.length, l->fixedLen);
     size_t varLen = v.length - fixedEnd, next = 0;
     // FSQry carries its node pair only with a node name: the pattern then starts after it, else at 0.
     bool fsQryNoNode = v.type == vtFSQry && v.u16(8) == 0;
@@ -379,17 +375,17 @@ std::string checkObjectLayout(const Verb &v, Parsed &parsed) {
         }
         size_t off = v.u16(r.pair), len = v.u16(r.pair + 2);
         if (len < r.minLen || len > r.maxLen)
-            return format("%s: %s length %zu outside %u to %u", name, r.name, len, r.minLen, r.maxLen);
+            return formatText("%s: %s length %zu outside %u to %u", name, r.name, len, r.minLen, r.maxLen);
         if (off > varLen || len > varLen - off)
-            return format("%s: %s at offset %zu length %zu runs past the verb's %zu variable bytes", name, r.name,
-                          off, len, varLen);
+            return formatText("%s: %s at offset %zu length %zu runs past the verb's %zu variable bytes", name,
+                              r.name, off, len, varLen);
         if (l->fields == Fields::Strict && len > 0 && off != next)
-            return format("%s: %s at offset %zu where %zu was expected", name, r.name, off, next);
+            return formatText("%s: %s at offset %zu where %zu was expected", name, r.name, off, next);
         parsed.fields.push_back({fixedEnd + off, len});
         next += len;
     }
     if (l->fields == Fields::Strict && next != varLen)
-        return format("%s: %zu variable bytes follow the fields' %zu", name, varLen, next);
+        return formatText("%s: %zu variable bytes follow the fields' %zu", name, varLen, next);
     return checkValues(v, *l);
 }
 
@@ -414,78 +410,82 @@ size_t firstPairOf(uint32_t type) {
 }
 
 std::string describeObject(const Verb &v, uint8_t cp) {
+    if (describesRestoreVerb(v.type))
+        return describeRestore(v, cp);
     const ObjLayout *l = objLayoutOf(v.type);
     if (!l)
         return describeAnswer(v, cp);
     if (l->fields == Fields::Data)
-        return format("bytes=%u", v.length - v.headerLen);
+        return formatText("bytes=%u", v.length - v.headerLen);
     Parsed p;
     if (!checkObjectLayout(v, p).empty() && p.fields.size() < l->nFields)
         return "fields=bad";
     const std::vector<Field> &f = p.fields;
     auto text = [&](size_t i) { return token(textFrom(v, f[i], cp)); };
     auto names = [&](size_t at) {
-        return format("fs=%u type=%u hl=%s ll=%s", v.u32(4), v.u8(8), raw(v, f[at]).c_str(), raw(v, f[at + 1]).c_str());
+        return formatText("fs=%u type=%u hl=%s ll=%s", v.u32(4), v.u8(8), raw(v, f[at]).c_str(),
+                          raw(v, f[at + 1]).c_str());
     };
     auto opt = [&](const char *key, size_t i, unsigned bit, bool length) -> std::string {
         if (!(v.u16(l->actionAt) & bit))
             return "";
-        return format(" %s=%s", key, length ? std::to_string(f[i].length).c_str() : text(i).c_str());
+        return formatText(" %s=%s", key, length ? std::to_string(f[i].length).c_str() : text(i).c_str());
     };
     switch (v.type) {
     case vtBackIns:
-        return names(fHl) + format(" cg=%u mc=%u owner=%s attr=%zu est=%s wait=%u", v.u32(17), v.u32(21),
-                                   text(fInsOwner).c_str(), f[fBackInsAttr].length, u64Text(v, 33).c_str(),
-                                   v.u8(42));
+        return names(fHl) + formatText(" cg=%u mc=%u owner=%s attr=%zu est=%s wait=%u", v.u32(17), v.u32(21),
+                                       text(fInsOwner).c_str(), f[fBackInsAttr].length,
+                                       u64Text(v, 33).c_str(), v.u8(42));
     case vtBackUpd:
-        return names(fHl) + format(" cg=%u action=%u", v.u32(17), v.u16(21)) + opt("owner", fBackUpdOwner, 1, false) +
-               opt("attr", fBackUpdAttr, 2, true);
+        return names(fHl) + formatText(" cg=%u action=%u", v.u32(17), v.u16(21)) +
+               opt("owner", fBackUpdOwner, 1, false) + opt("attr", fBackUpdAttr, 2, true);
     case vtBackDel:
-        return names(fHl) + format(" cg=%u", v.u32(17));
+        return names(fHl) + formatText(" cg=%u", v.u32(17));
     case vtBackRebind:
-        return names(fHl) + format(" cg=%u mc=%u", v.u32(17), v.u32(21));
+        return names(fHl) + formatText(" cg=%u mc=%u", v.u32(17), v.u32(21));
     case vtBackRename:
-        return names(fHl) + format(" newhl=%s newll=%s", raw(v, f[fNewHl]).c_str(), raw(v, f[fNewLl]).c_str());
+        return names(fHl) +
+               formatText(" newhl=%s newll=%s", raw(v, f[fNewHl]).c_str(), raw(v, f[fNewLl]).c_str());
     case vtBackQry:
-        return format("node=%s fs=%u type=%u hl=%s ll=%s owner=%s state=%u flag=%u pit=%s sel=%u,%u",
-                      text(fQryNode).c_str(), v.u32(8), v.u8(12), raw(v, f[fQryHl]).c_str(),
-                      raw(v, f[fQryLl]).c_str(), text(fQryOwner).c_str(), v.u8(33), v.u8(35),
-                      dateText(v.at(36)).c_str(), v.u32(25), v.u32(21));
+        return formatText("node=%s fs=%u type=%u hl=%s ll=%s owner=%s state=%u flag=%u pit=%s sel=%u,%u",
+                          text(fQryNode).c_str(), v.u32(8), v.u8(12), raw(v, f[fQryHl]).c_str(),
+                          raw(v, f[fQryLl]).c_str(), text(fQryOwner).c_str(), v.u8(33), v.u8(35),
+                          dateText(v.at(36)).c_str(), v.u32(25), v.u32(21));
     case vtBackActiveQry:
-        return format("fs=%u type=%u", v.u32(4), v.u8(8));
+        return formatText("fs=%u type=%u", v.u32(4), v.u8(8));
     case vtArchIns:
-        return names(fHl) + format(" cg=%u mc=%u owner=%s desc=%s attr=%zu est=%s wait=%u", v.u32(17), v.u32(21),
-                                   text(fInsOwner).c_str(), raw(v, f[fArchInsDesc]).c_str(),
-                                   f[fArchInsAttr].length, u64Text(v, 37).c_str(), v.u8(46));
+        return names(fHl) + formatText(" cg=%u mc=%u owner=%s desc=%s attr=%zu est=%s wait=%u", v.u32(17),
+                                       v.u32(21), text(fInsOwner).c_str(), raw(v, f[fArchInsDesc]).c_str(),
+                                       f[fArchInsAttr].length, u64Text(v, 37).c_str(), v.u8(46));
     case vtArchUpd: {
-        std::string s = format("id=%s action=%u", u64Text(v, 4).c_str(), v.u16(12)) +
+        std::string s = formatText("id=%s action=%u", u64Text(v, 4).c_str(), v.u16(12)) +
                         opt("owner", fArchUpdOwner, 1, false) + opt("attr", fArchUpdAttr, 2, true);
         if (v.u16(12) & 4)
             s += " desc=" + raw(v, f[fArchUpdDesc]);
         return s;
     }
     case vtArchDel:
-        return format("id=%s", u64Text(v, 4).c_str());
+        return formatText("id=%s", u64Text(v, 4).c_str());
     case vtArchQry:
-        return format("node=%s fs=%u type=%u hl=%s ll=%s owner=%s flag=%u ins=%s,%s exp=%s,%s desc=%s",
-                      text(fQryNode).c_str(), v.u32(8), v.u8(12), raw(v, f[fQryHl]).c_str(),
-                      raw(v, f[fQryLl]).c_str(), text(fQryOwner).c_str(), v.u8(33), dateText(v.at(34)).c_str(),
-                      dateText(v.at(41)).c_str(), dateText(v.at(48)).c_str(), dateText(v.at(55)).c_str(),
-                      raw(v, f[fArchQryDesc]).c_str());
+        return formatText("node=%s fs=%u type=%u hl=%s ll=%s owner=%s flag=%u ins=%s,%s exp=%s,%s desc=%s",
+                          text(fQryNode).c_str(), v.u32(8), v.u8(12), raw(v, f[fQryHl]).c_str(),
+                          raw(v, f[fQryLl]).c_str(), text(fQryOwner).c_str(), v.u8(33),
+                          dateText(v.at(34)).c_str(), dateText(v.at(41)).c_str(), dateText(v.at(48)).c_str(),
+                          dateText(v.at(55)).c_str(), raw(v, f[fArchQryDesc]).c_str());
     case vtArchDescQry:
-        return format("node=%s desc=%s owner=%s ins=%s,%s", text(fDescQryNode).c_str(),
-                      raw(v, f[fDescQryDesc]).c_str(), text(fDescQryOwner).c_str(), dateText(v.at(16)).c_str(),
-                      dateText(v.at(23)).c_str());
+        return formatText("node=%s desc=%s owner=%s ins=%s,%s", text(fDescQryNode).c_str(),
+                          raw(v, f[fDescQryDesc]).c_str(), text(fDescQryOwner).c_str(),
+                          dateText(v.at(16)).c_str(), dateText(v.at(23)).c_str());
     case vtFSAdd:
-        return format("name=%s type=%s info=%zu delim=%02X word=%u occ=%s cap=%s", text(fFsName).c_str(),
-                      text(fFsType).c_str(), f[fFsInfo].length, v.u8(16), v.u16(17), u64Text(v, 19).c_str(),
-                      u64Text(v, 27).c_str());
+        return formatText("name=%s type=%s info=%zu delim=%02X word=%u occ=%s cap=%s", text(fFsName).c_str(),
+                          text(fFsType).c_str(), f[fFsInfo].length, v.u8(16), v.u16(17),
+                          u64Text(v, 19).c_str(), u64Text(v, 27).c_str());
     case vtFSUpd: {
         unsigned a = v.u16(8);
-        std::string s = format("fs=%u action=%u", v.u32(4), a) + opt("name", fFsName, 1, false) +
+        std::string s = formatText("fs=%u action=%u", v.u32(4), a) + opt("name", fFsName, 1, false) +
                         opt("type", fFsType, 2, false) + opt("info", fFsInfo, 4, true);
         if (a & 0x80)
-            s += format(" delim=%02X", v.u8(22));
+            s += formatText(" delim=%02X", v.u8(22));
         if (a & 0x20)
             s += " occ=" + u64Text(v, 23);
         if (a & 0x40)
@@ -493,14 +493,15 @@ std::string describeObject(const Verb &v, uint8_t cp) {
         return s;
     }
     case vtFSDel:
-        return format("fs=%u repo=%u", v.u32(4), v.u8(8));
+        return formatText("fs=%u repo=%u", v.u32(4), v.u8(8));
     case vtFSQry:
-        return format("node=%s pattern=%s", text(fFsQryNode).c_str(), text(fFsQryPattern).c_str());
+        return formatText("node=%s pattern=%s", text(fFsQryNode).c_str(), text(fFsQryPattern).c_str());
     case vtAuthDef:
-        return format("kind=%u node=%s owner=%s fs=%u hl=%s ll=%s", v.u8(4), text(fRuleNode).c_str(),
-                      text(fRuleOwner).c_str(), v.u32(13), raw(v, f[fRuleHl]).c_str(), raw(v, f[fRuleLl]).c_str());
+        return formatText("kind=%u node=%s owner=%s fs=%u hl=%s ll=%s", v.u8(4), text(fRuleNode).c_str(),
+                          text(fRuleOwner).c_str(), v.u32(13), raw(v, f[fRuleHl]).c_str(),
+                          raw(v, f[fRuleLl]).c_str());
     case vtAuthDel:
-        return format("rule=%u", v.u32(4));
+        return formatText("rule=%u", v.u32(4));
     default:
         return "";
     }

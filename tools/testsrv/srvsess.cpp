@@ -9,9 +9,10 @@
 #include "tools/testsrv/srvcmd.h"
 #include "tools/testsrv/srvlog.h"
 #include "tools/testsrv/srvobj.h"
-#include "tools/testsrv/srvpol.h"
-#include "tools/testsrv/srvsched.h"
 #include "tools/testsrv/srvobjlay.h"
+#include "tools/testsrv/srvpol.h"
+#include "tools/testsrv/srvrest.h"
+#include "tools/testsrv/srvsched.h"
 #include "tools/testsrv/srvstate.h"
 #include "tools/testsrv/srvverb.h"
 #include <algorithm>
@@ -446,7 +447,8 @@ bool Session::handle(const Verb &v, const Parsed &p) {
     case vtEndTxnResp:
         return unexpected("the server asked for no answer");
     default:
-        if (servesObjectVerb(v.type) || servesPolicyVerb(v.type) || servesSchedVerb(v.type))
+        if (servesObjectVerb(v.type) || servesPolicyVerb(v.type) || servesSchedVerb(v.type) ||
+            servesRestoreVerb(v.type))
             return onObjectVerb(v, p, inTxn);
         end(std::string("verb ") + verbName(v.type) + " (" + std::to_string(v.type) + ") is not served");
         return false;
@@ -468,9 +470,12 @@ bool Session::onObjectVerb(const Verb &v, const Parsed &p, bool inTxn) {
                      [this](const Verb &answer) { return send(answer); },
                      [this](Verb &next, Parsed &np) { return nextVerb(next, np); },
                      [this](const std::string &reason) { end(reason); }};
-    ObjResult r = servesPolicyVerb(v.type)  ? handlePolicyVerb(os, v, p, inTxn)
-                  : servesSchedVerb(v.type) ? handleSchedVerb(os, v, p, inTxn)
-                                            : handleObjectVerb(os, v, p, inTxn);
+    os.faults = &faults_;
+    os.largeBuffers = largeBuffers_ && set_.function(5);
+    ObjResult r = servesPolicyVerb(v.type)    ? handlePolicyVerb(os, v, p, inTxn)
+                  : servesSchedVerb(v.type)   ? handleSchedVerb(os, v, p, inTxn)
+                  : servesRestoreVerb(v.type) ? handleRestoreVerb(os, v, p, inTxn)
+                                              : handleObjectVerb(os, v, p, inTxn);
     if (r == ObjResult::TxnEnded) {
         txn_.discard();
         state_ = State::SignedOn;

@@ -223,16 +223,6 @@ const Layout *layoutOf(uint32_t type) {
     return nullptr;
 }
 
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-    char buf[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
-
 bool knownClientType(unsigned t) {
     return (t >= 2 && t <= 8) || t == 10;
 }
@@ -243,53 +233,54 @@ std::string checkValues(const Verb &v) {
     case vtSignOn: {
         unsigned mark = v.u8(4), ctype = v.u8(9), form = v.u8(10);
         if (mark != 'f' && mark != 'g')
-            return format("sign-on mark 0x%02X is neither f nor g", mark);
+            return formatText("sign-on mark 0x%02X is neither f nor g", mark);
         if (form != 1 && form != 2)
-            return format("sign-on form %u is neither 1 nor 2", form);
+            return formatText("sign-on form %u is neither 1 nor 2", form);
         if ((mark == 'g') != (form == 1))
-            return format("sign-on mark %c does not fit form %u", mark, form);
+            return formatText("sign-on mark %c does not fit form %u", mark, form);
         if (!knownClientType(ctype))
-            return format("unknown sign-on client type %u", ctype);
+            return formatText("unknown sign-on client type %u", ctype);
         if ((ctype >= 6) != (form == 1))
-            return format("client type %u does not fit sign-on form %u", ctype, form);
+            return formatText("client type %u does not fit sign-on form %u", ctype, form);
         return "";
     }
     case vtSignOnEnhanced:
         if (v.u8(16) < 1 || v.u8(16) > 3)
-            return format("client kind %u is not 1, 2 or 3", v.u8(16));
+            return formatText("client kind %u is not 1, 2 or 3", v.u8(16));
         return "";
     case vtBeginTxnEnhanced:
         for (size_t i = 12; i < 20; ++i)
             if (v.u8(i) != 0)
-                return format("BeginTxnEnhanced byte %zu is 0x%02X, not 0", i, v.u8(i));
+                return formatText("BeginTxnEnhanced byte %zu is 0x%02X, not 0", i, v.u8(i));
         return "";
     case vtEndTxn:
     case vtEndTxnResp:
         if (v.u8(4) != 1 && v.u8(4) != 2)
-            return format("vote %u is neither 1 nor 2", v.u8(4));
+            return formatText("vote %u is neither 1 nor 2", v.u8(4));
         return "";
     case vtConfirmRespNum:
         if (v.u8(4) < 1 || v.u8(4) > 3)
-            return format("confirm vote %u is not 1, 2 or 3", v.u8(4));
+            return formatText("confirm vote %u is not 1, 2 or 3", v.u8(4));
         return "";
     case vtSignOnAsAdmin:
         if (v.u32(12) != 0 || v.u32(16) != 0)
-            return format("SignOnAsAdmin words at 12 and 16 are 0x%08X and 0x%08X, not 0", v.u32(12),
-                          v.u32(16));
+            return formatText("SignOnAsAdmin words at 12 and 16 are 0x%08X and 0x%08X, not 0", v.u32(12),
+                              v.u32(16));
         return "";
     case vtEventLog: {
         if (v.u8(9) != kCodePageAscii)
-            return format("event text in code page %u, not 21", v.u8(9));
+            return formatText("event text in code page %u, not 21", v.u8(9));
         for (size_t i = 18; i < 30; ++i)
             if (v.u8(i) != 0)
-                return format("EventLog byte %zu is 0x%02X, not 0", i, v.u8(i));
+                return formatText("EventLog byte %zu is 0x%02X, not 0", i, v.u8(i));
         if (v.length - v.pos(30) > 3000)
-            return format("event of %zu bytes is longer than 3000", static_cast<size_t>(v.length - v.pos(30)));
+            return formatText("event of %zu bytes is longer than 3000",
+                              static_cast<size_t>(v.length - v.pos(30)));
         return "";
     }
     case vtAdmCmd:
         if (v.u8(8) > 1 || v.u8(9) > 1)
-            return format("commit flag %u or confirm flag %u is not 0 or 1", v.u8(8), v.u8(9));
+            return formatText("commit flag %u or confirm flag %u is not 0 or 1", v.u8(8), v.u8(9));
         return "";
     default:
         return "";
@@ -297,6 +288,15 @@ std::string checkValues(const Verb &v) {
 }
 
 } // namespace
+
+std::string formatText(const char *fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
 
 bool layoutKnown(uint32_t type) {
     return layoutOf(type) != nullptr || objectLayoutKnown(type) || schedLayoutKnown(type);
@@ -327,14 +327,14 @@ std::string checkHeader(const unsigned char *head, size_t have, size_t maxLen, V
                         bool &needExtended) {
     needExtended = false;
     if (head[3] != kMagic)
-        return format("header magic 0x%02X instead of 0xA5 (length field %u, type byte %u)", head[3],
-                      GetTwo(head), head[2]);
+        return formatText("header magic 0x%02X instead of 0xA5 (length field %u, type byte %u)", head[3],
+                          GetTwo(head), head[2]);
     if (head[2] != kExtendedHeader) {
         verb.type = head[2];
         verb.headerLen = kHeaderLen;
         verb.length = GetTwo(head);
         if (verb.length < kHeaderLen)
-            return format("verb length %u is shorter than its header", verb.length);
+            return formatText("verb length %u is shorter than its header", verb.length);
     } else {
         if (have < kExtHeaderLen) {
             needExtended = true;
@@ -346,10 +346,10 @@ std::string checkHeader(const unsigned char *head, size_t have, size_t maxLen, V
         if (verb.type == kExtendedHeader)
             return "extended header announces verb type 8";
         if (verb.length < kExtHeaderLen)
-            return format("extended verb length %u is shorter than its header", verb.length);
+            return formatText("extended verb length %u is shorter than its header", verb.length);
     }
     if (verb.length > maxLen)
-        return format("verb length %u is larger than the %zu bytes a verb may have", verb.length, maxLen);
+        return formatText("verb length %u is larger than the %zu bytes a verb may have", verb.length, maxLen);
     return "";
 }
 
@@ -361,30 +361,31 @@ std::string checkLayout(const Verb &v, Parsed &parsed) {
         return checkSchedLayout(v, parsed);
     const Layout *l = layoutOf(v.type);
     if (!l)
-        return format("no layout known for verb type %u (%s)", v.type, verbName(v.type));
+        return formatText("no layout known for verb type %u (%s)", v.type, verbName(v.type));
     size_t fixedEnd = v.pos(l->fixedLen);
     if (v.length < fixedEnd)
-        return format("%s of %u bytes is shorter than its fixed part of %u", verbName(v.type), v.length,
-                      l->fixedLen);
+        return formatText("%s of %u bytes is shorter than its fixed part of %u", verbName(v.type), v.length,
+                          l->fixedLen);
     if (l->nFields == 0 && v.length != fixedEnd)
-        return format("%s is %u bytes long instead of %u", verbName(v.type), v.length, l->fixedLen);
+        return formatText("%s is %u bytes long instead of %u", verbName(v.type), v.length, l->fixedLen);
     size_t varLen = v.length - fixedEnd, next = 0;
     for (unsigned i = 0; i < l->nFields; ++i) {
         const FieldRule &r = l->rules[i];
         size_t off = v.u16(r.pair), len = v.u16(r.pair + 2);
         if (len < r.minLen || len > r.maxLen)
-            return format("%s: %s length %zu outside %u to %u", verbName(v.type), r.name, len, r.minLen,
-                          r.maxLen);
+            return formatText("%s: %s length %zu outside %u to %u", verbName(v.type), r.name, len, r.minLen,
+                              r.maxLen);
         if (off > varLen || len > varLen - off)
-            return format("%s: %s at offset %zu length %zu runs past the verb's %zu variable bytes",
-                          verbName(v.type), r.name, off, len, varLen);
+            return formatText("%s: %s at offset %zu length %zu runs past the verb's %zu variable bytes",
+                              verbName(v.type), r.name, off, len, varLen);
         if (len > 0 && off != next)
-            return format("%s: %s at offset %zu where %zu was expected", verbName(v.type), r.name, off, next);
+            return formatText("%s: %s at offset %zu where %zu was expected", verbName(v.type), r.name, off,
+                              next);
         parsed.fields.push_back({fixedEnd + off, len});
         next += len;
     }
     if (l->nFields > 0 && next != varLen)
-        return format("%s: %zu variable bytes follow the fields' %zu", verbName(v.type), varLen, next);
+        return formatText("%s: %zu variable bytes follow the fields' %zu", verbName(v.type), varLen, next);
     return checkValues(v);
 }
 
@@ -423,7 +424,7 @@ void putDate(unsigned char out[7], int64_t unixSeconds) {
 }
 
 std::string dateText(const unsigned char in[7]) {
-    return format("%04u-%02u-%02uT%02u:%02u:%02u", GetTwo(in), in[2], in[3], in[4], in[5], in[6]);
+    return formatText("%04u-%02u-%02uT%02u:%02u:%02u", GetTwo(in), in[2], in[3], in[4], in[5], in[6]);
 }
 
 Builder::Builder(uint32_t type, size_t fixedLen) : type_(type), fixedLen_(fixedLen), buf_(fixedLen, 0) {}
@@ -483,7 +484,7 @@ std::string token(std::string_view text) {
         if (c > 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '=')
             out += static_cast<char>(c);
         else
-            out += format("\\x%02X", c);
+            out += formatText("\\x%02X", c);
     }
     return out;
 }
@@ -491,13 +492,13 @@ std::string token(std::string_view text) {
 std::string hexBytes(const unsigned char *data, size_t length) {
     std::string out;
     for (size_t i = 0; i < length; ++i)
-        out += format("%02X", data[i]);
+        out += formatText("%02X", data[i]);
     return out;
 }
 
 std::string describe(const Verb &v, uint8_t cp) {
     if (v.type == vtAdmCmdResp)
-        return format("payload=%u", v.length - v.headerLen);
+        return formatText("payload=%u", v.length - v.headerLen);
     Parsed p;
     const Layout *l = layoutOf(v.type);
     if (!l) {
@@ -512,57 +513,58 @@ std::string describe(const Verb &v, uint8_t cp) {
     auto text = [&](size_t i) { return token(textFrom(v, p.fields[i], cp)); };
     switch (v.type) {
     case vtSignOn:
-        return format("form=%s ctype=%u node=%s owner=%s platform=%s lang=%s wildset=%u wild=%02X%02X map=%s",
-                      v.u8(10) == 1 ? "admin" : "node", v.u8(9), text(1).c_str(), text(2).c_str(),
-                      text(0).c_str(), text(3).c_str(), v.u8(19), v.u8(24), v.u8(25),
-                      hexBytes(v.at(26), 16).c_str());
+        return formatText(
+            "form=%s ctype=%u node=%s owner=%s platform=%s lang=%s wildset=%u wild=%02X%02X map=%s",
+            v.u8(10) == 1 ? "admin" : "node", v.u8(9), text(1).c_str(), text(2).c_str(), text(0).c_str(),
+            text(3).c_str(), v.u8(19), v.u8(24), v.u8(25), hexBytes(v.at(26), 16).c_str());
     case vtSignOnEnhanced:
-        return format("level=%u.%u.%u.%u platform=%s kind=%u", v.u16(4), v.u16(6), v.u16(8), v.u16(10),
-                      text(0).c_str(), v.u8(16));
+        return formatText("level=%u.%u.%u.%u platform=%s kind=%u", v.u16(4), v.u16(6), v.u16(8), v.u16(10),
+                          text(0).c_str(), v.u8(16));
     case vtIdentifyResp:
-        return format("value=%u cp=%u date=%s server=%s stype=%s level=%u.%u.%u.%u map=%s", v.u8(4), v.u8(5),
-                      dateText(v.at(6)).c_str(), text(0).c_str(), text(1).c_str(), v.u16(21), v.u16(23),
-                      v.u16(25), v.u16(27), hexBytes(v.at(29), 16).c_str());
+        return formatText("value=%u cp=%u date=%s server=%s stype=%s level=%u.%u.%u.%u map=%s", v.u8(4),
+                          v.u8(5), dateText(v.at(6)).c_str(), text(0).c_str(), text(1).c_str(), v.u16(21),
+                          v.u16(23), v.u16(25), v.u16(27), hexBytes(v.at(29), 16).c_str());
     case vtSignOnEResp:
-        return format("result=%u events=%zu timeout=%u", v.u8(4), p.fields[0].length, v.u32(9));
+        return formatText("result=%u events=%zu timeout=%u", v.u8(4), p.fields[0].length, v.u32(9));
     case vtSignOnResp:
-        return format("result=%u reg=%u comp=%u set11=%u archdel=%u backdel=%u set15=%u auth=%u maxobj=%u "
-                      "reply=%s",
-                      v.u8(8), v.u8(9), v.u8(10), v.u8(11), v.u8(12), v.u8(13), v.u8(14), v.u8(15), v.u16(16),
-                      text(0).c_str());
+        return formatText(
+            "result=%u reg=%u comp=%u set11=%u archdel=%u backdel=%u set15=%u auth=%u maxobj=%u "
+            "reply=%s",
+            v.u8(8), v.u8(9), v.u8(10), v.u8(11), v.u8(12), v.u8(13), v.u8(14), v.u8(15), v.u16(16),
+            text(0).c_str());
     case vtAuthResult:
-        return format("date=%s result=%u", dateText(v.at(4)).c_str(), v.u8(11));
+        return formatText("date=%s result=%u", dateText(v.at(4)).c_str(), v.u8(11));
     case vtEndTxn:
     case vtEndTxnResp:
-        return format("vote=%u reason=%u", v.u8(4), v.u8(5));
+        return formatText("vote=%u reason=%u", v.u8(4), v.u8(5));
     case vtConfirmResp:
-        return format("vote=%u", v.u8(4));
+        return formatText("vote=%u", v.u8(4));
     case vtConfirmRespNum:
-        return format("vote=%u count=%u", v.u8(4), v.u16(5));
+        return formatText("vote=%u count=%u", v.u8(4), v.u16(5));
     case vtMediaMountResp:
-        return format("answer=%u", v.u8(4));
+        return formatText("answer=%u", v.u8(4));
     case vtBeginTxnEnhanced:
-        return format("first=%u second=%u", v.u32(4), v.u32(8));
+        return formatText("first=%u second=%u", v.u32(4), v.u32(8));
     case vtVerUpd:
-        return format("current=%zu new=%zu", p.fields[0].length, p.fields[1].length);
+        return formatText("current=%zu new=%zu", p.fields[0].length, p.fields[1].length);
     case vtAdmCmd:
-        return format("commit=%u confirm=%u textlen=%zu", v.u8(8), v.u8(9), p.fields[0].length);
+        return formatText("commit=%u confirm=%u textlen=%zu", v.u8(8), v.u8(9), p.fields[0].length);
     case vtSignOnAuth:
-        return format("data=%zu", p.fields[0].length);
+        return formatText("data=%zu", p.fields[0].length);
     case vtSignOnAsAdmin:
-        return format("admin=%s password=%zu", text(0).c_str(), p.fields[1].length);
+        return formatText("admin=%s password=%zu", text(0).c_str(), p.fields[1].length);
     case vtSignOnAsAdminResp:
-        return format("value=%u auth=%u result=%u", v.u16(4), v.u8(6), v.u8(7));
+        return formatText("value=%u auth=%u result=%u", v.u16(4), v.u8(6), v.u8(7));
     case vtOpenReg:
-        return format("password=%zu contact=%s", p.fields[0].length, text(1).c_str());
+        return formatText("password=%zu contact=%s", p.fields[0].length, text(1).c_str());
     case vtPSQry:
-        return format("node=%s", text(0).c_str());
+        return formatText("node=%s", text(0).c_str());
     case vtPSQryResp:
     case vtOptQryResp:
-        return format("data=%zu", p.fields[0].length);
+        return formatText("data=%zu", p.fields[0].length);
     case vtEventLog:
-        return format("msg=%u sev=%u inserts=%u items=%zu text=%s", v.u16(4), v.u8(6), v.u16(7), p.fields[0].length,
-                      token(textFrom(v, p.fields[1], kCodePageAscii)).c_str());
+        return formatText("msg=%u sev=%u inserts=%u items=%zu text=%s", v.u16(4), v.u8(6), v.u16(7),
+                          p.fields[0].length, token(textFrom(v, p.fields[1], kCodePageAscii)).c_str());
     default:
         return "";
     }

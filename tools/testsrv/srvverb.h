@@ -124,6 +124,8 @@ class Builder {
 
 // Readable key=value description of a verb's fields for the verb log; texts in the client's code page.
 std::string describe(const Verb &verb, uint8_t codePage);
+// printf into a string; texts beyond 511 bytes are cut.
+std::string formatText(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Text with every byte outside printable ASCII, blanks, quotes, '=' and backslashes as \xNN: one log token.
 std::string token(std::string_view text);
 std::string hexBytes(const unsigned char *data, size_t length);

@@ -1,0 +1,125 @@
+// Test fixture of the restore engine: node NODE1 signed on to the loopback test server with a scratch directory
+// registered as its file space, objects of that directory backed up through the object data sender, and their
+// backup versions read back with the records a restore list keeps (name, attributes, object id).
+#pragma once
+#include "common/ba/txnblock.h"
+#include "common/cu/confirm.h"
+#include "common/cu/cuback.h"
+#include "common/cu/cuqryresp.h"
+#include "common/cu/cutxn.h"
+#include "common/cu/sdsend.h"
+#include "common/filem/filespec.h"
+#include "common/fio/fioattr.h"
+#include "common/fs/corrtab.h"
+#include "tests/common/fs/fssrvfixture.h"
+#include "tests/support/sendsupport.h"
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace resttest {
+
+using Bytes = std::vector<unsigned char>;
+
+// A backup version as the server lists it.
+struct Version {
+    std::string hl, ll;
+    Attrib attr;
+    ServerAttrib sAttr;
+};
+
+class RestoreFixture : public fssrv::ServerFixture {
+protected:
+    std::string root;          // the local file space, registered on the server
+    uint32_t fsID = 0;
+    corrSTable_t *table = nullptr;
+    vrConfirmSettings_t *confirm = nullptr;
+
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        if (HasFatalFailure()) return;
+        root = scratch.file("fs");
+        ASSERT_TRUE(std::filesystem::create_directories(root));
+        add(root.c_str(), "EXT4", '/');
+        table = new_CorrSTable(sess, "NODE1");
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->ctGetTable(table), 0);
+        ASSERT_EQ(cuFSQry(sess, nullptr, root.c_str()), 0);
+        uint32_t id = 0;
+        int rc;
+        while ((rc = cuGetFSQryResp(sess, {}, &id, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr)) == 0)
+            fsID = id;
+        ASSERT_EQ(rc, 121);
+        ASSERT_NE(fsID, 0u);
+        confirm = vrCreateConfirmSettings(1, sess->sessGetUint32(sess, SESS_U32_COMMTIMEOUT), 0);
+        ASSERT_NE(confirm, nullptr);
+        vrSetupConfirmThresholds(confirm);
+    }
+    void TearDown() override
+    {
+        vrDestroyConfirmSettings(confirm);
+        delete_CorrSTable(table);
+        ServerFixture::TearDown();
+    }
+
+    // A specification of the object at path/name below the file space, with its file-space id.
+    fileSpec_t *spec(const std::string &hl, const std::string &ll)
+    {
+        fileSpec_t *s = fmNewFileSpec(root.c_str(), hl.c_str(), ll.c_str());
+        fmSetfsID(s, fsID);
+        specs.push_back(s);
+        return s;
+    }
+    std::string local(const std::string &rel) const { return root + rel; }
+    void write(const std::string &rel, const Bytes &data)
+    {
+        std::filesystem::create_directories(std::filesystem::path(local(rel)).parent_path());
+        ASSERT_TRUE(sendtest::writeBytes(local(rel), data));
+    }
+
+    // Backs the objects up in one transaction: each rel is "/dir/name" below the file space; directories are
+    // sent as directories, symbolic links as links, compressed when asked.
+    void backUp(const std::vector<std::string> &rels, uint8_t compress = 0)
+    {
+        ASSERT_EQ(cuBeginTxn(sess), 0);
+        vrInitNumberOfConfirmsDone(confirm);
+        vrStartTxnConfirmTimer(confirm);
+        for (const std::string &rel : rels) {
+            size_t cut = rel.rfind('/');
+            fileSpec_t *s = spec(rel.substr(0, cut), rel.substr(cut));
+            struct stat st;
+            ASSERT_EQ(lstat(local(rel).c_str(), &st), 0) << rel;
+            uint32_t kind = S_ISDIR(st.st_mode) ? TXN_BACK_DIR : S_ISLNK(st.st_mode) ? TXN_BACK_LINK : TXN_BACK_FILE;
+            TxnBlock t = sendtest::makeItem(s, kind, compress);
+            ASSERT_EQ(sdSendObj(sess, &t, nullptr, nullptr, confirm, compress ? 1 : 0, nullptr), 0) << rel;
+        }
+        uint8_t vote = TXN_VOTE_COMMIT, reason = 0;
+        ASSERT_EQ(cuEndTxn(sess, &vote, &reason), 0);
+        ASSERT_EQ(vote, TXN_VOTE_COMMIT) << "reason " << unsigned(reason);
+    }
+
+    // The active backup versions below the file space, by full name below it ("/dir/name").
+    std::map<std::string, Version> versions()
+    {
+        std::map<std::string, Version> out;
+        EXPECT_EQ(cuBeginTxn(sess), 0);
+        EXPECT_EQ(cuBackQry(sess, "NODE1", spec("/*", "/*"), 255, 0, 0, nullptr, 1, 2, nullptr), 0);
+        char hl[1024], ll[512];
+        Version v;
+        uint32_t id = 0;
+        int rc;
+        while ((rc = cuGetBackQryResp(sess, &id, hl, ll, &v.attr, &v.sAttr)) == 0) {
+            v.hl = hl;
+            v.ll = ll;
+            out[v.hl + v.ll] = v;
+        }
+        EXPECT_EQ(rc, 121);
+        return out;
+    }
+};
+
+} // namespace resttest
