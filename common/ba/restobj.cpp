@@ -3,6 +3,7 @@
 // restore's target path exists locally.
 #include "common/ba/restobj.h"
 #include "common/ba/dirtree.h"
+#include "common/ba/rcout.h"
 #include "common/ba/hashtbl.h"
 #include "common/com/sessobj.h"
 #include "common/cu/curtrv.h"
@@ -31,12 +32,6 @@ void copyName(char *out, uint32_t size, const char *text)
     size_t n = strnlen(text, size - 1);
     memcpy(out, text, n);
     out[n] = '\0';
-}
-
-uint8_t overwriteFor(uint8_t replaceMode)
-{
-    return replaceMode == RM_REPLACE_ALL ? RM_OVERWRITE : replaceMode == RM_REPLACE_FORCE ? RM_OVERWRITE_FORCE
-                                                                                           : RM_OVERWRITE_CHECK;
 }
 
 uint32_t filterFor(const restSpec_t *spec)
@@ -282,7 +277,7 @@ int rmInitRestartObjs(RestoreObj *ro, restSpec_t *spec, const RestartEntry_t *en
     spec->ifNewer = entry->ifNewer == 1 ? 1 : 0;
     spec->mountPrompt = entry->promptMode;
     spec->replaceMode = entry->replaceMode;
-    spec->overwrite = overwriteFor(entry->replaceMode);
+    rcSetOverWrite(spec);
     if (spec->preservePath == 0) {
         spec->filesOnly = 1;
         spec->dirsOnly = 0;

@@ -1,0 +1,461 @@
+// Restored-object output (see rcout.h). The destination is opened when the first data of an object arrive,
+// with the open mode the overwrite state calls for; each data verb is written through the object data stream,
+// after the expander when the object arrives compressed. Whenever an object's restore ends without success,
+// whatever was written of it is deleted: a restore never leaves a partly written object at its destination.
+#include "common/ba/rcout.h"
+#include "common/com/sesscntl.h"
+#include "common/com/sessobj.h"
+#include "common/filem/filespec.h"
+#include "common/fio/fiolocal.h"
+#include "common/fio/fiostrm.h"
+#include "common/ut/lzw.h"
+#include "common/ut/timers.h"
+#include "common/ut/trace.h"
+#include "common/ut/vrktypes.h"
+#include <strings.h>
+#include <cstring>
+
+namespace {
+
+// Further codes of the open that the output answers apart: one more access refusal (120), one more failure
+// reported as it is (264), and local creation failures reported and then taken as denied access (116, 119).
+constexpr int RC_OPEN_DENIED = 120, RC_OPEN_FAILED = 264, RC_OPEN_TXTBUSY = 116, RC_OPEN_OTHER = 119;
+constexpr uint16_t kExpanderBits = 16;
+constexpr uint32_t kNameSpaceAlwaysNeeded = 7;
+
+int raise(RestoreObj *ro, RestData *rd, int code, int rc, vrUint64_t bytes = {0, 0}, double microseconds = 0.0,
+          int kind = RC_DATA_NONE)
+{
+    if (!rd->callbacksOn) return RC_CONTINUE;
+    ro->cbData->target = rd->dest;
+    return rmRaise(ro, code, rc, bytes, microseconds, kind);
+}
+
+bool isDirectory(const Attrib &attr) { return (attr.kind & ATTR_TYPE_MASK) == ATTR_TYPE_DIR; }
+
+// The directory the destination names (its name moved to its path), made with every missing parent.
+int makeDirectoryPath(const fileSpec_t *dest, const Attrib *attr)
+{
+    fileSpec_t *dir = fmFileSpecDup(dest);
+    if (dir == nullptr) return RC_NO_MEMORY;
+    int rc = fmConCat(dir, dir->ll ? dir->ll : "", FM_CAT_HL);
+    if (rc == RC_OK) rc = fmSetFileName(dir, "");
+    if (rc == RC_OK) rc = fioMkDirPath(dir, nullptr);
+    if (rc == RC_OK && attr != nullptr) FIOChgAttrib(dir, attr);
+    fmDeleteFileSpec(dir);
+    return rc;
+}
+
+// Takes the object's first data byte, the compression indicator: a non-zero byte starts the expander.
+int takeIndicator(RestoreObj *ro, RestData *rd, const unsigned char *data)
+{
+    rd->firstByte = 0;
+    rd->compressed = data[0] != 0 ? 1 : 0;
+    if (!rd->compressed) return RC_OK;
+    rd->inputDone = 0;
+    int rc = ro->expansion->init(ro->expansion, kExpanderBits);
+    return rc == RC_CONTINUE ? RC_OK : rc;
+}
+
+// Writes n bytes to the open destination. Denied access is asked about; a retry opens the destination again
+// and writes the bytes once more, which is sound only while nothing of the object has been written yet.
+int writeOut(RestoreObj *ro, restSpec_t *spec, RestData *rd, const unsigned char *buf, uint32_t n)
+{
+    for (;;) {
+        uint32_t consumed = 0;
+        int rc = fioWrite(rd->handle, buf, n, &consumed);
+        if (rc == RC_OK) {
+            rd->written += n;
+            return RC_OK;
+        }
+        if (rc != RC_ACCESS_DENIED || rd->written != 0) return rc;
+        rc = rcHandleAccessCallBack(ro, spec, rd);
+        if (rc != RC_ANS_RETRY) return rc;
+        rcCloseFileHandle(rd);
+        rc = rcOpenForRestore(ro, spec, rd);
+        if (rc != RC_OK) return rc;
+    }
+}
+
+// The end of an object's restore without success: code 4 with the failure unless it was reported already,
+// and nothing of the object left behind. -> the failure, or the callback's answer when it is not continue.
+int failObject(RestoreObj *ro, RestData *rd, int rc)
+{
+    rcDiscardOutput(rd);
+    if (rc == RC_ABORT_BY_USER || rd->errorReported) return rc;
+    rd->errorReported = 1;
+    int answer = raise(ro, rd, RC_CB_FAILED, rc);
+    return answer != RC_CONTINUE ? answer : rc;
+}
+
+// The first data of an object: code 10 before anything else, then the destination opened with its prompts.
+int openForData(RestoreObj *ro, restSpec_t *spec, RestData *rd)
+{
+    rd->errorReported = 1;
+    rd->accepting = 0;
+    int answer = raise(ro, rd, RC_CB_WAKEUP, 0);
+    if (answer != RC_CONTINUE) return answer;
+    int rc;
+    do {
+        answer = raise(ro, rd, RC_CB_RESTORING, 0);
+        if (answer != RC_CONTINUE) return answer;
+        rc = rcOpenForRestore(ro, spec, rd);
+        switch (rc) {
+        case RC_ACCESS_DENIED:
+        case RC_OPEN_DENIED: rc = rcHandleAccessCallBack(ro, spec, rd); break;
+        case RC_DISK_FULL:
+        case RC_TOO_LARGE: rc = rcHandleDiskFullCallBack(ro, spec, rd); break;
+        case RC_PATH_NOT_DIR:
+        case RC_OPEN_FAILED: raise(ro, rd, RC_CB_FAILED, rc); break;
+        case RC_MKDIR_DENIED:
+        case RC_OPEN_TXTBUSY:
+        case RC_OPEN_OTHER:
+            raise(ro, rd, RC_CB_FAILED, rc);
+            rc = RC_ACCESS_DENIED;
+            break;
+        default: break;
+        }
+    } while (rc == RC_ANS_RETRY);
+    rcSetOverWrite(spec);
+    if (rc == RC_ANS_SKIP_ERROR) {
+        rd->skipped = 1;
+        return rc;
+    }
+    if (rc != RC_OK) {
+        // An open that failed leaves nothing of its own; an existing destination is never touched here.
+        rcCloseFileHandle(rd);
+        return rc;
+    }
+    rd->errorReported = 0;
+    rd->accepting = 1;
+    rd->firstByte = 1;
+    rd->written = 0;
+    rd->openNeeded = 0;
+    return RC_OK;
+}
+
+// Feeds the expander and writes what it delivers. *writeFailed tells a failure of the destination apart from
+// one of the expansion or of the callback.
+int expandAndWrite(RestoreObj *ro, restSpec_t *spec, RestData *rd, const unsigned char *in, uint32_t inLen,
+                   bool *writeFailed)
+{
+    cmExpansion_t *x = ro->expansion;
+    uint32_t produced = 0;
+    int state = 0;
+    int rc = x->expand(x, rd->inputDone ? nullptr : in, rd->inputDone ? 0 : inLen, ro->dataBuf, ro->dataBufSize,
+                       &produced, &state);
+    while (rc == RC_OK && state == CM_OUTPUT_READY) {
+        rd->expandLen = produced;
+        rd->expandState = state;
+        if (produced > 0) {
+            int answer = raise(ro, rd, RC_CB_WAKEUP, 0, pkMake64(produced), 0.0, RC_DATA_EXPANDED);
+            if (answer == RC_SKIPPED) return RC_ANS_SKIP_ERROR;
+            if (answer != RC_CONTINUE) return answer;
+            rc = writeOut(ro, spec, rd, ro->dataBuf, produced);
+            if (rc != RC_OK) {
+                *writeFailed = true;
+                return rc;
+            }
+        }
+        rc = x->expand(x, rd->inputDone ? nullptr : in, rd->inputDone ? 0 : inLen, ro->dataBuf, ro->dataBufSize,
+                       &produced, &state);
+    }
+    rd->expandState = state;
+    return rc;
+}
+
+} // namespace
+
+void rcSetOverWrite(restSpec_t *spec)
+{
+    spec->overwrite = spec->replaceMode == RM_REPLACE_ALL     ? RM_OVERWRITE
+                      : spec->replaceMode == RM_REPLACE_FORCE ? RM_OVERWRITE_FORCE
+                                                              : RM_OVERWRITE_CHECK;
+}
+
+void rcSetupRestData(RestoreObj *ro, restSpec_t *spec, RestData *rd)
+{
+    rd->recvStart = {};
+    rd->recvEnd = {};
+    rd->elapsed = 0.0;
+    rd->firstByte = 0;
+    rd->compressed = 0;
+    rd->inputDone = 0;
+    rd->expandLen = 0;
+    rd->expandState = 0;
+    memset(&rd->attr, 0, sizeof rd->attr);
+    rd->handle = nullptr;
+    memset(&rd->parentAttr, 0, sizeof rd->parentAttr);
+    rd->parent = nullptr;
+    rd->dest = nullptr;
+    rd->openNeeded = 0;
+    rd->accepting = 0;
+    rd->skipped = 0;
+    rd->errorReported = 0;
+    rd->written = 0;
+    rd->restart = spec->restart;
+    rd->verbBuf = rd->extVerbBuf = ro->sess->sessGetBufferP(ro->sess);
+    rd->extended = 0;
+    rd->verbLen = rd->hdrLen = 0;
+    rd->callbacksOn = 1;
+    rd->linkSpec = nullptr;
+    rd->linkName[0] = '\0';
+    ro->cbData->replaceMode = spec->replaceMode;
+    ro->cbData->sess = ro->sess;
+}
+
+int rcOpenForRestore(RestoreObj *, restSpec_t *spec, RestData *rd)
+{
+    if (rd->dest == nullptr) return RC_INVALID_ARG;
+    if (isDirectory(rd->attr)) {
+        int rc = makeDirectoryPath(rd->dest, nullptr);
+        if (rc != RC_OK) return rc;
+    }
+    const int16_t mode = spec->overwrite == RM_OVERWRITE         ? FIO_WRITE_REPLACE
+                         : spec->overwrite == RM_OVERWRITE_FORCE ? FIO_WRITE_FORCE
+                                                                 : FIO_WRITE_NEW;
+    rd->written = 0;
+    return fioOpen(rd->dest, &rd->attr, mode, 0, &rd->handle);
+}
+
+int rcWriteFile(RestoreObj *ro, restSpec_t *spec, RestData *rd)
+{
+    const unsigned char *verb = rd->extended ? rd->extVerbBuf : rd->verbBuf;
+    if (!rd->inputDone && (verb == nullptr || rd->verbLen < rd->hdrLen)) return failObject(ro, rd, RC_PROTOCOL);
+    const unsigned char *data = rd->inputDone ? nullptr : verb + rd->hdrLen;
+    uint32_t len = rd->inputDone ? 0 : rd->verbLen - rd->hdrLen;
+
+    if (rd->openNeeded) {
+        int rc = openForData(ro, spec, rd);
+        if (rc != RC_OK) return rc;
+    }
+    if (rd->handle == nullptr) return failObject(ro, rd, RC_INVALID_HANDLE);
+    if (rd->firstByte && len > 0) {
+        int rc = takeIndicator(ro, rd, data);
+        if (rc != RC_OK) return failObject(ro, rd, rc);
+        ++data;
+        --len;
+    }
+    if (!rd->inputDone) {
+        rd->elapsed = rd->recvStart.tv_sec ? SubTod(&rd->recvEnd, &rd->recvStart) : 0.0;
+        int answer = raise(ro, rd, RC_CB_WAKEUP, 0, pkMake64(rd->verbLen), rd->elapsed,
+                           rd->compressed ? RC_DATA_COMPRESSED : RC_DATA_PLAIN);
+        if (answer != RC_CONTINUE) {
+            rcDiscardOutput(rd);
+            return answer;
+        }
+    }
+
+    int rc = RC_OK;
+    bool writeFailed = true;
+    if (!rd->compressed) {
+        if (len > 0) rc = writeOut(ro, spec, rd, data, len);
+    } else {
+        writeFailed = false;
+        rc = expandAndWrite(ro, spec, rd, data, len, &writeFailed);
+        if (!writeFailed && rc != RC_OK && rc != RC_MORE_DATA_END) {
+            if (rc == RC_ANS_SKIP_ERROR || rc == RC_SKIPPED) {
+                rcDiscardOutput(rd);
+                return RC_SKIPPED;
+            }
+            if (rc == CM_RC_BAD_MAGIC) {
+                trNlsPrintf(__FILE__, __LINE__, 22207, fmGetFullName(rd->dest));
+                rd->compressed = 0;
+            } else if (rc == CM_RC_TOO_WIDE) {
+                trNlsPrintf(__FILE__, __LINE__, 22208, fmGetFullName(rd->dest));
+            }
+            return failObject(ro, rd, rc);
+        }
+    }
+    if (rc == RC_MORE_DATA_END) rc = RC_OK;
+    if (rc == RC_OK) return RC_OK;
+
+    trNlsPrintf(__FILE__, __LINE__, 22209, fmGetFullName(rd->dest), rc);
+    if (rc == RC_ANS_SKIP_ERROR || rc == RC_SKIPPED) {
+        rcDiscardOutput(rd);
+        return rc;
+    }
+    if (rc == RC_DISK_FULL) {
+        rc = rcHandleDiskFullCallBack(ro, spec, rd);
+        // Whatever the answer, the object is written again from its start or not at all.
+        rcDiscardOutput(rd);
+        return rc;
+    }
+    return failObject(ro, rd, rc);
+}
+
+int rcCreateZeroLengthFile(RestoreObj *ro, restSpec_t *spec, RestData *rd)
+{
+    if (rd->dest == nullptr) return RC_INVALID_ARG;
+    int answer = raise(ro, rd, RC_CB_RESTORING, 0);
+    if (answer != RC_CONTINUE) return answer;
+    int rc;
+    if (isDirectory(rd->attr)) {
+        rc = makeDirectoryPath(rd->dest, &rd->attr);
+        if (rc != RC_OK) return rc;
+    } else {
+        do {
+            rc = rcOpenForRestore(ro, spec, rd);
+            if (rc == RC_ACCESS_DENIED) rc = rcHandleAccessCallBack(ro, spec, rd);
+        } while (rc == RC_ANS_RETRY);
+        rcSetOverWrite(spec);
+        if (rc != RC_OK) {
+            rcCloseFileHandle(rd);
+            return rc;
+        }
+        // Closing the stream without data makes the empty object.
+        rc = rcCloseFileHandle(rd);
+        if (rc != RC_OK) return rc;
+        FIOChgAttrib(rd->dest, &rd->attr);
+    }
+    if (rd->parent != nullptr && ((ro->kind == RM_RESTORE && !spec->pick) || ro->kind == RM_RETRIEVE))
+        FIOChgUtime(rd->parent, &rd->parentAttr);
+    return RC_CONTINUE;
+}
+
+int rcCloseFileHandle(RestData *rd)
+{
+    if (rd->handle == nullptr) return RC_OK;
+    int rc = fioClose(rd->handle);
+    rd->handle = nullptr;
+    return rc;
+}
+
+void rcDiscardOutput(RestData *rd)
+{
+    rd->accepting = 0;
+    if (rd->handle == nullptr) return;
+    rcCloseFileHandle(rd);
+    if (rd->dest != nullptr) fioDelete(rd->dest);
+    rd->written = 0;
+}
+
+int rcSetupParentFileSpec(RestData *rd)
+{
+    const fileSpec_t *d = rd->dest;
+    if (rd->parent != nullptr && d != nullptr && strcmp(rd->parent->fs ? rd->parent->fs : "", d->fs ? d->fs : "") == 0 &&
+        strcmp(rd->parent->hl ? rd->parent->hl : "", d->hl ? d->hl : "") == 0)
+        return RC_OK;
+    if (rd->parent != nullptr) {
+        FIOChgUtime(rd->parent, &rd->parentAttr);
+        fmDeleteFileSpec(rd->parent);
+        rd->parent = nullptr;
+    }
+    memset(&rd->parentAttr, 0, sizeof rd->parentAttr);
+    if (d == nullptr) return RC_OK;
+    rd->parent = fmFileSpecDup(d);
+    if (rd->parent == nullptr || fmSetFileName(rd->parent, "") != RC_OK) return RC_NO_MEMORY;
+    // A parent that does not exist yet has no times to put back.
+    if (fioGetAttrib(rd->parent, &rd->parentAttr, 0) != RC_OK) memset(&rd->parentAttr, 0, sizeof rd->parentAttr);
+    return RC_OK;
+}
+
+int rcHandleFileExistsCallBack(RestoreObj *ro, restSpec_t *spec, RestData *rd)
+{
+    switch (int answer = raise(ro, rd, RC_CB_EXISTS, RC_EXISTS)) {
+    case RC_ABORT_BY_USER:
+        rd->accepting = 0;
+        return answer;
+    case RC_ANS_REPLACE:
+        spec->overwrite = RM_OVERWRITE;
+        rd->accepting = 1;
+        return RC_OK;
+    case RC_ANS_SKIP:
+        rd->skipped = 1;
+        rd->accepting = 0;
+        return RC_SKIPPED;
+    case RC_ANS_ALL:
+        spec->overwrite = RM_OVERWRITE;
+        spec->replaceMode = RM_REPLACE_ALL;
+        ro->cbData->replaceMode = RM_REPLACE_ALL;
+        rd->accepting = 1;
+        return RC_OK;
+    case RC_ANS_NONE:
+        spec->overwrite = RM_OVERWRITE_CHECK;
+        spec->replaceMode = RM_REPLACE_NONE;
+        ro->cbData->replaceMode = RM_REPLACE_NONE;
+        rd->skipped = 1;
+        rd->accepting = 0;
+        return RC_SKIPPED;
+    default:
+        rd->accepting = 0;
+        return RC_SKIPPED;
+    }
+}
+
+int rcHandleAccessCallBack(RestoreObj *ro, restSpec_t *spec, RestData *rd)
+{
+    switch (int answer = raise(ro, rd, RC_CB_ACCESS, RC_ACCESS_DENIED)) {
+    case RC_ABORT_BY_USER:
+        rd->accepting = 0;
+        return answer;
+    case RC_CONTINUE:
+    case RC_ANS_SKIP_ERROR:
+        rd->accepting = 0;
+        rd->errorReported = 1;
+        return RC_SKIPPED;
+    case RC_ANS_RETRY:
+        spec->overwrite = RM_OVERWRITE_FORCE;
+        return RC_ANS_RETRY;
+    case RC_ANS_ALL:
+        spec->replaceMode = RM_REPLACE_FORCE;
+        spec->overwrite = RM_OVERWRITE_FORCE;
+        return RC_ANS_RETRY;
+    case RC_ANS_NONE:
+        ro->cbData->skipAccessPrompts = 1;
+        spec->overwrite = RM_OVERWRITE_CHECK;
+        rd->accepting = 0;
+        return RC_SKIPPED;
+    default:
+        return answer;
+    }
+}
+
+int rcHandleDiskFullCallBack(RestoreObj *ro, restSpec_t *, RestData *rd)
+{
+    switch (int answer = raise(ro, rd, RC_CB_DISKFULL, RC_DISK_FULL)) {
+    case RC_ABORT_BY_USER:
+        rd->accepting = 0;
+        return answer;
+    case RC_DISK_FULL:
+    case RC_ANS_RETRY:
+        return answer;
+    case RC_ANS_SKIP_ERROR:
+        rcDiscardOutput(rd);
+        return RC_SKIPPED;
+    default:
+        rd->accepting = 0;
+        return RC_ANS_SKIP_ERROR;
+    }
+}
+
+int rcHandleReopenCallBack(Sess_o *, int step, void *restoreObj, const char *timeText)
+{
+    auto *ro = static_cast<RestoreObj *>(restoreObj);
+    if (ro == nullptr || step < REOPEN_ASK || step > REOPEN_GAVE_UP) return RC_CONTINUE;
+    ro->cbData->reopenText = timeText;
+    return rmRaise(ro, RC_CB_REOPEN_FIRST + step - REOPEN_ASK, 0);
+}
+
+bool rcIsDirectoryNeeded(const restSpec_t *spec, int topLevel, const fileSpec_t *dir, const char *hl,
+                         const char *ll)
+{
+    if (dir != nullptr && dir->nameSpace == kNameSpaceAlwaysNeeded) return true;
+    if (hl == nullptr) hl = "";
+    if (ll == nullptr) ll = "";
+    const size_t length = strlen(hl) + strlen(ll);
+    const fileSpec_t *src = spec->source;
+    const char *srcHl = src && src->hl ? src->hl : "";
+    const char *srcLl = src && src->ll ? src->ll : "";
+    const size_t srcLen = strlen(srcHl);
+    const bool deeperThanExisting = length > spec->existingLen;
+    if (spec->flattened) {
+        if (topLevel && spec->preservePath != 2) return strcasecmp(ll, srcLl) == 0 && strcasecmp(hl, srcHl) == 0;
+        return true;
+    }
+    if (spec->preservePath == 0) return !topLevel && deeperThanExisting;
+    if (length > srcLen) return true;
+    if (spec->preservePath == 2) return true;
+    if (!topLevel) return deeperThanExisting;
+    return spec->preservePath == 1 && length == srcLen;
+}
