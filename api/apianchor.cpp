@@ -4,6 +4,7 @@
 #include "api/apianchor.h"
 #include "api/apibind.h"
 #include "api/apidata.h"
+#include "api/apitxn.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -128,7 +129,7 @@ int anDeleteAnchor(uint32_t handle)
         if (info->sess) delete_SessionObject(info->sess);
         apiFreeBindRec(info);
         freeIf(info->getRec);
-        apiFreeSendRec(info);
+        apiEndTxn(info);
         freeIf(info->accessRules);
         info->magic = 0;
         VRK_FREE(info);

@@ -13,3 +13,9 @@ struct apiTxnRec {
     uint32_t serverTimeout;        // the server's communication time-out, 0 when it offers none
     vrConfirmSettings_t *confirm;  // when the data senders ask the server to confirm
 };
+
+struct AnchorInfo;
+
+// Frees the handle's transaction record with its confirm settings and the object being sent, if any -> 0.
+// Sends nothing: the handle's clean-up uses it too.
+int apiEndTxn(AnchorInfo *info);

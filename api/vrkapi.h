@@ -238,4 +238,15 @@ int16_t vrkQueryCliOptions(optionsRec *options);
 // include/exclude statements and the session's policy set; the send that follows must be of this object.
 int16_t vrkBindMC(vrkHandle handle, objName *name, uint32_t sendType, bindResultRec *result);
 
+// Transactions: objects are sent between vrkBeginTxn and vrkEndTxn. Each object is bound first, then sent with
+// vrkSendObj (the first buffer of its data, or none), vrkSendData (further buffers) and vrkEndSendObj. The
+// send buffer of an archive send is its archSendBuff; backup sends leave it null. vote: 1 commit, 2 abort;
+// *reason receives the server's reason (2302 when the transaction ended aborted).
+int16_t vrkBeginTxn(vrkHandle handle);
+int16_t vrkSendObj(vrkHandle handle, uint32_t sendType, archSendBuff *sendBuff, objName *name, objAttrRec *attr,
+                   DataBlk *data);
+int16_t vrkSendData(vrkHandle handle, DataBlk *data);
+int16_t vrkEndSendObj(vrkHandle handle);
+int16_t vrkEndTxn(vrkHandle handle, uint8_t vote, uint16_t *reason);
+
 } // extern "C"

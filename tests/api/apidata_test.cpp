@@ -6,12 +6,12 @@
 #include "api/apidata.h"
 #include "api/apitxn.h"
 #include "common/cu/confirm.h"
-#include "common/ut/lzw.h"
 #include "common/ut/timers.h"
 #include "common/ut/trace.h"
 #include "common/opt/optobj.h"
 #include "common/com/sessobj.h"
 #include "tests/support/fakelink.h"
+#include "tests/api/apistream.h"
 #include "tests/support/sendsupport.h"
 #include <gtest/gtest.h>
 #include <cstring>
@@ -19,45 +19,12 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using apitest::Bytes;
+using apitest::expanded;
+using apitest::kStreamHeader;
+using apitest::operator+;
 using sendtest::randomData;
 using sendtest::textData;
-
-const Bytes kStreamHeader = {2, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-Bytes operator+(Bytes a, const Bytes &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// The bytes of an LZW stream expanded with the restore side's expander.
-Bytes expanded(const Bytes &z)
-{
-    cmExpansion_t *x = cmNewExpansion();
-    EXPECT_EQ(x->init(x, 16), 0);
-    Bytes out;
-    Bytes buffer(40000);
-    bool fed = false;
-    for (int guard = 0; guard < 100000; ++guard) {
-        uint32_t produced = 0;
-        int status = 0;
-        int rc = x->expand(x, fed ? nullptr : z.data(), fed ? 0 : static_cast<uint32_t>(z.size()), buffer.data(),
-                           static_cast<uint32_t>(buffer.size()), &produced, &status);
-        if (rc == RC_MORE_DATA_END || status == CM_STREAM_DONE) break;
-        if (rc != 0) {
-            ADD_FAILURE() << "expander rc " << rc;
-            break;
-        }
-        if (status == CM_OUTPUT_READY || fed) out.insert(out.end(), buffer.begin(), buffer.begin() + produced);
-        if (status == CM_INPUT_USED) {
-            if (fed) break;
-            fed = true;
-        }
-    }
-    cmDeleteExpansion(x);
-    return out;
-}
 
 class DataPath : public ::testing::Test {
 protected:

@@ -15,7 +15,8 @@ TEST(SharedLibrary, ExportsTheInterfaceOnly)
     void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     for (const char *name : {"vrkSetUp", "vrkCleanUp", "vrkInit", "vrkTerminate", "vrkQueryApiVersion",
-                             "vrkQuerySessInfo", "vrkQuerySessOptions", "vrkQueryCliOptions", "vrkBindMC"})
+                             "vrkQuerySessInfo", "vrkQuerySessOptions", "vrkQueryCliOptions", "vrkBindMC",
+                             "vrkBeginTxn", "vrkSendObj", "vrkSendData", "vrkEndSendObj", "vrkEndTxn"})
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
     for (const char *name : {"_Z14anCreateAnchorPP6Anchor", "_Z15gsLoginCallbacktPv", "_Z11vrCoreInitv", "optionObjectP"})
         EXPECT_EQ(dlsym(lib, name), nullptr) << name;
