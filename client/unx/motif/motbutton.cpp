@@ -1,5 +1,6 @@
 // Push, toggle and arrow buttons over the Motif widgets, all reporting through one trampoline.
 #include "client/unx/motif/motbutton.h"
+#include "client/unx/motif/motlabel.h"
 #include "client/unx/motif/motmsg.h"
 #include <Xm/ArrowB.h>
 #include <Xm/PushB.h>
@@ -115,21 +116,10 @@ void MotifToggleButton::create(Widget parent, const char *text, char initialStat
     ++n;
     XtSetArg(args[n], XmNset, static_cast<unsigned char>(initialState));
     ++n;
-    switch (alignment) {
-    case 'C':
-        XtSetArg(args[n], XmNalignment, XmALIGNMENT_CENTER);
+    unsigned char aligned;
+    if (MotifAlignmentOf(alignment, &aligned)) {
+        XtSetArg(args[n], XmNalignment, aligned);
         ++n;
-        break;
-    case 'L':
-        XtSetArg(args[n], XmNalignment, XmALIGNMENT_BEGINNING);
-        ++n;
-        break;
-    case 'R':
-        XtSetArg(args[n], XmNalignment, XmALIGNMENT_END);
-        ++n;
-        break;
-    default:
-        break;
     }
     setWidget(XmCreateToggleButton(parent, widgetName(_name), args, n));
     XtAddCallback(widget, XmNvalueChangedCallback, buttonactivateCB, this);

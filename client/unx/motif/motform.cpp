@@ -8,6 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
+MotifFormSides MotifFormSidesOf(bool column)
+{
+    if (column)
+        return {XmNtopAttachment,    XmNtopWidget,   XmNtopPosition,  XmNbottomAttachment,
+                XmNbottomWidget,     XmNbottomPosition, XmNleftAttachment, XmNrightAttachment};
+    return {XmNleftAttachment,  XmNleftWidget,    XmNleftPosition,  XmNrightAttachment,
+            XmNrightWidget,     XmNrightPosition, XmNtopAttachment, XmNbottomAttachment};
+}
+
 static char *widgetName(const char *name) { return const_cast<char *>(name ? name : ""); }
 
 MotifSeparator::MotifSeparator(MotifComponent *parent, const char *name, char orient, char style, int margin)
@@ -191,41 +200,27 @@ void MotifLineForm::Arrange(char orient, int stretch)
         if (orient != 'R' && orient != 'C')
             return;
         XtVaSetValues(widget, XmNfractionBase, n, nullptr);
-        for (int i = 0; i < n; ++i) {
-            Widget w = childList[i]->getWidget();
-            if (orient == 'C')
-                XtVaSetValues(w, XmNtopAttachment, XmATTACH_POSITION, XmNtopPosition, i, XmNbottomAttachment,
-                              XmATTACH_POSITION, XmNbottomPosition, i + 1, XmNleftAttachment, XmATTACH_FORM,
-                              XmNrightAttachment, XmATTACH_FORM, nullptr);
-            else
-                XtVaSetValues(w, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, i, XmNrightAttachment,
-                              XmATTACH_POSITION, XmNrightPosition, i + 1, XmNtopAttachment, XmATTACH_FORM,
-                              XmNbottomAttachment, XmATTACH_FORM, nullptr);
-        }
+        MotifFormSides cell = MotifFormSidesOf(orient == 'C');
+        for (int i = 0; i < n; ++i)
+            XtVaSetValues(childList[i]->getWidget(), cell.lead, XmATTACH_POSITION, cell.leadPosition, i, cell.trail,
+                          XmATTACH_POSITION, cell.trailPosition, i + 1, cell.across1, XmATTACH_FORM, cell.across2,
+                          XmATTACH_FORM, nullptr);
         return;
     }
     if (stretch < 0 || stretch >= n)
         return;
-    // Along the line: the leading side of a child (top or left) and its trailing side; across it both sides
-    // go to the form's edges.
-    bool column = orient == 'C';
-    const char *lead = column ? XmNtopAttachment : XmNleftAttachment;
-    const char *leadWidget = column ? XmNtopWidget : XmNleftWidget;
-    const char *trail = column ? XmNbottomAttachment : XmNrightAttachment;
-    const char *trailWidget = column ? XmNbottomWidget : XmNrightWidget;
-    const char *across1 = column ? XmNleftAttachment : XmNtopAttachment;
-    const char *across2 = column ? XmNrightAttachment : XmNbottomAttachment;
+    MotifFormSides side = MotifFormSidesOf(orient == 'C');
     for (int i = 0; i < n; ++i) {
         Widget w = childList[i]->getWidget();
-        XtVaSetValues(w, across1, XmATTACH_FORM, across2, XmATTACH_FORM, nullptr);
+        XtVaSetValues(w, side.across1, XmATTACH_FORM, side.across2, XmATTACH_FORM, nullptr);
         if (i == 0)
-            XtVaSetValues(w, lead, XmATTACH_FORM, nullptr);
+            XtVaSetValues(w, side.lead, XmATTACH_FORM, nullptr);
         if (i == n - 1)
-            XtVaSetValues(w, trail, XmATTACH_FORM, nullptr);
+            XtVaSetValues(w, side.trail, XmATTACH_FORM, nullptr);
         if (i >= 1 && i <= stretch)
-            XtVaSetValues(w, lead, XmATTACH_WIDGET, leadWidget, childList[i - 1]->getWidget(), nullptr);
+            XtVaSetValues(w, side.lead, XmATTACH_WIDGET, side.leadWidget, childList[i - 1]->getWidget(), nullptr);
         if (i >= stretch && i <= n - 2)
-            XtVaSetValues(w, trail, XmATTACH_WIDGET, trailWidget, childList[i + 1]->getWidget(), nullptr);
+            XtVaSetValues(w, side.trail, XmATTACH_WIDGET, side.trailWidget, childList[i + 1]->getWidget(), nullptr);
     }
 }
 

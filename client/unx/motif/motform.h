@@ -9,6 +9,15 @@
 // Motion codes reported in moving mode, with the pointer's root coordinates.
 enum { MOTIF_SEPARATOR_PRESS = 1, MOTIF_SEPARATOR_DRAG = 2, MOTIF_SEPARATOR_RELEASE = 3 };
 
+// The attachment resources of a line's sides: along the line the leading side (top of a column, left of a
+// row) and the trailing side, across it the two sides that go to the form's edges.
+struct MotifFormSides {
+    const char *lead, *leadWidget, *leadPosition;
+    const char *trail, *trailWidget, *trailPosition;
+    const char *across1, *across2;
+};
+MotifFormSides MotifFormSidesOf(bool column);
+
 class MotifSeparator : public MotifComponent {
   public:
     char movingType;   // 0 plain separator; otherwise a splitter

@@ -8,6 +8,23 @@
 // No alignment given: Motif's default stays.
 static constexpr char NO_ALIGNMENT = 0;
 
+bool MotifAlignmentOf(char letter, unsigned char *alignment)
+{
+    switch (letter) {
+    case 'L':
+        *alignment = XmALIGNMENT_BEGINNING;
+        return true;
+    case 'C':
+        *alignment = XmALIGNMENT_CENTER;
+        return true;
+    case 'R':
+        *alignment = XmALIGNMENT_END;
+        return true;
+    default:
+        return false;
+    }
+}
+
 MotifLabel::MotifLabel(Widget parent, const char *name, const char *text) : MotifComponent(name)
 {
     create(parent, text, NO_ALIGNMENT);
@@ -40,21 +57,10 @@ void MotifLabel::create(Widget parent, const char *text, char alignment)
     Cardinal n = 0;
     XtSetArg(args[n], XmNlabelString, label);
     ++n;
-    switch (alignment) {
-    case 'L':
-        XtSetArg(args[n], XmNalignment, XmALIGNMENT_BEGINNING);
+    unsigned char aligned;
+    if (MotifAlignmentOf(alignment, &aligned)) {
+        XtSetArg(args[n], XmNalignment, aligned);
         ++n;
-        break;
-    case 'C':
-        XtSetArg(args[n], XmNalignment, XmALIGNMENT_CENTER);
-        ++n;
-        break;
-    case 'R':
-        XtSetArg(args[n], XmNalignment, XmALIGNMENT_END);
-        ++n;
-        break;
-    default:
-        break;
     }
     setWidget(XmCreateLabel(parent, const_cast<char *>(_name ? _name : ""), args, n));
     manage();

@@ -6,6 +6,10 @@
 
 constexpr int MOTIF_LABEL_TEXT = 1024;
 
+// The Motif alignment of the letters 'L' (beginning), 'C' (centre) and 'R' (end); false for any other
+// letter, which leaves Motif's default.
+bool MotifAlignmentOf(char letter, unsigned char *alignment);
+
 class MotifLabel : public MotifComponent {
   public:
     char labelText[MOTIF_LABEL_TEXT]; // the last text given to setLabel; empty after construction

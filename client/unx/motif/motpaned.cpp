@@ -61,25 +61,17 @@ MotifLineForm *MotifPanedForm::getForm(int i)
     return nullptr;
 }
 
+// The first pane runs from the leading edge (left or top) to the split, the second part from the split to
+// the trailing edge; across the split both span the outer form.
 void MotifPanedForm::attachPanes(int v)
 {
     if (!firstPane || !secondPartForm)
         return;
-    if (splitOrientation == 'R') {
-        XtVaSetValues(firstPane->getWidget(), XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
-                      XmATTACH_POSITION, XmNrightPosition, v, XmNtopAttachment, XmATTACH_FORM,
-                      XmNbottomAttachment, XmATTACH_FORM, nullptr);
-        XtVaSetValues(secondPartForm->getWidget(), XmNrightAttachment, XmATTACH_FORM, XmNleftAttachment,
-                      XmATTACH_POSITION, XmNleftPosition, v, XmNtopAttachment, XmATTACH_FORM,
-                      XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    } else {
-        XtVaSetValues(firstPane->getWidget(), XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment,
-                      XmATTACH_POSITION, XmNbottomPosition, v, XmNleftAttachment, XmATTACH_FORM,
-                      XmNrightAttachment, XmATTACH_FORM, nullptr);
-        XtVaSetValues(secondPartForm->getWidget(), XmNbottomAttachment, XmATTACH_FORM, XmNtopAttachment,
-                      XmATTACH_POSITION, XmNtopPosition, v, XmNleftAttachment, XmATTACH_FORM,
-                      XmNrightAttachment, XmATTACH_FORM, nullptr);
-    }
+    MotifFormSides side = MotifFormSidesOf(splitOrientation != 'R');
+    XtVaSetValues(firstPane->getWidget(), side.lead, XmATTACH_FORM, side.trail, XmATTACH_POSITION,
+                  side.trailPosition, v, side.across1, XmATTACH_FORM, side.across2, XmATTACH_FORM, nullptr);
+    XtVaSetValues(secondPartForm->getWidget(), side.trail, XmATTACH_FORM, side.lead, XmATTACH_POSITION,
+                  side.leadPosition, v, side.across1, XmATTACH_FORM, side.across2, XmATTACH_FORM, nullptr);
 }
 
 void MotifPanedForm::setScaleValue(int v)

@@ -10,21 +10,7 @@ using vrktest::Box;
 using vrktest::box;
 using vrktest::labelText;
 
-class FramedFormTest : public vrktest::ShellTest {
-  protected:
-    MotifLineForm *top = nullptr;
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        if (!IsSkipped())
-            top = new MotifLineForm(shell, "top");
-    }
-    void TearDown() override
-    {
-        delete top;
-        ShellTest::TearDown();
-    }
-};
+class FramedFormTest : public vrktest::FormShellTest {};
 
 std::vector<int> frame(Widget w)
 {

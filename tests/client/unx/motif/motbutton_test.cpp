@@ -26,40 +26,32 @@ void record(Widget w, void *data, void *callData)
     calls.push_back({w, data, callData, reason});
 }
 
-class ButtonTest : public vrktest::ShellTest {
+class ButtonTest : public vrktest::FormShellTest {
   protected:
-    MotifLineForm *form = nullptr;
     int data1 = 1, data2 = 2;
     void SetUp() override
     {
-        ShellTest::SetUp();
-        if (!IsSkipped())
-            form = new MotifLineForm(shell, "form");
+        FormShellTest::SetUp();
         calls.clear();
-    }
-    void TearDown() override
-    {
-        delete form;
-        ShellTest::TearDown();
     }
 };
 
 TEST_F(ButtonTest, PushButtonTextsAndActivation)
 {
-    MotifPushButton byText(form, "ok", "OK", record, &data1);
-    MotifPushButton onWidget(form->getWidget(), "raw", "Raw", record, &data2);
+    MotifPushButton byText(top, "ok", "OK", record, &data1);
+    MotifPushButton onWidget(top->getWidget(), "raw", "Raw", record, &data2);
     struct Case {
         int number;
         const char *shown;
     } cases[] = {{0, " "}, {-3, " "}, {42, "?42?"}};
     for (const Case &c : cases) {
-        MotifPushButton byNumber(form, "n", c.number, nullptr, nullptr);
+        MotifPushButton byNumber(top, "n", c.number, nullptr, nullptr);
         EXPECT_EQ(labelText(byNumber.getWidget()), c.shown) << c.number;
     }
     for (MotifPushButton *b : {&byText, &onWidget}) {
         EXPECT_TRUE(XmIsPushButton(b->getWidget()));
         EXPECT_TRUE(XtIsManaged(b->getWidget()));
-        EXPECT_EQ(XtParent(b->getWidget()), form->getWidget());
+        EXPECT_EQ(XtParent(b->getWidget()), top->getWidget());
     }
     EXPECT_EQ(labelText(byText.getWidget()), "OK");
     EXPECT_STREQ(XtName(byText.getWidget()), "ok");
@@ -72,7 +64,7 @@ TEST_F(ButtonTest, PushButtonTextsAndActivation)
     EXPECT_EQ(labelText(byText.getWidget()), "?7?");
 
     // Motif's own activation, from a synthesized button release on the realized button.
-    form->Arrange(0);
+    top->Arrange(0);
     show(200, 100);
     XEvent e{};
     e.xbutton.type = ButtonRelease;
@@ -96,8 +88,8 @@ TEST_F(ButtonTest, PushButtonTextsAndActivation)
 
 TEST_F(ButtonTest, CallbackCanBeMissingOrReplaced)
 {
-    MotifPushButton b(form, "b", "B", nullptr, nullptr);
-    MotifArrowButton a(form, "a", 'U', nullptr, nullptr);
+    MotifPushButton b(top, "b", "B", nullptr, nullptr);
+    MotifArrowButton a(top, "a", 'U', nullptr, nullptr);
     XmAnyCallbackStruct cbs{XmCR_ACTIVATE, nullptr};
     XtCallCallbacks(b.getWidget(), XmNactivateCallback, &cbs);
     XtCallCallbacks(a.getWidget(), XmNactivateCallback, &cbs);
@@ -117,7 +109,7 @@ TEST_F(ButtonTest, CallbackCanBeMissingOrReplaced)
 
 TEST_F(ButtonTest, ToggleStateAlignmentAndValueChange)
 {
-    MotifToggleButton reference(form, "ref", "x", 0, nullptr, nullptr, 0);
+    MotifToggleButton reference(top, "ref", "x", 0, nullptr, nullptr, 0);
     unsigned char motifDefault = 0;
     XtVaGetValues(reference.getWidget(), XmNalignment, &motifDefault, nullptr);
     struct Case {
@@ -126,14 +118,14 @@ TEST_F(ButtonTest, ToggleStateAlignmentAndValueChange)
     } cases[] = {{'L', XmALIGNMENT_BEGINNING}, {'C', XmALIGNMENT_CENTER}, {'R', XmALIGNMENT_END},
                  {'X', motifDefault}};
     for (const Case &c : cases) {
-        MotifToggleButton t(form, "t", "text", 1, nullptr, nullptr, c.letter);
+        MotifToggleButton t(top, "t", "text", 1, nullptr, nullptr, c.letter);
         unsigned char a = 0;
         XtVaGetValues(t.getWidget(), XmNalignment, &a, nullptr);
         EXPECT_EQ(a, c.alignment) << c.letter;
         EXPECT_NE(t.getState(), 0);
     }
 
-    MotifToggleButton t(form, "check", 31, 0, record, &data1, 'L');
+    MotifToggleButton t(top, "check", 31, 0, record, &data1, 'L');
     EXPECT_TRUE(XmIsToggleButton(t.getWidget()));
     EXPECT_EQ(labelText(t.getWidget()), "?31?");
     EXPECT_EQ(t.getState(), 0);
@@ -150,7 +142,7 @@ TEST_F(ButtonTest, ToggleStateAlignmentAndValueChange)
     EXPECT_TRUE(static_cast<XmToggleButtonCallbackStruct *>(calls[0].callData)->set);
     EXPECT_NE(t.getState(), 0);
 
-    MotifToggleButton zero(form, "zero", 0, 1, nullptr, nullptr, 'C');
+    MotifToggleButton zero(top, "zero", 0, 1, nullptr, nullptr, 'C');
     EXPECT_EQ(labelText(zero.getWidget()), "?0?"); // no blank substitution for toggles
 }
 
@@ -162,7 +154,7 @@ TEST_F(ButtonTest, ArrowDirections)
     } cases[] = {{'U', XmARROW_UP}, {'D', XmARROW_DOWN}, {'L', XmARROW_LEFT}, {'R', XmARROW_RIGHT},
                  {'X', XmARROW_RIGHT}, {'u', XmARROW_RIGHT}};
     for (const Case &c : cases) {
-        MotifArrowButton a(form, "arrow", c.letter, record, &data1);
+        MotifArrowButton a(top, "arrow", c.letter, record, &data1);
         EXPECT_TRUE(XmIsArrowButton(a.getWidget()));
         unsigned char d = 0;
         XtVaGetValues(a.getWidget(), XmNarrowDirection, &d, nullptr);

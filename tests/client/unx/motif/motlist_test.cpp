@@ -36,26 +36,18 @@ void onSelect(Widget list, void *data, void *callData)
     selections.push_back({list, data, *static_cast<int *>(callData)});
 }
 
-class ListTest : public vrktest::ShellTest {
+class ListTest : public vrktest::FormShellTest {
   protected:
-    MotifLineForm *form = nullptr;
     void SetUp() override
     {
-        ShellTest::SetUp();
-        if (!IsSkipped())
-            form = new MotifLineForm(shell, "form");
+        FormShellTest::SetUp();
         selections.clear();
-    }
-    void TearDown() override
-    {
-        delete form;
-        ShellTest::TearDown();
     }
 };
 
 TEST_F(ListTest, NewListShowsFiveRowsAndStaticScrollBars)
 {
-    MotifList list(form, "helpList");
+    MotifList list(top, "helpList");
     Widget l = list.getListWidget();
     ASSERT_NE(l, nullptr);
     EXPECT_TRUE(XmIsList(l));
@@ -82,7 +74,7 @@ TEST_F(ListTest, NewListShowsFiveRowsAndStaticScrollBars)
 
 TEST_F(ListTest, PositionsCountFromZero)
 {
-    MotifList list(form, "list");
+    MotifList list(top, "list");
     list.addItem("a");
     list.addItem("b");
     list.addItem(0, "c");
@@ -100,7 +92,7 @@ TEST_F(ListTest, PositionsCountFromZero)
 
 TEST_F(ListTest, SelectionCallsTheCallbackWithTheZeroBasedPosition)
 {
-    MotifList list(form, "list");
+    MotifList list(top, "list");
     for (const char *t : {"c", "a", "b"})
         list.addItem(t);
     // No callback yet: a selection is ignored, but the list shows it.

@@ -12,20 +12,8 @@ using vrktest::Box;
 using vrktest::box;
 using vrktest::pointer;
 
-class PanedTest : public vrktest::ShellTest {
+class PanedTest : public vrktest::FormShellTest {
   protected:
-    MotifLineForm *top = nullptr;
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        if (!IsSkipped())
-            top = new MotifLineForm(shell, "top");
-    }
-    void TearDown() override
-    {
-        delete top;
-        ShellTest::TearDown();
-    }
     MotifPanedForm *paned(const char *name, char orientation)
     {
         MotifPanedForm *p = new MotifPanedForm(top, name, orientation);

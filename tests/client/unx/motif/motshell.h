@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include "motiftest.h"
+#include "client/unx/motif/motform.h"
 #include <X11/Shell.h>
 #include <Xm/Xm.h>
 #include <string>
@@ -115,5 +116,22 @@ class ShellTest : public ::testing::Test {
 };
 
 inline MotifApplication *ShellTest::app = nullptr;
+
+// With a line form filling the shell, deleted (with everything appended to it) after the test.
+class FormShellTest : public ShellTest {
+  protected:
+    MotifLineForm *top = nullptr;
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        if (!IsSkipped())
+            top = new MotifLineForm(shell, "top");
+    }
+    void TearDown() override
+    {
+        delete top;
+        ShellTest::TearDown();
+    }
+};
 
 } // namespace vrktest
