@@ -1,6 +1,6 @@
 // The toolkit's buttons. MotifButton holds the caller's widget callback with its client data, sets the label
 // text and owns the one Xt trampoline through which every button kind reports its activation; on it sit the
-// push button, the toggle button with its state and the arrow button.
+// push button, the toggle button with its state, the arrow button and the two picture buttons.
 #pragma once
 #include "client/unx/motif/motcomp.h"
 
@@ -61,3 +61,52 @@ class MotifArrowButton : public MotifButton {
                      void *data);
     ~MotifArrowButton() override;
 };
+
+class MotifApplication;
+
+// A push button whose face is one to three pictures of the icon library: normal, armed and insensitive.
+// The button owns its pictures.
+class MotifIconButton : public MotifPushButton {
+  public:
+    MotifApplication *application;
+    Pixmap normalPixmap;
+    Pixmap armedPixmap;
+    Pixmap insensitivePixmap;
+
+    MotifIconButton(MotifComponent *parent, const char *name, const char *icon, MotifApplication *app,
+                    MotifButtonCallback fn, void *data);
+    // A null armed or insensitive name leaves that picture out.
+    MotifIconButton(MotifComponent *parent, const char *name, const char *icon, const char *armedIcon,
+                    const char *insensitiveIcon, MotifApplication *app, MotifButtonCallback fn, void *data);
+    // The button lets go of its pictures before they are freed.
+    ~MotifIconButton() override;
+
+    void setNormalIcon(const char *icon);
+
+  private:
+    Pixmap picture(const char *icon, int *width, int *height);
+};
+
+// A push button whose face it paints itself: a picture and a text side by side on the default background,
+// with half a character width of margin and gap, and a greyed copy (every other pixel the background) for the
+// insensitive state.
+class MotifIconTextButton : public MotifPushButton {
+  public:
+    MotifApplication *application;
+    Pixmap normalPixmap;
+    Pixmap insensitivePixmap;
+    Pixmap iconPixmap;
+    char *text; // own copy; a single blank for a null text
+    int iconWidth, iconHeight, textWidth, fontHeight, charWidth, fontAscent, pictureWidth, pictureHeight;
+
+    MotifIconTextButton(MotifComponent *parent, const char *name, const char *icon, const char *text,
+                        MotifApplication *app, MotifButtonCallback fn, void *data);
+    ~MotifIconTextButton() override;
+
+  private:
+    void paint(const char *icon);
+};
+
+// Every point (x, y) of a width x height picture with x + y odd, row by row: the points the insensitive face
+// greys. points holds width * height / 2 + 2 entries. -> the number of points.
+int MotifGreyPoints(int width, int height, XPoint *points);

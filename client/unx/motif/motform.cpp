@@ -1,5 +1,6 @@
 // Line forms and separators over XmForm and XmSeparator.
 #include "client/unx/motif/motform.h"
+#include "client/unx/motif/geometry.h"
 #include "client/unx/motif/motalloc.h"
 #include <X11/cursorfont.h>
 #include <Xm/Form.h>
@@ -265,22 +266,12 @@ bool MotifLineForm::measureCharacters()
     if (charFont)
         return true;
     Widget probe = XmCreateLabel(widget, const_cast<char *>("dummylabel"), nullptr, 0);
-    XmFontList fonts = nullptr;
-    XtVaGetValues(probe, XmNfontList, &fonts, nullptr);
-    XmFontContext context;
-    if (!fonts || !XmFontListInitFontContext(&context, fonts))
-        return false;
-    XmStringCharSet charset = nullptr;
-    XFontStruct *font = nullptr;
-    if (XmFontListGetNextFont(context, &charset, &font)) {
-        XtFree(charset);
-        charFont = font;
-    }
-    XmFontListFreeFontContext(context);
+    short width = 0, height = 0;
+    charFont = GetDefaultFont(probe, &width, &height, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (!charFont)
         return false;
-    charWidth = charFont->max_bounds.width;
-    charHeight = charFont->max_bounds.ascent + charFont->max_bounds.descent;
+    charWidth = width;
+    charHeight = height;
     return true;
 }
 

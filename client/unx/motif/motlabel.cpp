@@ -1,5 +1,7 @@
-// Text labels over XmLabel.
+// Text and picture labels over XmLabel.
 #include "client/unx/motif/motlabel.h"
+#include "client/unx/motif/icon.h"
+#include "client/unx/motif/motapp.h"
 #include "client/unx/motif/motmsg.h"
 #include <Xm/Label.h>
 #include <cstring>
@@ -86,4 +88,48 @@ void MotifLabel::setForegroundColor(unsigned long pixel) { XtVaSetValues(widget,
 void MotifLabel::allowRecomputeSize(char on)
 {
     XtVaSetValues(widget, XmNrecomputeSize, static_cast<Boolean>(on), nullptr);
+}
+
+MotifIcon::MotifIcon(MotifComponent *parent, const char *name, const char *iconName, MotifApplication *app)
+    : MotifLabel(parent, name, ""), application(app), pixmap(0)
+{
+    if (app)
+        pixmap = MotUtilIconToPixmap(iconName, app, app->screenBitsize, nullptr, nullptr);
+    if (pixmap)
+        showPixmap();
+}
+
+MotifIcon::~MotifIcon()
+{
+    if (!pixmap)
+        return;
+    if (widget)
+        showNothing();
+    XFreePixmap(application->display, pixmap);
+    pixmap = 0;
+}
+
+void MotifIcon::showPixmap()
+{
+    XtVaSetValues(widget, XmNlabelType, XmPIXMAP, XmNlabelPixmap, pixmap, XmNlabelInsensitivePixmap, pixmap,
+                  nullptr);
+}
+
+void MotifIcon::showNothing()
+{
+    XtVaSetValues(widget, XmNlabelType, XmSTRING, XmNlabelPixmap, XmUNSPECIFIED_PIXMAP, XmNlabelInsensitivePixmap,
+                  XmUNSPECIFIED_PIXMAP, nullptr);
+}
+
+void MotifIcon::setIcon(const char *iconName)
+{
+    Pixmap old = pixmap;
+    pixmap = application ? MotUtilIconToPixmap(iconName, application, application->screenBitsize, nullptr, nullptr)
+                         : 0;
+    if (pixmap)
+        showPixmap();
+    else if (old)
+        showNothing();
+    if (old)
+        XFreePixmap(application->display, old);
 }

@@ -1,6 +1,6 @@
-// Text labels of the toolkit: a Motif label showing one line, given as a text or a message number, with an
+// Labels of the toolkit: a Motif label showing one line, given as a text or a message number, with an
 // optional alignment ('L' beginning, 'C' centre, 'R' end). The label remembers the whole last text set
-// through setLabel and shows it up to its first newline.
+// through setLabel and shows it up to its first newline. MotifIcon shows an icon-library picture instead.
 #pragma once
 #include "client/unx/motif/motcomp.h"
 
@@ -30,4 +30,26 @@ class MotifLabel : public MotifComponent {
 
   private:
     void create(Widget parent, const char *text, char alignment);
+};
+
+class MotifApplication;
+
+// A label that shows a picture of the icon library, drawn into a pixmap for the application's screen and
+// palette. The icon owns its pixmap.
+class MotifIcon : public MotifLabel {
+  public:
+    MotifApplication *application;
+    Pixmap pixmap; // 0 when drawing the icon failed
+
+    MotifIcon(MotifComponent *parent, const char *name, const char *iconName, MotifApplication *app);
+    // The label lets go of the pixmap before it is freed.
+    ~MotifIcon() override;
+
+    // The old picture stays until the new one exists; when no new one can be drawn the label shows an
+    // empty text instead of a freed pixmap.
+    void setIcon(const char *iconName);
+
+  private:
+    void showPixmap();
+    void showNothing();
 };

@@ -1,16 +1,19 @@
 // Push, toggle and arrow buttons on real widgets: texts, message numbers, states, alignment and direction
 // letters, and activation reaching the stored callback with its client data through Xt's callback lists and
-// through Motif's own activation action.
+// through Motif's own activation action; picture buttons, their painted faces and the release of their pictures.
 #include "motshell.h"
 #include "client/unx/motif/motbutton.h"
 #include "client/unx/motif/motform.h"
 #include <Xm/ArrowB.h>
 #include <Xm/PushB.h>
 #include <Xm/ToggleB.h>
+#include "client/unx/motif/geometry.h"
+#include <algorithm>
 #include <vector>
 
 namespace {
 
+using vrktest::freedPixmaps;
 using vrktest::labelText;
 
 struct Call {
@@ -160,6 +163,155 @@ TEST_F(ButtonTest, ArrowDirections)
         XtVaGetValues(a.getWidget(), XmNarrowDirection, &d, nullptr);
         EXPECT_EQ(d, c.direction) << c.letter;
     }
+}
+
+// The pixmaps a picture button shows, and the 24-bit pixels of a pixmap.
+struct Faces {
+    unsigned char type;
+    Pixmap label, insensitive, armed;
+};
+Faces faces(Widget w)
+{
+    Faces f{};
+    XtVaGetValues(w, XmNlabelType, &f.type, XmNlabelPixmap, &f.label, XmNlabelInsensitivePixmap, &f.insensitive,
+                  XmNarmPixmap, &f.armed, nullptr);
+    return f;
+}
+
+unsigned long pixelAt(Display *d, Pixmap p, int x, int y)
+{
+    XImage *image = XGetImage(d, p, x, y, 1, 1, AllPlanes, ZPixmap);
+    unsigned long value = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return value;
+}
+
+TEST_F(ButtonTest, IconButtonPicturesAndTheirRelease)
+{
+    freedPixmaps.clear();
+    MotifIconButton *one = new MotifIconButton(top, "one", "NoSuchIcon", app, record, &data1);
+    ASSERT_NE(one->normalPixmap, 0u);
+    Faces f = faces(one->getWidget());
+    EXPECT_EQ(f.type, XmPIXMAP);
+    EXPECT_EQ(f.label, one->normalPixmap);
+    EXPECT_EQ(f.insensitive, one->normalPixmap);
+    XmAnyCallbackStruct cbs{XmCR_ACTIVATE, nullptr};
+    XtCallCallbacks(one->getWidget(), XmNactivateCallback, &cbs);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].data, &data1);
+
+    Pixmap old = one->normalPixmap;
+    one->setNormalIcon("Other");
+    EXPECT_EQ(freedPixmaps, std::vector<Pixmap>{old});
+    EXPECT_EQ(faces(one->getWidget()).label, one->normalPixmap);
+    Pixmap current = one->normalPixmap;
+    delete one;
+    EXPECT_EQ(freedPixmaps, (std::vector<Pixmap>{old, current}));
+
+    // Only an armed picture: insensitive shows the normal one. Only an insensitive one: no armed picture.
+    freedPixmaps.clear();
+    MotifIconButton *armedOnly = new MotifIconButton(top, "armed", "n", "a", nullptr, app, nullptr, nullptr);
+    f = faces(armedOnly->getWidget());
+    EXPECT_EQ(f.armed, armedOnly->armedPixmap);
+    EXPECT_NE(armedOnly->armedPixmap, 0u);
+    EXPECT_EQ(f.insensitive, armedOnly->normalPixmap);
+    EXPECT_EQ(armedOnly->insensitivePixmap, 0u);
+    Dimension mw = 9, mh = 9;
+    XtVaGetValues(armedOnly->getWidget(), XmNmarginWidth, &mw, XmNmarginHeight, &mh, nullptr);
+    EXPECT_EQ(mw, 0);
+    EXPECT_EQ(mh, 0);
+    MotifIconButton *greyOnly = new MotifIconButton(top, "grey", "n", nullptr, "g", app, nullptr, nullptr);
+    f = faces(greyOnly->getWidget());
+    EXPECT_EQ(greyOnly->armedPixmap, 0u);
+    EXPECT_EQ(f.armed, XmUNSPECIFIED_PIXMAP);
+    EXPECT_EQ(f.insensitive, greyOnly->insensitivePixmap);
+    EXPECT_NE(greyOnly->insensitivePixmap, greyOnly->normalPixmap);
+    std::vector<Pixmap> made = {armedOnly->normalPixmap, armedOnly->armedPixmap, greyOnly->normalPixmap,
+                                greyOnly->insensitivePixmap};
+    Widget w = greyOnly->getWidget();
+    delete armedOnly;
+    delete greyOnly;
+    EXPECT_EQ(freedPixmaps, made);
+    EXPECT_EQ(faces(w).type, XmSTRING); // the widget lives on without the freed pictures
+}
+
+TEST_F(ButtonTest, GreyPointsFormACheckerboard)
+{
+    struct Case {
+        int width, height;
+        std::vector<std::pair<int, int>> points;
+    } cases[] = {
+        {3, 3, {{1, 0}, {0, 1}, {2, 1}, {1, 2}}},
+        {2, 2, {{1, 0}, {0, 1}}},
+        {1, 1, {}},
+        {4, 1, {{1, 0}, {3, 0}}},
+    };
+    for (const Case &c : cases) {
+        std::vector<XPoint> buffer(c.width * c.height / 2 + 2);
+        int n = MotifGreyPoints(c.width, c.height, buffer.data());
+        std::vector<std::pair<int, int>> got;
+        for (int i = 0; i < n; ++i)
+            got.push_back({buffer[i].x, buffer[i].y});
+        EXPECT_EQ(got, c.points) << c.width << "x" << c.height;
+    }
+}
+
+TEST_F(ButtonTest, IconTextButtonPaintsPictureAndText)
+{
+    freedPixmaps.clear();
+    MotifIconTextButton *b = new MotifIconTextButton(top, "backup", "NoSuchIcon", "Backup", app, record, &data2);
+    MotifIconTextButton *blank = new MotifIconTextButton(top, "blank", "NoSuchIcon", nullptr, app, nullptr, nullptr);
+    XFontStruct *font = GetDefaultFont(b->getWidget(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(b->charWidth, font->max_bounds.width);
+    EXPECT_EQ(b->fontHeight, font->max_bounds.ascent + font->max_bounds.descent);
+    EXPECT_EQ(b->iconWidth, 16);
+    EXPECT_EQ(b->iconHeight, 16);
+    EXPECT_EQ(b->textWidth, XTextWidth(app->defaultFont, "Backup", 6));
+    int half = b->charWidth / 2;
+    EXPECT_EQ(b->pictureWidth, 3 * half + 16 + b->textWidth);
+    EXPECT_EQ(b->pictureHeight, std::max(16, b->fontHeight));
+    EXPECT_STREQ(blank->text, " ");
+    EXPECT_EQ(blank->pictureWidth, 3 * half + 16 + XTextWidth(app->defaultFont, " ", 1));
+
+    Faces f = faces(b->getWidget());
+    EXPECT_EQ(f.type, XmPIXMAP);
+    EXPECT_EQ(f.label, b->normalPixmap);
+    EXPECT_EQ(f.insensitive, b->insensitivePixmap);
+    Dimension width = 0, height = 0;
+    Boolean fill = True;
+    XtVaGetValues(b->getWidget(), XtNwidth, &width, XtNheight, &height, XmNfillOnArm, &fill, nullptr);
+    EXPECT_EQ(width, b->pictureWidth);
+    EXPECT_EQ(height, b->pictureHeight);
+    EXPECT_FALSE(fill);
+
+    // The left margin is background; the insensitive face has the background at every odd x + y and the
+    // normal face elsewhere.
+    unsigned long background = app->getPixelForIndex(0);
+    for (int y = 0; y < b->pictureHeight; y += 3)
+        EXPECT_EQ(pixelAt(app->display, b->normalPixmap, 0, y), background) << y;
+    int differing = 0;
+    for (int y = 0; y < b->pictureHeight; ++y)
+        for (int x = 0; x < b->pictureWidth; ++x) {
+            unsigned long grey = pixelAt(app->display, b->insensitivePixmap, x, y);
+            unsigned long normal = pixelAt(app->display, b->normalPixmap, x, y);
+            if ((x + y) % 2)
+                ASSERT_EQ(grey, background) << x << "," << y;
+            else
+                ASSERT_EQ(grey, normal) << x << "," << y;
+            differing += normal != background;
+        }
+    EXPECT_GT(differing, 0); // picture and text were drawn
+
+    XmAnyCallbackStruct cbs{XmCR_ACTIVATE, nullptr};
+    XtCallCallbacks(b->getWidget(), XmNactivateCallback, &cbs);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].data, &data2);
+
+    std::vector<Pixmap> made = {b->iconPixmap, b->normalPixmap, b->insensitivePixmap};
+    delete b;
+    EXPECT_EQ(freedPixmaps, made);
+    delete blank;
 }
 
 } // namespace

@@ -1,14 +1,16 @@
 // Text labels on real widgets: the text shown and the text remembered, alignment by letter, message
-// numbers, colour and the recompute-size switch.
+// numbers, colour and the recompute-size switch; picture labels and the release of their pixmaps.
 #include "motshell.h"
 #include <Xm/Form.h>
 #include "client/unx/motif/motlabel.h"
 #include "client/unx/motif/motmsg.h"
 #include <Xm/Label.h>
 #include <string>
+#include <vector>
 
 namespace {
 
+using vrktest::freedPixmaps;
 using vrktest::labelText;
 
 class LabelTest : public vrktest::ShellTest {
@@ -125,6 +127,56 @@ TEST_F(LabelTest, ColourAndRecomputeSize)
     l.setLabel("another much longer text than before");
     XtVaGetValues(l.getWidget(), XtNwidth, &after, nullptr);
     EXPECT_GT(after, before);
+}
+
+// Pictures: a label shows the drawn picture; an unknown name gets the library's 16 x 16 stand-in; a new
+// picture replaces the old one, which is freed; deleting the label frees its picture after the label let go.
+TEST_F(LabelTest, IconShowsThePictureAndFreesItOnce)
+{
+    freedPixmaps.clear();
+    MotifIcon *icon = new MotifIcon(form, "picture", "NoSuchIconName", app);
+    ASSERT_NE(icon->pixmap, 0u);
+    EXPECT_EQ(icon->application, app);
+    unsigned char type = 0;
+    Pixmap shownPixmap = 0, insensitive = 0;
+    XtVaGetValues(icon->getWidget(), XmNlabelType, &type, XmNlabelPixmap, &shownPixmap, XmNlabelInsensitivePixmap,
+                  &insensitive, nullptr);
+    EXPECT_EQ(type, XmPIXMAP);
+    EXPECT_EQ(shownPixmap, icon->pixmap);
+    EXPECT_EQ(insensitive, icon->pixmap);
+    Window root;
+    int x, y;
+    unsigned w = 0, h = 0, border, depth;
+    ASSERT_TRUE(XGetGeometry(app->display, icon->pixmap, &root, &x, &y, &w, &h, &border, &depth));
+    EXPECT_EQ(w, 16u);
+    EXPECT_EQ(h, 16u);
+    EXPECT_EQ(static_cast<int>(depth), app->screenBitsize);
+    EXPECT_STREQ(icon->getLabel(), "");
+
+    Pixmap first = icon->pixmap;
+    icon->setIcon("AnotherMissingIcon");
+    EXPECT_NE(icon->pixmap, 0u);
+    EXPECT_EQ(freedPixmaps, std::vector<Pixmap>{first});
+    XtVaGetValues(icon->getWidget(), XmNlabelPixmap, &shownPixmap, nullptr);
+    EXPECT_EQ(shownPixmap, icon->pixmap);
+
+    Pixmap second = icon->pixmap;
+    Widget w2 = icon->getWidget();
+    delete icon;
+    EXPECT_EQ(freedPixmaps, (std::vector<Pixmap>{first, second}));
+    XtVaGetValues(w2, XmNlabelType, &type, XmNlabelPixmap, &shownPixmap, nullptr);
+    EXPECT_EQ(type, XmSTRING); // the widget, which lives on with its shell, no longer shows the freed picture
+    EXPECT_EQ(shownPixmap, XmUNSPECIFIED_PIXMAP);
+
+    // Without an application nothing can be drawn: an empty text label that frees nothing.
+    freedPixmaps.clear();
+    MotifIcon *none = new MotifIcon(form, "none", "x", nullptr);
+    EXPECT_EQ(none->pixmap, 0u);
+    XtVaGetValues(none->getWidget(), XmNlabelType, &type, nullptr);
+    EXPECT_EQ(type, XmSTRING);
+    none->setIcon("y");
+    delete none;
+    EXPECT_TRUE(freedPixmaps.empty());
 }
 
 } // namespace

@@ -1,13 +1,27 @@
 // Fixture for the toolkit's widget tests: the process's application object on the private X server and one
 // fresh top-level shell per test, destroyed with everything in it after the test; helpers to realize the
-// shell at a size and read back where widgets ended up and what they show.
+// shell at a size and read back where widgets ended up and what they show; XFreePixmap is watched.
 #pragma once
 #include <gtest/gtest.h>
 #include "motiftest.h"
 #include "client/unx/motif/motform.h"
 #include <X11/Shell.h>
 #include <Xm/Xm.h>
+#include <dlfcn.h>
 #include <string>
+#include <vector>
+
+namespace vrktest {
+// The pixmaps given back to the server, in order; tests clear it before they watch.
+inline std::vector<Pixmap> freedPixmaps;
+} // namespace vrktest
+
+extern "C" int XFreePixmap(Display *d, Pixmap p)
+{
+    vrktest::freedPixmaps.push_back(p);
+    static auto real = reinterpret_cast<int (*)(Display *, Pixmap)>(dlsym(RTLD_NEXT, "XFreePixmap"));
+    return real(d, p);
+}
 
 namespace vrktest {
 
