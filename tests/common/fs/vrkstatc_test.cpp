@@ -42,7 +42,10 @@ std::vector<int> ownShmIds()
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         long key, shmid, perms, size, cpid;
-        if (fields >> key >> shmid >> perms >> size >> cpid && cpid == getpid()) ids.push_back(static_cast<int>(shmid));
+        // Process ids are reused quickly, so a segment another program left behind under this id must not count.
+        if (fields >> key >> shmid >> perms >> size >> cpid && cpid == getpid() &&
+            size == static_cast<long>(sizeof(vrkstatBlock_t)))
+            ids.push_back(static_cast<int>(shmid));
     }
     return ids;
 }

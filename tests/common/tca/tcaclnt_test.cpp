@@ -26,6 +26,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/sem.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <grp.h>
 #include <sys/wait.h>
@@ -291,6 +293,8 @@ TEST_F(TrustedAgent, TheAgentEndsWhenItsClientGoesAway)
         Client c = makeClient(inst);
         out["logon"] = std::to_string(Logon(c.sess));
         out["agent"] = std::to_string(tcaGetObj(c.sess)->agentPid);
+        out["client"] = std::to_string(getpid());
+        out["sem"] = std::to_string(tcaGetObj(c.sess)->semId);
         // The client ends without terminating its session.
     });
     ASSERT_EQ(r["logon"], "0") << log();
@@ -298,6 +302,18 @@ TEST_F(TrustedAgent, TheAgentEndsWhenItsClientGoesAway)
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(TCA_WATCHDOG_SECONDS + 10);
     while (!gone(agentPid) && std::chrono::steady_clock::now() < until) usleep(50000);
     EXPECT_TRUE(gone(agentPid));
+    // A client that ends without terminating leaves its agent area and semaphores behind; remove them, so
+    // repeated runs do not fill the machine's tables.
+    std::ifstream shm("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(shm, line);
+    while (std::getline(shm, line)) {
+        std::istringstream fields(line);
+        long key, shmid, perms, size, cpid;
+        if (fields >> key >> shmid >> perms >> size >> cpid && std::to_string(cpid) == r["client"])
+            shmctl(static_cast<int>(shmid), IPC_RMID, nullptr);
+    }
+    semctl(std::stoi(r["sem"]), 0, IPC_RMID);
 }
 
 // Problems with the agent program are found before anything is created.
