@@ -253,6 +253,35 @@ static FILE *openSideFile(const char *name, int flags, const char *mode)
     return f;
 }
 
+bool nlPruneLines(FILE *log, FILE *keep, FILE *removed, uint16_t retDays, nlPruneCounts_t *counts)
+{
+    nfDate today;
+    dateLocal(&today);
+    counts->read = counts->pruned = 0;
+    bool keepUndated = false, writeFailed = false;
+    char line[512];
+    while (fgets(line, sizeof line, log)) {
+        counts->read++;
+        bool keepIt;
+        nfDate dated = today;
+        char head[11];
+        if (strlen(line) >= 10 && (memcpy(head, line, 10), head[10] = '\0', dateParse(head, &dated) == 0)) {
+            keepIt = dateSub(&today, &dated) < retDays;
+            if (keepIt) keepUndated = true;
+        } else {
+            keepIt = keepUndated;
+        }
+        if (keepIt) {
+            writeFailed = writeFailed || fputs(line, keep) < 0;
+        } else {
+            counts->pruned++;
+            writeFailed = writeFailed || (removed && fputs(line, removed) < 0);
+        }
+        SwitchProcess(0);
+    }
+    return !writeFailed;
+}
+
 int ErrorLogPrune()
 {
     nlsPrivData_t *pd = nlPrivData();
@@ -299,30 +328,8 @@ int ErrorLogPrune()
     TRACE(TR_GENERAL, "Error log file <%s> opened for pruning.\n", logName);
     TRACE(TR_GENERAL, "Temporary error file <%s> opened for pruning.\n", tempName);
 
-    nfDate today;
-    dateLocal(&today);
-    unsigned long lines = 0, prunedLines = 0;
-    bool keepUndated = false, writeFailed = false;
-    char line[512];
-    while (fgets(line, sizeof line, log)) {
-        lines++;
-        bool keep;
-        nfDate dated = today;
-        char head[11];
-        if (strlen(line) >= 10 && (memcpy(head, line, 10), head[10] = '\0', dateParse(head, &dated) == 0)) {
-            keep = dateSub(&today, &dated) < retDays;
-            if (keep) keepUndated = true;
-        } else {
-            keep = keepUndated;
-        }
-        if (keep) {
-            writeFailed = writeFailed || fputs(line, temp) < 0;
-        } else {
-            prunedLines++;
-            writeFailed = writeFailed || (saved && fputs(line, saved) < 0);
-        }
-        SwitchProcess(0);
-    }
+    nlPruneCounts_t counts{};
+    bool writeFailed = !nlPruneLines(log, temp, saved, retDays, &counts);
     fclose(log);
     if (fclose(temp) != 0) writeFailed = true;
     if (saved) {
@@ -348,7 +355,7 @@ int ErrorLogPrune()
         remove(tempName);
         return 0;
     }
-    TRACE(TR_GENERAL, "Error Log Pruner: %lu lines processed. %lu lines pruned.\n", lines, prunedLines);
+    TRACE(TR_GENERAL, "Error Log Pruner: %lu lines processed. %lu lines pruned.\n", counts.read, counts.pruned);
     TRACE(TR_GENERAL, "Error Log Pruner finished.\n");
     return 0;
 }
