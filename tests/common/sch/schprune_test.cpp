@@ -8,6 +8,7 @@
 #include "common/opt/optobj.h"
 #include "common/sch/schprune.h"
 #include "common/ut/dates.h"
+#include "tests/common/sch/schtest.h"
 #include "tests/support/extcmd.h"
 #include "tests/support/tracecapture.h"
 #include <gtest/gtest.h>
@@ -21,17 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string &shown()
-{
-    static std::string text;
-    return text;
-}
-int capture(const char *text)
-{
-    shown() += text;
-    return static_cast<int>(strlen(text));
-}
 
 std::string readAll(const std::string &path)
 {
@@ -61,6 +51,7 @@ std::string dated(int daysAgo, const std::string &text)
 class SchedPrune : public ::testing::Test {
 protected:
     tracecapture::TraceCapture messages;
+    schtest::Shown output;
     vrktest::TempDir dir;
     optionObject *options = nullptr;
     std::string log;
@@ -68,8 +59,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(messages.openMessages());
-        for (auto &out : NlsGlobalObject.output) out = capture;
-        shown().clear();
+        output.begin();
         options = new_optionObject(CLIENT_BACKUP, nullptr);
         ASSERT_NE(options, nullptr);
         optionObjectP = options;
@@ -78,7 +68,6 @@ protected:
     }
     void TearDown() override
     {
-        for (auto &out : NlsGlobalObject.output) out = nullptr;
         nlsOptSetDateFormat(0);
         setDateFmt(NlsGlobalObject.nlsInfo);
         delete_optionObject(options);
@@ -108,15 +97,15 @@ TEST_F(SchedPrune, OldLinesLeaveAndRecentOnesStay)
 {
     Sample s;
     writeAll(log, s.old + s.kept);
-    EXPECT_EQ(PruneScheduleLog(nullptr), 0) << shown();
+    EXPECT_EQ(PruneScheduleLog(nullptr), 0) << output.get();
     EXPECT_EQ(readAll(log), s.kept);
     EXPECT_FALSE(exists(dir.file("vrkprune.log")));
     EXPECT_FALSE(exists(dir.file("vrksched.pru")));
-    EXPECT_NE(shown().find("KVL1483I"), std::string::npos);
-    EXPECT_NE(shown().find("I Schedule log pruning: 10 lines read, 5 lines pruned."), std::string::npos)
-        << shown();
-    EXPECT_NE(shown().find("KVL1484I"), std::string::npos);
-    EXPECT_EQ(shown().find("KVL1488I"), std::string::npos);
+    EXPECT_NE(output.get().find("KVL1483I"), std::string::npos);
+    EXPECT_NE(output.get().find("I Schedule log pruning: 10 lines read, 5 lines pruned."), std::string::npos)
+        << output.get();
+    EXPECT_NE(output.get().find("KVL1484I"), std::string::npos);
+    EXPECT_EQ(output.get().find("KVL1488I"), std::string::npos);
 }
 
 TEST_F(SchedPrune, RemovedLinesAreSavedWhenAsked)
@@ -128,9 +117,9 @@ TEST_F(SchedPrune, RemovedLinesAreSavedWhenAsked)
     EXPECT_EQ(PruneScheduleLog(nullptr), 0);
     EXPECT_EQ(readAll(log), s.kept);
     EXPECT_EQ(readAll(dir.file("vrksched.pru")), "earlier pruned entries\n" + s.old);
-    EXPECT_NE(shown().find("KVL1488I The pruned schedule log entries were saved in '" + dir.file("vrksched.pru")),
+    EXPECT_NE(output.get().find("KVL1488I The pruned schedule log entries were saved in '" + dir.file("vrksched.pru")),
               std::string::npos)
-        << shown();
+        << output.get();
 
     // Nothing to remove: the save file stays below 8 bytes and is deleted.
     remove(dir.file("vrksched.pru").c_str());
@@ -152,14 +141,14 @@ TEST_F(SchedPrune, NothingIsTouchedWithoutPruning)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        shown().clear();
+        output.clear();
         std::string name = c.directory ? dir.file("logdir") : log;
         if (c.directory) mkdir(name.c_str(), 0700);
         writeAll(log, s.old + s.kept);
         retention(c.days, 'S', name);
         EXPECT_EQ(PruneScheduleLog(nullptr), 0);
         EXPECT_EQ(readAll(log), s.old + s.kept);
-        EXPECT_EQ(shown(), "");
+        EXPECT_EQ(output.get(), "");
         EXPECT_FALSE(exists(dir.file("vrkprune.log")));
         EXPECT_FALSE(exists(dir.file("vrksched.pru")));
     }
@@ -182,7 +171,7 @@ TEST_F(SchedPrune, ASymbolicLinkStaysAndItsTargetIsPruned)
     writeAll(target, s.old + s.kept);
     // A relative link names a file beside the link, whatever the working directory is.
     ASSERT_EQ(symlink("real/sched.log", log.c_str()), 0);
-    EXPECT_EQ(PruneScheduleLog(nullptr), 0) << shown();
+    EXPECT_EQ(PruneScheduleLog(nullptr), 0) << output.get();
     struct stat st;
     ASSERT_EQ(lstat(log.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -191,10 +180,10 @@ TEST_F(SchedPrune, ASymbolicLinkStaysAndItsTargetIsPruned)
     if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs the super-user to make";
     writeAll(target, s.old + s.kept);
     ASSERT_EQ(lchown(log.c_str(), 4242, 4242), 0);
-    shown().clear();
+    output.clear();
     EXPECT_EQ(PruneScheduleLog(nullptr), -1);
     EXPECT_EQ(readAll(target), s.old + s.kept);
-    EXPECT_NE(shown().find("KVL1485E"), std::string::npos) << shown();
+    EXPECT_NE(output.get().find("KVL1485E"), std::string::npos) << output.get();
 }
 
 TEST_F(SchedPrune, NoLineIsLostWhenAWriteFails)
@@ -216,7 +205,7 @@ TEST_F(SchedPrune, NoLineIsLostWhenAWriteFails)
     void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        shown().clear();
+        output.clear();
         writeAll(log, c.text);
         remove(dir.file("vrksched.pru").c_str());
         if (c.saveIsLink) {
@@ -231,7 +220,7 @@ TEST_F(SchedPrune, NoLineIsLostWhenAWriteFails)
         EXPECT_EQ(rc, -1);
         EXPECT_EQ(readAll(log), c.text);
         EXPECT_FALSE(exists(dir.file("vrkprune.log")));
-        EXPECT_NE(shown().find("KVL1485E"), std::string::npos) << shown();
+        EXPECT_NE(output.get().find("KVL1485E"), std::string::npos) << output.get();
         remove(dir.file("vrksched.pru").c_str());
     }
     signal(SIGXFSZ, oldHandler);

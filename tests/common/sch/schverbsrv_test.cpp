@@ -1,16 +1,11 @@
 // The schedule verbs end to end against the loopback test server, whose verb layouts are written apart from the
 // client's: the pending event with the server's values, its start and result confirmed, an event no longer
 // pending once reported, refusals for schedules the node does not have, the schedule list, and spoilt answers.
-#include "common/com/sesscntl.h"
-#include "common/com/sessobj.h"
 #include "common/cu/cutxn.h"
-#include "common/opt/optobj.h"
 #include "common/sch/schverb.h"
-#include "common/unx/psos.h"
-#include "common/unx/psextp.h"
-#include "common/unx/pssec.h"
 #include "common/ut/byteorder.h"
 #include "common/ut/dates.h"
+#include "tests/common/sch/schtest.h"
 #include "tests/support/testserver.h"
 #include "tests/support/tracecapture.h"
 #include <gtest/gtest.h>
@@ -24,39 +19,21 @@ class ServerSchedVerbs : public ::testing::Test {
 protected:
     testserver::TestServer server;
     tracecapture::TraceCapture messages;
-    optionObject *options = nullptr;
+    schtest::NodeSession node;
     Sess_o *sess = nullptr;
 
     void start(const std::string &init)
     {
         ASSERT_TRUE(messages.openMessages());
         ASSERT_TRUE(server.start("REGISTER NODE NODE1 secret1\nREGISTER NODE OTHER secret2\n" + init));
-        vrGetSystemInfo();
-        psSetpswdA();
-        options = new_optionObject(CLIENT_BACKUP, nullptr);
-        ASSERT_NE(options, nullptr);
-        optionObjectP = options;
-        clientOptions *o = options->optP;
-        strcpy(o->tcpServerAddr, "127.0.0.1");
-        o->tcpPortNum = server.port();
-        o->commMethod = 1;
-        strcpy(o->machineName, "NODE1");
-        strcpy(o->curVerifier, "secret1");
-        o->passwordAccess = 0;
-        sess = new_SessionObject(o);
-        ASSERT_NE(sess, nullptr);
+        ASSERT_TRUE(node.make(server.port()));
+        sess = node.sess;
         ASSERT_EQ(Logon(sess), 0) << messages.errorLog();
     }
     void TearDown() override
     {
-        if (sess) {
-            Logoff(sess);
-            sess->sessClose(sess);
-            sess->sessTerminate(sess);
-            delete_SessionObject(sess);
-        }
-        delete_optionObject(options);
-        optionObjectP = nullptr;
+        node.end();
+        sess = nullptr;
     }
     std::vector<scheduleInfo_t> list(int *endRc)
     {
@@ -168,8 +145,8 @@ TEST_F(ServerSchedVerbs, EmptyListAndOutOfRangeAction)
     EXPECT_TRUE(list(&rc).empty());
     EXPECT_EQ(rc, RC_MORE_DATA_END);
     // The other node's view: its only schedule carries an action the client cannot run.
-    strcpy(options->optP->machineName, "OTHER");
-    strcpy(options->optP->curVerifier, "secret2");
+    strcpy(node.options->optP->machineName, "OTHER");
+    strcpy(node.options->optP->curVerifier, "secret2");
     Logoff(sess);
     sess->sessTerminate(sess);
     ASSERT_EQ(Logon(sess), 0);
@@ -188,8 +165,6 @@ TEST_F(ServerSchedVerbs, SpoiltAnswersAreProtocolErrors)
         pendingSchedule_t e;
         EXPECT_EQ(cuGetSchedCmd(sess, &e, SCHED_MODE_POLLING, nullptr, nullptr), RC_PROTOCOL);
         TearDown();
-        sess = nullptr;
-        options = nullptr;
     }
 }
 
