@@ -302,7 +302,7 @@ bool sameNode(const ObjectSession &s, const std::string &node) {
 
 ObjResult onQryPending(ObjectSession &s, const Verb &v, const Parsed &p) {
     uint8_t cp = s.set.codePage;
-    std::vector<Schedule> pending = nodeSchedules(s.db, s.node, true);
+    std::vector<Schedule> pending = nodeSchedules(s.db, upper(s.node), true);
     Builder b(vtCSQryPendResp, 49);
     if (!pending.empty()) {
         const Schedule &e = pending.front();
@@ -354,7 +354,7 @@ ObjResult onQryPending(ObjectSession &s, const Verb &v, const Parsed &p) {
 ObjResult onEventVerb(ObjectSession &s, const Verb &v, const Parsed &p) {
     std::string name = fieldText(v, p, 1, s.set.codePage);
     Schedule e;
-    bool known = findNodeSchedule(s.db, s.node, name, e);
+    bool known = findNodeSchedule(s.db, upper(s.node), name, e);
     if (known) {
         int64_t now = time(nullptr);
         Stmt st(s.db.raw(),
@@ -386,7 +386,7 @@ ObjResult onEventVerb(ObjectSession &s, const Verb &v, const Parsed &p) {
 
 ObjResult onQrySchedules(ObjectSession &s) {
     uint8_t cp = s.set.codePage;
-    std::vector<Schedule> list = nodeSchedules(s.db, s.node, false);
+    std::vector<Schedule> list = nodeSchedules(s.db, upper(s.node), false);
     for (const Schedule &e : list) {
         Builder b(vtCSQrySchedResp, 61);
         b.text(8, e.name, cp);
