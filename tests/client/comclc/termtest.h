@@ -37,6 +37,14 @@ inline std::string format(unsigned msgno, ...)
     return text.substr(0, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
+// A text as a terminal shows it: its line ends come out as CR LF.
+inline std::string onScreen(const std::string &text)
+{
+    std::string s;
+    for (char c : text) s += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return s;
+}
+
 // Frames of the result channel: a tag byte, a 4-byte length, the bytes.
 inline void sendFrame(int fd, char tag, const std::string &payload)
 {

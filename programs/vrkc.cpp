@@ -1,0 +1,17 @@
+// vrkc, the command-line backup client: one command from the command line, or a loop of commands typed at
+// the prompt or read from macro files. Everything is in the vrkclc library; the exit code is the return code
+// of the last command.
+#include "client/comclc/clcmain.h"
+#include "client/comclc/clsignon.h"
+#include <cstdint>
+
+// The session layer's sign-on hook: vrkc asks at the terminal.
+int gsLoginCallback(uint16_t code, void *record)
+{
+    return clcLoginCallback(code, record);
+}
+
+int main(int argc, char **argv)
+{
+    return vrcmain(argc, argv);
+}
