@@ -251,8 +251,11 @@ int vrcLoop(int argc, char **argv)
         if (cb->nodeName[0] == '\0') snprintf(cb->nodeName, sizeof cb->nodeName, "%s", o->machineName);
         if (Trace[TR_GENERAL]) {
             trPrintf(__FILE__, __LINE__, "\nCommand line operands are:\n");
+            // The operands of SET PASSWORD are passwords: they never reach the trace file.
+            const bool secret = cb->cmd == CMD_SET && cb->subCmd == SUB_PASSWORD;
             for (int i = 0; i < cb->operandCount; ++i)
-                trPrintf(__FILE__, __LINE__, "\toperand[%d] is '%s'\n", i, cb->operands[i]);
+                trPrintf(__FILE__, __LINE__, "\toperand[%d] is '%s'\n", i,
+                         secret && i > 0 ? "********" : cb->operands[i]);
         }
         if (o->tcpDebug) nlprintf(11290);
         if (cb->cmd == CMD_SCHEDULE) {

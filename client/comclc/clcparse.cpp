@@ -316,11 +316,13 @@ int parseOption(vrkcCB_t *cb, char *token, char *start, char **cursor, const clc
             return rc;
         }
     }
-    TRACE(TR_GENERAL, "Argument is: '%s', value: '%s'\n", token, *value ? value : "No value supplied");
-
     char keyword[CLC_LINE_SIZE];
     snprintf(keyword, sizeof keyword, "%s", token + 1);
     StrUpper(keyword);
+    // A password never reaches the trace file.
+    const bool secret = Abbrev(keyword, "PASSWORD", 3) != 0;
+    TRACE(TR_GENERAL, "Argument is: '%s', value: '%s'\n", token,
+          !*value ? "No value supplied" : secret ? "********" : value);
     uint16_t id = *keyword ? optGetOptionId(keyword) : static_cast<uint16_t>(OPT_END);
     if (id == OPT_END || id == OPT_LANGUAGE) {
         nlfprintf(stderr, 1107, token);

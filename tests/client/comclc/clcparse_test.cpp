@@ -219,3 +219,25 @@ TEST_F(Parser, MacroEndGivesNoCommand)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Parser, PasswordsStayOutOfTheTrace)
+{
+    PipeRun run = runWithPipes(
+        [this] {
+            if (!messages.begin("GENERAL")) return std::string("no trace");
+            std::string a0 = "vrkc", a1 = "q", a2 = "sess", a3 = "-passw=Secret9", a4 = "-quiet";
+            char *argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data()};
+            vrkcCB.line[0] = '\0';
+            int rc = clcParseCmdLine(5, argv, nullptr);
+            return std::to_string(rc) + "\n" + messages.end();
+        },
+        "");
+    EXPECT_EQ(run.result.substr(0, 2), "0\n") << run.err;
+    EXPECT_EQ(run.result.find("Secret9"), std::string::npos) << run.result;
+    EXPECT_NE(run.result.find("'-passw', value: '********'"), std::string::npos) << run.result;
+    EXPECT_NE(run.result.find("'-quiet', value: 'No value supplied'"), std::string::npos) << run.result;
+}
+
+} // namespace
