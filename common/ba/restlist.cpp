@@ -1,0 +1,326 @@
+// Restore list: entries in the restore object's pool, names interned in its hash table, a slot array grown
+// RM_LIST_GROWTH slots at a time, hard-link groups chained behind their first entry.
+#include "common/ba/restlist.h"
+#include "common/ba/hashtbl.h"
+#include "common/ba/pathstr.h"
+#include "common/filem/filespec.h"
+#include "common/mem/mempool.h"
+#include "common/mem/vrkmem.h"
+#include "common/opt/optobj.h"
+#include "common/ut/hooks.h"
+#include "common/ut/trace.h"
+#include "common/ut/vrktypes.h"
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+uint16_t RP_DEBUG = 0;
+
+namespace {
+
+constexpr int kPoolIncKB = 52;
+constexpr uint32_t kNameSpaceKeepName = 7;
+
+// Drops slots, hard-link table, hash table and pool after an out-of-memory failure.
+void dropList(RestoreObj *ro)
+{
+    if (ro->restList) VRK_FREE(ro->restList);
+    ro->restList = nullptr;
+    ro->count = ro->capacity = ro->chained = 0;
+    ro->hardLinks = nullptr;
+    rmDestroyMemPool(ro);
+}
+
+restEntry_t *makeEntry(RestoreObj *ro, const restSpec_t *spec, uint32_t fsID, const char *srvPath,
+                       const char *srvName, uint32_t connection, uint8_t tsaType, uint8_t nameSpace,
+                       const char *targetFs, const char *targetPath, const char *targetName, const Attrib *attr,
+                       const ServerAttrib *sAttr)
+{
+    auto *e = static_cast<restEntry_t *>(mpAlloc(ro->pool, sizeof(restEntry_t)));
+    if (e == nullptr) return nullptr;
+    memset(e, 0, sizeof *e);
+    e->objId = sAttr->objId;
+    e->active = sAttr->state == 1 ? 1 : 0;
+    e->attr = *attr;
+    for (int i = 0; i < 5; i++) e->orderKey[i] = sAttr->orderKey.word[i];
+    e->mountWait = optionObjectP != nullptr && optionObjectP->optP != nullptr && optionObjectP->optP->msgMode == 0 ? 1 : 0;
+    e->fsID = fsID;
+    int added = 0;
+    e->targetFs = hsHashName(ro->hashTable, ro->pool, targetFs ? targetFs : "", &added);
+    e->srvPath = hsHashName(ro->hashTable, ro->pool, srvPath ? srvPath : "", &added);
+    e->srvName = mpStrDup(ro->pool, srvName ? srvName : "");
+    if (!e->targetFs || !e->srvPath || !e->srvName) return nullptr;
+    e->connection = connection;
+    e->tsaType = tsaType;
+    e->nameSpace = nameSpace;
+    e->targetPath = targetPath ? hsHashName(ro->hashTable, ro->pool, targetPath, &added) : e->srvPath;
+    e->targetName = targetName ? mpStrDup(ro->pool, targetName) : e->srvName;
+    if (!e->targetPath || !e->targetName) return nullptr;
+    e->hasDestination = spec && spec->dest ? 1 : 0;
+    e->nextLink = nullptr;
+    return e;
+}
+
+int cmpKey(const restEntry_t *a, const restEntry_t *b)
+{
+    for (int i = 0; i < 5; i++)
+        if (a->orderKey[i] != b->orderKey[i]) return a->orderKey[i] < b->orderKey[i] ? -1 : 1;
+    return 0;
+}
+
+bool sameName(const restEntry_t *a, const restEntry_t *b)
+{
+    return a->fsID == b->fsID && strStrCmpFS(a->srvPath, b->srvPath) == 0 &&
+           strStrCmpFS(a->srvName, b->srvName) == 0;
+}
+
+bool isDir(const restEntry_t *e) { return (e->attr.kind & ATTR_TYPE_MASK) == ATTR_TYPE_DIR; }
+
+}  // namespace
+
+int rpAdd(RestoreObj *ro, restSpec_t *spec, uint32_t fsID, const char *srvPath, const char *srvName,
+          uint32_t connection, uint8_t tsaType, uint8_t nameSpace, const char *targetFs, const char *targetPath,
+          const char *targetName, const Attrib *attr, const ServerAttrib *sAttr)
+{
+    if (ro->busy) {
+        TRACE(TR_GENERAL, "rpAdd(): the restore object is busy; %s%s not added.\n", srvPath ? srvPath : "",
+              srvName ? srvName : "");
+        return 131;
+    }
+    if (ro->pool == MEMPOOL_INVALID) {
+        ro->pool = mpCreate(kPoolIncKB);
+        if (ro->pool == MEMPOOL_INVALID) return 102;
+        ro->restList = static_cast<restEntry_t **>(VRK_MALLOC(RM_LIST_GROWTH * sizeof(restEntry_t *)));
+        ro->hashTable = hsCreateHashTable(0);
+        if (ro->restList == nullptr || ro->hashTable == nullptr) {
+            dropList(ro);
+            return 102;
+        }
+        ro->capacity = RM_LIST_GROWTH;
+        ro->count = ro->chained = 0;
+        ro->hardLinks = nullptr;
+    }
+    // Grows before the slot is needed; a grown array keeps every slot.
+    if (ro->capacity <= ro->count + ro->chained) {
+        auto *grown = static_cast<restEntry_t **>(
+            VRK_REALLOC(ro->restList, (size_t(ro->capacity) + RM_LIST_GROWTH) * sizeof(restEntry_t *)));
+        if (grown == nullptr) {
+            TRACE(TR_MEMORY, "rpAdd(): the restore list cannot grow beyond %u slots.\n", ro->capacity);
+            dropList(ro);
+            return 102;
+        }
+        ro->restList = grown;
+        ro->capacity += RM_LIST_GROWTH;
+    }
+    restEntry_t *first = nullptr;
+    if (attr->kind & ATTR_MULTI_LINK) {
+        hardLinkNode_t **tail = &ro->hardLinks;
+        for (hardLinkNode_t *n = ro->hardLinks; n; n = n->next) {
+            if (n->slot < ro->count && SameLink(ro->restList[n->slot], attr, fsID)) {
+                first = ro->restList[n->slot];
+                break;
+            }
+            tail = &n->next;
+        }
+        if (first == nullptr) {
+            auto *n = static_cast<hardLinkNode_t *>(mpAlloc(ro->pool, sizeof(hardLinkNode_t)));
+            if (n == nullptr) {
+                dropList(ro);
+                return 102;
+            }
+            n->next = nullptr;
+            n->slot = ro->count;
+            *tail = n;
+        }
+    }
+    restEntry_t *e = makeEntry(ro, spec, fsID, srvPath, srvName, connection, tsaType, nameSpace, targetFs,
+                               targetPath, targetName, attr, sAttr);
+    if (e == nullptr) {
+        dropList(ro);
+        return 102;
+    }
+    if (first == nullptr) {
+        ro->restList[ro->count++] = e;
+    } else {
+        e->nextLink = first->nextLink;
+        first->nextLink = e;
+        ro->chained++;
+    }
+    if (RP_DEBUG) {
+        TRACE(TR_GENERAL, "rpAdd(): entry %u: %s%s\n", ro->count + ro->chained, e->srvPath, e->srvName);
+        DebugRestEntry(e);
+    }
+    return 0;
+}
+
+void rpDestroyRestList(RestoreObj *ro)
+{
+    if (ro->restList) VRK_FREE(ro->restList);
+    ro->restList = nullptr;
+    // The hard-link table names slots of the freed array: a later add starts a new one.
+    ro->count = ro->capacity = ro->chained = 0;
+    ro->hardLinks = nullptr;
+}
+
+int SameLink(const restEntry_t *entry, const Attrib *attr, uint32_t fsID)
+{
+    const attribPlat_t &a = entry->attr.plat, &b = attr->plat;
+    return a.inode == b.inode && a.mode == b.mode && a.uid == b.uid && a.gid == b.gid && a.mtime == b.mtime &&
+                   a.aclSize == b.aclSize && a.aclChecksum == b.aclChecksum &&
+                   entry->attr.size.hi == attr->size.hi && entry->attr.size.lo == attr->size.lo &&
+                   entry->fsID == fsID
+               ? 1
+               : 0;
+}
+
+fileSpec_t *GetDestName(const restEntry_t *entry)
+{
+    fileSpec_t *s = fmNewFileSpec(entry->targetFs, entry->targetPath ? entry->targetPath : entry->srvPath,
+                                  entry->targetName ? entry->targetName : entry->srvName);
+    if (s) fmSetConnection(s, entry->connection);
+    return s;
+}
+
+void SortRestList(restEntry_t **slots, uint32_t count)
+{
+    std::sort(slots, slots + count, [](const restEntry_t *a, const restEntry_t *b) {
+        SwitchProcess(0);
+        return cmpKey(a, b) < 0;
+    });
+}
+
+void rpSortUnique(RestoreObj *ro)
+{
+    std::sort(ro->restList, ro->restList + ro->count, [](const restEntry_t *a, const restEntry_t *b) {
+        SwitchProcess(0);
+        if (a->fsID != b->fsID) return a->fsID < b->fsID;
+        if (int c = strcoll(a->srvPath, b->srvPath)) return c < 0;
+        if (int c = strcoll(a->srvName, b->srvName)) return c < 0;
+        // Newest insert date first.
+        return memcmp(&a->attr.serverDate, &b->attr.serverDate, sizeof(nfDate)) > 0;
+    });
+}
+
+void MakeUnique(restEntry_t **slots, uint32_t count, int dirsOnly)
+{
+    for (uint32_t i = 0; i < count; i++)
+        for (restEntry_t *m = slots[i]; m; m = m->nextLink)
+            for (restEntry_t *later = m->nextLink; later; later = later->nextLink)
+                if (!later->done && sameName(m, later)) later->done = 1;
+    uint32_t start = 0;
+    auto close = [&](uint32_t end) {
+        uint32_t k = start;
+        while (k < end && slots[k]->done) k++;
+        for (uint32_t j = k + 1; j < end; j++)
+            if (!dirsOnly || isDir(slots[j])) slots[j]->done = 1;
+    };
+    for (uint32_t i = 1; i <= count; i++) {
+        SwitchProcess(0);
+        if (i == count || !sameName(slots[start], slots[i])) {
+            close(i);
+            start = i;
+        }
+    }
+}
+
+void nwSortRestList(restEntry_t **slots, uint32_t count)
+{
+    restEntry_t **split = std::partition(slots, slots + count, isDir);
+    std::sort(slots, split, [](const restEntry_t *a, const restEntry_t *b) {
+        SwitchProcess(0);
+        if (int c = strcoll(a->srvPath, b->srvPath)) return c < 0;
+        return strcoll(a->srvName, b->srvName) < 0;
+    });
+    for (restEntry_t **p = split; p != slots; p--) {
+        restEntry_t *e = *(p - 1);
+        const char *n = e->targetName ? e->targetName : "";
+        if (*n == '/') n++;
+        if (strcasecmp(n, ".SCHEMA") == 0) {
+            std::rotate(slots, p - 1, p);
+            break;
+        }
+    }
+    SortRestList(split, uint32_t(slots + count - split));
+}
+
+fileSpec_t *MakePreservePath(restSpec_t *spec, const char *hl, const char *ll, const fileSpec_t *source,
+                             const fileSpec_t *dest)
+{
+    if (hl == nullptr) hl = "";
+    if (ll == nullptr) ll = "";
+    if (dest == nullptr) {
+        fileSpec_t *t = fmFileSpecDup(source);
+        if (t == nullptr) return nullptr;
+        if (fmSetPathName(t, hl) != 0 || fmSetFileName(t, ll) != 0) {
+            fmDeleteFileSpec(t);
+            return nullptr;
+        }
+        if (!spec->wildcards && !spec->subdir) spec->flattened = 1;
+        return t;
+    }
+    std::string path = dest->hl ? dest->hl : "";
+    std::string name = ll;
+    const char *dll = dest->ll ? dest->ll : "";
+    if (*dll == '\0') {
+        const char *srcHl = source && source->hl ? source->hl : "";
+        const char delim = source ? source->dirDelimiter : '/';
+        // The source tail: the place of the source path's last delimiter in the server path.
+        const char *last = strrchr(srcHl, delim);
+        size_t tailAt = last ? size_t(last - srcHl) : 0;
+        if (tailAt > strlen(hl)) tailAt = strlen(hl);
+        const char *tail = hl + tailAt;
+        if (spec->wildcards || spec->subdir) {
+            switch (spec->preservePath) {
+            case 1: path += tail; break;
+            case 2: path += hl; break;
+            case 3:
+                if (*srcHl == '\0') {
+                    path += hl;
+                } else {
+                    const char *next = *tail ? strchr(tail + 1, delim) : nullptr;
+                    if (next) path += next;
+                }
+                break;
+            default: break;
+            }
+        } else if (spec->preservePath == 2) {
+            path += hl;
+        } else {
+            spec->flattened = 1;
+        }
+    } else {
+        name = dll;
+        if (dest->nameSpace != kNameSpaceKeepName) spec->flattened = 1;
+    }
+    if (path.size() >= STR_WORK_SIZE) return nullptr;
+    fileSpec_t *t = fmFileSpecDup(dest);
+    if (t == nullptr) return nullptr;
+    if (fmSetPathName(t, path.c_str()) != 0 || fmSetFileName(t, name.c_str()) != 0) {
+        fmDeleteFileSpec(t);
+        return nullptr;
+    }
+    return t;
+}
+
+void DebugRestEntry(const restEntry_t *e)
+{
+    TRACE(TR_GENERAL, "restore entry %s%s key %08x %08x %08x %08x %08x\n", e->srvPath, e->srvName, e->orderKey[0],
+          e->orderKey[1], e->orderKey[2], e->orderKey[3], e->orderKey[4]);
+}
+
+void TestRestList(restEntry_t **slots, uint32_t count)
+{
+    if (count > 16383) {
+        DebugRestEntry(slots[0]);
+        DebugRestEntry(slots[16384 < count ? 16384 : count - 1]);
+    }
+    bool ordered = true;
+    for (uint32_t i = 0; i < count; i++) {
+        DebugRestEntry(slots[i]);
+        bool zero = true;
+        for (uint32_t w : slots[i]->orderKey) zero = zero && w == 0;
+        if (!zero && i + 1 < count && cmpKey(slots[i], slots[i + 1]) >= 0) ordered = false;
+    }
+    TRACE(TR_GENERAL, "restore list of %u entries %s in restore order.\n", count, ordered ? "is" : "is not");
+}

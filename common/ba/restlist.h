@@ -1,0 +1,67 @@
+// The restore list of a restore object: one entry per object version a restore will bring back, with the
+// server's attributes, its restore-order key and the names it is written under. Hard-linked files are grouped
+// behind the first entry of their file. The list is sorted into the server's restore order for the run, or by
+// name for a pick list, where duplicate versions of one name are marked done.
+#pragma once
+#include "common/ba/restobj.h"
+#include "common/fio/fioattr.h"
+#include "common/ut/vruint64.h"
+#include <cstdint>
+
+struct restEntry_t {
+    vrUint64_t objId;           // the server's id of this version
+    uint32_t orderKey[5];       // restore-order key, most significant word first
+    Attrib attr;
+    uint32_t fsID;              // source file space
+    char *srvPath;              // interned
+    char *srvName;              // pool copy
+    char *targetFs;             // interned
+    char *targetPath;           // interned; the server path when none was given
+    char *targetName;           // pool copy; the server name when none was given
+    uint32_t connection;
+    uint8_t tsaType;
+    uint8_t nameSpace;
+    uint32_t done;              // finished, skipped or a duplicate: never sent again
+    uint32_t mountWait;         // ask the server to wait for volume mounts
+    uint32_t active;            // active version
+    uint32_t hasDestination;
+    restEntry_t *nextLink;      // next member of the same hard-link group
+};
+
+// Trace switch of the list: every added entry and the order self-check.
+extern uint16_t RP_DEBUG;
+
+// Adds one entry -> 0, 102 (out of memory; the list's pool is gone and the list must be discarded) or 131
+// (the object is busy). Null target path or name: the server's.
+int rpAdd(RestoreObj *ro, restSpec_t *spec, uint32_t fsID, const char *srvPath, const char *srvName,
+          uint32_t connection, uint8_t tsaType, uint8_t nameSpace, const char *targetFs, const char *targetPath,
+          const char *targetName, const Attrib *attr, const ServerAttrib *sAttr);
+// Frees the slot array; the entries stay in the pool until it is destroyed.
+void rpDestroyRestList(RestoreObj *ro);
+
+// 1 when the entry and the object of file space fsID are links of one file.
+int SameLink(const restEntry_t *entry, const Attrib *attr, uint32_t fsID);
+// A new specification (a pool of its own) of the entry's target, or null.
+fileSpec_t *GetDestName(const restEntry_t *entry);
+
+// Restore order: ascending restore-order key.
+void SortRestList(restEntry_t **slots, uint32_t count);
+// Name order: file-space id, server path, server name, newest insert date first.
+void rpSortUnique(RestoreObj *ro);
+// On a list in name order: every entry but the first not-done one of a name is marked done (only
+// directories when dirsOnly is 1); repeated names inside a hard-link group too.
+void MakeUnique(restEntry_t **slots, uint32_t count, int dirsOnly);
+// Order of lists whose file spaces have target-service-agent type 6: directories first by name, a ".SCHEMA"
+// directory at the very front, then the rest in restore order.
+void nwSortRestList(restEntry_t **slots, uint32_t count);
+
+// The target of the object with server path hl and name ll that the query of source found: a new
+// specification (a pool of its own) of the object itself when dest is null, else below or at dest as the
+// preserve-path mode says; may set the specification's flattened-target flag. Null when out of memory or
+// when the target path would not fit a working buffer.
+fileSpec_t *MakePreservePath(restSpec_t *spec, const char *hl, const char *ll, const fileSpec_t *source,
+                             const fileSpec_t *dest);
+
+// Traces every entry and whether the keys ascend strictly (debug only).
+void TestRestList(restEntry_t **slots, uint32_t count);
+void DebugRestEntry(const restEntry_t *entry);
