@@ -3,6 +3,11 @@
 #include "common/ba/restlist.h"
 #include "common/ba/hashtbl.h"
 #include "common/ba/pathstr.h"
+#include "common/ba/dirtree.h"
+#include "common/ba/rcout.h"
+#include "common/cu/cuqryresp.h"
+#include "common/cu/curtrv.h"
+#include "common/fio/fiolocal.h"
 #include "common/filem/filespec.h"
 #include "common/mem/mempool.h"
 #include "common/mem/vrkmem.h"
@@ -323,4 +328,96 @@ void TestRestList(restEntry_t **slots, uint32_t count)
         if (!zero && i + 1 < count && cmpKey(slots[i], slots[i + 1]) >= 0) ordered = false;
     }
     TRACE(TR_GENERAL, "restore list of %u entries %s in restore order.\n", count, ordered ? "is" : "is not");
+}
+
+namespace {
+
+bool before(const nfDate &a, const nfDate &b) { return memcmp(&a, &b, sizeof(nfDate)) < 0; }
+
+// Fills the callback record for an event about the queried object and its target.
+void describe(RestoreObj *ro, const restSpec_t *spec, const fileSpec_t *source, const char *hl, const char *ll,
+              Attrib *attr, fileSpec_t *target)
+{
+    rCallBackData *cb = ro->cbData;
+    if (cb == nullptr) return;
+    cb->fsID = source->fsID;
+    cb->srvPath = hl;
+    cb->srvName = ll;
+    cb->attr = attr;
+    cb->targetFs = target->fs;
+    cb->targetPath = target->hl;
+    cb->targetName = target->ll;
+    cb->sess = ro->sess;
+    cb->hasDestination = spec->dest ? 1 : 0;
+    cb->target = target;
+}
+
+}  // namespace
+
+int GetFiles2RestoreRetrieve(RestoreObj *ro, restSpec_t *spec, fileSpec_t *source, const fileSpec_t *dest,
+                             dirTree_t *tree, int kind)
+{
+    char hl[STR_WORK_SIZE], ll[STR_WORK_SIZE], description[RM_DESCRIPTION_SIZE];
+    uint32_t answers = 0;
+    for (;;) {
+        uint32_t fsID = 0;
+        Attrib attr{};
+        ServerAttrib sAttr{};
+        int rc = kind == RP_QUERY_BACKUP ? cuGetBackQryResp(ro->sess, &fsID, hl, ll, &attr, &sAttr)
+                                         : cuGetArchQryResp(ro->sess, &fsID, hl, ll, &attr, &sAttr, description);
+        if (rc == 121) return 0;
+        if (rc != 0) return rc;
+        TRACE(TR_GENERAL, "GetFiles2RestoreRetrieve(): received %s%s\n", hl, ll);
+        fileSpec_t *target = MakePreservePath(spec, hl, ll, source, dest);
+        if (target == nullptr) {
+            cuFlushServerStream(ro->sess);
+            return 102;
+        }
+        struct Drop {
+            fileSpec_t *t;
+            ~Drop() { fmDeleteFileSpec(t); }
+        } drop{target};
+        if (++answers % 1000 == 0 && ro->cbData) {
+            ro->cbData->examined = pkMake64(answers);
+            if (rmRaise(ro, RC_CB_FILESPROCESSED, 0) == RC_ABORT_BY_USER) {
+                cuFlushServerStream(ro->sess);
+                return RC_ABORT_BY_USER;
+            }
+        }
+        if (kind == RP_QUERY_BACKUP && ((spec->fromDateSet && before(sAttr.date1, spec->fromDate)) ||
+                                        (spec->toDateSet && before(spec->toDate, sAttr.date1))))
+            continue;
+        fmSetServerNameSpace(target, attr.nameSpace);
+        const uint16_t type = attr.kind & ATTR_TYPE_MASK;
+        if (type == ATTR_TYPE_FILE || type == ATTR_TYPE_SPECIAL || (attr.kind & ATTR_MULTI_LINK)) {
+            Attrib local{};
+            bool skip = false;
+            uint8_t mode = spec->replaceMode;
+            if (spec->ifNewer && fioGetAttrib(target, &local, 0) == 0 && !fioCmpforNewer(&attr, &local)) {
+                skip = true;
+                mode = RM_REPLACE_NONE;
+            } else if (!spec->ifNewer && spec->replaceMode == RM_REPLACE_NONE && type == ATTR_TYPE_FILE &&
+                       fioCheckFileAccess(target, 0) == 0) {
+                skip = true;
+            }
+            if (skip) {
+                describe(ro, spec, source, hl, ll, &attr, target);
+                if (ro->cbData) ro->cbData->replaceMode = mode;
+                if (rmRaise(ro, RC_CB_EXISTS, 0) == RC_ABORT_BY_USER) {
+                    cuFlushServerStream(ro->sess);
+                    return RC_ABORT_BY_USER;
+                }
+                continue;
+            }
+        }
+        if (type == ATTR_TYPE_DIR && !rcIsDirectoryNeeded(spec, dest ? 1 : 0, target, hl, ll)) continue;
+        rc = rpAdd(ro, spec, source->fsID, hl, ll, target->connection, uint8_t(source->tsaType),
+                   uint8_t(source->nameSpace), target->fs, target->hl, target->ll, &attr, &sAttr);
+        if (rc != 0) {
+            cuFlushServerStream(ro->sess);
+            return rc;
+        }
+        if (tree && (dest == nullptr || !spec->flattened)) dtInsDir(tree, hl, nullptr, nullptr);
+        spec->somethingAdded = 1;
+    }
 }

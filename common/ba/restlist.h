@@ -65,3 +65,13 @@ fileSpec_t *MakePreservePath(restSpec_t *spec, const char *hl, const char *ll, c
 // Traces every entry and whether the keys ascend strictly (debug only).
 void TestRestList(restEntry_t **slots, uint32_t count);
 void DebugRestEntry(const restEntry_t *entry);
+
+// Query kinds of the response reader.
+enum : int { RP_QUERY_BACKUP = 0, RP_QUERY_ARCHIVE = 1 };
+// Reads the answers of one backup or archive query of source into the list: each object given its target,
+// the date window (restore), the if-newer and replace-none tests (code 5 raised, the object left out), the
+// directories the preserve-path rules need; the server paths of added objects go into tree when one is given.
+// -> 0 at the end of the answers, 101 when the callback stopped it (the server's stream drained), or the
+// failure of a read or an add (the stream drained).
+int GetFiles2RestoreRetrieve(RestoreObj *ro, restSpec_t *spec, fileSpec_t *source, const fileSpec_t *dest,
+                             dirTree_t *tree, int kind);
