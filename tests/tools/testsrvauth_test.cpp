@@ -499,8 +499,20 @@ TEST_F(ServerAuth, AdministratorSignOn) {
         EXPECT_EQ(r[6], k.auth) << "authentication setting";
         if (k.result == 0 || k.before == Before::NodeSession) {
             // Administrator rights after an accepted sign-on; a refused one leaves a node session as it was.
-            auto [text, rc] = adminCommand(c, "SET MAXOBJECTS 9");
-            EXPECT_EQ(rc, k.result == 0 ? 0 : 4) << text;
+            // A session with a proven key sends its commands under that key.
+            Bytes command = admCmd("SET MAXOBJECTS 9");
+            if (k.result == 0 && k.before == Before::NodeSession) {
+                Bytes text = des.cipher(key, true, Bytes(command.begin() + 10, command.end()));
+                std::copy(text.begin(), text.end(), command.begin() + 10);
+            }
+            ASSERT_TRUE(c.send(command));
+            Bytes answer;
+            while (answer.size() < 7 || answer[answer.size() - 7] != 0xFF) {
+                Bytes v = c.verb();
+                ASSERT_EQ(verbType(v), 241u);
+                answer.insert(answer.end(), v.begin() + 4, v.end());
+            }
+            EXPECT_EQ(get16(answer, answer.size() - 6), k.result == 0 ? 0u : 4u);
         } else {
             ASSERT_TRUE(c.send(ping()));
             EXPECT_TRUE(c.closedByPeer());

@@ -255,7 +255,7 @@ TEST_F(PolicyVerbs, EventsAreKeptAndListed) {
     signOnAdmin(admin);
     auto [out, rc] = adminCommand(admin, "QUERY EVENTS NODE alpha");
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(out, "ALPHA 14500 KVL4500W Event disk happened.\nALPHA 14501 KVL4501W Second.\n");
+    EXPECT_EQ(out, "ALPHA 14500 KVL4500W Event disk happened.~\nALPHA 14501 KVL4501W Second.~\n");
     EXPECT_NE(srv.awaitLog({"S1 in 224 EventLog", "msg=14500", "inserts=1", "text=KVL4500W"}), "") << srv.logText();
 }
 

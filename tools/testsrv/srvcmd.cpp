@@ -1,6 +1,7 @@
 // The command language of the test server (see srvcmd.h): a table of commands, each a run of keywords, its
 // positional words and optional KEYWORD value pairs; settings go to the database, faults to the fault table.
 #include "tools/testsrv/srvcmd.h"
+#include "tools/testsrv/srvadm.h"
 #include "tools/testsrv/srvobjlay.h"
 #include "tools/testsrv/srvpol.h"
 #include "tools/testsrv/srvsched.h"
@@ -278,6 +279,14 @@ CmdResult cmdSched(Ctx &c) {
     return runSchedCommand(keywords, c.db, Words(c.w.begin() + static_cast<std::ptrdiff_t>(c.first), c.w.end()));
 }
 
+CmdResult cmdAdmin(Ctx &c) {
+    std::string keywords;
+    for (size_t i = 0; i < c.first; ++i)
+        keywords += (i ? " " : "") + upper(c.w[i]);
+    return runAdminTableCommand(keywords, c.db, c.faults,
+                                Words(c.w.begin() + static_cast<std::ptrdiff_t>(c.first), c.w.end()));
+}
+
 struct Command {
     const char *keywords; // blank-separated
     CmdResult (*run)(Ctx &);
@@ -308,6 +317,16 @@ constexpr Command kCommands[] = {
     {"SET RETRYPERIOD", cmdSched, -1},
     {"SET QUERYSCHEDPERIOD", cmdSched, -1},
     {"CONTACT NODE", cmdSched, -1},
+    {"QUERY NODE", cmdAdmin, -1},
+    {"QUERY ADMIN", cmdAdmin, -1},
+    {"REMOVE NODE", cmdAdmin, -1},
+    {"ECHO", cmdAdmin, -1},
+    {"SET RESPONSECHUNK", cmdAdmin, -1},
+    {"SET RESPONSEGAPS", cmdAdmin, -1},
+    {"CONSOLE MESSAGE", cmdAdmin, -1},
+    {"CONSOLE END", cmdAdmin, -1},
+    {"MOUNT REQUEST", cmdAdmin, -1},
+    {"MOUNT END", cmdAdmin, -1},
     {"SET", cmdSet, -1},
     {"FAULT", cmdFault, -1},
 };
@@ -456,13 +475,22 @@ std::string upper(std::string s) {
 }
 
 CmdResult ok(std::string line) {
-    return {kCmdOk, {std::move(line)}};
+    CmdResult r;
+    r.rc = kCmdOk;
+    r.lines.push_back(std::move(line));
+    return r;
 }
 CmdResult syntax(std::string why) {
-    return {kCmdSyntax, {std::move(why)}};
+    CmdResult r;
+    r.rc = kCmdSyntax;
+    r.lines.push_back(std::move(why));
+    return r;
 }
 CmdResult failed(std::string why) {
-    return {kCmdFailed, {std::move(why)}};
+    CmdResult r;
+    r.rc = kCmdFailed;
+    r.lines.push_back(std::move(why));
+    return r;
 }
 
 bool number(const std::string &word, unsigned long lo, unsigned long hi, unsigned long &out) {

@@ -31,6 +31,17 @@ struct Faults {
     uint32_t malformVerb = 0;        // the answer to corrupt; 0 for the session's first answer
     unsigned malformNth = 1;         // which of the session's answers of that verb, from 1
     unsigned cutRestoreAfter = 0; // next no-query restore: close its connection after this many stream verbs
+
+    // Not a fault but held the same way: the console messages and mount requests that the server pushes to
+    // administrators signed on in console or mount mode, in the order they were posted.
+    struct BoardEntry {
+        bool mount = false;
+        bool end = false; // the push of the sessions that reach this entry ends here
+        uint32_t number = 0;
+        std::string origin, text;
+    };
+    std::vector<BoardEntry> board;
+    size_t consoleNext = 0, mountNext = 0; // where the next console (mount) session starts on the board
 };
 
 // Server settings as the sessions read them at their start; stored in the settings table.
@@ -66,7 +77,9 @@ SessionFaults takeSessionFaults(Faults &faults);
 // Result of one command: 0 success, 3 syntax error or unknown command, 4 the command failed.
 struct CmdResult {
     int rc = 0;
-    std::vector<std::string> lines; // output, or the reason of a failure
+    std::vector<std::string> lines;     // output, or the reason of a failure
+    std::vector<unsigned char> records; // answer records (tables ...) that come before the lines' text records
+    uint32_t count = 0;                 // the count of the answer's end record
 };
 
 enum : int { kCmdOk = 0, kCmdSyntax = 3, kCmdFailed = 4 };

@@ -5,6 +5,7 @@
 // be delayed or corrupted on request.
 #include "tools/testsrv/srvsess.h"
 #include "common/ut/byteorder.h"
+#include "tools/testsrv/srvadm.h"
 #include "tools/testsrv/srvauth.h"
 #include "tools/testsrv/srvcmd.h"
 #include "tools/testsrv/srvlog.h"
@@ -41,7 +42,9 @@ constexpr unsigned kTypeAdminGeneral = 7;
 constexpr unsigned kTypeAdminUpdate = 8;
 constexpr unsigned kResultExpired = 2;
 constexpr unsigned kResultRefused = 3; // not registered; for an administrator also a refused password
-constexpr size_t kAdmRespChunk = 32000;
+constexpr unsigned kTypeAdminConsole = 6;
+constexpr unsigned kTypeAdminMount = 10;
+constexpr int kPushPollMs = 100; // how often a console or mount session looks at its board
 
 enum class Read { Verb, Closed, Bad };
 // AuthKey: the client's session key and nonce are due; AuthProof: its answer to the server's nonce.
@@ -83,6 +86,9 @@ class Session {
     void onEndTxn(const Verb &v);
     void onConfirm();
     void onAdmCmd(const Verb &v, const Parsed &p);
+    std::string commandText(const Verb &v, const Parsed &p);
+    bool sendAnswer(const std::vector<unsigned char> &stream);
+    bool push();
     bool onObjectVerb(const Verb &v, const Parsed &p, bool inTxn);
 
     int fd_;
@@ -108,6 +114,8 @@ class Session {
     unsigned char passwordKey_[8] = {}; // of the signing-on account, until the challenge is answered
     Challenge auth_;
     Txn txn_;
+    AdmUnit unit_;        // an administrator's work not yet committed
+    bool pushDone_ = false; // a console or mount session has had its board pushed to its end
 };
 
 void Session::run(const std::string &dir) {
@@ -119,6 +127,9 @@ void Session::run(const std::string &dir) {
     }
     set_ = ServerSettings::load(db_);
     while (!ended_) {
+        if (admin_ && state_ == State::SignedOn && !pushDone_ &&
+            (clientType_ == kTypeAdminConsole || clientType_ == kTypeAdminMount) && !push())
+            break;
         Verb v;
         Parsed p;
         if (!nextVerb(v, p))
@@ -145,7 +156,7 @@ bool Session::nextVerb(Verb &v, Parsed &p) {
     why = checkLayout(v, p);
     std::string fields = why.empty() ? describe(v, set_.codePage) : std::string();
     if (why.empty() && v.type == vtAdmCmd)
-        fields += " cmd=" + token(maskedCommand(textFrom(v, p.fields[0], set_.codePage)));
+        fields += " cmd=" + token(maskedCommand(commandText(v, p)));
     logVerb(id_, true, v, fields);
     if (dropAfter_ && received_ >= dropAfter_) {
         end("fault: connection dropped after " + std::to_string(received_) + " verbs");
@@ -765,36 +776,74 @@ void Session::onEndTxn(const Verb &v) {
     send(b.finish());
 }
 
-void Session::onAdmCmd(const Verb &v, const Parsed &p) {
-    std::string text = textFrom(v, p.fields[0], set_.codePage);
-    CmdResult r;
-    if (!admin_) {
-        r = {kCmdFailed, {"command refused: the session is not signed on as an administrator"}};
-    } else {
-        logServer("session %u: administrator %s: %s", id_, name_.c_str(), maskedCommand(text).c_str());
-        r = runCommand(text, db_, faults_);
-    }
-    std::fill(text.begin(), text.end(), '\0');
-    // The answer stream: a text record per line, then the end record with the result.
-    std::vector<unsigned char> stream;
-    for (const std::string &line : r.lines) {
-        std::string t = line.substr(0, 0xFFFF);
-        toServerCodePage(set_.codePage, reinterpret_cast<unsigned char *>(t.data()), t.size());
-        stream.push_back(1);
-        stream.push_back(static_cast<unsigned char>(t.size() >> 8));
-        stream.push_back(static_cast<unsigned char>(t.size()));
-        stream.insert(stream.end(), t.begin(), t.end());
-    }
-    unsigned char endRecord[7] = {0xFF};
-    SetTwo(endRecord + 1, static_cast<unsigned>(r.rc));
-    SetFour(endRecord + 3, 0);
-    stream.insert(stream.end(), endRecord, endRecord + 7);
-    for (size_t at = 0; at < stream.size(); at += kAdmRespChunk) {
-        size_t n = std::min(kAdmRespChunk, stream.size() - at);
-        Builder b(vtAdmCmdResp, 4 + n);
-        b.bytes(4, stream.data() + at, n);
+// The command text: under the session key when the sign-on proved one, in the server's code page.
+std::string Session::commandText(const Verb &v, const Parsed &p) {
+    const Field &f = p.fields[0];
+    std::string text(reinterpret_cast<const char *>(v.bytes.data() + f.start), f.length);
+    if (auth_.established())
+        cipherUnder(auth_.sessionKey(), false, reinterpret_cast<unsigned char *>(text.data()), text.size());
+    toClientCodePage(set_.codePage, reinterpret_cast<unsigned char *>(text.data()), text.size());
+    return text;
+}
+
+// An answer stream in AdmCmdResp verbs of the size SET RESPONSECHUNK asks, empty ones between them with SET
+// RESPONSEGAPS ON.
+bool Session::sendAnswer(const std::vector<unsigned char> &stream) {
+    for (const std::vector<unsigned char> &payload : admPayloads(stream, admChunk(db_), admGaps(db_))) {
+        Builder b(vtAdmCmdResp, 4 + payload.size());
+        if (!payload.empty())
+            b.bytes(4, payload.data(), payload.size());
         if (!send(b.finish()))
-            return;
+            return false;
+    }
+    return true;
+}
+
+void Session::onAdmCmd(const Verb &v, const Parsed &p) {
+    AdmRequest request;
+    request.text = commandText(v, p);
+    request.commit = v.u8(8) == 1;
+    request.confirm = v.u8(9) == 1;
+    request.codePage = set_.codePage;
+    AdmAnswer answer;
+    if (!admin_) {
+        answer = refusedCommand(set_.codePage);
+    } else {
+        logServer("session %u: administrator %s: %s", id_, name_.c_str(), maskedCommand(request.text).c_str());
+        answer = runAdminCommand(request, db_, faults_, unit_);
+    }
+    std::fill(request.text.begin(), request.text.end(), '\0');
+    if (answer.halt) {
+        end("HALT");
+        return;
+    }
+    sendAnswer(answer.stream);
+}
+
+// A console or mount session: the board's entries are sent as they are posted, until an end entry or a verb
+// from the client comes -> false when the session ended meanwhile.
+bool Session::push() {
+    BoardCursor cursor = boardStart(faults_, clientType_ == kTypeAdminMount);
+    for (;;) {
+        std::vector<unsigned char> stream;
+        if (boardTake(faults_, cursor, set_.codePage, stream) && !sendAnswer(stream))
+            return false;
+        if (cursor.ended) {
+            pushDone_ = true;
+            return true;
+        }
+        struct pollfd pfd {
+            fd_, POLLIN, 0
+        };
+        int pr = poll(&pfd, 1, kPushPollMs);
+        if (pr > 0) {
+            pushDone_ = true;
+            return true;
+        }
+        if (pr < 0 && errno != EINTR) {
+            end(strerror(errno));
+            return false;
+        }
     }
 }
 
