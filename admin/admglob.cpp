@@ -126,18 +126,30 @@ unsigned admErrorMessageFor(int rc)
     return kUnknownCodeMessage;
 }
 
+namespace {
+
+std::string formatted(unsigned msgno, ...)
+{
+    va_list args;
+    va_start(args, msgno);
+    std::string text = admFormatMessage(msgno, args);
+    va_end(args);
+    return text;
+}
+
+} // namespace
+
 void DisplayErrorMessage(int rc)
 {
     unsigned msgno = admErrorMessageFor(rc);
     if (msgno == 0) return;
     // The two messages that carry an insert get theirs; the others take none.
-    if (msgno == kUnknownCodeMessage) {
-        OutMsg(msgno, 0, rc);
-    } else if (msgno == kGatewayMessage) {
-        OutMsg(msgno, 0, kNoGateway);
-    } else {
-        OutMsg(msgno, 0);
-    }
+    std::string text = msgno == kUnknownCodeMessage ? formatted(msgno, rc)
+                       : msgno == kGatewayMessage   ? formatted(msgno, kNoGateway)
+                                                    : formatted(msgno);
+    // Messages shared with the other programs may leave the line end to the caller: the report is a line.
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    OutText(text.c_str(), 0);
 }
 
 void InitializeSessionValues(Sess_o *sess)

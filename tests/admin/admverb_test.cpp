@@ -179,6 +179,8 @@ TEST_F(AdmVerb, WrongVerbOutsideInteractiveModeEndsTheProgram)
     link.feed(fakelink::verb(24)); // a Ping where the answer is due
     EXPECT_EXIT(ProcessCommandResponse(sess), testing::ExitedWithCode(136), "");
     const std::string out = output();
+    EXPECT_NE(out.find("KVL1026E The session with the server broke down"), std::string::npos) << out;
+    EXPECT_LT(out.find("KVL1026E"), out.find("KVL8001E"));
     EXPECT_NE(out.find("KVL8001E The command ended with return code 136."), std::string::npos) << out;
     EXPECT_NE(out.find("KVL8064W"), std::string::npos) << out;
     EXPECT_NE(out.find("KVL8002I The highest return code was 136."), std::string::npos) << out;
