@@ -18,6 +18,7 @@
 #include "common/ut/vrcore.h"
 #include "common/ut/vrktypes.h"
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -241,9 +242,11 @@ void DisplayProcessingOptions()
 
 void admMain(int argc, char **argv)
 {
-    vrCoreInit();
+    // Without the core there is not even a message to show.
+    int rc = vrCoreInit();
+    if (rc != RC_OK) exit(rc);
     new_TraceObject();
-    int rc = InitializeEnvironment();
+    rc = InitializeEnvironment();
     if (rc != RC_OK) ExitProgram(rc);
 
     optionObjectP = new_optionObject(CLIENT_ADMIN, nullptr);
