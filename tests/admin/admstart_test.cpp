@@ -116,6 +116,11 @@ TEST_F(StartUp, HaltEndsWithoutWaitingForAnAnswer)
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(commands(), (Strings{"1 0 halt"}));
     EXPECT_FALSE(server.sessionLog(1, "close HALT").empty());
+    // Interactively the server asks first; once confirmed, the program ends with the session.
+    admrun::RunResult asked = run({"-admin=boss", "-password=bosspw"}, "halt\ny\necho text never\n");
+    EXPECT_EQ(asked.status, 0) << asked.out;
+    EXPECT_EQ(commands(), (Strings{"1 0 halt", "1 1 halt", "1 0 halt"}));
+    EXPECT_FALSE(asked.out.find("never") != std::string::npos);
 }
 
 TEST_F(StartUp, ConsoleAndMountModeShowWhatTheServerPushes)
@@ -143,7 +148,7 @@ TEST_F(StartUp, ConsoleAndMountModeShowWhatTheServerPushes)
 TEST_F(StartUp, TerminalAsksForNameAndPasswordWithoutEchoingIt)
 {
     start(std::string(admrun::kInit) + "SET AUTHENTICATION ON\n"); // else no password is needed
-    ptyrun::Result r = runOnTerminal({}, {{"Administrator name:", "boss\n"}, {"Password:", "bosspw\n"},
+    ptyrun::Result r = runOnTerminal({}, {{"Administrator name:", "boss\n"}, {"Password:", "bosspw\n", true},
                                           {"vrkadmc>", "echo text hello~\n"}, {"vrkadmc>", "quit\n"}});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.answered, 4u) << r.output;
@@ -151,7 +156,8 @@ TEST_F(StartUp, TerminalAsksForNameAndPasswordWithoutEchoingIt)
     EXPECT_TRUE(has(r.output, "Signed on to the server.")) << r.output;
     EXPECT_TRUE(has(r.output, "hello\n")) << r.output;
 
-    ptyrun::Result named = runOnTerminal({"-admin=boss"}, {{"Password:", "bosspw\n"}, {"vrkadmc>", "quit\n"}});
+    ptyrun::Result named =
+        runOnTerminal({"-admin=boss"}, {{"Password:", "bosspw\n", true}, {"vrkadmc>", "quit\n"}});
     EXPECT_EQ(named.status, 0) << named.output;
     EXPECT_FALSE(has(named.output, "Administrator name:")) << named.output;
 }
@@ -161,10 +167,17 @@ TEST_F(StartUp, ExpiredPasswordIsReplacedAfterTheOldOneAndTwoMatchingNewOnes)
     start(std::string(admrun::kInit) + "SET AUTHENTICATION ON\nEXPIRE ADMIN boss\n");
     ptyrun::Result r =
         runOnTerminal({"-admin=boss", "-password=bosspw"},
-                      {{"The password has expired.", ""}, {"Password:", "bosspw\n"}, {"New password:", "one\n"},
-                       {"New password again:", "two\n"}, {"differ", ""}, {"New password:", "\n"},
-                       {"New password again:", "\n"}, {"not accepted", ""}, {"New password:", "fresh\n"},
-                       {"New password again:", "fresh\n"}, {"vrkadmc>", "quit\n"}});
+                      {{"The password has expired.", ""},
+                       {"Password:", "bosspw\n", true},
+                       {"New password:", "one\n", true},
+                       {"New password again:", "two\n", true},
+                       {"differ", ""},
+                       {"New password:", "\n", true},
+                       {"New password again:", "\n", true},
+                       {"not accepted", ""},
+                       {"New password:", "fresh\n", true},
+                       {"New password again:", "fresh\n", true},
+                       {"vrkadmc>", "quit\n"}});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.answered, 11u) << r.output;
     admrun::RunResult after = run({"-admin=boss", "-password=fresh", "echo", "text", "x"});

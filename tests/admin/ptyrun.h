@@ -19,6 +19,7 @@ namespace ptyrun {
 struct Answer {
     std::string after; // type the answer once this text has appeared after the last awaited text
     std::string text;  // what is typed
+    bool secret = false; // typed only once the terminal no longer echoes (a password being read)
 };
 
 struct Result {
@@ -69,6 +70,11 @@ inline Result run(const std::function<void()> &child, int rows, int columns, con
     while (open && std::chrono::steady_clock::now() < until) {
         size_t at = r.answered < answers.size() ? seen.find(answers[r.answered].after, mark) : std::string::npos;
         if (at != std::string::npos) {
+            struct termios t {};
+            if (answers[r.answered].secret && tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO)) {
+                usleep(5000);
+                continue;
+            }
             const std::string &text = answers[r.answered].text;
             if (write(master, text.data(), text.size()) != static_cast<ssize_t>(text.size())) break;
             mark = at + answers[r.answered].after.size();

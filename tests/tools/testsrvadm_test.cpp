@@ -192,6 +192,7 @@ TEST_F(AdminAnswers, HaltEndsTheSessionWithoutAnAnswer) {
     ASSERT_TRUE(srv.start(kInit));
     Conn c(srv.port());
     signOnAdmin(c);
+    EXPECT_EQ(result(command(c, "HALT", 1, 1)), 1u) << "asked first when it may";
     c.send(admCmd("HALT"));
     EXPECT_TRUE(c.closedByPeer());
     EXPECT_NE(srv.awaitLog({"S1 close HALT"}), "");

@@ -381,11 +381,14 @@ AdmAnswer runAdminCommand(const AdmRequest &request, Db &db, Faults &faults, Adm
     Words words;
     std::string first = firstWord(request.text, words);
     CmdResult r;
-    if (first == "HALT" && words.size() == 1) {
+    if (first == "HALT" && words.size() == 1 && !request.confirm) {
         answer.halt = true;
         return answer;
     }
-    if ((first == "COMMIT" || first == "ROLLBACK") && words.size() == 1) {
+    if (first == "HALT" && words.size() == 1) {
+        r.rc = kConfirmResult;
+        r.lines.push_back("This command ends the session; it needs confirmation.");
+    } else if ((first == "COMMIT" || first == "ROLLBACK") && words.size() == 1) {
         if (unit.open) {
             std::string why = db.exec(first.c_str());
             unit.open = false;
