@@ -126,11 +126,11 @@ TEST_F(Output, SignOnNoticesGoToStandardErrorAndSomeCodesShowNothing)
         std::string err;
     };
     const Case cases[] = {
-        {LOGIN_MESSAGE, 1, "KVL1801E The node could not be registered.\nKVL1507I Ask the server's administrator to "
-                           "register the node.\n"},
+        {LOGIN_MESSAGE, 1, "KVL1801E The node could not be registered.\nKVL1507E Only the super-user may set "
+                           "the password of this node.\n"},
         {LOGIN_MESSAGE, 4, "KVL1312E The password was not changed.\n"},
-        {LOGIN_MESSAGE, 6, "KVL1144W The server does not check passwords: authentication is off.\n"},
-        {LOGIN_MESSAGE, 10, "KVL1051E The password was not accepted.\n"},
+        {LOGIN_MESSAGE, 6, "KVL1144I Authentication is off on the server.\n"},
+        {LOGIN_MESSAGE, 10, "KVL1051E The password was not accepted: it is empty or not valid.\n"},
         {LOGIN_MESSAGE, 7, ""},
         {LOGIN_REGISTER, 0, ""},
         {LOGIN_CONNECTION_INFO, 0, ""},
@@ -167,8 +167,9 @@ TEST_F(Output, SignedOnDataIsShownOnlyWhenAsked)
     EXPECT_EQ(output(), "");
     rec.show = 1;
     EXPECT_EQ(gsLoginCallback(LOGIN_SIGNED_ON, &rec), 0);
-    EXPECT_EQ(output(), "Signed on to the server.\nServer: SRV (Linux)\nServer level: 3.1.0.0\n"
-                        "Server date: 02/29/2024 13:45:07\nAuthenticated: 03/01/2024 08:00:00\n");
+    EXPECT_EQ(output(), "KVL1109I A session with the server is established:\n  Server: SRV, type Linux\n"
+                        "  Server version 3, release 1, level 0.0\n  Server date and time: 02/29/2024 13:45:07\n"
+                        "  Last access: 03/01/2024 08:00:00\n");
 }
 
 TEST_F(Output, NameIsAskedOnlyWhenMissingAndPasswordsOnlyAtATerminal)

@@ -120,7 +120,7 @@ TEST_F(Loop, MacrosNestAtMostTenDeep)
     start();
     file("self.mac", "macro self.mac\n");
     admrun::RunResult r = run(kLogin, "macro self.mac\necho text done\n");
-    EXPECT_TRUE(has(r.out, "Macros can be nested at most 10 deep.")) << r.out;
+    EXPECT_TRUE(has(r.out, "KVL1145E Ten macro files are open already")) << r.out;
     EXPECT_TRUE(has(r.out, "\ndone")) << "the loop reads on from standard input";
     EXPECT_EQ(r.status, 16);
 }

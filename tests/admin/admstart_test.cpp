@@ -42,7 +42,7 @@ TEST_F(StartUp, RefusedCommandLinesEndWithTheirCodesBeforeAnySignOn)
         admrun::RunResult r = run(c.args);
         EXPECT_EQ(r.status, c.status) << r.out;
         EXPECT_TRUE(has(r.out, c.message)) << r.out;
-        EXPECT_FALSE(has(r.out, "Signed on")) << r.out;
+        EXPECT_FALSE(has(r.out, "session with the server is established")) << r.out;
     }
     EXPECT_TRUE(commands().empty());
 }
@@ -153,7 +153,7 @@ TEST_F(StartUp, TerminalAsksForNameAndPasswordWithoutEchoingIt)
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.answered, 4u) << r.output;
     EXPECT_FALSE(has(r.output, "bosspw")) << "the password is not shown: " << r.output;
-    EXPECT_TRUE(has(r.output, "Signed on to the server.")) << r.output;
+    EXPECT_TRUE(has(r.output, "A session with the server is established")) << r.output;
     EXPECT_TRUE(has(r.output, "hello\n")) << r.output;
 
     ptyrun::Result named =
@@ -167,16 +167,16 @@ TEST_F(StartUp, ExpiredPasswordIsReplacedAfterTheOldOneAndTwoMatchingNewOnes)
     start(std::string(admrun::kInit) + "SET AUTHENTICATION ON\nEXPIRE ADMIN boss\n");
     ptyrun::Result r =
         runOnTerminal({"-admin=boss", "-password=bosspw"},
-                      {{"The password has expired.", ""},
+                      {{"has expired.", ""},
                        {"Password:", "bosspw\n", true},
                        {"New password:", "one\n", true},
-                       {"New password again:", "two\n", true},
+                       {"Enter the new password again:", "two\n", true},
                        {"differ", ""},
                        {"New password:", "\n", true},
-                       {"New password again:", "\n", true},
+                       {"Enter the new password again:", "\n", true},
                        {"not accepted", ""},
                        {"New password:", "fresh\n", true},
-                       {"New password again:", "fresh\n", true},
+                       {"Enter the new password again:", "fresh\n", true},
                        {"vrkadmc>", "quit\n"}});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.answered, 11u) << r.output;
