@@ -79,10 +79,6 @@ int VrcRestartTop()
 {
     return notAvailable("RESTART RESTORE");
 }
-int Help(int)
-{
-    return notAvailable("HELP");
-}
 int VrcSchedule(vrkcCB_t *)
 {
     return notAvailable("SCHEDULE");

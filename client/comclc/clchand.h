@@ -1,5 +1,5 @@
 // Command handlers of vrkc that the dispatcher calls. The backup, archive, restore and retrieve commands, the
-// deletions, CANCEL, RESTART, HELP and the scheduler are not part of this client yet: they report that the
+// deletions, CANCEL, RESTART and the scheduler are not part of this client yet: they report that the
 // command is not available and refuse it. QUERY runs the sub-commands that need no listing of the server's
 // inventory, SET runs SET PASSWORD, and MACRO reads commands from a file.
 #pragma once
@@ -22,6 +22,7 @@ int VrcCancelTop();
 int VrcRestartTop();
 // Opens the file of operand 0 as the next input level -> 0, or -1 after its message.
 int VrcMacro();
+// HELP: the help viewer (common/hlp/hlpview.h).
 int Help(int mode);
 // The SCHEDULE command once its password and mode checks have passed -> the scheduler's result.
 int VrcSchedule(vrkcCB_t *cb);

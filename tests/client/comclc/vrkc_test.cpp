@@ -105,8 +105,9 @@ TEST_F(Vrkc, BatchCommandsAndExitCodes)
         {{"res", "-latest", "-pick"}, 1, format(1117)},
         {{"q", "ts"}, 255, ""},
         {{"inc", "-nodename=other"}, 255, format(1107, "-nodename")},
+        // HELP without an installed help file: its message on the output, and a failure.
+        {{"help"}, 255, ""},
         // Commands still to come are refused by name.
-        {{"help"}, 1, format(1821, "HELP")},
         {{"cancel", "restore"}, 1, format(1821, "CANCEL RESTORE")},
         {{"delete", "filespace"}, 1, format(1821, "DELETE FILESPACE")},
     };
