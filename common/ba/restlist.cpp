@@ -7,6 +7,10 @@
 #include "common/ba/rcout.h"
 #include "common/cu/cuqryresp.h"
 #include "common/cu/curtrv.h"
+#include "common/cu/cuarch.h"
+#include "common/cu/cuback.h"
+#include "common/cu/cutxn.h"
+#include "common/com/sessobj.h"
 #include "common/fio/fiolocal.h"
 #include "common/filem/filespec.h"
 #include "common/mem/mempool.h"
@@ -420,4 +424,84 @@ int GetFiles2RestoreRetrieve(RestoreObj *ro, restSpec_t *spec, fileSpec_t *sourc
         if (tree && (dest == nullptr || !spec->flattened)) dtInsDir(tree, hl, nullptr, nullptr);
         spec->somethingAdded = 1;
     }
+}
+
+namespace {
+
+struct SpecCopy {
+    fileSpec_t *s;
+    ~SpecCopy() { fmDeleteFileSpec(s); }
+};
+
+// Sends the query of spec's operation for query (object-type filter objType) -> the query's code.
+int sendQuery(RestoreObj *ro, const restSpec_t *spec, fileSpec_t *query, uint8_t objType)
+{
+    static const nfDate minusInf{}, plusInf{{0xFF, 0xFF}, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const char *owner = spec->owner[0] ? spec->owner : nullptr;
+    if (spec->operation == RM_OP_RESTORE)
+        return cuBackQry(ro->sess, spec->node, query, objType, 0, 0, owner, uint8_t(ro->activeState), 1,
+                         spec->pitSet ? &spec->pitDate : &minusInf);
+    return cuArchQry(ro->sess, spec->node, query, objType, 0, 0, owner, 1,
+                     spec->fromDateSet ? &spec->fromDate : &minusInf, spec->toDateSet ? &spec->toDate : &plusInf,
+                     &minusInf, &plusInf, spec->description);
+}
+
+int readKind(const restSpec_t *spec) { return spec->operation == RM_OP_RESTORE ? RP_QUERY_BACKUP : RP_QUERY_ARCHIVE; }
+
+int topLevelDirs(RestoreObj *ro, restSpec_t *spec)
+{
+    if (spec->filesOnly || spec->source->hl == nullptr || spec->source->hl[0] == '\0') return 0;
+    fileSpec_t *walk = fmFileSpecDup(spec->source);
+    if (walk == nullptr) return 102;
+    SpecCopy keep{walk};
+    while (walk->hl[0] != '\0') {
+        fmMoveHLtoLL(walk);
+        fileSpec_t *target = MakePreservePath(spec, walk->hl, walk->ll, spec->source, spec->dest);
+        if (target == nullptr) return 102;
+        SpecCopy keepTarget{target};
+        if (!rcIsDirectoryNeeded(spec, 1, target, walk->hl, walk->ll)) break;
+        if (fioCheckFileAccess(target, 0) != 0) {
+            int rc = cuBeginTxn(ro->sess);
+            if (rc != 0) return rc;
+            rc = sendQuery(ro, spec, walk, RM_FILTER_DIRS);
+            if (rc != 0) return rc;
+            rc = GetFiles2RestoreRetrieve(ro, spec, spec->source, spec->dest, nullptr, readKind(spec));
+            if (rc != 0 && rc != 121) return rc == 2 ? 0 : rc;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int GetTopLevelDir2Restore(RestoreObj *ro, restSpec_t *spec) { return topLevelDirs(ro, spec); }
+int GetTopLevelDir2Retrieve(RestoreObj *ro, restSpec_t *spec) { return topLevelDirs(ro, spec); }
+
+int rpBuildRestList(RestoreObj *ro, restSpec_t *spec)
+{
+    if (spec->operation == RM_OP_ARCHDEL) return 109;   // archive deletions are listed elsewhere
+    TRACE(TR_GENERAL, "rpBuildRestList(): node %s owner %s source %s%s\n", spec->node, spec->owner,
+          spec->source->hl, spec->source->ll);
+    cuBeginTxn(ro->sess);
+    fileSpec_t *query = fmFileSpecDup(spec->source);
+    if (query == nullptr) return 102;
+    SpecCopy keep{query};
+    int rc = sendQuery(ro, spec, query, uint8_t(ro->objTypeFilter));
+    if (rc != 0) return rc;
+    rc = GetFiles2RestoreRetrieve(ro, spec, spec->source, spec->dest, nullptr, readKind(spec));
+    if (rc != 0 && rc != 2) return rc;
+    const bool firstFound = rc == 0;
+    if (spec->subdir) {
+        fileSpec_t *sub = fmFileSpecDup(spec->source);
+        if (sub == nullptr) return 102;
+        SpecCopy keepSub{sub};
+        if (fmConCat(sub, sub->dirDelimiterStr, FM_CAT_HL) != 0 || fmConCat(sub, "*", FM_CAT_HL) != 0) return 102;
+        cuBeginTxn(ro->sess);
+        rc = sendQuery(ro, spec, sub, uint8_t(ro->objTypeFilter));
+        if (rc == 0) rc = GetFiles2RestoreRetrieve(ro, spec, spec->source, spec->dest, nullptr, readKind(spec));
+        if (rc != 0 && rc != 2) return rc;
+        if (rc == 2 && firstFound) rc = 0;
+    }
+    int top = topLevelDirs(ro, spec);
+    return top == 2 ? 0 : top != 0 ? top : (spec->somethingAdded ? 0 : 2);
 }

@@ -75,3 +75,12 @@ enum : int { RP_QUERY_BACKUP = 0, RP_QUERY_ARCHIVE = 1 };
 // failure of a read or an add (the stream drained).
 int GetFiles2RestoreRetrieve(RestoreObj *ro, restSpec_t *spec, fileSpec_t *source, const fileSpec_t *dest,
                              dirTree_t *tree, int kind);
+
+// Builds the list of a restore or retrieve by query: the source, its subtree with subdirectories, and the
+// parent directories the targets need. -> 0, 2 when nothing matched, 101 when the callback stopped it, or
+// the failure of a query or an add. Whether anything was added is in the specification's something-added flag.
+int rpBuildRestList(RestoreObj *ro, restSpec_t *spec);
+// Queries the parent directories of the source, from the nearest up, while the preserve-path rules need them
+// and their targets do not exist -> 0, or the failure of a transaction start or a query.
+int GetTopLevelDir2Restore(RestoreObj *ro, restSpec_t *spec);
+int GetTopLevelDir2Retrieve(RestoreObj *ro, restSpec_t *spec);

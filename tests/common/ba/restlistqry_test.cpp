@@ -7,6 +7,7 @@
 #include "common/filem/filespec.h"
 #include "tests/common/ba/restfixture.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -131,6 +132,32 @@ TEST_F(ListQuery, ReplaceNoneLeavesExistingTargetsOut)
     std::map<std::string, resttest::Version> all = versions();
     EXPECT_EQ(all.size(), 5u);
     EXPECT_EQ(all.count("/d/sub/c"), 1u);
+}
+
+TEST_F(ListQuery, BuildByQueryWithParentsAndRestoreOrder)
+{
+    begin(RM_REPLACE_ALL);
+    rmSetactiveState(ro, RM_ACTIVE_ONLY);
+    ro->objTypeFilter = RM_FILTER_ANY;
+    EXPECT_EQ(rpBuildRestList(ro, &rs), 0);
+    // The source directory itself comes along as the parent the targets need.
+    EXPECT_EQ(targets(), (std::set<std::string>{"/d", "/d/a", "/d/b", "/d/l1", "/d/sub", "/d/sub/c"}));
+    SortRestList(ro->restList, ro->count);
+    for (uint32_t i = 1; i < ro->count; i++) {
+        const uint32_t *a = ro->restList[i - 1]->orderKey, *b = ro->restList[i]->orderKey;
+        EXPECT_TRUE(std::lexicographical_compare(a, a + 5, b, b + 5) || std::equal(a, a + 5, b)) << i;
+    }
+
+    // Nothing matches: 2, nothing added, the session in step.
+    begin(RM_REPLACE_ALL);
+    rmSetactiveState(ro, RM_ACTIVE_ONLY);
+    ro->objTypeFilter = RM_FILTER_ANY;
+    rmDestroyRestSpec(&rs);
+    ASSERT_EQ(rmInitDefaultSpec(ro, &rs, spec("/none", "/*"), nullptr, RM_OP_RESTORE), 0);
+    rs.filesOnly = 1;
+    EXPECT_EQ(rpBuildRestList(ro, &rs), 2);
+    EXPECT_EQ(rs.somethingAdded, 0u);
+    EXPECT_EQ(versions().size(), 5u);
 }
 
 }  // namespace
