@@ -93,12 +93,16 @@ bool isMapBit(const unsigned char map[16], unsigned bit)
 
 // Where the variable area of a verb that carries a password begins: its fixed part's length (0 for any
 // other verb).
+// The administrative command verb: its fixed part, then the command text.
+constexpr uint32_t VB_AdmCmdType = 240, ADMCMD_FIXED_PART = 10;
+
 uint32_t secretFrom(uint32_t type)
 {
     switch (type) {
     case VB_SignOnAsAdmin: return 20;
     case VB_VerUpd: return 12;
     case VB_OpenReg: return CU_OPENREG_FIXED;
+    case VB_AdmCmdType: return ADMCMD_FIXED_PART; // administrator commands may carry passwords (REGISTER NODE)
     default: return 0;
     }
 }

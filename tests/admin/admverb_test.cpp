@@ -44,6 +44,9 @@ TEST_F(AdmVerb, CommandVerbIsLaidOutByteForByte)
                           c.confirm};
         expected.insert(expected.end(), c.textOnWire.begin(), c.textOnWire.end());
         EXPECT_EQ(sent[0], expected);
+        // The command text may hold a password: communication dumps show only the fixed part.
+        ASSERT_FALSE(link.secretFrom.empty());
+        EXPECT_EQ(link.secretFrom.back(), 10u);
     }
 }
 

@@ -18,6 +18,7 @@ struct FakeLink {
     size_t pos = 0;
     std::vector<unsigned char> sent;      // every byte the session wrote
     std::vector<size_t> flushedAt;        // size of sent at each flush
+    std::vector<uint32_t> secretFrom;     // the object's dump limit at each write (0: the whole verb is shown)
     int openRc = 0, writeRc = 0, flushRc = 0, closeRc = 0, readRcAtEnd = -50;
     int opens = 0, closes = 0;
 
@@ -52,6 +53,7 @@ inline int fakeWrite(commObj *c, const void *buffer, uint32_t length)
     if (l->writeRc) return l->writeRc;
     const auto *b = static_cast<const unsigned char *>(buffer);
     l->sent.insert(l->sent.end(), b, b + length);
+    l->secretFrom.push_back(c->dumpSecretFrom);
     return 0;
 }
 inline int fakeFlush(commObj *c)
