@@ -474,6 +474,16 @@ std::string upper(std::string s) {
     return s;
 }
 
+bool objectName(const std::string &word, std::string &out) {
+    if (word.empty() || word.size() > 30)
+        return false;
+    for (unsigned char c : word)
+        if (c <= ' ' || c >= 0x7F)
+            return false;
+    out = upper(word);
+    return true;
+}
+
 CmdResult ok(std::string line) {
     CmdResult r;
     r.rc = kCmdOk;

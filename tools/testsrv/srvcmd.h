@@ -97,6 +97,8 @@ CmdResult runCommand(const std::string &line, Db &db, Faults &faults);
 // Word helpers shared by the command handlers.
 bool same(const std::string &a, const char *b);      // equal ignoring case
 std::string upper(std::string s);
+// A name of a policy object or schedule: 1 to 30 printable characters without blanks, kept upper-cased.
+bool objectName(const std::string &word, std::string &out);
 CmdResult ok(std::string line);
 CmdResult syntax(std::string why);
 CmdResult failed(std::string why);

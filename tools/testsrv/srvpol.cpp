@@ -69,15 +69,7 @@ int choice(const std::string &word, std::initializer_list<const char *> choices)
 }
 
 // A policy name: 1 to 30 printable characters without blanks, kept upper-cased.
-bool policyName(const std::string &word, std::string &out) {
-    if (word.empty() || word.size() > 30)
-        return false;
-    for (unsigned char c : word)
-        if (c <= ' ' || c >= 0x7F)
-            return false;
-    out = upper(word);
-    return true;
-}
+bool policyName(const std::string &word, std::string &out) { return objectName(word, out); }
 
 // KEYWORD value pairs after the positional words; false (with the reason) for an odd word or an unknown
 // keyword.

@@ -417,15 +417,7 @@ ObjResult onQrySchedules(ObjectSession &s) {
 // ---------------------------------------------------------------------------------------------------------
 // Commands
 
-bool scheduleName(const std::string &word, std::string &out) {
-    if (word.empty() || word.size() > 30)
-        return false;
-    for (unsigned char c : word)
-        if (c <= ' ' || c >= 0x7F)
-            return false;
-    out = upper(word);
-    return true;
-}
+bool scheduleName(const std::string &word, std::string &out) { return objectName(word, out); }
 
 // A name of the table, or a number up to max.
 bool code(const std::string &word, const char *const *names, size_t count, unsigned long max, unsigned &out) {
