@@ -26,10 +26,10 @@ enum : uint32_t {
 };
 
 extern int mode;
-extern int justdoit;            // 1: never ask for confirmation
-extern int itemcommit;          // 1: every command of a macro is committed by itself
-extern int fileout;             // 1: an output file is open
-extern int fileopenrc;          // result of opening the output file (0 or 8)
+extern int justdoit;   // 1: never ask for confirmation
+extern int itemcommit; // 1: every command of a macro is committed by itself
+extern int fileout;    // 1: an output file is open
+extern int fileopenrc; // result of opening the output file (0 or 8)
 extern char outfile[ADM_FILENAME_SIZE];
 extern FILE *outlist;
 extern int batchRedirectOutput; // 1: redirected output goes to standard output; every command counts as redirected
@@ -39,13 +39,13 @@ extern int commadelim;
 extern int tabdelim;
 extern int displayMode;
 extern char fullcmd[ADM_CMD_SIZE];
-extern int maxrc;               // the exit code so far
-extern int redirectlevel;       // -1: no redirection; else the macro level at which it was opened
+extern int maxrc;         // the exit code so far
+extern int redirectlevel; // -1: no redirection; else the macro level at which it was opened
 extern char redirectfile[ADM_FILENAME_SIZE];
 extern FILE *redirectfileout;
 extern char CommitCmd[ADM_UOW_CMD_SIZE];
 extern char RollbackCmd[ADM_UOW_CMD_SIZE];
-extern Sess_o *staticSessP;     // the session, for the interrupt handler
+extern Sess_o *staticSessP; // the session, for the interrupt handler
 extern clEditor_t *editorHandle;
 
 // Writes a text: with redirect set and a redirection active (and batchRedirectOutput 0) to the redirection file

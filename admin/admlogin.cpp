@@ -62,8 +62,7 @@ int DoLoginDialog(loginStart_t *record)
     if (fgets(line.data(), static_cast<int>(line.size()), stdin)) {
         // The rest of a longer line is not read as a command later.
         if (!strchr(line.c_str(), '\n'))
-            for (int c = getchar(); c != EOF && c != '\n'; c = getchar()) {
-            }
+            for (int c = getchar(); c != EOF && c != '\n'; c = getchar()) {}
         size_t n = strcspn(line.c_str(), "\r\n");
         if (n > record->nodeNameCap) n = record->nodeNameCap;
         memcpy(record->nodeName, line.data(), n);

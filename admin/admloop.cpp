@@ -29,7 +29,7 @@ char lastCmdSent[ADM_CMD_SIZE] = "";
 
 namespace {
 
-constexpr uint32_t kAnswerSize = 1000;    // a confirmation answer: up to 999 characters
+constexpr uint32_t kAnswerSize = 1000; // a confirmation answer: up to 999 characters
 constexpr size_t kExpandSize = PATH_MAX + ADM_TOKEN_SIZE;
 constexpr int kMaxArgDigits = 6;
 
@@ -96,8 +96,7 @@ void raiseBy(int &level, int result)
 void discardRestOfLine(FILE *stream, const char *line)
 {
     if (strchr(line, '\n')) return;
-    for (int c = fgetc(stream); c != EOF && c != '\n'; c = fgetc(stream)) {
-    }
+    for (int c = fgetc(stream); c != EOF && c != '\n'; c = fgetc(stream)) {}
 }
 
 enum class Assembled { Complete, Dropped, End };
@@ -476,8 +475,7 @@ int ProcessCommand(Sess_o *sess, const char *text, int echo)
     snprintf(cmd, sizeof cmd, "%s", text);
     std::string first = token(cmd, 1, ADM_FIRST_TOKEN_SIZE);
     if (ValidateParam(first.c_str(), admMessageText(NLMSG(18003)).c_str(), 4, 0, 0)) return ADM_RC_LEAVE;
-    if ((macrolevel == 0 && strcmp(text, RollbackCmd) != 0 && !rebuild(cmd)) ||
-        (macrolevel > 0 && !substitute(cmd))) {
+    if ((macrolevel == 0 && strcmp(text, RollbackCmd) != 0 && !rebuild(cmd)) || (macrolevel > 0 && !substitute(cmd))) {
         OutMsg(NLMSG(8030), 0, static_cast<int>(ADM_CMD_SIZE));
         return ADM_RC_TOO_LONG;
     }

@@ -10,10 +10,10 @@ struct Sess_o;
 
 // Limits of the command mode.
 enum : uint32_t {
-    ADM_MAX_MACROS = 10,      // open macro files
-    ADM_LINE_MAX = 256,       // characters of an input line as read, its line end included when kept
-    ADM_READ_SIZE = 259,      // buffer of one read
-    ADM_TOKEN_SIZE = 1000,    // a token: at most 999 characters
+    ADM_MAX_MACROS = 10,   // open macro files
+    ADM_LINE_MAX = 256,    // characters of an input line as read, its line end included when kept
+    ADM_READ_SIZE = 259,   // buffer of one read
+    ADM_TOKEN_SIZE = 1000, // a token: at most 999 characters
     ADM_FIRST_TOKEN_SIZE = 30,
 };
 

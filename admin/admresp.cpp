@@ -152,8 +152,8 @@ int showConsoleMessage(Display &d)
         id = message.substr(0, 8);
         body = message.size() > 8 ? message.substr(8) : std::string();
     }
-    std::string text = id + " (" + admMessageText(NLMSG(14985)) + ": " + std::to_string(GetFour(fixed + 4)) +
-                       ", " + admMessageText(NLMSG(14986)) + ": " + origin + ") " + body;
+    std::string text = id + " (" + admMessageText(NLMSG(14985)) + ": " + std::to_string(GetFour(fixed + 4)) + ", " +
+                       admMessageText(NLMSG(14986)) + ": " + origin + ") " + body;
     return showPrefixed(d, text.data(), static_cast<uint32_t>(text.size()));
 }
 
@@ -202,8 +202,7 @@ void CheckPageScroll(int32_t *lineCount, int32_t rows, int *cancel)
         }
         // The rest of a long answer line is not read as the next answer.
         if (!strchr(answer, '\n') && !feof(stdin))
-            for (int c = getchar(); c != EOF && c != '\n'; c = getchar()) {
-            }
+            for (int c = getchar(); c != EOF && c != '\n'; c = getchar()) {}
     } else {
         *cancel = 0;
     }

@@ -41,10 +41,7 @@ std::string optionValue(const char *word)
     return value;
 }
 
-void copyTo(char *field, size_t size, const std::string &value)
-{
-    snprintf(field, size, "%s", value.c_str());
-}
+void copyTo(char *field, size_t size, const std::string &value) { snprintf(field, size, "%s", value.c_str()); }
 
 bool matches(const char *option, unsigned msgno, int minimum, int wantsValue = 0, int maxValue = 0)
 {
@@ -184,8 +181,7 @@ int ParseCommandLine(int argc, char **argv)
     return result;
 }
 
-void DisplayOptionErrMsg(int rc, uint32_t lineNumber, const char *keyword, const char *lineText,
-                         const char *fileName)
+void DisplayOptionErrMsg(int rc, uint32_t lineNumber, const char *keyword, const char *lineText, const char *fileName)
 {
     switch (rc) {
     case RC_OK: break;
@@ -219,8 +215,7 @@ int ProcessAllOptions(int argc, char **argv)
         memset(work, 0, sizeof work);
         rc = optProcessOptions(optionObjectP, OPT_SOURCE_SYSTEM, work, 1, error);
     }
-    if (rc != RC_OK)
-        DisplayOptionErrMsg(rc, error->lineNumber, error->keyword, error->line, error->fileName);
+    if (rc != RC_OK) DisplayOptionErrMsg(rc, error->lineNumber, error->keyword, error->line, error->fileName);
     delete_optError(error);
     return rc;
 }

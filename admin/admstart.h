@@ -5,7 +5,7 @@
 
 // Exit codes of a refused command line.
 enum : int {
-    ADM_RC_ARG_TOO_LONG = 8,  // also: the output file cannot be opened
+    ADM_RC_ARG_TOO_LONG = 8, // also: the output file cannot be opened
     ADM_RC_OPTION_REFUSED = 9,
     ADM_RC_COMMAND_IN_MODE = 10,
     ADM_RC_NO_CREDENTIALS = 11,
@@ -16,8 +16,7 @@ enum : int {
 
 int ProcessAllOptions(int argc, char **argv);
 int ParseCommandLine(int argc, char **argv);
-void DisplayOptionErrMsg(int rc, uint32_t lineNumber, const char *keyword, const char *lineText,
-                         const char *fileName);
+void DisplayOptionErrMsg(int rc, uint32_t lineNumber, const char *keyword, const char *lineText, const char *fileName);
 void DisplayProcessingOptions();
 // Opens the output file for writing, unbuffered -> 0, or 8 after message 8020.
 int OpenOutputFile(const char *name);

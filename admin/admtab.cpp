@@ -231,8 +231,8 @@ void admFreeFmtCtx(respFmtCtx_t *context)
     context->pendingText = nullptr;
 }
 
-int FormatText(respFmtCtx_t *ctx, char *out, uint32_t width, char **position, uint32_t *remaining,
-               uint8_t codePage, Sess_o *sess)
+int FormatText(respFmtCtx_t *ctx, char *out, uint32_t width, char **position, uint32_t *remaining, uint8_t codePage,
+               Sess_o *sess)
 {
     out[0] = '\0';
     if (*position == nullptr) {

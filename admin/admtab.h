@@ -9,13 +9,13 @@ struct Sess_o;
 
 // One column of the table being shown.
 struct columnHdr_t {
-    uint32_t width;          // display width: the server's, raised to the heading's longest blank-separated word
+    uint32_t width; // display width: the server's, raised to the heading's longest blank-separated word
     uint32_t headingLength;
-    uint32_t remaining;      // bytes still to show: of the heading first, later of the current value
-    uint8_t type;            // value type of the descriptor: it governs the alignment
-    char *headingText;       // heap, terminated, client code page; none for an empty heading
-    char *position;          // where the text still to show begins
-    char *valueBuffer;       // heap text of a value that continues on the next line, or none
+    uint32_t remaining; // bytes still to show: of the heading first, later of the current value
+    uint8_t type;       // value type of the descriptor: it governs the alignment
+    char *headingText;  // heap, terminated, client code page; none for an empty heading
+    char *position;     // where the text still to show begins
+    char *valueBuffer;  // heap text of a value that continues on the next line, or none
 };
 
 // The table being shown.
@@ -30,7 +30,7 @@ struct tableHdr_t {
     uint8_t codePage;
     uint32_t titleLength;
     uint32_t titleRemaining;
-    char *titleText;         // heap, terminated
+    char *titleText; // heap, terminated
     char *titlePosition;
 };
 
@@ -46,9 +46,9 @@ struct respFmtCtx_t {
 
 // Results of the table operations besides 0 and the read codes.
 enum : int {
-    ADM_FMT_DONE = 1,        // FormatTableTitle, FormatTableHeadings: nothing more to show
-    ADM_FMT_END_TABLE = -1,  // FormatTableLine: the table has ended
-    ADM_FMT_NOFIT = 4,       // an aggregate member did not fit; an unknown delimiter
+    ADM_FMT_DONE = 1,       // FormatTableTitle, FormatTableHeadings: nothing more to show
+    ADM_FMT_END_TABLE = -1, // FormatTableLine: the table has ended
+    ADM_FMT_NOFIT = 4,      // an aggregate member did not fit; an unknown delimiter
     ADM_FMT_NOMEM = 5,
 };
 
@@ -66,8 +66,8 @@ void admFreeFmtCtx(respFmtCtx_t *context);
 // The next output line of a text into out (terminated), at most width characters, a line end included when the
 // text ends the line there. With *position null the *remaining bytes are read from the stream first and kept
 // as the context's pending text until they are shown. -> 0, 5 or a read failure code.
-int FormatText(respFmtCtx_t *context, char *out, uint32_t width, char **position, uint32_t *remaining,
-               uint8_t codePage, Sess_o *sess);
+int FormatText(respFmtCtx_t *context, char *out, uint32_t width, char **position, uint32_t *remaining, uint8_t codePage,
+               Sess_o *sess);
 
 // Reads the table header and the column descriptors and chooses the layout -> 0, 5 or a read code.
 int BeginTabularOutput(respFmtCtx_t *context, uint32_t lineWidth, uint8_t codePage, Sess_o *sess);
@@ -87,23 +87,23 @@ void AlignText(char *text, uint32_t width, uint8_t type);
 
 // One value of column index, whose header has been read, formatted into out (at most width characters); what
 // does not fit stays in the column's value buffer -> 0, 4, 5 or a read failure code.
-int FormatColumn(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width,
-                 uint32_t column, Sess_o *sess);
-int FormatAggregate(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width,
-                    uint32_t column, Sess_o *sess);
-int FormatString(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width,
-                 uint32_t column, Sess_o *sess);
-int FormatUnsigned(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width,
-                   uint32_t column, Sess_o *sess);
-int FormatInteger(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width,
-                  uint32_t column, Sess_o *sess);
-int FormatFloat(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width,
-                uint32_t column, Sess_o *sess);
-int FormatDate(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width,
-               uint32_t column, Sess_o *sess);
-int FormatTime(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width,
-               uint32_t column, Sess_o *sess);
-int FormatDateTime(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width,
-                   uint32_t column, Sess_o *sess);
-int FormatSkip(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width,
-               uint32_t column, Sess_o *sess);
+int FormatColumn(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width, uint32_t column,
+                 Sess_o *sess);
+int FormatAggregate(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width, uint32_t column,
+                    Sess_o *sess);
+int FormatString(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width, uint32_t column,
+                 Sess_o *sess);
+int FormatUnsigned(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width, uint32_t column,
+                   Sess_o *sess);
+int FormatInteger(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width, uint32_t column,
+                  Sess_o *sess);
+int FormatFloat(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width, uint32_t column,
+                Sess_o *sess);
+int FormatDate(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width, uint32_t column,
+               Sess_o *sess);
+int FormatTime(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width, uint32_t column,
+               Sess_o *sess);
+int FormatDateTime(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width, uint32_t column,
+                   Sess_o *sess);
+int FormatSkip(respFmtCtx_t *context, const unsigned char *valueHeader, char *out, uint32_t width, uint32_t column,
+               Sess_o *sess);

@@ -245,14 +245,12 @@ int FormatFloat(respFmtCtx_t *ctx, const unsigned char *header, char *out, uint3
     return RC_OK;
 }
 
-int FormatDate(respFmtCtx_t *ctx, const unsigned char *header, char *out, uint32_t width, uint32_t column,
-               Sess_o *sess)
+int FormatDate(respFmtCtx_t *ctx, const unsigned char *header, char *out, uint32_t width, uint32_t column, Sess_o *sess)
 {
     return formatDatePart(ctx, header, out, width, column, sess, true, false);
 }
 
-int FormatTime(respFmtCtx_t *ctx, const unsigned char *header, char *out, uint32_t width, uint32_t column,
-               Sess_o *sess)
+int FormatTime(respFmtCtx_t *ctx, const unsigned char *header, char *out, uint32_t width, uint32_t column, Sess_o *sess)
 {
     return formatDatePart(ctx, header, out, width, column, sess, false, true);
 }
@@ -263,8 +261,7 @@ int FormatDateTime(respFmtCtx_t *ctx, const unsigned char *header, char *out, ui
     return formatDatePart(ctx, header, out, width, column, sess, true, true);
 }
 
-int FormatAggregate(respFmtCtx_t *ctx, const unsigned char *, char *out, uint32_t width, uint32_t column,
-                    Sess_o *sess)
+int FormatAggregate(respFmtCtx_t *ctx, const unsigned char *, char *out, uint32_t width, uint32_t column, Sess_o *sess)
 {
     if (ctx->aggregateDepth >= kMaxAggregateDepth) return RC_PROTOCOL;
     uint32_t size = kAggregateChunk;

@@ -15,14 +15,26 @@ enum : uint32_t { ADMCMD_FIXED = 10 };
 
 // Record types of the response stream.
 enum : uint8_t {
-    ADM_REC_TEXT = 1, ADM_REC_TABLE = 2, ADM_REC_PREFIXED = 3, ADM_REC_TERMTEXT = 4, ADM_REC_CONSOLE = 5,
+    ADM_REC_TEXT = 1,
+    ADM_REC_TABLE = 2,
+    ADM_REC_PREFIXED = 3,
+    ADM_REC_TERMTEXT = 4,
+    ADM_REC_CONSOLE = 5,
     ADM_REC_END = 255,
 };
 
 // Value types of the table rows.
 enum : uint8_t {
-    ADM_VAL_AGGREGATE = 0, ADM_VAL_STRING = 1, ADM_VAL_UNSIGNED = 2, ADM_VAL_SIGNED = 3, ADM_VAL_DECIMAL = 4,
-    ADM_VAL_DATE = 10, ADM_VAL_TIME = 11, ADM_VAL_DATETIME = 12, ADM_VAL_EMPTY = 253, ADM_VAL_AGGR_END = 254,
+    ADM_VAL_AGGREGATE = 0,
+    ADM_VAL_STRING = 1,
+    ADM_VAL_UNSIGNED = 2,
+    ADM_VAL_SIGNED = 3,
+    ADM_VAL_DECIMAL = 4,
+    ADM_VAL_DATE = 10,
+    ADM_VAL_TIME = 11,
+    ADM_VAL_DATETIME = 12,
+    ADM_VAL_EMPTY = 253,
+    ADM_VAL_AGGR_END = 254,
     ADM_VAL_TABLE_END = 255,
 };
 
@@ -30,7 +42,11 @@ enum : uint8_t {
 // after its type {u16 result, u32 count}; the prefixed text record after its type {10 bytes, u16 length}; the
 // console message record after its type (the references of its nine fields at 15, 19, ... 47).
 enum : uint32_t {
-    ADM_VALHDR_LEN = 6, ADM_END_LEN = 6, ADM_PREFIXED_LEN = 12, ADM_CONSOLE_FIXED = 51, ADM_CONSOLE_FIELDS = 9,
+    ADM_VALHDR_LEN = 6,
+    ADM_END_LEN = 6,
+    ADM_PREFIXED_LEN = 12,
+    ADM_CONSOLE_FIXED = 51,
+    ADM_CONSOLE_FIELDS = 9,
 };
 
 // The end record's result that asks for confirmation of the command.

@@ -2,7 +2,4 @@
 // answers, or shows what the server pushes in console and mount mode.
 #include "admin/admstart.h"
 
-int main(int argc, char **argv)
-{
-    admMain(argc, argv);
-}
+int main(int argc, char **argv) { admMain(argc, argv); }

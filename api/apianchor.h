@@ -17,28 +17,51 @@ constexpr uint32_t AN_INFO_MAGIC = 0x11111111;
 // Call-sequence states.
 enum : uint16_t {
     AN_ST_TERMINATED = 1,
-    AN_ST_GET = 2,            // get sequence begun, no object open
+    AN_ST_GET = 2, // get sequence begun, no object open
     AN_ST_GET_BOUND = 3,
-    AN_ST_GETOBJ = 4,         // object open for reading
+    AN_ST_GETOBJ = 4, // object open for reading
     AN_ST_GETOBJ_BOUND = 5,
     AN_ST_QUERY = 6,
     AN_ST_QUERY_BOUND = 7,
-    AN_ST_SENDING = 8,        // object being sent
-    AN_ST_IDLE = 9,           // signed on
-    AN_ST_IDLE_BOUND = 10,    // idle, after a class binding
+    AN_ST_SENDING = 8,     // object being sent
+    AN_ST_IDLE = 9,        // signed on
+    AN_ST_IDLE_BOUND = 10, // idle, after a class binding
     AN_ST_TXN = 11,
     AN_ST_TXN_BOUND = 12,
-    AN_ST_PSWD_ONLY = 13,     // only a password change or termination
+    AN_ST_PSWD_ONLY = 13, // only a password change or termination
 };
 
 // Events: the operations checked against the table.
 enum : int16_t {
-    AN_EV_BEGINGETDATA = 1, AN_EV_BEGINQUERY = 2, AN_EV_BEGINTXN = 3, AN_EV_BINDMC = 4, AN_EV_CHANGEPW = 5,
-    AN_EV_DELETEFS = 6, AN_EV_DELETEOBJ = 7, AN_EV_ENDGETDATA = 8, AN_EV_ENDGETOBJ = 9, AN_EV_ENDQUERY = 10,
-    AN_EV_ENDSENDOBJ = 11, AN_EV_ENDTXN_COMMIT = 12, AN_EV_GETDATA = 13, AN_EV_GETNEXTQOBJ = 14, AN_EV_GETOBJ = 15,
-    AN_EV_IDLE17 = 17, AN_EV_REGISTERFS = 18, AN_EV_SENDDATA = 19, AN_EV_SENDOBJ = 20, AN_EV_TERMINATE = 21,
-    AN_EV_UPDATEFS = 22, AN_EV_ANY23 = 23, AN_EV_ENDTXN_ABORT = 24, AN_EV_UPDATEOBJ = 25, AN_EV_LOGEVENT = 26,
-    AN_EV_QUERYSESSOPTIONS = 28, AN_EV_SETACCESS = 29, AN_EV_QUERYACCESS = 30, AN_EV_DELETEACCESS = 31,
+    AN_EV_BEGINGETDATA = 1,
+    AN_EV_BEGINQUERY = 2,
+    AN_EV_BEGINTXN = 3,
+    AN_EV_BINDMC = 4,
+    AN_EV_CHANGEPW = 5,
+    AN_EV_DELETEFS = 6,
+    AN_EV_DELETEOBJ = 7,
+    AN_EV_ENDGETDATA = 8,
+    AN_EV_ENDGETOBJ = 9,
+    AN_EV_ENDQUERY = 10,
+    AN_EV_ENDSENDOBJ = 11,
+    AN_EV_ENDTXN_COMMIT = 12,
+    AN_EV_GETDATA = 13,
+    AN_EV_GETNEXTQOBJ = 14,
+    AN_EV_GETOBJ = 15,
+    AN_EV_IDLE17 = 17,
+    AN_EV_REGISTERFS = 18,
+    AN_EV_SENDDATA = 19,
+    AN_EV_SENDOBJ = 20,
+    AN_EV_TERMINATE = 21,
+    AN_EV_UPDATEFS = 22,
+    AN_EV_ANY23 = 23,
+    AN_EV_ENDTXN_ABORT = 24,
+    AN_EV_UPDATEOBJ = 25,
+    AN_EV_LOGEVENT = 26,
+    AN_EV_QUERYSESSOPTIONS = 28,
+    AN_EV_SETACCESS = 29,
+    AN_EV_QUERYACCESS = 30,
+    AN_EV_DELETEACCESS = 31,
 };
 
 // Codes of the state machine beyond the interface's own.
@@ -61,27 +84,27 @@ struct apiTxnRec;
 
 // The state of one handle; every pointer is null until its activity creates it.
 struct AnchorInfo {
-    uint32_t magic;              // AN_INFO_MAGIC
-    uint16_t state;              // call-sequence state
-    uint16_t pendingState;       // chosen by the last accepted event; 0 none
-    char *password;              // heap copy of the password given to vrkInit (65 bytes), or null
-    sigset_t savedSigMask;       // signal mask saved when SIGCLD was unblocked
+    uint32_t magic;               // AN_INFO_MAGIC
+    uint16_t state;               // call-sequence state
+    uint16_t pendingState;        // chosen by the last accepted event; 0 none
+    char *password;               // heap copy of the password given to vrkInit (65 bytes), or null
+    sigset_t savedSigMask;        // signal mask saved when SIGCLD was unblocked
     struct sigaction savedSigcld; // SIGCLD disposition saved at the same time
     Sess_o *sess;
-    corrSTable_t *fsTable;       // the server's file-space table of the node
-    apiBindRec *bindRec;         // result of the last vrkBindMC
-    apiGetRec *getRec;           // a running get sequence
-    apiSendRec *sendRec;         // the object being sent
-    apiQueryRec *queryRec;       // a running query
-    optionObject *optObject;     // the process's option object
-    apiTxnRec *txnRec;           // confirm settings of the open transaction
-    void *accessRules;           // records returned by the last vrkQueryAccess
+    corrSTable_t *fsTable;   // the server's file-space table of the node
+    apiBindRec *bindRec;     // result of the last vrkBindMC
+    apiGetRec *getRec;       // a running get sequence
+    apiSendRec *sendRec;     // the object being sent
+    apiQueryRec *queryRec;   // a running query
+    optionObject *optObject; // the process's option object
+    apiTxnRec *txnRec;       // confirm settings of the open transaction
+    void *accessRules;       // records returned by the last vrkQueryAccess
 };
 
 // The handle record; the list holds at most one.
 struct Anchor {
-    uint32_t magic;              // AN_ANCHOR_MAGIC
-    uint32_t handle;             // the vrkHandle given to the caller
+    uint32_t magic;  // AN_ANCHOR_MAGIC
+    uint32_t handle; // the vrkHandle given to the caller
     AnchorInfo *info;
     Anchor *next;
     Anchor *previous;

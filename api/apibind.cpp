@@ -134,12 +134,9 @@ extern "C" int16_t vrkBindMC(vrkHandle handle, objName *name, uint32_t sendType,
     if (!policy) return static_cast<int16_t>(finish(op, VRK_RC_NO_SESSION));
     const uint32_t kind = archive ? PB_OP_ARCHIVE : PB_OP_BACKUP_INCR;
     Attrib bound{};
-    if (name->objType == VRK_OBJ_FILE)
-        pbFileBind(policy, path, &bound, kind);
-    else if (name->objType == VRK_OBJ_DIRECTORY)
-        pbDirBind(policy, &bound, kind);
-    else
-        return static_cast<int16_t>(finish(op, VRK_RC_WRONG_OBJTYPE));
+    if (name->objType == VRK_OBJ_FILE) pbFileBind(policy, path, &bound, kind);
+    else if (name->objType == VRK_OBJ_DIRECTORY) pbDirBind(policy, &bound, kind);
+    else return static_cast<int16_t>(finish(op, VRK_RC_WRONG_OBJTYPE));
     if (!archive && pbIncludeState(&bound) == IE_STATE_EXCLUDED) {
         TRACE(TR_API, "vrkBindMC: object is excluded.\n");
         return static_cast<int16_t>(finish(op, VRK_RC_EXCLUDED));

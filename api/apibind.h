@@ -9,8 +9,7 @@ struct Anchor;
 struct AnchorInfo;
 
 // Send types of the send and binding calls.
-enum : uint32_t { API_SEND_BACKUP = 0, API_SEND_ARCHIVE = 1, API_SEND_BACKUP_NOWAIT = 2,
-                  API_SEND_ARCHIVE_NOWAIT = 3 };
+enum : uint32_t { API_SEND_BACKUP = 0, API_SEND_ARCHIVE = 1, API_SEND_BACKUP_NOWAIT = 2, API_SEND_ARCHIVE_NOWAIT = 3 };
 inline bool apiIsBackupSend(uint32_t sendType)
 {
     return sendType == API_SEND_BACKUP || sendType == API_SEND_BACKUP_NOWAIT;
@@ -29,10 +28,10 @@ struct apiCopyGroupRec {
 
 // The last binding of the handle.
 struct apiBindRec {
-    objName name;                  // the object bound
-    uint32_t mcId;                 // its class
+    objName name;  // the object bound
+    uint32_t mcId; // its class
     char mcName[VRK_MCNAME_SIZE];
-    apiCopyGroupRec *copyGroup;    // null after a binding that found no copy group for the send
+    apiCopyGroupRec *copyGroup; // null after a binding that found no copy group for the send
 };
 
 // Frees the handle's binding record; none is ignored.

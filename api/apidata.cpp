@@ -33,7 +33,7 @@ constexpr unsigned char kStreamHeader[API_STREAM_HDR_LEN] = {2, 2, 0xFF, 0xFF, 0
 struct VerbFrame {
     bool large;
     uint32_t header;
-    uint32_t room;  // data bytes behind the header
+    uint32_t room; // data bytes behind the header
 };
 
 VerbFrame frameOf(Sess_o *sess)
@@ -50,10 +50,8 @@ VerbFrame frameOf(Sess_o *sess)
 int sendDataVerb(Sess_o *sess, unsigned char *verb, const VerbFrame &f, uint32_t dataLen, const char *who)
 {
     uint32_t length = f.header + dataLen;
-    if (f.large)
-        vbSetExtHeader(verb, VB_ExtendedData, length);
-    else
-        vbSetHeader(verb, VB_Data, length);
+    if (f.large) vbSetExtHeader(verb, VB_ExtendedData, length);
+    else vbSetHeader(verb, VB_Data, length);
     TRACE(TR_API_DETAIL, "%s: Sending a %u byte DataVerb.\n", who, static_cast<unsigned>(length));
     return sess->sessSendVerb(sess, verb);
 }

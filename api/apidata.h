@@ -13,8 +13,12 @@ struct cmCompression_t;
 struct fileSpec_t;
 
 // Object kinds of the send path.
-enum : uint16_t { API_KIND_BACKUP_FILE = 1, API_KIND_BACKUP_DIR = 2, API_KIND_ARCHIVE_FILE = 6,
-                  API_KIND_ARCHIVE_DIR = 29 };
+enum : uint16_t {
+    API_KIND_BACKUP_FILE = 1,
+    API_KIND_BACKUP_DIR = 2,
+    API_KIND_ARCHIVE_FILE = 6,
+    API_KIND_ARCHIVE_DIR = 29
+};
 
 // Compression marker: the first data byte of an object.
 enum : uint16_t { API_MARKER_PLAIN = 0, API_MARKER_COMPRESSED = 2 };
@@ -26,30 +30,30 @@ constexpr uint32_t API_STREAM_HDR_LEN = 10;
 
 // The object being sent, as the send record describes it.
 struct apiObjBlock {
-    uint16_t kind;             // API_KIND_*
-    fileSpec_t *fileSpec;      // while vrkSendObj prepares the object; null afterwards
-    uint8_t objType;           // 1 file, 2 directory
-    objAttrRec attributes;     // the caller's record; its two pointers are not kept
-    uint32_t bytesSent;        // caller bytes taken by the last data call
-    char *description;         // heap copy of the archive description; null for backup
-    uint16_t compressMarker;   // API_MARKER_*
-    uint16_t mountWait;        // 1 or 2, sent with the insert verb
+    uint16_t kind;           // API_KIND_*
+    fileSpec_t *fileSpec;    // while vrkSendObj prepares the object; null afterwards
+    uint8_t objType;         // 1 file, 2 directory
+    objAttrRec attributes;   // the caller's record; its two pointers are not kept
+    uint32_t bytesSent;      // caller bytes taken by the last data call
+    char *description;       // heap copy of the archive description; null for backup
+    uint16_t compressMarker; // API_MARKER_*
+    uint16_t mountWait;      // 1 or 2, sent with the insert verb
 };
 
 // One object being sent: made by vrkSendObj, freed when the object ends, the transaction ends or the handle
 // goes.
 struct apiSendRec {
-    uint32_t headerWritten;    // the stream header has been placed
-    unsigned char *staging;    // input of the compressor (the verb's data room in size)
+    uint32_t headerWritten; // the stream header has been placed
+    unsigned char *staging; // input of the compressor (the verb's data room in size)
     uint32_t stagingSize;
-    uint64_t inBytes;          // stream bytes taken so far (the stream header included)
-    uint16_t markerPending;    // 1 until a Data verb has carried the marker byte
-    uint64_t outBytes;         // bytes sent so far (the marker included)
-    unsigned char *attrBlock;  // the attribute bytes sent with the insert verb
+    uint64_t inBytes;         // stream bytes taken so far (the stream header included)
+    uint16_t markerPending;   // 1 until a Data verb has carried the marker byte
+    uint64_t outBytes;        // bytes sent so far (the marker included)
+    unsigned char *attrBlock; // the attribute bytes sent with the insert verb
     uint16_t attrLen;
     cmCompression_t *compressor;
     apiObjBlock *objBlock;
-    int failure;               // the code of the data call that broke the object's stream; 0 while sound
+    int failure; // the code of the data call that broke the object's stream; 0 while sound
 };
 
 // A new send record with its object block -> null when memory runs out.

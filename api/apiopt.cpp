@@ -85,8 +85,7 @@ void noteError(optError *error, const char *keyword, const char *optString)
 }
 
 // One "-keyword=value" word of the option string -> 0, 400 or 177.
-int applyWord(optionObject *object, const char *optString, char *word, char *keyword, char *value,
-              optError *error)
+int applyWord(optionObject *object, const char *optString, char *word, char *keyword, char *value, optError *error)
 {
     char *body = word + 1; // the leading marker, whatever it is, is not part of the keyword
     if (*word == '\0') body = word;
@@ -125,15 +124,23 @@ struct codeMessage {
     uint16_t msgno;
 };
 constexpr codeMessage kOwnMessages[] = {
-    {RC_OPT_NO_STANZA, NLMSG(1217)}, {RC_OPT_NO_SERVER_ADDR, NLMSG(1218)}, {RC_NO_MEMORY, NLMSG(1098)},
-    {600, NLMSG(1131)},              {601, NLMSG(1130)},                    {162, NLMSG(1251)},
+    {RC_OPT_NO_STANZA, NLMSG(1217)},
+    {RC_OPT_NO_SERVER_ADDR, NLMSG(1218)},
+    {RC_NO_MEMORY, NLMSG(1098)},
+    {600, NLMSG(1131)},
+    {601, NLMSG(1130)},
+    {162, NLMSG(1251)},
 };
 // The message that follows 1036 for a statement error.
 constexpr codeMessage kDetailMessages[] = {
-    {148, NLMSG(1041)},           {149, NLMSG(1042)},
-    {RC_INVALID_OPTION, NLMSG(1038)}, {RC_OPT_QUOTE, NLMSG(1043)},
-    {RC_OPT_NODENAME_SAME, NLMSG(1219)}, {RC_OPT_NOT_GLOBAL, NLMSG(1037)},
-    {411, NLMSG(1039)},           {412, NLMSG(1040)},
+    {148, NLMSG(1041)},
+    {149, NLMSG(1042)},
+    {RC_INVALID_OPTION, NLMSG(1038)},
+    {RC_OPT_QUOTE, NLMSG(1043)},
+    {RC_OPT_NODENAME_SAME, NLMSG(1219)},
+    {RC_OPT_NOT_GLOBAL, NLMSG(1037)},
+    {411, NLMSG(1039)},
+    {412, NLMSG(1040)},
 };
 
 } // namespace
@@ -205,8 +212,7 @@ void ApiReportOptionError(int rc, optError *error)
                 own = true;
             }
         if (!own) {
-            nlprintf(1036, error ? error->keyword : "", file, error ? error->lineNumber : 0u,
-                     error ? error->line : "");
+            nlprintf(1036, error ? error->keyword : "", file, error ? error->lineNumber : 0u, error ? error->line : "");
             for (const codeMessage &m : kDetailMessages)
                 if (m.rc == rc) nlprintf(m.msgno);
         }

@@ -200,8 +200,7 @@ int gsLoginCallback(uint16_t code, void *record)
     case LOGIN_PASSWORD_EXPIRED: return RC_PASSWORD_EXPIRED;
     case LOGIN_PASSWORD: {
         auto *rec = static_cast<loginPassword_t *>(record);
-        return givePassword(callbackAnchor(rec->clientUse), rec->password, rec->passwordCap) ? RC_OK
-                                                                                              : RC_AUTH_FAILURE;
+        return givePassword(callbackAnchor(rec->clientUse), rec->password, rec->passwordCap) ? RC_OK : RC_AUTH_FAILURE;
     }
     case LOGIN_REGISTER: return RC_NODE_NOT_REGISTERED;
     default: return RC_OK;
@@ -258,9 +257,8 @@ extern "C" int16_t vrkInit(vrkHandle *handleP, apiLevelRec *level, const char *n
 
     rc = CheckNodeName(anchor, node, owner);
     if (rc != RC_OK) return static_cast<int16_t>(failInit(handleP, rc));
-    TRACE(TR_API, "caller's ver/rel/lev = %d/%d/%d  library's ver/rel/lev = %d/%d/%d. \n",
-          level ? level->version : 0, level ? level->release : 0, level ? level->level : 0, VRK_API_VERSION,
-          VRK_API_RELEASE, VRK_API_LEVEL);
+    TRACE(TR_API, "caller's ver/rel/lev = %d/%d/%d  library's ver/rel/lev = %d/%d/%d. \n", level ? level->version : 0,
+          level ? level->release : 0, level ? level->level : 0, VRK_API_VERSION, VRK_API_RELEASE, VRK_API_LEVEL);
     apiSessionPrep(anchor, owner, appType);
 
     rc = CheckSession(sess, 1);

@@ -30,10 +30,7 @@ char *defaultArgv[2] = {defaultProgram, nullptr};
 
 // A set-up text field: empty (take it from the environment), or copied whole into its option field. A text that
 // does not fit would name another directory or file.
-bool fits(const char *text, size_t textSize, size_t fieldSize)
-{
-    return strnlen(text, textSize) < fieldSize;
-}
+bool fits(const char *text, size_t textSize, size_t fieldSize) { return strnlen(text, textSize) < fieldSize; }
 
 // Copies a text checked by fits() into its field.
 void takeField(char *field, size_t fieldSize, const char *text, size_t textSize)

@@ -152,11 +152,11 @@ int prepareAndSend(Anchor *anchor, uint32_t sendType, uint16_t kind, fileSpec_t 
 
     const uint8_t objType = isFile ? VRK_OBJ_FILE : VRK_OBJ_DIRECTORY;
     if (!isFile) TRACE(TR_API, "vrkSendObj: Sending Directory '%s%s%s'\n", name->fs, name->hl, name->ll);
-    int rc = archive ? cuArchIns(sess, spec, objType, bind->mcId, cg->id, attr->owner, block->description,
-                                 rec->attrBlock, rec->attrLen, attr->sizeEst.hi, attr->sizeEst.lo,
-                                 static_cast<uint8_t>(block->mountWait))
-                     : cuBackIns(sess, spec, objType, bind->mcId, cg->id, attr->owner, rec->attrBlock, rec->attrLen,
-                                 attr->sizeEst.hi, attr->sizeEst.lo, static_cast<uint8_t>(block->mountWait));
+    int rc = archive
+                 ? cuArchIns(sess, spec, objType, bind->mcId, cg->id, attr->owner, block->description, rec->attrBlock,
+                             rec->attrLen, attr->sizeEst.hi, attr->sizeEst.lo, static_cast<uint8_t>(block->mountWait))
+                 : cuBackIns(sess, spec, objType, bind->mcId, cg->id, attr->owner, rec->attrBlock, rec->attrLen,
+                             attr->sizeEst.hi, attr->sizeEst.lo, static_cast<uint8_t>(block->mountWait));
     if (rc != RC_OK) return rc;
 
     uint32_t taken = 0;
@@ -173,8 +173,8 @@ int prepareAndSend(Anchor *anchor, uint32_t sendType, uint16_t kind, fileSpec_t 
 }
 
 // Owner, file space and kind of the object, then its preparation and send.
-int ProcessObj(Anchor *anchor, uint32_t sendType, const archSendBuff *sendBuff, const objName *name,
-               objAttrRec *attr, DataBlk *data)
+int ProcessObj(Anchor *anchor, uint32_t sendType, const archSendBuff *sendBuff, const objName *name, objAttrRec *attr,
+               DataBlk *data)
 {
     AnchorInfo *info = anchor->info;
     Sess_o *sess = info->sess;
@@ -269,8 +269,9 @@ extern "C" int16_t vrkBeginTxn(vrkHandle handle)
     auto *txn = static_cast<apiTxnRec *>(VRK_CALLOC(1, static_cast<int32_t>(sizeof(apiTxnRec))));
     if (!txn) return finish(op, RC_NO_MEMORY);
     info->txnRec = txn;
-    txn->serverTimeout =
-        sess->sessTestFuncMap(sess, SESS_FUNC_ENHANCED) ? sess->sessGetUint32(sess, SESS_U32_COMMTIMEOUT) : 0;
+    txn->serverTimeout = sess->sessTestFuncMap(sess, SESS_FUNC_ENHANCED)
+                             ? sess->sessGetUint32(sess, SESS_U32_COMMTIMEOUT)
+                             : 0;
     txn->confirm = vrCreateConfirmSettings(info->optObject->optP->compression, txn->serverTimeout,
                                            sess->sessGetBool(sess, SESS_BOOL_LARGEBUFFERS));
     if (!txn->confirm) {

@@ -8,10 +8,10 @@ struct vrConfirmSettings_t;
 
 // The open transaction of a handle.
 struct apiTxnRec {
-    uint16_t objCount;             // objects sent or deleted in the transaction
-    char *destination;             // heap copy of the copy-group destination of its first object with data
-    uint32_t serverTimeout;        // the server's communication time-out, 0 when it offers none
-    vrConfirmSettings_t *confirm;  // when the data senders ask the server to confirm
+    uint16_t objCount;            // objects sent or deleted in the transaction
+    char *destination;            // heap copy of the copy-group destination of its first object with data
+    uint32_t serverTimeout;       // the server's communication time-out, 0 when it offers none
+    vrConfirmSettings_t *confirm; // when the data senders ask the server to confirm
 };
 
 struct AnchorInfo;

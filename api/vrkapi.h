@@ -65,11 +65,11 @@ enum : int16_t {
 
 // Versions of the records.
 enum : uint16_t {
-    objAttrVersion = 2,      // 1 without mcnameP
+    objAttrVersion = 2, // 1 without mcnameP
     DataBlkVersion = 1,
     bindResultVersion = 1,
-    setUpRecVersion = 2,     // 1 without logName
-    apiInfoVersion = 2,      // 1 without the server name
+    setUpRecVersion = 2, // 1 without logName
+    apiInfoVersion = 2,  // 1 without the server name
     deleteRecVersion = 1,
     archSendBuffVersion = 1,
 };
@@ -79,7 +79,11 @@ enum : uint8_t { VRK_OBJ_FILE = 1, VRK_OBJ_DIRECTORY = 2 };
 
 // Sizes of the text fields, terminator included.
 enum : uint32_t {
-    VRK_FS_SIZE = 1025, VRK_HL_SIZE = 1025, VRK_LL_SIZE = 257, VRK_PATH_SIZE = 1280, VRK_MCNAME_SIZE = 31,
+    VRK_FS_SIZE = 1025,
+    VRK_HL_SIZE = 1025,
+    VRK_LL_SIZE = 257,
+    VRK_PATH_SIZE = 1280,
+    VRK_MCNAME_SIZE = 31,
     VRK_NAME_SIZE = 65,
 };
 
@@ -95,48 +99,48 @@ struct apiLevelRec {
 
 // The name of one stored object.
 struct objName {
-    char fs[VRK_FS_SIZE];      // file space, beginning with '/'
-    char hl[VRK_HL_SIZE];      // directory part: empty or beginning with '/'
-    char ll[VRK_LL_SIZE];      // last component, beginning with '/'
-    uint8_t objType;           // VRK_OBJ_FILE or VRK_OBJ_DIRECTORY
+    char fs[VRK_FS_SIZE]; // file space, beginning with '/'
+    char hl[VRK_HL_SIZE]; // directory part: empty or beginning with '/'
+    char ll[VRK_LL_SIZE]; // last component, beginning with '/'
+    uint8_t objType;      // VRK_OBJ_FILE or VRK_OBJ_DIRECTORY
 };
 
 // The attributes of an object to send or update.
 struct objAttrRec {
-    uint16_t version;          // 1 or 2
-    char owner[66];            // empty: the session's owner
-    vrUint64_t sizeEst;        // estimated bytes of the object's data
-    uint32_t objCompressed;    // 1: the caller's data is compressed already
-    uint16_t objInfoLen;       // 0 to 255
-    const char *objInfo;       // objInfoLen bytes stored with the object
-    const char *mcnameP;       // version 2: a management class instead of the bound one (30 characters at most)
+    uint16_t version;       // 1 or 2
+    char owner[66];         // empty: the session's owner
+    vrUint64_t sizeEst;     // estimated bytes of the object's data
+    uint32_t objCompressed; // 1: the caller's data is compressed already
+    uint16_t objInfoLen;    // 0 to 255
+    const char *objInfo;    // objInfoLen bytes stored with the object
+    const char *mcnameP;    // version 2: a management class instead of the bound one (30 characters at most)
 };
 
 // A caller buffer of object data.
 struct DataBlk {
-    uint16_t version;          // 1
-    uint32_t bufferLen;        // sending: bytes in the buffer; receiving: its capacity
-    uint32_t numBytes;         // receiving: bytes placed; sending: bytes accepted
+    uint16_t version;   // 1
+    uint32_t bufferLen; // sending: bytes in the buffer; receiving: its capacity
+    uint32_t numBytes;  // receiving: bytes placed; sending: bytes accepted
     char *bufferPtr;
 };
 
 // The result of a management-class binding.
 struct bindResultRec {
-    uint16_t version;          // 1
+    uint16_t version; // 1
     char mcName[VRK_MCNAME_SIZE];
-    uint32_t backupCGExists;   // 1: the class has a backup copy group
-    uint32_t archiveCGExists;  // 1: the class has an archive copy group
+    uint32_t backupCGExists;  // 1: the class has a backup copy group
+    uint32_t archiveCGExists; // 1: the class has an archive copy group
     char backupCGName[VRK_MCNAME_SIZE];
     char archiveCGName[VRK_MCNAME_SIZE];
 };
 
 // Process set-up given to vrkSetUp. Empty text fields are taken from VRKI_DIR, VRKI_CONFIG and VRKI_LOG.
 struct setUpRec {
-    uint16_t version;          // 1; 2 or higher adds logName
+    uint16_t version;               // 1; 2 or higher adds logName
     char vrkiDir[VRK_PATH_SIZE];    // directory of the library's files (message repository, system option file)
     char vrkiConfig[VRK_PATH_SIZE]; // client option file
     char vrkiLog[VRK_PATH_SIZE];    // directory of the error log
-    char **argv;               // the application's argument vector (only the program path is used); may be null
+    char **argv;                    // the application's argument vector (only the program path is used); may be null
     char logName[VRK_PATH_SIZE];    // name of the error log; empty: the default name
 };
 
@@ -145,17 +149,17 @@ struct optionsRec {
     char vrkiDir[VRK_PATH_SIZE];
     char vrkiConfig[VRK_PATH_SIZE];
     char serverName[66];
-    uint16_t commMethod;       // 1 TCP/IP
-    char serverAddress[1024];  // the address option of that method; untouched for a method without one
+    uint16_t commMethod;      // 1 TCP/IP
+    char serverAddress[1024]; // the address option of that method; untouched for a method without one
     char nodeName[68];
     uint32_t compression;
     uint32_t compressAlways;
-    uint32_t passwordAccess;   // 1: PASSWORDACCESS generate
+    uint32_t passwordAccess; // 1: PASSWORDACCESS generate
 };
 
 // The facts of a signed-on session, filled by vrkQuerySessInfo.
 struct apiInfo {
-    uint16_t version;          // 1; 2 or higher adds serverName
+    uint16_t version; // 1; 2 or higher adds serverName
     char serverHost[66];
     uint16_t serverPort;
     vrkDate serverDate;
@@ -164,19 +168,19 @@ struct apiInfo {
     uint16_t serverRel;
     uint16_t serverLev;
     uint16_t serverSubLev;
-    char nodeType[17];         // the platform text sent at sign-on: the application type when one was given
-    char fsdelim;              // '/'
-    char hldelim;              // '/'
-    uint8_t compression;       // the server's setting: 1 yes, 2 no, 3 the client's choice
-    uint8_t archDel;           // the server lets the node delete archive copies (1 yes)
-    uint8_t backDel;           // the server lets the node delete backup copies (1 yes)
-    uint8_t reserved1[6];      // not written
+    char nodeType[17];    // the platform text sent at sign-on: the application type when one was given
+    char fsdelim;         // '/'
+    char hldelim;         // '/'
+    uint8_t compression;  // the server's setting: 1 yes, 2 no, 3 the client's choice
+    uint8_t archDel;      // the server lets the node delete archive copies (1 yes)
+    uint8_t backDel;      // the server lets the node delete backup copies (1 yes)
+    uint8_t reserved1[6]; // not written
     uint16_t maxObjPerTxn;
-    char id[VRK_NAME_SIZE];    // node name of the session
-    char owner[VRK_NAME_SIZE]; // owner of the session, empty when none
+    char id[VRK_NAME_SIZE];       // node name of the session
+    char owner[VRK_NAME_SIZE];    // owner of the session, empty when none
     char confFile[VRK_PATH_SIZE]; // always returned empty
-    uint8_t reserved2;         // always 0
-    char domainName[31];       // from the policy set
+    uint8_t reserved2;            // always 0
+    char domainName[31];          // from the policy set
     char policySetName[32];
     vrkDate polActDate;
     char dfltMCName[32];
@@ -188,12 +192,12 @@ struct apiInfo {
 // What vrkDeleteObj deletes.
 enum dtType : uint8_t { dtArchive = 0, dtBackup = 1 };
 struct delBack {
-    uint16_t version;          // 1
+    uint16_t version; // 1
     objName *objNameP;
-    uint32_t copyGroup;        // copy-group identifier of the object, not 0
+    uint32_t copyGroup; // copy-group identifier of the object, not 0
 };
 struct delArch {
-    uint16_t version;          // 1
+    uint16_t version; // 1
     vrUint64_t objId;
 };
 union deleteRec {
@@ -203,14 +207,14 @@ union deleteRec {
 
 // The send buffer of archive sends.
 struct archSendBuff {
-    uint16_t version;          // 1
-    const char *description;   // 255 characters at most; empty: no description
+    uint16_t version;        // 1
+    const char *description; // 255 characters at most; empty: no description
 };
 
 // A message for the event log.
 struct logEventRec {
-    const char *message;       // 1,024 characters at most
-    uint32_t destination;      // 0 server only, 1 local error log only, other values both
+    const char *message;  // 1,024 characters at most
+    uint32_t destination; // 0 server only, 1 local error log only, other values both
 };
 
 extern "C" {

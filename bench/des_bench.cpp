@@ -15,8 +15,7 @@ void cipherLoop(benchmark::State &state, int encrypt)
 {
     CryptObj *o = new_CryptObj();
     std::vector<unsigned char> buf(kBufSize);
-    for (size_t i = 0; i < buf.size(); ++i)
-        buf[i] = static_cast<unsigned char>(i * 131 + 7);
+    for (size_t i = 0; i < buf.size(); ++i) buf[i] = static_cast<unsigned char>(i * 131 + 7);
     const unsigned char key[8] = {0x13, 0x34, 0x57, 0x79, 0x9B, 0xBC, 0xDF, 0xF1};
     const unsigned char iv[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     for (auto _ : state) {
@@ -27,14 +26,8 @@ void cipherLoop(benchmark::State &state, int encrypt)
     delete_CryptObj(o);
 }
 
-void BM_DesCbcEncrypt(benchmark::State &state)
-{
-    cipherLoop(state, 1);
-}
-void BM_DesCbcDecrypt(benchmark::State &state)
-{
-    cipherLoop(state, 0);
-}
+void BM_DesCbcEncrypt(benchmark::State &state) { cipherLoop(state, 1); }
+void BM_DesCbcDecrypt(benchmark::State &state) { cipherLoop(state, 0); }
 
 // Runs openssl speed once (its own timing loop of 2 s) and reports the rate it measured.
 void opensslSpeed(benchmark::State &state, bool decrypt)
@@ -43,8 +36,7 @@ void opensslSpeed(benchmark::State &state, bool decrypt)
     std::vector<std::string> argv = {"openssl",  "speed",     "-evp",    "des-cbc", "-provider",
                                      "legacy",   "-provider", "default", "-bytes",  std::to_string(kBufSize),
                                      "-seconds", "2",         "-mr"};
-    if (decrypt)
-        argv.push_back("-decrypt");
+    if (decrypt) argv.push_back("-decrypt");
     double rate = 0;
     for (auto _ : state) {
         if (vrktest::runProgram(argv, "", dir.file("out")) != 0) {
@@ -66,18 +58,12 @@ void opensslSpeed(benchmark::State &state, bool decrypt)
         state.SkipWithError("no rate in openssl speed output");
         return;
     }
-    state.counters["bytes_per_second"] =
-        benchmark::Counter(rate, benchmark::Counter::kDefaults, benchmark::Counter::OneK::kIs1024);
+    state.counters["bytes_per_second"] = benchmark::Counter(rate, benchmark::Counter::kDefaults,
+                                                            benchmark::Counter::OneK::kIs1024);
 }
 
-void BM_OpenSslDesCbcEncrypt(benchmark::State &state)
-{
-    opensslSpeed(state, false);
-}
-void BM_OpenSslDesCbcDecrypt(benchmark::State &state)
-{
-    opensslSpeed(state, true);
-}
+void BM_OpenSslDesCbcEncrypt(benchmark::State &state) { opensslSpeed(state, false); }
+void BM_OpenSslDesCbcDecrypt(benchmark::State &state) { opensslSpeed(state, true); }
 
 } // namespace
 

@@ -44,8 +44,7 @@ struct BigFile {
     {
         int fd = open(path.c_str(), O_RDONLY);
         std::vector<char> buf(1 << 20);
-        while (read(fd, buf.data(), buf.size()) > 0) {
-        }
+        while (read(fd, buf.data(), buf.size()) > 0) {}
         close(fd);
     }
 };

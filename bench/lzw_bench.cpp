@@ -75,8 +75,7 @@ std::vector<unsigned char> deflatedText(const vrktest::TempDir &dir, Rng &r, siz
     vrktest::writeFile(dir.file("text"), text.data(), text.size());
     if (vrktest::runProgram({"gzip", "-6", "-n", "-c"}, dir.file("text"), dir.file("text.gz")) == 0)
         vrktest::readFile(dir.file("text.gz"), z);
-    while (z.size() < n)
-        z.push_back(static_cast<unsigned char>(r.next())); // without gzip: noise alike
+    while (z.size() < n) z.push_back(static_cast<unsigned char>(r.next())); // without gzip: noise alike
     z.resize(n);
     return z;
 }
@@ -94,12 +93,8 @@ struct Corpus {
         size_t packedPos = 0;
         for (size_t i = 0; data.size() < kCorpusSize; ++i) {
             switch (i % 3) {
-            case 0:
-                appendText(data, r, kPiece);
-                break;
-            case 1:
-                appendBinary(data, r, kPiece);
-                break;
+            case 0: appendText(data, r, kPiece); break;
+            case 1: appendBinary(data, r, kPiece); break;
             default:
                 data.insert(data.end(), packed.begin() + static_cast<long>(packedPos),
                             packed.begin() + static_cast<long>(packedPos + kPiece));
@@ -133,12 +128,10 @@ size_t compressCorpus(const std::vector<unsigned char> &data, std::vector<unsign
     for (;;) {
         uint32_t produced;
         int status;
-        if (c->compress(c, in, inLen, out.data(), kIoBuf, &produced, &status) != 0)
-            break;
+        if (c->compress(c, in, inLen, out.data(), kIoBuf, &produced, &status) != 0) break;
         if (status == CM_OUTPUT_READY) {
             total += produced;
-            if (keep)
-                keep->insert(keep->end(), out.begin(), out.begin() + produced);
+            if (keep) keep->insert(keep->end(), out.begin(), out.begin() + produced);
         } else if (status == CM_INPUT_USED) {
             pos += inLen;
             inLen = static_cast<uint32_t>(std::min<size_t>(kIoBuf, data.size() - pos));
@@ -159,8 +152,7 @@ size_t expandStream(const std::vector<unsigned char> &z, std::vector<unsigned ch
     for (;;) {
         uint32_t produced;
         int status;
-        if (e->expand(e, in, inLen, out.data(), kIoBuf, &produced, &status) != 0)
-            break;
+        if (e->expand(e, in, inLen, out.data(), kIoBuf, &produced, &status) != 0) break;
         if (status == CM_OUTPUT_READY) {
             total += produced;
         } else if (status == CM_INPUT_USED) {
@@ -177,8 +169,7 @@ void BM_LzwCompress(benchmark::State &state)
 {
     Corpus &c = corpus();
     size_t zsize = 0;
-    for (auto _ : state)
-        zsize = compressCorpus(c.data, nullptr);
+    for (auto _ : state) zsize = compressCorpus(c.data, nullptr);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.data.size()));
     state.counters["ratio"] = static_cast<double>(zsize) / static_cast<double>(c.data.size());
 }
@@ -186,20 +177,16 @@ void BM_LzwCompress(benchmark::State &state)
 void BM_LzwExpand(benchmark::State &state)
 {
     Corpus &c = corpus();
-    if (c.ours.empty())
-        compressCorpus(c.data, &c.ours);
+    if (c.ours.empty()) compressCorpus(c.data, &c.ours);
     std::vector<unsigned char> out(kIoBuf);
     size_t n = 0;
-    for (auto _ : state)
-        n = expandStream(c.ours, out);
-    if (n != c.data.size())
-        state.SkipWithError("expanded size differs from the corpus");
+    for (auto _ : state) n = expandStream(c.ours, out);
+    if (n != c.data.size()) state.SkipWithError("expanded size differs from the corpus");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.data.size()));
 }
 
 // Times one run of an outside program per iteration (wall clock, the program's start included).
-void runClassic(benchmark::State &state, const std::vector<std::string> &argv, const char *input,
-                size_t bytes)
+void runClassic(benchmark::State &state, const std::vector<std::string> &argv, const char *input, size_t bytes)
 {
     Corpus &c = corpus();
     if (!c.classicOk) {
@@ -223,10 +210,7 @@ void BM_ClassicCompress(benchmark::State &state)
 {
     runClassic(state, {"compress", "-c", "-b12"}, "corpus", kCorpusSize);
 }
-void BM_ClassicUncompress(benchmark::State &state)
-{
-    runClassic(state, {"uncompress", "-c"}, "corpus.Z", kCorpusSize);
-}
+void BM_ClassicUncompress(benchmark::State &state) { runClassic(state, {"uncompress", "-c"}, "corpus.Z", kCorpusSize); }
 
 } // namespace
 

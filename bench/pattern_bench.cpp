@@ -9,9 +9,9 @@ namespace {
 
 const std::vector<std::string> &paths()
 {
-    static const std::vector<std::string> list = {
-        "/home/user/src/project/module/file.c", "/home/user/.cache/x/y/z/blob.o", "/usr/lib/x86_64/libfoo.so.1",
-        "/home/user/doc/report-2024.txt", "/var/tmp/a.c"};
+    static const std::vector<std::string> list = {"/home/user/src/project/module/file.c",
+                                                  "/home/user/.cache/x/y/z/blob.o", "/usr/lib/x86_64/libfoo.so.1",
+                                                  "/home/user/doc/report-2024.txt", "/var/tmp/a.c"};
     return list;
 }
 

@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr uint32_t kDataBody = VB_BUFFER_SIZE - 8 - VB_HDR_LEN;      // 32 KiB of data per Data verb
+constexpr uint32_t kDataBody = VB_BUFFER_SIZE - 8 - VB_HDR_LEN;          // 32 KiB of data per Data verb
 constexpr uint32_t kExtBody = VB_LARGE_BUFFER_SIZE - 8 - VB_EXT_HDR_LEN; // 1 MiB less the header
-constexpr size_t kBatchBytes = size_t(32) << 20;                       // per benchmark iteration
+constexpr size_t kBatchBytes = size_t(32) << 20;                         // per benchmark iteration
 
 int quietLog(const char *text) { return static_cast<int>(strlen(text)); }
 

@@ -17,8 +17,8 @@ static_assert(sizeof(struct statvfs) <= VRKSTAT_RESULT_SIZE && sizeof(struct sta
 
 namespace {
 
-constexpr int EXIT_SETUP = 255;  // handler, block, first semaphore or request kind refused
-constexpr int EXIT_PARENT = 1;   // parent gone, or a semaphore operation failed
+constexpr int EXIT_SETUP = 255; // handler, block, first semaphore or request kind refused
+constexpr int EXIT_PARENT = 1;  // parent gone, or a semaphore operation failed
 constexpr unsigned WATCH_SECONDS = 2;
 
 // The parent at start. A parent that ends hands this process to init or to a subreaper, so any change of the
@@ -46,7 +46,9 @@ bool parseId(const char *text, int *id)
 // Semaphore operation repeated when a signal interrupts it -> false on any other failure.
 bool semWait(int semId, int number)
 {
-    struct sembuf op {static_cast<unsigned short>(number), 0, 0};
+    struct sembuf op {
+        static_cast<unsigned short>(number), 0, 0
+    };
     while (semop(semId, &op, 1) != 0)
         if (errno != EINTR) return false;
     return true;

@@ -51,9 +51,9 @@ struct Agent {
     uint32_t privOffset = 0;       // the client's session state in it
     TcaObj *tca = nullptr;         // the agent area in it
     optionObject *options = nullptr;
-    Sess_o *sess = nullptr;        // the agent's own session
+    Sess_o *sess = nullptr; // the agent's own session
     pid_t parent = -1;
-    std::string installDir;        // directory of this program (with its trailing "/")
+    std::string installDir; // directory of this program (with its trailing "/")
     char passwordDir[OPT_DIR_LEN] = "";
     char mailProgram[OPT_PROG_LEN] = "";
 };
@@ -156,9 +156,8 @@ void readInstallationOptions(uint32_t clientType, const char *serverName)
     optError *error = new_optError();
     if (scratch && error) {
         snprintf(scratch->optP->serverName, sizeof scratch->optP->serverName, "%s", serverName);
-        const int rc = privileged([&] {
-            return optProcessOptions(scratch, OPT_SOURCE_SYSTEM, file.data(), OPT_SRC_FILE, error);
-        });
+        const int rc = privileged(
+            [&] { return optProcessOptions(scratch, OPT_SOURCE_SYSTEM, file.data(), OPT_SRC_FILE, error); });
         if (rc == RC_OK) {
             copyField(agent.passwordDir, scratch->optP->vr_pw);
             copyField(agent.mailProgram, scratch->optP->mailprog);
@@ -200,10 +199,7 @@ void takeOptions(bool atStart)
 }
 
 // The server name becomes part of the password file's name: it must stay a name in the password directory.
-bool plainName(const char *name)
-{
-    return !strchr(name, '/') && strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
-}
+bool plainName(const char *name) { return !strchr(name, '/') && strcmp(name, ".") != 0 && strcmp(name, "..") != 0; }
 
 // ---- The agent's session
 
@@ -500,7 +496,7 @@ int main(int argc, char **argv)
     long shmId = 0, offset = 0;
     if (!parseNumber(argv[1], INT_MAX, &shmId) || !parseNumber(argv[3], UINT32_MAX, &offset))
         return TCA_EXIT_NO_SEGMENT;
-    shmid_ds info {};
+    shmid_ds info{};
     if (shmctl(static_cast<int>(shmId), IPC_STAT, &info) != 0 || info.shm_perm.uid != getuid())
         return TCA_EXIT_NO_SEGMENT;
     void *base = shmat(static_cast<int>(shmId), nullptr, 0);
@@ -545,8 +541,7 @@ int main(int argc, char **argv)
     copyField(errorLog, agent.tca->errorLog);
     char header[NL_MSG_MAX] = "";
     if (nlinit(repository, 50, errorLog[0] ? errorLog : nullptr) != 0 || nlsprintf(header, 11342) <= 0 ||
-        strchr(header, '\n') != strrchr(header, '\n') ||
-        (strchr(header, '\n') && strchr(header, '\n')[1] != 0)) {
+        strchr(header, '\n') != strrchr(header, '\n') || (strchr(header, '\n') && strchr(header, '\n')[1] != 0)) {
         // The header line of the password file comes from the repository: one that is not a single line
         // would let a repository of the caller's choosing plant chunks in the file.
         TRACE(TR_TRUSTED, "TCA: NLS initialization failed, terminating.\n");

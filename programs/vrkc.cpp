@@ -6,12 +6,6 @@
 #include <cstdint>
 
 // The session layer's sign-on hook: vrkc asks at the terminal.
-int gsLoginCallback(uint16_t code, void *record)
-{
-    return clcLoginCallback(code, record);
-}
+int gsLoginCallback(uint16_t code, void *record) { return clcLoginCallback(code, record); }
 
-int main(int argc, char **argv)
-{
-    return vrcmain(argc, argv);
-}
+int main(int argc, char **argv) { return vrcmain(argc, argv); }

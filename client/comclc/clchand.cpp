@@ -26,9 +26,18 @@ const char *subCommandName(int32_t cmd, int32_t sub)
     const clcCmdEntry_t *table = nullptr;
     int rows = 0;
     switch (cmd) {
-    case CMD_QUERY: table = qrysubcmdtab; rows = 15; break;
-    case CMD_DELETE: table = delsubcmdtab; rows = 6; break;
-    case CMD_SET: table = setsubcmdtab; rows = 2; break;
+    case CMD_QUERY:
+        table = qrysubcmdtab;
+        rows = 15;
+        break;
+    case CMD_DELETE:
+        table = delsubcmdtab;
+        rows = 6;
+        break;
+    case CMD_SET:
+        table = setsubcmdtab;
+        rows = 2;
+        break;
     default: return "";
     }
     for (int i = 0; i < rows; ++i)
@@ -47,50 +56,17 @@ const char *withSubCommand(const char *command, int32_t cmd, int32_t sub)
 
 } // namespace
 
-int VrcArchive(Sess_o *)
-{
-    return notAvailable("ARCHIVE");
-}
-int VrcIncrBack(Sess_o *)
-{
-    return notAvailable("INCREMENTAL");
-}
-int VrcSelBack(Sess_o *)
-{
-    return notAvailable("SELECTIVE");
-}
-int VrcRestore(Sess_o *)
-{
-    return notAvailable(vrkcCB.restart ? "RESTART RESTORE" : "RESTORE");
-}
-int VrcRetrieve(Sess_o *)
-{
-    return notAvailable("RETRIEVE");
-}
-int VrcDeleteTop()
-{
-    return notAvailable(withSubCommand("DELETE", CMD_DELETE, vrkcCB.subCmd));
-}
-int VrcCancelTop()
-{
-    return notAvailable("CANCEL RESTORE");
-}
-int VrcRestartTop()
-{
-    return notAvailable("RESTART RESTORE");
-}
-int VrcSchedule(vrkcCB_t *)
-{
-    return notAvailable("SCHEDULE");
-}
-bool clcCurrentSchedule(vrkcCB_t *, char *, size_t, char *)
-{
-    return false;
-}
-void clcDeleteScheduler(vrkcCB_t *cb)
-{
-    cb->scheduler = nullptr;
-}
+int VrcArchive(Sess_o *) { return notAvailable("ARCHIVE"); }
+int VrcIncrBack(Sess_o *) { return notAvailable("INCREMENTAL"); }
+int VrcSelBack(Sess_o *) { return notAvailable("SELECTIVE"); }
+int VrcRestore(Sess_o *) { return notAvailable(vrkcCB.restart ? "RESTART RESTORE" : "RESTORE"); }
+int VrcRetrieve(Sess_o *) { return notAvailable("RETRIEVE"); }
+int VrcDeleteTop() { return notAvailable(withSubCommand("DELETE", CMD_DELETE, vrkcCB.subCmd)); }
+int VrcCancelTop() { return notAvailable("CANCEL RESTORE"); }
+int VrcRestartTop() { return notAvailable("RESTART RESTORE"); }
+int VrcSchedule(vrkcCB_t *) { return notAvailable("SCHEDULE"); }
+bool clcCurrentSchedule(vrkcCB_t *, char *, size_t, char *) { return false; }
+void clcDeleteScheduler(vrkcCB_t *cb) { cb->scheduler = nullptr; }
 
 int VrcQueryTop()
 {
@@ -117,8 +93,7 @@ int VrcSetTop()
 {
     vrkcCB_t *cb = &vrkcCB;
     switch (cb->subCmd) {
-    case SUB_PASSWORD:
-        return SetPassword(0, cb->operands, static_cast<uint16_t>(cb->operandCount), cb->sess);
+    case SUB_PASSWORD: return SetPassword(0, cb->operands, static_cast<uint16_t>(cb->operandCount), cb->sess);
     case SUB_ACCESS: return notAvailable("SET ACCESS");
     default: return 1;
     }

@@ -45,14 +45,8 @@ optError *optionErrors = nullptr;
 char scheduleName[CLC_LINE_SIZE];
 char scheduleDate[64];
 
-bool isBackupCommand(int32_t cmd)
-{
-    return cmd == CMD_INCREMENTAL || cmd == CMD_SELECTIVE || cmd == CMD_ARCHIVE;
-}
-bool isRestoreCommand(int32_t cmd)
-{
-    return cmd == CMD_RESTORE || cmd == CMD_RETRIEVE;
-}
+bool isBackupCommand(int32_t cmd) { return cmd == CMD_INCREMENTAL || cmd == CMD_SELECTIVE || cmd == CMD_ARCHIVE; }
+bool isRestoreCommand(int32_t cmd) { return cmd == CMD_RESTORE || cmd == CMD_RETRIEVE; }
 
 void reportOptions(int rc)
 {
@@ -166,9 +160,8 @@ int vrcInit(int argc, char **argv)
 
     clcParseCmdLine(argc, argv, clcLocalOptions);
     int largeBuffers = TOGGLE_UNKNOWN;
-    char *large = clcLocalOptions[CLC_LOCAL_LARGECOMMBUFFERS].value
-                      ? clcLocalOptions[CLC_LOCAL_LARGECOMMBUFFERS].value
-                      : clcLocalOptions[CLC_LOCAL_USELARGEBUFFERS].value;
+    char *large = clcLocalOptions[CLC_LOCAL_LARGECOMMBUFFERS].value ? clcLocalOptions[CLC_LOCAL_LARGECOMMBUFFERS].value
+                                                                    : clcLocalOptions[CLC_LOCAL_USELARGEBUFFERS].value;
     if (large) largeBuffers = utilParseToggle(large, 1, 0);
     if (earlyOption(CLC_LOCAL_TRACEMAX, "TRACEMAX") != 0) trReset();
     if (earlyOption(CLC_LOCAL_TRACEFILE, "TRACEFILE") != 0) trReset();
@@ -291,7 +284,8 @@ int DoFunc(vrkcCB_t *cb)
 {
     ClearStats();
     bool logged = false;
-    if (getNlsGlobalObjectHandle()->schedLogCopy && cb->scheduler && (isBackupCommand(cb->cmd) || isRestoreCommand(cb->cmd))) {
+    if (getNlsGlobalObjectHandle()->schedLogCopy && cb->scheduler &&
+        (isBackupCommand(cb->cmd) || isRestoreCommand(cb->cmd))) {
         char buffer[NL_MSG_MAX];
         if (clcCurrentSchedule(cb, scheduleName, sizeof scheduleName, scheduleDate)) {
             nlsprintf(buffer, 11432, scheduleName, scheduleDate);
@@ -366,8 +360,7 @@ int schCallBack(char *command)
         rc = clcParseCmdLine(0, argv, nullptr);
         if (rc == 0) {
             if (cb->nodeName[0] == '\0' && cb->sess)
-                snprintf(cb->nodeName, sizeof cb->nodeName, "%s",
-                         cb->sess->sessGetString(cb->sess, SESS_STR_NODENAME));
+                snprintf(cb->nodeName, sizeof cb->nodeName, "%s", cb->sess->sessGetString(cb->sess, SESS_STR_NODENAME));
             rc = DoFunc(cb);
         }
         LoopCleanUp();
@@ -375,21 +368,16 @@ int schCallBack(char *command)
     return rc;
 }
 
-Sess_o *GetSessionAddress()
-{
-    return vrkcCB.sess;
-}
+Sess_o *GetSessionAddress() { return vrkcCB.sess; }
 
-void ClearStats()
-{
-    memset(&vrkcStatVar, 0, sizeof vrkcStatVar);
-}
+void ClearStats() { memset(&vrkcStatVar, 0, sizeof vrkcStatVar); }
 
 void DispInsertStats(vrkcStat_t stats, Sess_o *sess, int32_t cmd)
 {
     if (stats.inspected == 0) return;
     const uint8_t flags = sess && IsConnected(sess) ? 10 : 2;
-    struct timeval end {}, start {};
+    struct timeval end {
+    }, start{};
     gettimeofday(&end, nullptr);
     timevalOf(stats, &start);
     const double elapsed = SubTod(&end, &start);
@@ -429,7 +417,8 @@ void DispRestoreStats(vrkcStat_t stats, Sess_o *sess, int32_t cmd)
     const bool connected = sess && IsConnected(sess);
     const uint8_t flags = connected ? 10 : 2;
     if (connected) sess->sessFlushEvent(sess);
-    struct timeval end {}, start {};
+    struct timeval end {
+    }, start{};
     gettimeofday(&end, nullptr);
     timevalOf(stats, &start);
     const double elapsed = SubTod(&end, &start);

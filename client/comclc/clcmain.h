@@ -16,15 +16,39 @@ struct vrTimer_t;
 
 // Command ids of the command table; 98 is a line that begins with ESC, 0 nothing parsed.
 enum : int32_t {
-    CMD_NONE = 0, CMD_ARCHIVE = 1, CMD_HELP = 2, CMD_INCREMENTAL = 3, CMD_RESTORE = 4, CMD_RETRIEVE = 5,
-    CMD_SELECTIVE = 6, CMD_QUERY = 7, CMD_LOOP = 9, CMD_DELETE = 10, CMD_SET = 11, CMD_SCHEDULE = 12,
-    CMD_MACRO = 24, CMD_CANCEL = 32, CMD_RESTART = 33, CMD_ESCAPE = 98, CMD_QUIT = 99,
+    CMD_NONE = 0,
+    CMD_ARCHIVE = 1,
+    CMD_HELP = 2,
+    CMD_INCREMENTAL = 3,
+    CMD_RESTORE = 4,
+    CMD_RETRIEVE = 5,
+    CMD_SELECTIVE = 6,
+    CMD_QUERY = 7,
+    CMD_LOOP = 9,
+    CMD_DELETE = 10,
+    CMD_SET = 11,
+    CMD_SCHEDULE = 12,
+    CMD_MACRO = 24,
+    CMD_CANCEL = 32,
+    CMD_RESTART = 33,
+    CMD_ESCAPE = 98,
+    CMD_QUIT = 99,
 };
 // Sub-command ids of QUERY, DELETE, SET, CANCEL and RESTART.
 enum : int32_t {
-    SUB_ACCESS = 1, SUB_ARCHIVE = 2, SUB_BACKUP = 3, SUB_FILESPACE = 4, SUB_MGMTCLASS = 5, SUB_OPTIONS = 6,
-    SUB_PASSWORD = 7, SUB_RESTORE = 8, SUB_SCHEDULE = 9, SUB_TRACESTATUS = 10, SUB_SESSION = 11,
-    SUB_INCLEXCL = 13, SUB_TSA = 14,
+    SUB_ACCESS = 1,
+    SUB_ARCHIVE = 2,
+    SUB_BACKUP = 3,
+    SUB_FILESPACE = 4,
+    SUB_MGMTCLASS = 5,
+    SUB_OPTIONS = 6,
+    SUB_PASSWORD = 7,
+    SUB_RESTORE = 8,
+    SUB_SCHEDULE = 9,
+    SUB_TRACESTATUS = 10,
+    SUB_SESSION = 11,
+    SUB_INCLEXCL = 13,
+    SUB_TSA = 14,
 };
 
 constexpr int CLC_MACRO_LEVELS = 10;
@@ -47,16 +71,16 @@ struct vrkcCB_t {
     clEditor_t *editor;
     int32_t cleanedUp;
     int32_t canPrintInCleanUp;
-    uint16_t preservePath;    // 0 NONE, 1 SUBTREE (start), 2 COMPLETE, 3 NOBASE
-    char **operands;          // pointers into line
+    uint16_t preservePath; // 0 NONE, 1 SUBTREE (start), 2 COMPLETE, 3 NOBASE
+    char **operands;       // pointers into line
     char description[CLC_DESCRIPTION_SIZE];
     int32_t operandCount;
     int32_t operandCapacity;
     FILE *macroFiles[CLC_MACRO_LEVELS];
-    FILE *input;              // standard input or the innermost macro file
+    FILE *input; // standard input or the innermost macro file
     int32_t macroNesting;
     char line[CLC_LINE_SIZE];
-    nfDate fromDate;          // date part from -FROMDATE, time part from -FROMTIME
+    nfDate fromDate; // date part from -FROMDATE, time part from -FROMTIME
     nfDate toDate;
     nfDate pitDate;
     char nodeName[CLC_NAME_SIZE];
@@ -64,7 +88,7 @@ struct vrkcCB_t {
     int32_t inactive, dirsOnly, filesOnly, latest, pick;
     int32_t restart;
     int32_t detail;
-    char traceSelector;       // 'e' -ON, 'f' -OFF, 'g' -ALL and by default
+    char traceSelector; // 'e' -ON, 'f' -OFF, 'g' -ALL and by default
     int32_t fromDateGiven, toDateGiven, pitDateGiven;
     int32_t ifNewer, deleteFiles, incrByDate, volInformation, noPrompt;
     SchedObj *scheduler;
@@ -77,18 +101,18 @@ struct vrkcCB_t {
 
 // Counters of the current command.
 struct vrkcStat_t {
-    double transferTime;     // microseconds spent moving object data
-    double elapsedTime;      // not filled; the display computes its own
+    double transferTime; // microseconds spent moving object data
+    double elapsedTime;  // not filled; the display computes its own
     uint32_t inspected;
-    uint32_t backedUp;       // backed up or archived
-    uint32_t restored;       // restored or retrieved
+    uint32_t backedUp; // backed up or archived
+    uint32_t restored; // restored or retrieved
     uint32_t updated;
-    uint32_t expired;        // expired or deleted
+    uint32_t expired; // expired or deleted
     uint32_t rebound;
     uint32_t failed;
-    vrUint64_t bytes;        // object bytes sent or received
-    vrUint64_t bytesBefore;  // committed sizes before compression
-    vrUint64_t bytesAfter;   // committed sizes as sent
+    vrUint64_t bytes;       // object bytes sent or received
+    vrUint64_t bytesBefore; // committed sizes before compression
+    vrUint64_t bytesAfter;  // committed sizes as sent
     int32_t startSec, startUsec;
     int32_t endSec, endUsec;
 };

@@ -21,54 +21,168 @@
 
 namespace {
 
-constexpr uint16_t incrementalOpts[] = {
-    OPT_CHANGINGRETRIES, OPT_DOMAIN, OPT_CMD_DIRSONLY, OPT_CMD_FILESONLY, OPT_CMD_INCRBYDATE,
-    OPT_MEMORYEFFICIENTBACKUP, OPT_SLOWINCREMENTAL, OPT_SUBDIR, OPT_TAPEPROMPT, OPT_CMD_VOLINFORMATION, 0};
-constexpr uint16_t selectiveOpts[] = {OPT_CHANGINGRETRIES, OPT_CMD_DIRSONLY, OPT_CMD_FILESONLY, OPT_SUBDIR,
-                                      OPT_TAPEPROMPT, OPT_CMD_VOLINFORMATION, 0};
-constexpr uint16_t restoreOpts[] = {
-    OPT_CMD_DIRSONLY, OPT_CMD_FILESONLY, OPT_CMD_FROMDATE, OPT_FROMNODE, OPT_FROMOWNER, OPT_CMD_FROMTIME,
-    OPT_CMD_IFNEWER, OPT_CMD_INACTIVE, OPT_CMD_LATEST, OPT_CMD_PICK, OPT_CMD_PITDATE, OPT_CMD_PITTIME,
-    OPT_CMD_PRESERVEPATH, OPT_REPLACE, OPT_SUBDIR, OPT_TAPEPROMPT, OPT_CMD_TODATE, OPT_CMD_TOTIME,
-    OPT_CMD_VOLINFORMATION, 0};
-constexpr uint16_t archiveOpts[] = {OPT_CMD_ARCHMC, OPT_CHANGINGRETRIES, OPT_CMD_DELETEFILES, OPT_CMD_DESCRIPTION,
-                                    OPT_CMD_DIRSONLY, OPT_CMD_FILESONLY, OPT_SUBDIR, OPT_TAPEPROMPT,
-                                    OPT_CMD_VOLINFORMATION, 0};
-constexpr uint16_t retrieveOpts[] = {
-    OPT_CMD_DESCRIPTION, OPT_CMD_DIRSONLY, OPT_CMD_FILESONLY, OPT_FROMNODE, OPT_FROMOWNER, OPT_CMD_FROMDATE,
-    OPT_CMD_FROMTIME, OPT_CMD_IFNEWER, OPT_CMD_PICK, OPT_CMD_PRESERVEPATH, OPT_REPLACE, OPT_SUBDIR,
-    OPT_TAPEPROMPT, OPT_CMD_TODATE, OPT_CMD_TOTIME, OPT_CMD_VOLINFORMATION, 0};
+constexpr uint16_t incrementalOpts[] = {OPT_CHANGINGRETRIES,
+                                        OPT_DOMAIN,
+                                        OPT_CMD_DIRSONLY,
+                                        OPT_CMD_FILESONLY,
+                                        OPT_CMD_INCRBYDATE,
+                                        OPT_MEMORYEFFICIENTBACKUP,
+                                        OPT_SLOWINCREMENTAL,
+                                        OPT_SUBDIR,
+                                        OPT_TAPEPROMPT,
+                                        OPT_CMD_VOLINFORMATION,
+                                        0};
+constexpr uint16_t selectiveOpts[] = {
+    OPT_CHANGINGRETRIES, OPT_CMD_DIRSONLY, OPT_CMD_FILESONLY, OPT_SUBDIR, OPT_TAPEPROMPT, OPT_CMD_VOLINFORMATION, 0};
+constexpr uint16_t restoreOpts[] = {OPT_CMD_DIRSONLY,
+                                    OPT_CMD_FILESONLY,
+                                    OPT_CMD_FROMDATE,
+                                    OPT_FROMNODE,
+                                    OPT_FROMOWNER,
+                                    OPT_CMD_FROMTIME,
+                                    OPT_CMD_IFNEWER,
+                                    OPT_CMD_INACTIVE,
+                                    OPT_CMD_LATEST,
+                                    OPT_CMD_PICK,
+                                    OPT_CMD_PITDATE,
+                                    OPT_CMD_PITTIME,
+                                    OPT_CMD_PRESERVEPATH,
+                                    OPT_REPLACE,
+                                    OPT_SUBDIR,
+                                    OPT_TAPEPROMPT,
+                                    OPT_CMD_TODATE,
+                                    OPT_CMD_TOTIME,
+                                    OPT_CMD_VOLINFORMATION,
+                                    0};
+constexpr uint16_t archiveOpts[] = {
+    OPT_CMD_ARCHMC,    OPT_CHANGINGRETRIES, OPT_CMD_DELETEFILES, OPT_CMD_DESCRIPTION,    OPT_CMD_DIRSONLY,
+    OPT_CMD_FILESONLY, OPT_SUBDIR,          OPT_TAPEPROMPT,      OPT_CMD_VOLINFORMATION, 0};
+constexpr uint16_t retrieveOpts[] = {OPT_CMD_DESCRIPTION,
+                                     OPT_CMD_DIRSONLY,
+                                     OPT_CMD_FILESONLY,
+                                     OPT_FROMNODE,
+                                     OPT_FROMOWNER,
+                                     OPT_CMD_FROMDATE,
+                                     OPT_CMD_FROMTIME,
+                                     OPT_CMD_IFNEWER,
+                                     OPT_CMD_PICK,
+                                     OPT_CMD_PRESERVEPATH,
+                                     OPT_REPLACE,
+                                     OPT_SUBDIR,
+                                     OPT_TAPEPROMPT,
+                                     OPT_CMD_TODATE,
+                                     OPT_CMD_TOTIME,
+                                     OPT_CMD_VOLINFORMATION,
+                                     0};
 constexpr uint16_t deleteArchiveOpts[] = {OPT_CMD_DESCRIPTION, OPT_CMD_PICK, OPT_SUBDIR, OPT_CMD_NOPROMPT, 0};
-constexpr uint16_t queryArchiveOpts[] = {OPT_CMD_DESCRIPTION, OPT_CMD_DIRSONLY, OPT_CMD_FILESONLY,
-                                         OPT_CMD_FROMDATE, OPT_FROMNODE, OPT_FROMOWNER, OPT_CMD_FROMTIME,
-                                         OPT_SUBDIR, OPT_CMD_TODATE, OPT_CMD_TOTIME, 0};
-constexpr uint16_t queryBackupOpts[] = {OPT_CMD_DIRSONLY, OPT_CMD_FILESONLY, OPT_CMD_FROMDATE, OPT_FROMNODE,
-                                        OPT_FROMOWNER, OPT_CMD_FROMTIME, OPT_CMD_PITDATE, OPT_CMD_PITTIME,
-                                        OPT_SUBDIR, OPT_CMD_TODATE, OPT_CMD_TOTIME, OPT_CMD_INACTIVE, 0};
+constexpr uint16_t queryArchiveOpts[] = {OPT_CMD_DESCRIPTION,
+                                         OPT_CMD_DIRSONLY,
+                                         OPT_CMD_FILESONLY,
+                                         OPT_CMD_FROMDATE,
+                                         OPT_FROMNODE,
+                                         OPT_FROMOWNER,
+                                         OPT_CMD_FROMTIME,
+                                         OPT_SUBDIR,
+                                         OPT_CMD_TODATE,
+                                         OPT_CMD_TOTIME,
+                                         0};
+constexpr uint16_t queryBackupOpts[] = {OPT_CMD_DIRSONLY,
+                                        OPT_CMD_FILESONLY,
+                                        OPT_CMD_FROMDATE,
+                                        OPT_FROMNODE,
+                                        OPT_FROMOWNER,
+                                        OPT_CMD_FROMTIME,
+                                        OPT_CMD_PITDATE,
+                                        OPT_CMD_PITTIME,
+                                        OPT_SUBDIR,
+                                        OPT_CMD_TODATE,
+                                        OPT_CMD_TOTIME,
+                                        OPT_CMD_INACTIVE,
+                                        0};
 constexpr uint16_t queryFilespaceOpts[] = {OPT_FROMNODE, 0};
 constexpr uint16_t queryMgmtclassOpts[] = {OPT_FROMNODE, OPT_CMD_DETAIL, 0};
 constexpr uint16_t queryTracestatusOpts[] = {OPT_CMD_ALL, OPT_CMD_OFF, OPT_CMD_ON, 0};
 
 // The options accepted with every command. Keywords of other platforms that the option table does not know
 // are refused before this list is consulted.
-constexpr uint16_t commonOpts[] = {
-    OPT_COMMMETHOD, OPT_COMPRESSION, OPT_COMPRESSALWAYS, OPT_CPICBUFFERSIZE, OPT_CPICMODENAME, OPT_DATEFORMAT,
-    OPT_DOMAIN, OPT_ERRORLOGNAME, OPT_EDITOR, OPT_ERRORLOGRETENTION, OPT_EVENTLOGGING, OPT_FILESPACE,
-    OPT_FOLLOWSYMBOLIC, OPT_ARCHSYMLINKASFILE, OPT_IPXBUFFERSIZE, OPT_IPXSERVERADDRESS, OPT_IPXSOCKET,
-    OPT_LANADAPTER, OPT_LANGUAGE, OPT_LARGECOMMBUFFERS, OPT_MACHINENAME, OPT_MAXCMDRETRIES, OPT_NAMEDPIPENAME,
-    OPT_NETBIOSBUFFERSIZE, OPT_NETBIOSNAME, OPT_NETBIOSSERVERNAME, OPT_NETBIOSTIMEOUT, OPT_NFSTIMEOUT,
-    OPT_NODENAME, OPT_CMD_NOTRACE, OPT_NUMBERFORMAT, OPT_NWUSER, OPT_OPTFILE, OPT_PARTNERLUNAME, OPT_PASSWORD,
-    OPT_PASSWORDACCESS, OPT_POSTNSCHEDULECMD, OPT_POSTSCHEDULECMD, OPT_PRENSCHEDULECMD, OPT_PRESCHEDULECMD,
-    OPT_QUERYSCHEDPERIOD, OPT_QUIET, OPT_RETRYPERIOD, OPT_SCHEDCOMPLETEACTION, OPT_SCHEDLOGNAME,
-    OPT_SCHEDLOGRETENTION, OPT_SCHEDMODE, OPT_SCHEDRUNS, OPT_SCROLLLINES, OPT_SCROLLPROMPT, OPT_SERVERNAME,
-    OPT_SYMBOLICDESTINATION, OPT_TAPEPROMPT, OPT_TCPBUFFSIZE, OPT_TCPCLIENTADDRESS, OPT_TCPCLIENTPORT,
-    OPT_TCPPORT, OPT_TCPSERVERADDRESS, OPT_TCPWINDOWSIZE, OPT_TESTFLAGS, OPT_TIMEFORMAT, OPT_TFLAGS, OPT_TPNAME,
-    OPT_TRACEFILE, OPT_TRACEFLAGS, OPT_TRACEMAX, OPT_TXNBYTELIMIT, OPT_USELARGEBUFFERS, OPT_USEUNCNAMES,
-    OPT_VERBOSE, OPT_VIRTUALMOUNTPOINT, OPT_VIRTUALNODENAME, OPT_VIRTUALROOTUSER, 0};
+constexpr uint16_t commonOpts[] = {OPT_COMMMETHOD,
+                                   OPT_COMPRESSION,
+                                   OPT_COMPRESSALWAYS,
+                                   OPT_CPICBUFFERSIZE,
+                                   OPT_CPICMODENAME,
+                                   OPT_DATEFORMAT,
+                                   OPT_DOMAIN,
+                                   OPT_ERRORLOGNAME,
+                                   OPT_EDITOR,
+                                   OPT_ERRORLOGRETENTION,
+                                   OPT_EVENTLOGGING,
+                                   OPT_FILESPACE,
+                                   OPT_FOLLOWSYMBOLIC,
+                                   OPT_ARCHSYMLINKASFILE,
+                                   OPT_IPXBUFFERSIZE,
+                                   OPT_IPXSERVERADDRESS,
+                                   OPT_IPXSOCKET,
+                                   OPT_LANADAPTER,
+                                   OPT_LANGUAGE,
+                                   OPT_LARGECOMMBUFFERS,
+                                   OPT_MACHINENAME,
+                                   OPT_MAXCMDRETRIES,
+                                   OPT_NAMEDPIPENAME,
+                                   OPT_NETBIOSBUFFERSIZE,
+                                   OPT_NETBIOSNAME,
+                                   OPT_NETBIOSSERVERNAME,
+                                   OPT_NETBIOSTIMEOUT,
+                                   OPT_NFSTIMEOUT,
+                                   OPT_NODENAME,
+                                   OPT_CMD_NOTRACE,
+                                   OPT_NUMBERFORMAT,
+                                   OPT_NWUSER,
+                                   OPT_OPTFILE,
+                                   OPT_PARTNERLUNAME,
+                                   OPT_PASSWORD,
+                                   OPT_PASSWORDACCESS,
+                                   OPT_POSTNSCHEDULECMD,
+                                   OPT_POSTSCHEDULECMD,
+                                   OPT_PRENSCHEDULECMD,
+                                   OPT_PRESCHEDULECMD,
+                                   OPT_QUERYSCHEDPERIOD,
+                                   OPT_QUIET,
+                                   OPT_RETRYPERIOD,
+                                   OPT_SCHEDCOMPLETEACTION,
+                                   OPT_SCHEDLOGNAME,
+                                   OPT_SCHEDLOGRETENTION,
+                                   OPT_SCHEDMODE,
+                                   OPT_SCHEDRUNS,
+                                   OPT_SCROLLLINES,
+                                   OPT_SCROLLPROMPT,
+                                   OPT_SERVERNAME,
+                                   OPT_SYMBOLICDESTINATION,
+                                   OPT_TAPEPROMPT,
+                                   OPT_TCPBUFFSIZE,
+                                   OPT_TCPCLIENTADDRESS,
+                                   OPT_TCPCLIENTPORT,
+                                   OPT_TCPPORT,
+                                   OPT_TCPSERVERADDRESS,
+                                   OPT_TCPWINDOWSIZE,
+                                   OPT_TESTFLAGS,
+                                   OPT_TIMEFORMAT,
+                                   OPT_TFLAGS,
+                                   OPT_TPNAME,
+                                   OPT_TRACEFILE,
+                                   OPT_TRACEFLAGS,
+                                   OPT_TRACEMAX,
+                                   OPT_TXNBYTELIMIT,
+                                   OPT_USELARGEBUFFERS,
+                                   OPT_USEUNCNAMES,
+                                   OPT_VERBOSE,
+                                   OPT_VIRTUALMOUNTPOINT,
+                                   OPT_VIRTUALNODENAME,
+                                   OPT_VIRTUALROOTUSER,
+                                   0};
 
 // Options that LOOP mode refuses: they would change the server or node under an open session.
-constexpr uint16_t loopRefusedOpts[] = {OPT_MACHINENAME, OPT_NODENAME, OPT_SERVERNAME, OPT_TCPPORT,
-                                        OPT_TCPSERVERADDRESS, OPT_COMMMETHOD, 0};
+constexpr uint16_t loopRefusedOpts[] = {
+    OPT_MACHINENAME, OPT_NODENAME, OPT_SERVERNAME, OPT_TCPPORT, OPT_TCPSERVERADDRESS, OPT_COMMMETHOD, 0};
 
 bool inList(const uint16_t *list, uint16_t id)
 {
@@ -86,10 +200,7 @@ struct persistentOptions_t {
 persistentOptions_t persistentoptionBlockDefault;
 bool persistentBlockMade = false;
 
-clientOptions *options()
-{
-    return optionObjectP ? optionObjectP->optP : nullptr;
-}
+clientOptions *options() { return optionObjectP ? optionObjectP->optP : nullptr; }
 
 const clcCmdEntry_t *subTableOf(int32_t cmd, int *rows)
 {
@@ -322,7 +433,9 @@ int parseOption(vrkcCB_t *cb, char *token, char *start, char **cursor, const clc
     // A password never reaches the trace file.
     const bool secret = Abbrev(keyword, "PASSWORD", 3) != 0;
     TRACE(TR_GENERAL, "Argument is: '%s', value: '%s'\n", token,
-          !*value ? "No value supplied" : secret ? "********" : value);
+          !*value  ? "No value supplied"
+          : secret ? "********"
+                   : value);
     uint16_t id = *keyword ? optGetOptionId(keyword) : static_cast<uint16_t>(OPT_END);
     if (id == OPT_END || id == OPT_LANGUAGE) {
         nlfprintf(stderr, 1107, token);
@@ -377,7 +490,7 @@ const clcCmdEntry_t cmdTable[] = {
 const int cmdTableRows = sizeof cmdTable / sizeof cmdTable[0];
 
 const clcCmdEntry_t delsubcmdtab[] = {
-    {"ACCESS", 2, SUB_ACCESS, nullptr},      {"ARCHIVE", 2, SUB_ARCHIVE, deleteArchiveOpts},
+    {"ACCESS", 2, SUB_ACCESS, nullptr},       {"ARCHIVE", 2, SUB_ARCHIVE, deleteArchiveOpts},
     {"FILESPACE", 1, SUB_FILESPACE, nullptr}, {"FILESYSTEM", 1, SUB_FILESPACE, nullptr},
     {"DRIVE", 1, SUB_FILESPACE, nullptr},     {"VOLUME", 1, SUB_FILESPACE, nullptr},
 };
@@ -406,9 +519,9 @@ const clcCmdEntry_t cancelsubcmdtab[] = {{"RESTORE", 1, SUB_RESTORE, nullptr}};
 const clcCmdEntry_t restartsubcmdtab[] = {{"RESTORE", 1, SUB_RESTORE, nullptr}};
 
 clPreScanEntry_t clcLocalOptions[] = {
-    {"OPTFILE", nullptr, 7},     {"USELARGEBUFFERS", nullptr, 6}, {"LARGECOMMBUFFERS", nullptr, 8},
-    {"TRACEMAX", nullptr, 6},    {"TRACEFILE", nullptr, 7},       {"CLUSTERNODE", nullptr, 7},
-    {"NODENAME", nullptr, 3},    {nullptr, nullptr, 0},
+    {"OPTFILE", nullptr, 7},  {"USELARGEBUFFERS", nullptr, 6}, {"LARGECOMMBUFFERS", nullptr, 8},
+    {"TRACEMAX", nullptr, 6}, {"TRACEFILE", nullptr, 7},       {"CLUSTERNODE", nullptr, 7},
+    {"NODENAME", nullptr, 3}, {nullptr, nullptr, 0},
 };
 
 int ParseCommand(const char *token, int *rowIndex)

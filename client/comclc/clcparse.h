@@ -23,8 +23,16 @@ extern const clcCmdEntry_t cancelsubcmdtab[];
 extern const clcCmdEntry_t restartsubcmdtab[];
 
 // The options picked out before the option files are read, ended by a row without keyword.
-enum : int { CLC_LOCAL_OPTFILE, CLC_LOCAL_USELARGEBUFFERS, CLC_LOCAL_LARGECOMMBUFFERS, CLC_LOCAL_TRACEMAX,
-             CLC_LOCAL_TRACEFILE, CLC_LOCAL_CLUSTERNODE, CLC_LOCAL_NODENAME, CLC_LOCAL_ROWS };
+enum : int {
+    CLC_LOCAL_OPTFILE,
+    CLC_LOCAL_USELARGEBUFFERS,
+    CLC_LOCAL_LARGECOMMBUFFERS,
+    CLC_LOCAL_TRACEMAX,
+    CLC_LOCAL_TRACEFILE,
+    CLC_LOCAL_CLUSTERNODE,
+    CLC_LOCAL_NODENAME,
+    CLC_LOCAL_ROWS
+};
 extern clPreScanEntry_t clcLocalOptions[];
 
 // Parses one command line -> 0 with a command ready (command id 0 at the end of a macro file); 1 for an empty

@@ -29,10 +29,7 @@ struct Line {
     bool insert = false;
 };
 
-void bell()
-{
-    fputc(KEY_BEEP, stdout);
-}
+void bell() { fputc(KEY_BEEP, stdout); }
 
 // Writes the character under the cursor again, which moves the cursor one place right.
 void stepRight(Line &l)
@@ -130,10 +127,7 @@ void typeCharacter(Line &l, int key)
     moveTo(l, at + 1);
 }
 
-bool isBlank(const Line &l)
-{
-    return l.buf[l.pos] == ' ';
-}
+bool isBlank(const Line &l) { return l.buf[l.pos] == ' '; }
 
 void wordRight(Line &l)
 {
@@ -233,10 +227,7 @@ void record(clEditor_t *ed, const char *text)
     ed->current = last;
 }
 
-char *plainLine(char *buffer, int32_t size)
-{
-    return fgets(buffer, size, stdin);
-}
+char *plainLine(char *buffer, int32_t size) { return fgets(buffer, size, stdin); }
 
 enum class Outcome { Going, Enter, Quit, Abandon };
 

@@ -83,10 +83,9 @@ struct optionMessage_t {
     bool withFile;
 };
 constexpr optionMessage_t kOptionMessages[] = {
-    {406, NLMSG(1035), true},  {409, NLMSG(1217), false}, {419, NLMSG(262), false},
-    {405, NLMSG(1218), false}, {102, NLMSG(1098), false}, {600, NLMSG(1131), false},
-    {601, NLMSG(1130), false}, {162, NLMSG(1251), false}, {420, NLMSG(1838), true},
-    {421, NLMSG(1156), true},  {422, NLMSG(1155), false},
+    {406, NLMSG(1035), true},  {409, NLMSG(1217), false}, {419, NLMSG(262), false},  {405, NLMSG(1218), false},
+    {102, NLMSG(1098), false}, {600, NLMSG(1131), false}, {601, NLMSG(1130), false}, {162, NLMSG(1251), false},
+    {420, NLMSG(1838), true},  {421, NLMSG(1156), true},  {422, NLMSG(1155), false},
 };
 
 // The second message after the general option-error message, by code.
@@ -106,8 +105,8 @@ constexpr size_t kInsertMax = 1023;
 
 } // namespace
 
-void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *text2, const char *text3,
-                   int wide, const char *sourceFile, uint16_t sourceLine)
+void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *text2, const char *text3, int wide,
+                   const char *sourceFile, uint16_t sourceLine)
 {
     TRACE(TR_ENTER, "ProcessError: rc=%d, from=%s(%d)\n", code, sourceFile ? sourceFile : "",
           static_cast<int>(sourceLine));
@@ -147,8 +146,7 @@ void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *te
     else cuLogEvent(mask, sess, NLMSG(14014), first, text2, text3, code);
 }
 
-void ReportOptionError(uint32_t code, uint32_t lineNumber, const char *text1, const char *text2,
-                       const char *fileName)
+void ReportOptionError(uint32_t code, uint32_t lineNumber, const char *text1, const char *text2, const char *fileName)
 {
     if (!text1) text1 = "";
     if (!text2) text2 = "";

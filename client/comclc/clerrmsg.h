@@ -9,10 +9,9 @@ struct Sess_o;
 // Reports code with text1, text2 and text3 (file space, path and name of the object, or empty) as inserts;
 // wide also holds the event in the session. Codes 0, 121, 144 and 159 report nothing. sourceFile and
 // sourceLine name the caller in the trace.
-void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *text2, const char *text3,
-                   int wide, const char *sourceFile, uint16_t sourceLine);
+void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *text2, const char *text3, int wide,
+                   const char *sourceFile, uint16_t sourceLine);
 
 // Prints on standard error the report of an option error: its code, the line number, the keyword or value
 // (text1), the line's text (text2) and the option file's name, as the option readers leave them.
-void ReportOptionError(uint32_t code, uint32_t lineNumber, const char *text1, const char *text2,
-                       const char *fileName);
+void ReportOptionError(uint32_t code, uint32_t lineNumber, const char *text1, const char *text2, const char *fileName);

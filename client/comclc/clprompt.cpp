@@ -149,8 +149,8 @@ vrBool_t PromptYN()
     return CheckResp(11166) == 1 ? bTrue : bFalse;
 }
 
-int ciDoMountPrompt(const char *objectName, const char *volumeText, const char *deviceText,
-                    int option3Allowed, int option4Allowed)
+int ciDoMountPrompt(const char *objectName, const char *volumeText, const char *deviceText, int option3Allowed,
+                    int option4Allowed)
 {
     nlfprintf(stderr, 11381);
     nlfprintf(stderr, 11382);
@@ -233,10 +233,7 @@ void ClearScrn()
     (void)system("tput clear");
 }
 
-void clcGetScreenSize(int32_t *rows, int32_t *columns)
-{
-    clUtGetScreenSize(rows, columns);
-}
+void clcGetScreenSize(int32_t *rows, int32_t *columns) { clUtGetScreenSize(rows, columns); }
 
 void doBackSpace(uint8_t count, int erase)
 {

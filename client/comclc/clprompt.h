@@ -28,8 +28,8 @@ void ReadAnswer(char *answer, int maximum);
 // The media-mount question -> 908 wait and ask again, 909 wait and ask no more, 910 skip this object (only
 // when option 3 is offered), 911 skip the volume (only when option 4 is offered), 912 skip every object that
 // needs a mount, 101 cancel (also at end of input).
-int ciDoMountPrompt(const char *objectName, const char *volumeText, const char *deviceText,
-                    int option3Allowed, int option4Allowed);
+int ciDoMountPrompt(const char *objectName, const char *volumeText, const char *deviceText, int option3Allowed,
+                    int option4Allowed);
 
 // Callback of vrkSleep showing a countdown that the user may end with Q -> 140, or 101 to stop the wait. It
 // shows nothing when standard output is redirected or messages are QUIET. The context is not used.

@@ -134,10 +134,7 @@ void DoLoginSuccessful(const loginSignedOn_t *rec)
     nlprintf(11113, date, time);
 }
 
-const char *text(const char *t)
-{
-    return t ? t : "";
-}
+const char *text(const char *t) { return t ? t : ""; }
 
 void DoConnectionInfo(const loginConnInfo_t *rec)
 {

@@ -197,10 +197,7 @@ int compareRow(const keySeqRow_t &row, const uint8_t *seq, size_t length)
 
 volatile sig_atomic_t editInterrupted;
 
-void noteEditInterrupt(int)
-{
-    editInterrupted = 1;
-}
+void noteEditInterrupt(int) { editInterrupted = 1; }
 
 // The next byte of a key sequence, waiting for it; interrupted reads are repeated; -1 when the terminal ends.
 int sequenceByte(FILE *terminal)
@@ -365,8 +362,7 @@ void psPostDetermineControl(clEditor_t *, int, int *special, int *control)
     *control = 0;
 }
 
-void MoveFwd(int character, int32_t *column, int32_t lastColumn, int32_t startColumn, int32_t *row,
-             int32_t indent)
+void MoveFwd(int character, int32_t *column, int32_t lastColumn, int32_t startColumn, int32_t *row, int32_t indent)
 {
     fputc(character, stdout);
     // The terminal wraps by itself after the last column; the indent keeps the continuation aligned.
@@ -379,8 +375,8 @@ void MoveFwd(int character, int32_t *column, int32_t lastColumn, int32_t startCo
     }
 }
 
-void psLineUp(int32_t lastColumn, int32_t indent, const char *buffer, int32_t position, int32_t *column,
-              int32_t *row, int32_t length, int32_t startColumn)
+void psLineUp(int32_t lastColumn, int32_t indent, const char *buffer, int32_t position, int32_t *column, int32_t *row,
+              int32_t length, int32_t startColumn)
 {
     (void)length;
     int32_t from = position - (lastColumn - *column) - 1;
@@ -393,12 +389,6 @@ void psLineUp(int32_t lastColumn, int32_t indent, const char *buffer, int32_t po
 
 void psDisplayInputCursor() {}
 void psHideInputCursor() {}
-int psGetCursorSize()
-{
-    return 0;
-}
-int psGetCursorShape()
-{
-    return 0;
-}
+int psGetCursorSize() { return 0; }
+int psGetCursorShape() { return 0; }
 void psSetCursorShape(int) {}

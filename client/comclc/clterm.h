@@ -66,12 +66,11 @@ void psPostDetermineControl(clEditor_t *editor, int key, int *special, int *cont
 
 // Writes the character and advances the caller's cursor: from the last column to the start column of the next
 // row, whose indent is written as blanks.
-void MoveFwd(int character, int32_t *column, int32_t lastColumn, int32_t startColumn, int32_t *row,
-             int32_t indent);
+void MoveFwd(int character, int32_t *column, int32_t lastColumn, int32_t startColumn, int32_t *row, int32_t indent);
 // From the start column of a continuation row to the last column of the row above, by cursor-up and writing
 // that row's characters again from the buffer; nothing when position is in the first row.
-void psLineUp(int32_t lastColumn, int32_t indent, const char *buffer, int32_t position, int32_t *column,
-              int32_t *row, int32_t length, int32_t startColumn);
+void psLineUp(int32_t lastColumn, int32_t indent, const char *buffer, int32_t position, int32_t *column, int32_t *row,
+              int32_t length, int32_t startColumn);
 
 // Hooks for a visible insert or overwrite cursor; this platform keeps the terminal's own.
 void psDisplayInputCursor();

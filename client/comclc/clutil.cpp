@@ -28,10 +28,7 @@ int isRedirected(int fd)
 
 volatile sig_atomic_t passwordInterrupted;
 
-void notePasswordInterrupt(int)
-{
-    passwordInterrupted = 1;
-}
+void notePasswordInterrupt(int) { passwordInterrupted = 1; }
 
 // Reads the rest of the line from the terminal, keeping at most size - 1 characters. Other signals than the
 // interrupt (a child's end, a timer) must not cut the password short, so their interrupted reads go on.
@@ -55,15 +52,9 @@ void readLine(FILE *tty, char *buffer, uint16_t size)
 
 } // namespace
 
-int clUtIsStdoutRedirected()
-{
-    return isRedirected(STDOUT_FILENO);
-}
+int clUtIsStdoutRedirected() { return isRedirected(STDOUT_FILENO); }
 
-int clUtIsStdinRedirected()
-{
-    return isRedirected(STDIN_FILENO);
-}
+int clUtIsStdinRedirected() { return isRedirected(STDIN_FILENO); }
 
 int clUtPreInitialize(int, char **argv, void (*handler)(int))
 {
@@ -73,15 +64,9 @@ int clUtPreInitialize(int, char **argv, void (*handler)(int))
     return 0;
 }
 
-int clUtPostInitialize()
-{
-    return 0;
-}
+int clUtPostInitialize() { return 0; }
 
-int clUtExitingNotification()
-{
-    return 0;
-}
+int clUtExitingNotification() { return 0; }
 
 int clUtUseFget()
 {
@@ -142,8 +127,8 @@ void clUtGetScreenSize(int32_t *rows, int32_t *columns)
     if (fstat(STDOUT_FILENO, &out) != 0) out = {};
     // The console is recognised by its device number: inode numbers alone are shared by files of different
     // file systems (a pseudo-terminal may carry the console's inode number).
-    const bool onConsole =
-        haveConsole && S_ISCHR(out.st_mode) && S_ISCHR(console.st_mode) && out.st_rdev == console.st_rdev;
+    const bool onConsole = haveConsole && S_ISCHR(out.st_mode) && S_ISCHR(console.st_mode) &&
+                           out.st_rdev == console.st_rdev;
     if (S_ISREG(out.st_mode) || S_ISFIFO(out.st_mode) || onConsole) {
         *rows = 23;
         *columns = 1024;
@@ -163,15 +148,9 @@ void clUtCleanUp()
     for (int sig : {SIGINT, SIGQUIT, SIGTERM}) pkInstallSignalHandler(sig, SIG_IGN);
 }
 
-void clUtExit(int code)
-{
-    exit(code);
-}
+void clUtExit(int code) { exit(code); }
 
-int clUtCanPrintInCleanUp()
-{
-    return 1;
-}
+int clUtCanPrintInCleanUp() { return 1; }
 
 // The command-line programs have no display to keep alive during long work.
 void SwitchProcess(int) {}

@@ -6,19 +6,16 @@
 #include <cstdlib>
 #include <new>
 
-DcgBaseDataServer::DcgBaseDataServer(const char *name)
-    : store(nullptr), dataLoaded(0), changed(0), fileName(nullptr)
+DcgBaseDataServer::DcgBaseDataServer(const char *name) : store(nullptr), dataLoaded(0), changed(0), fileName(nullptr)
 {
     if (!name) {
         store = new (std::nothrow) TextStoreClass();
         return;
     }
     fileName = new (std::nothrow) char[nls.StrLen(name) + 1];
-    if (fileName)
-        nls.StrCpy(fileName, name);
+    if (fileName) nls.StrCpy(fileName, name);
     store = new (std::nothrow) TextStoreClass(name);
-    if (store && store->getNumberOfLines() > 0)
-        dataLoaded = 1;
+    if (store && store->getNumberOfLines() > 0) dataLoaded = 1;
 }
 
 DcgBaseDataServer::~DcgBaseDataServer()
@@ -31,25 +28,18 @@ DcgBaseDataServer::~DcgBaseDataServer()
 
 char *DcgBaseDataServer::locateLine(const char *key, int *index)
 {
-    if (index)
-        *index = -1;
-    if (!store || !key)
-        return nullptr;
+    if (index) *index = -1;
+    if (!store || !key) return nullptr;
     size_t length = nls.StrLen(key);
-    if (length == 0)
-        return nullptr;
+    if (length == 0) return nullptr;
     int n = store->getNumberOfLines();
     for (int i = 0; i < n; ++i) {
         char *line = store->getLine(i);
-        if (!line || nls.StrnCmp(line, key, length) != 0)
-            continue;
+        if (!line || nls.StrnCmp(line, key, length) != 0) continue;
         char *value = line + length;
-        while (*value == ' ')
-            ++value;
-        if (*value == '=')
-            ++value;
-        if (index)
-            *index = i;
+        while (*value == ' ') ++value;
+        if (*value == '=') ++value;
+        if (index) *index = i;
         return value;
     }
     return nullptr;
@@ -57,54 +47,43 @@ char *DcgBaseDataServer::locateLine(const char *key, int *index)
 
 int DcgBaseDataServer::getInt(const char *key, int *value)
 {
-    if (!key || !value)
-        return 0;
+    if (!key || !value) return 0;
     char *text = locateLine(key, nullptr);
-    if (!text)
-        return 0;
+    if (!text) return 0;
     *value = atoi(text);
     return 1;
 }
 
 int DcgBaseDataServer::getInt(const char *key, int *value, int defaultValue)
 {
-    if (!key || !value)
-        return 0;
-    if (getInt(key, value))
-        return 1;
+    if (!key || !value) return 0;
+    if (getInt(key, value)) return 1;
     *value = defaultValue;
     return 0;
 }
 
 int DcgBaseDataServer::getInt(const char *key, int *value, int defaultValue, int minimum, int maximum)
 {
-    if (!getInt(key, value, defaultValue))
-        return 0;
-    if (*value < minimum)
-        *value = minimum;
-    if (*value > maximum)
-        *value = maximum;
+    if (!getInt(key, value, defaultValue)) return 0;
+    if (*value < minimum) *value = minimum;
+    if (*value > maximum) *value = maximum;
     return 1;
 }
 
 int DcgBaseDataServer::getDouble(const char *key, double *value)
 {
-    if (!key || !value)
-        return 0;
+    if (!key || !value) return 0;
     char *text = locateLine(key, nullptr);
-    if (!text)
-        return 0;
+    if (!text) return 0;
     *value = strtod(text, nullptr);
     return 1;
 }
 
 int DcgBaseDataServer::getString(const char *key, char *buffer)
 {
-    if (!key || !buffer)
-        return 0;
+    if (!key || !buffer) return 0;
     char *text = locateLine(key, nullptr);
-    if (!text)
-        return 0;
+    if (!text) return 0;
     snprintf(buffer, DCG_VALUE_BUFFER, "%s", text);
     return 1;
 }
@@ -112,13 +91,10 @@ int DcgBaseDataServer::getString(const char *key, char *buffer)
 // The line replaces the key's line, or is appended when the key is new.
 int DcgBaseDataServer::storeLine(const char *key, const char *line)
 {
-    if (!store)
-        return 0;
+    if (!store) return 0;
     int index;
-    if (locateLine(key, &index))
-        store->changeLine(index, line);
-    else
-        store->addLine(line);
+    if (locateLine(key, &index)) store->changeLine(index, line);
+    else store->addLine(line);
     changed = 1;
     return 1;
 }
@@ -128,38 +104,31 @@ static bool fits(int length) { return length >= 0 && length <= TEXTSTORE_LINE_MA
 
 int DcgBaseDataServer::setInt(const char *key, int value)
 {
-    if (!key)
-        return 0;
+    if (!key) return 0;
     char line[DCG_VALUE_BUFFER];
-    if (!fits(snprintf(line, sizeof line, "%s=%d", key, value)))
-        return 0;
+    if (!fits(snprintf(line, sizeof line, "%s=%d", key, value))) return 0;
     return storeLine(key, line);
 }
 
 int DcgBaseDataServer::setDouble(const char *key, double value)
 {
-    if (!key)
-        return 0;
+    if (!key) return 0;
     char line[DCG_VALUE_BUFFER];
-    if (!fits(snprintf(line, sizeof line, "%s=%g", key, value)))
-        return 0;
+    if (!fits(snprintf(line, sizeof line, "%s=%g", key, value))) return 0;
     return storeLine(key, line);
 }
 
 int DcgBaseDataServer::setString(const char *key, const char *value)
 {
-    if (!key || !value)
-        return 0;
+    if (!key || !value) return 0;
     char line[DCG_VALUE_BUFFER];
-    if (!fits(snprintf(line, sizeof line, "%s=%s", key, value)))
-        return 0;
+    if (!fits(snprintf(line, sizeof line, "%s=%s", key, value))) return 0;
     return storeLine(key, line);
 }
 
 int DcgBaseDataServer::cgDeleteItem(const char *key)
 {
-    if (!key)
-        return 0;
+    if (!key) return 0;
     int index;
     if (locateLine(key, &index)) {
         store->deleteLine(index);
@@ -170,15 +139,12 @@ int DcgBaseDataServer::cgDeleteItem(const char *key)
 
 void DcgBaseDataServer::saveAllData()
 {
-    if (changed == 1 && fileName)
-        saveAllData(fileName);
+    if (changed == 1 && fileName) saveAllData(fileName);
 }
 
 void DcgBaseDataServer::saveAllData(const char *name)
 {
-    if (changed == 0)
-        return;
-    if (store && name)
-        store->saveToFile(name);
+    if (changed == 0) return;
+    if (store && name) store->saveToFile(name);
     changed = 0;
 }

@@ -8,7 +8,7 @@
 constexpr int DCG_VALUE_BUFFER = 490;
 
 class DcgBaseDataServer {
-  public:
+public:
     TextStoreClass *store; // owned; null only when it could not be allocated
     int dataLoaded;        // 1 when the file named at construction held at least one line
     int changed;           // set by every set and every deletion of a present key; cleared by a save
@@ -45,6 +45,6 @@ class DcgBaseDataServer {
     // Writes the lines to the file when something has changed; changed is cleared even when the write fails.
     void saveAllData(const char *fileName);
 
-  private:
+private:
     int storeLine(const char *key, const char *line);
 };

@@ -14,11 +14,9 @@
 // A heap copy of the text (an empty string for null), or null when memory runs out.
 static char *copyText(const char *text)
 {
-    if (!text)
-        text = "";
+    if (!text) text = "";
     char *copy = new (std::nothrow) char[nls.StrLen(text) + 1];
-    if (copy)
-        nls.StrCpy(copy, text);
+    if (copy) nls.StrCpy(copy, text);
     return copy;
 }
 
@@ -37,8 +35,7 @@ void TextLineClass::changeText(const char *t)
     text = copyText(t);
 }
 
-TextStoreClass::TextStoreClass()
-    : first(nullptr), last(nullptr), accessLine(nullptr), numberOfLines(0), accessIndex(-1)
+TextStoreClass::TextStoreClass() : first(nullptr), last(nullptr), accessLine(nullptr), numberOfLines(0), accessIndex(-1)
 {
 }
 
@@ -75,12 +72,9 @@ void TextStoreClass::addLine(const char *text)
 {
     clearAccess();
     TextLineClass *line = new (std::nothrow) TextLineClass(text);
-    if (!line)
-        return;
-    if (last)
-        last->next = line;
-    else
-        first = line;
+    if (!line) return;
+    if (last) last->next = line;
+    else first = line;
     last = line;
     ++numberOfLines;
 }
@@ -104,22 +98,19 @@ TextLineClass *TextStoreClass::reach(int i)
 
 char *TextStoreClass::getLine(int i)
 {
-    if (i < 0 || i >= numberOfLines)
-        return nullptr;
+    if (i < 0 || i >= numberOfLines) return nullptr;
     return reach(i)->text;
 }
 
 void TextStoreClass::changeLine(int i, const char *text)
 {
-    if (i < 0 || i >= numberOfLines)
-        return;
+    if (i < 0 || i >= numberOfLines) return;
     reach(i)->changeText(text);
 }
 
 void TextStoreClass::deleteLine(int i)
 {
-    if (i < 0 || i >= numberOfLines)
-        return;
+    if (i < 0 || i >= numberOfLines) return;
     clearAccess();
     TextLineClass *before = nullptr;
     TextLineClass *line = first;
@@ -127,28 +118,23 @@ void TextStoreClass::deleteLine(int i)
         before = line;
         line = line->next;
     }
-    if (before)
-        before->next = line->next;
-    else
-        first = line->next;
-    if (last == line)
-        last = before;
+    if (before) before->next = line->next;
+    else first = line->next;
+    if (last == line) last = before;
     delete line;
     --numberOfLines;
 }
 
 void TextStoreClass::insertLine(int i, const char *text)
 {
-    if (i < 0)
-        return;
+    if (i < 0) return;
     clearAccess();
     if (i >= numberOfLines) {
         addLine(text);
         return;
     }
     TextLineClass *line = new (std::nothrow) TextLineClass(text);
-    if (!line)
-        return;
+    if (!line) return;
     TextLineClass *before = nullptr;
     TextLineClass *at = first;
     for (int n = 0; n < i; ++n) {
@@ -156,20 +142,16 @@ void TextStoreClass::insertLine(int i, const char *text)
         at = at->next;
     }
     line->next = at;
-    if (before)
-        before->next = line;
-    else
-        first = line;
+    if (before) before->next = line;
+    else first = line;
     ++numberOfLines;
 }
 
 void TextStoreClass::loadFromFile(const char *path)
 {
-    if (!path)
-        return;
+    if (!path) return;
     FILE *f = fopen(path, "r");
-    if (!f)
-        return;
+    if (!f) return;
     clearAccess();
     char buffer[TEXTSTORE_LINE_MAX + 1];
     // A read that filled the buffer stopped inside a line; when the next read holds only that line's end,
@@ -178,15 +160,12 @@ void TextStoreClass::loadFromFile(const char *path)
     while (fgets(buffer, sizeof buffer, f)) {
         // The end of the text, found character by character so that a multibyte text is measured whole.
         char *end = buffer;
-        while (*end)
-            end = nls.CharAdv(end);
+        while (*end) end = nls.CharAdv(end);
         bool ended = end > buffer && end[-1] == '\n';
-        while (end > buffer && (end[-1] == '\n' || end[-1] == '\r'))
-            --end;
+        while (end > buffer && (end[-1] == '\n' || end[-1] == '\r')) --end;
         bool onlyLineEnd = ended && end == buffer;
         *end = '\0';
-        if (!(cut && onlyLineEnd))
-            addLine(buffer);
+        if (!(cut && onlyLineEnd)) addLine(buffer);
         cut = !ended && static_cast<int>(nls.StrLen(buffer)) == TEXTSTORE_LINE_MAX;
     }
     fclose(f);
@@ -194,16 +173,13 @@ void TextStoreClass::loadFromFile(const char *path)
 
 int TextStoreClass::saveToFile(const char *path)
 {
-    if (!path || !*path)
-        return -1;
+    if (!path || !*path) return -1;
     std::string temporary = std::string(path) + ".XXXXXX";
     int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     // The new file keeps the permissions of the one it replaces (a new settings file stays private).
     struct stat old;
-    if (stat(path, &old) == 0)
-        fchmod(fd, old.st_mode & 07777);
+    if (stat(path, &old) == 0) fchmod(fd, old.st_mode & 07777);
     FILE *f = fdopen(fd, "w");
     if (!f) {
         close(fd);
@@ -227,9 +203,7 @@ void TextStoreClass::print()
     fprintf(stderr, "Number of lines = %d\n", numberOfLines);
     int n = 0;
     for (TextLineClass *line = first; line; line = line->next, ++n) {
-        if (line->text)
-            fprintf(stderr, "%6d:<%s>\n", n, line->text);
-        else
-            fprintf(stderr, "%6d:(NULL)\n", n);
+        if (line->text) fprintf(stderr, "%6d:<%s>\n", n, line->text);
+        else fprintf(stderr, "%6d:(NULL)\n", n);
     }
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 class TextLineClass {
-  public:
+public:
     char *text;          // the line's own copy, without line end; null only when copying it failed
     TextLineClass *next; // the following line, or null
 
@@ -18,12 +18,12 @@ class TextLineClass {
 };
 
 class TextStoreClass {
-  public:
+public:
     TextLineClass *first;
     TextLineClass *last;
     TextLineClass *accessLine; // the line most recently reached by number, or null
     int numberOfLines;
-    int accessIndex;           // the number of accessLine, or -1 when no position is cached
+    int accessIndex; // the number of accessLine, or -1 when no position is cached
 
     TextStoreClass();
     // An empty store, then the lines of the file (none when it cannot be read).
@@ -52,7 +52,7 @@ class TextStoreClass {
     void clearAccess();
     void setAccess(TextLineClass *line, int i);
 
-  private:
+private:
     TextLineClass *reach(int i);
 };
 

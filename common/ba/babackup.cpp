@@ -114,14 +114,12 @@ int ProcRoot(BackupObj *obj, fileSpec_t *fs, uint32_t *found, const nfDate *sinc
         dtStrtExam(obj->dirTree, nullptr);
         dtGetNext(obj->dirTree, BA_LIST_DIRS, &serverAttr);
         rc = fioCmpRoot(&serverAttr, &attr, nullptr) ? BackupObjToServer(obj, root.spec, &serverAttr, &attr)
-                                                    : RC_CONTINUE;
+                                                     : RC_CONTINUE;
         break;
     case BA_MODE_BY_DATE:
         rc = fioCmpRoot(&serverAttr, &attr, since) ? BackupObjToServer(obj, root.spec, nullptr, &attr) : RC_CONTINUE;
         break;
-    case BA_MODE_SELECTIVE:
-        rc = BackupObjToServer(obj, root.spec, nullptr, &attr);
-        break;
+    case BA_MODE_SELECTIVE: rc = BackupObjToServer(obj, root.spec, nullptr, &attr); break;
     default: {
         Attrib stored;
         ServerAttrib sAttr;
@@ -192,8 +190,8 @@ int ProcBase(BackupObj *obj, BackupSpec *spec, const nfDate *since, int *found)
         ServerAttrib sAttr;
         memset(&sAttr, 0, sizeof sAttr);
         const char *serverName = nullptr;
-        rc = hlQryOneObj(obj->sess, HL_BACKUP, query.spec, 1, o ? o->machineName : nullptr, "*", 1, &serverAttr,
-                         &sAttr, nullptr);
+        rc = hlQryOneObj(obj->sess, HL_BACKUP, query.spec, 1, o ? o->machineName : nullptr, "*", 1, &serverAttr, &sAttr,
+                         nullptr);
         if (rc == RC_OK && serverAttr.kind != 0) {
             serverName = query.spec->ll;
             std::string path = std::string(query.spec->hl ? query.spec->hl : "") + serverName;
@@ -202,14 +200,14 @@ int ProcBase(BackupObj *obj, BackupSpec *spec, const nfDate *since, int *found)
         }
         // A base that cannot be read locally is compared as absent, so that a copy the server still holds of a
         // deleted directory is expired.
-        rc = CompareIncr(obj, spec, readable ? baseName : nullptr, readable ? &attr : nullptr, serverName,
-                         &serverAttr, 1, BA_LIST_DIRS, found);
+        rc = CompareIncr(obj, spec, readable ? baseName : nullptr, readable ? &attr : nullptr, serverName, &serverAttr,
+                         1, BA_LIST_DIRS, found);
         break;
     }
     case BACK_INCR_BY_DATE:
         if (pol) pbDirBind(pol, &attr, PB_OP_BACKUP_SEL);
-        rc = ComparePartIncr(obj, spec, baseName, readable ? &attr : nullptr, nullptr, nullptr, 1, BA_LIST_DIRS,
-                             since, found);
+        rc = ComparePartIncr(obj, spec, baseName, readable ? &attr : nullptr, nullptr, nullptr, 1, BA_LIST_DIRS, since,
+                             found);
         break;
     default:
         if (pol) pbDirBind(pol, &attr, spec->backType == BACK_ARCHIVE ? PB_OP_ARCHIVE : PB_OP_BACKUP_INCR);

@@ -86,20 +86,18 @@ int BackupObjToServer(BackupObj *obj, fileSpec_t *fs, [[maybe_unused]] const Att
     }
     switch (cls) {
     case ATTR_CLASS_ORDINARY:
-        if (type == ATTR_TYPE_FILE || type == ATTR_TYPE_SPECIAL) return tlBackObj(obj->txnList, TXN_BACK_FILE, fs, localAttr);
+        if (type == ATTR_TYPE_FILE || type == ATTR_TYPE_SPECIAL)
+            return tlBackObj(obj->txnList, TXN_BACK_FILE, fs, localAttr);
         if (type == ATTR_TYPE_DIR) return tlBackObj(obj->txnList, TXN_BACK_DIR, fs, localAttr);
         break;
-    case ATTR_CLASS_SYMLINK:
-        return tlBackObj(obj->txnList, TXN_BACK_LINK, fs, localAttr);
-    case kClassMountPoint:
-        return tlBackObj(obj->txnList, TXN_BACK_MOUNTPOINT, fs, localAttr);
+    case ATTR_CLASS_SYMLINK: return tlBackObj(obj->txnList, TXN_BACK_LINK, fs, localAttr);
+    case kClassMountPoint: return tlBackObj(obj->txnList, TXN_BACK_MOUNTPOINT, fs, localAttr);
     case ATTR_CLASS_FS_ROOT:
     case ATTR_CLASS_LOCAL_ROOT: {
         int rc = tlBackObj(obj->txnList, TXN_BACK_DIR, fs, localAttr);
         return rc == RC_OK ? RC_CONTINUE : rc;
     }
-    default:
-        break;
+    default: break;
     }
     TRACE(TR_INCR, "BackupObjToServer: '%s' of kind 0x%x is not backed up\n", fullName(fs), localAttr->kind);
     return RC_CONTINUE;
@@ -206,7 +204,8 @@ int CompareIncr(BackupObj *obj, BackupSpec *spec, const char *localName, Attrib 
             bool whole = spec->invMode == BA_INV_WHOLE;
             rc = dtWalk(obj->dirTree, dup.spec, whole ? walkExpire : walkExpireDir, obj);
             if (rc == RC_OK && matches)
-                rc = whole ? baDeleteObjOnServer(obj, dup.spec, serverAttr) : DeleteDirOnServer(obj, dup.spec, serverAttr);
+                rc = whole ? baDeleteObjOnServer(obj, dup.spec, serverAttr)
+                           : DeleteDirOnServer(obj, dup.spec, serverAttr);
         } else if (matches) {
             rc = baDeleteObjOnServer(obj, dup.spec, serverAttr);
         }
@@ -230,7 +229,8 @@ int ComparePartIncr(BackupObj *obj, BackupSpec *spec, const char *localName, Att
     nfDate modified;
     fioAttrToNfdate(localAttr, &modified, ATTR_DATE_MTIME);
     bool later = dateCmp(&modified, since) > 0;
-    TRACE(TR_INCR, "ComparePartIncr: modified %u-%02u-%02u %02u:%02u:%02u, since %u-%02u-%02u %02u:%02u:%02u: '%s' %s\n",
+    TRACE(TR_INCR,
+          "ComparePartIncr: modified %u-%02u-%02u %02u:%02u:%02u, since %u-%02u-%02u %02u:%02u:%02u: '%s' %s\n",
           yearOf(modified), modified.mon, modified.day, modified.hour, modified.min, modified.sec, yearOf(*since),
           since->mon, since->day, since->hour, since->min, since->sec, localName, later ? "send" : "skip");
     return later ? BackupObjToServer(obj, spec->fileSpec, nullptr, localAttr) : RC_OK;
@@ -238,8 +238,8 @@ int ComparePartIncr(BackupObj *obj, BackupSpec *spec, const char *localName, Att
 
 int CompareSel(BackupObj *obj, BackupSpec *spec, const char *localName, Attrib *localAttr,
                [[maybe_unused]] const char *serverName, [[maybe_unused]] Attrib *serverAttr,
-               [[maybe_unused]] int caseSensitive, [[maybe_unused]] int listKind,
-               [[maybe_unused]] const nfDate *since, int *advance)
+               [[maybe_unused]] int caseSensitive, [[maybe_unused]] int listKind, [[maybe_unused]] const nfDate *since,
+               int *advance)
 {
     *advance = BA_ADV_LOCAL;
     if (!IsMatch(obj, localName, 1)) return RC_OK;
@@ -254,13 +254,13 @@ int CompareSel(BackupObj *obj, BackupSpec *spec, const char *localName, Attrib *
         spec->objFound = 1;
         int rc;
         if (!archive) {
-            uint32_t kind = cls == ATTR_CLASS_SYMLINK  ? TXN_BACK_LINK
+            uint32_t kind = cls == ATTR_CLASS_SYMLINK ? TXN_BACK_LINK
                             : cls == kClassMountPoint ? TXN_BACK_MOUNTPOINT
                             : type == ATTR_TYPE_DIR   ? TXN_BACK_DIR
                                                       : TXN_BACK_FILE;
             rc = tlBackObj(obj->txnList, kind, spec->fileSpec, localAttr);
         } else {
-            uint32_t kind = type == ATTR_TYPE_DIR        ? TXN_ARCH_DIR
+            uint32_t kind = type == ATTR_TYPE_DIR       ? TXN_ARCH_DIR
                             : cls == ATTR_CLASS_SYMLINK ? (spec->deleteFiles ? TXN_ARCH_LINK_DEL : TXN_ARCH_LINK)
                                                         : (spec->deleteFiles ? TXN_ARCH_FILE_DEL : TXN_ARCH_FILE);
             rc = tlArchFile(obj->txnList, kind, spec->fileSpec, localAttr, spec->description);
@@ -306,8 +306,7 @@ int ProcList(BackupObj *obj, BackupSpec *spec, int listKind, fioDirEntry_t *loca
             rc = CompareIncr(obj, spec, localName, localAttr, serverName, &serverAttr, 1, listKind, &advance);
         else if (mode == BA_MODE_BY_DATE)
             rc = ComparePartIncr(obj, spec, localName, localAttr, nullptr, nullptr, 1, listKind, since, &advance);
-        else
-            rc = CompareSel(obj, spec, localName, localAttr, nullptr, nullptr, 1, listKind, since, &advance);
+        else rc = CompareSel(obj, spec, localName, localAttr, nullptr, nullptr, 1, listKind, since, &advance);
 
         if (advance != BA_ADV_LOCAL) serverName = dtGetNext(obj->dirTree, listKind, &serverAttr);
         if (advance != BA_ADV_SERVER && local) local = local->next;

@@ -21,9 +21,8 @@ int ProcList(BackupObj *obj, BackupSpec *spec, int listKind, fioDirEntry_t *loca
 // The comparisons: 0 or 140 (nothing queued) or a failure; *advance tells what was consumed.
 int CompareIncr(BackupObj *obj, BackupSpec *spec, const char *localName, Attrib *localAttr, const char *serverName,
                 Attrib *serverAttr, int caseSensitive, int listKind, int *advance);
-int ComparePartIncr(BackupObj *obj, BackupSpec *spec, const char *localName, Attrib *localAttr,
-                    const char *serverName, Attrib *serverAttr, int caseSensitive, int listKind, const nfDate *since,
-                    int *advance);
+int ComparePartIncr(BackupObj *obj, BackupSpec *spec, const char *localName, Attrib *localAttr, const char *serverName,
+                    Attrib *serverAttr, int caseSensitive, int listKind, const nfDate *since, int *advance);
 int CompareSel(BackupObj *obj, BackupSpec *spec, const char *localName, Attrib *localAttr, const char *serverName,
                Attrib *serverAttr, int caseSensitive, int listKind, const nfDate *since, int *advance);
 

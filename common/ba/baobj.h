@@ -12,7 +12,10 @@ struct TxnList_t;
 
 // Kinds of backup.
 enum vrBackType_t : uint32_t {
-    BACK_INCREMENTAL = 0, BACK_INCR_BY_DATE = 1, BACK_SELECTIVE = 2, BACK_ARCHIVE = 3,
+    BACK_INCREMENTAL = 0,
+    BACK_INCR_BY_DATE = 1,
+    BACK_SELECTIVE = 2,
+    BACK_ARCHIVE = 3,
 };
 
 // Inventory modes of an incremental.
@@ -25,33 +28,33 @@ enum : uint8_t {
 constexpr uint16_t BA_PING_INTERVAL = 500;
 
 struct BackupObj {
-    Sess_o *sess;           // not owned
+    Sess_o *sess; // not owned
     baCallback_t callback;
-    void *cbData;           // not owned
-    TxnList_t *txnList;     // owned
-    uint16_t pingCount;     // processed-object reports since the last Ping
-    dirTree_t *dirTree;     // inventory tree of the running incremental, or null; not owned
-    char *pattern;          // current name pattern in the server's encoded wildcard form (heap), or null
+    void *cbData;       // not owned
+    TxnList_t *txnList; // owned
+    uint16_t pingCount; // processed-object reports since the last Ping
+    dirTree_t *dirTree; // inventory tree of the running incremental, or null; not owned
+    char *pattern;      // current name pattern in the server's encoded wildcard form (heap), or null
     uint32_t patternLen;
 };
 
 struct BackupSpec {
-    fileSpec_t *fileSpec;   // the operand: file space, path, name (or pattern)
+    fileSpec_t *fileSpec; // the operand: file space, path, name (or pattern)
     vrBackType_t backType;
-    uint32_t allInDir;      // every object of one directory, or a whole file space
-    uint32_t wildName;      // the operand's name holds wildcard characters
-    uint32_t subdir;        // descend into subdirectories
-    uint32_t volInfo;       // process the file-space root directory too
+    uint32_t allInDir; // every object of one directory, or a whole file space
+    uint32_t wildName; // the operand's name holds wildcard characters
+    uint32_t subdir;   // descend into subdirectories
+    uint32_t volInfo;  // process the file-space root directory too
     uint32_t dirsOnly;
     uint32_t filesOnly;
-    uint32_t sparseTree;    // the transaction list's sparse-tree setting to restore after a forced change
-    const char *description;// archive description, may be empty
-    uint32_t deleteFiles;   // archive: delete each local file once its copy is committed
-    uint32_t objFound;      // out: the operand's object was found
-    uint32_t wholeFs;       // the operand is a whole file space
-    uint32_t fsRootDir;     // the operand's path is empty
-    uint8_t invMode;        // BA_INV_WHOLE or BA_INV_PER_DIR
-    void *callerInfo;       // the caller's; never read here
+    uint32_t sparseTree;     // the transaction list's sparse-tree setting to restore after a forced change
+    const char *description; // archive description, may be empty
+    uint32_t deleteFiles;    // archive: delete each local file once its copy is committed
+    uint32_t objFound;       // out: the operand's object was found
+    uint32_t wholeFs;        // the operand is a whole file space
+    uint32_t fsRootDir;      // the operand's path is empty
+    uint8_t invMode;         // BA_INV_WHOLE or BA_INV_PER_DIR
+    void *callerInfo;        // the caller's; never read here
 };
 
 // A new backup object with its transaction list sized by TXNBYTELIMIT, the server's objects per transaction

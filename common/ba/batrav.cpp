@@ -96,8 +96,7 @@ struct RestoreSpec {
 };
 
 // Reads the responses of the running query into the tree; counted continues the count of an earlier query.
-int readResponses(BackupObj *obj, int kind, fileSpec_t *copy, const BackupSpec *spec, uint32_t &count,
-                  bool &stopped)
+int readResponses(BackupObj *obj, int kind, fileSpec_t *copy, const BackupSpec *spec, uint32_t &count, bool &stopped)
 {
     stopped = false;
     Sess_o *sess = obj->sess;
@@ -151,15 +150,13 @@ int FillDirTree2(BackupObj *obj, int kind, BackupSpec *spec)
     Sess_o *sess = obj->sess;
     baSpecDup copy(spec->fileSpec);
     if (!copy.spec) return RC_NO_MEMORY;
-    if (copy.spec->hl && strcmp(copy.spec->hl, "/") == 0 && fmSetPathName(copy.spec, "") != RC_OK)
-        return RC_NO_MEMORY;
+    if (copy.spec->hl && strcmp(copy.spec->hl, "/") == 0 && fmSetPathName(copy.spec, "") != RC_OK) return RC_NO_MEMORY;
     const char *owner = sess->sessGetString(sess, SESS_STR_OWNER);
     const char *node = sess->sessGetString(sess, SESS_STR_NODENAME);
     uint32_t count = 0;
     int rc;
     if ((!owner || !*owner) &&
-        (spec->invMode == BA_INV_WHOLE || (spec->invMode == BA_INV_PER_DIR && kind == BA_FILL_DIRS)) &&
-        spec->wholeFs) {
+        (spec->invMode == BA_INV_WHOLE || (spec->invMode == BA_INV_PER_DIR && kind == BA_FILL_DIRS)) && spec->wholeFs) {
         if ((rc = cuBeginTxn(sess)) != RC_OK) {
             TRACE(TR_INCR, "FillDirTree: BeginTxn failed, rc %d\n", rc);
             return rc;
@@ -185,8 +182,8 @@ int FillDirTree2(BackupObj *obj, int kind, BackupSpec *spec)
             if (fmSetPathName(copy.spec, below.c_str()) != RC_OK || fmSetFileName(copy.spec, kAll) != RC_OK)
                 return RC_NO_MEMORY;
         }
-        rc = cuBackQry(sess, node, copy.spec, static_cast<uint8_t>(kind), 0, 0, qOwner, CU_STATE_ACTIVE,
-                       CU_QRY_FALSE, nullptr);
+        rc = cuBackQry(sess, node, copy.spec, static_cast<uint8_t>(kind), 0, 0, qOwner, CU_STATE_ACTIVE, CU_QRY_FALSE,
+                       nullptr);
         if (rc != RC_OK) return rc;
     }
     bool stopped;
@@ -218,8 +215,7 @@ int GetServerDirList(BackupObj *obj, int32_t pool, fileSpec_t *dir, baSrvEntry_t
     }
     baSpecDup copy(dir);
     if (!copy.spec) return RC_NO_MEMORY;
-    if (copy.spec->hl && strcmp(copy.spec->hl, "/") == 0 && fmSetPathName(copy.spec, "") != RC_OK)
-        return RC_NO_MEMORY;
+    if (copy.spec->hl && strcmp(copy.spec->hl, "/") == 0 && fmSetPathName(copy.spec, "") != RC_OK) return RC_NO_MEMORY;
     if (fmSetFileName(copy.spec, kAll) != RC_OK) return RC_NO_MEMORY;
     rc = cuBackQry(sess, sess->sessGetString(sess, SESS_STR_NODENAME), copy.spec, CU_OBJ_FILE, 0, 0,
                    queryOwner(sess, BA_FILL_FILES), CU_STATE_ACTIVE, CU_QRY_FALSE, nullptr);
@@ -239,7 +235,8 @@ int GetServerDirList(BackupObj *obj, int32_t pool, fileSpec_t *dir, baSrvEntry_t
             if (answer != RC_CONTINUE) return abandon(sess, answer);
         }
         size_t nameLen = strlen(ll.c_str());
-        auto *e = static_cast<baSrvEntry_t *>(mpAlloc(pool, static_cast<int32_t>(offsetof(baSrvEntry_t, name) + nameLen + 1)));
+        auto *e = static_cast<baSrvEntry_t *>(
+            mpAlloc(pool, static_cast<int32_t>(offsetof(baSrvEntry_t, name) + nameLen + 1)));
         if (!e) return abandon(sess, RC_NO_MEMORY);
         e->attrib = attr;
         memcpy(e->name, ll.c_str(), nameLen + 1);
@@ -303,9 +300,8 @@ int readFailure(int rc, const fileSpec_t *fs)
 }
 
 // The subdirectories of the list, each walked by walk with the record naming it -> 0 or the first failure.
-template <typename Walk>
-int descend(BackupSpec *spec, fileSpec_t *dirCopy, const char *thisPath, const char *pattern, fioDirEntry_t *dirs,
-            Walk walk)
+template <typename Walk> int descend(BackupSpec *spec, fileSpec_t *dirCopy, const char *thisPath, const char *pattern,
+                                     fioDirEntry_t *dirs, Walk walk)
 {
     for (fioDirEntry_t *e = dirs; e; e = e->next) {
         if (e->entFlags & FIO_ENT_UNREADABLE) continue;
@@ -358,8 +354,7 @@ int PrivIncrFileSpace(BackupObj *obj, BackupSpec *spec, const nfDate *since)
         rc = fioGetDirEntries2(policy, pools.dirs, pools.files, fileCopy, nullptr, &fileList, 1,
                                static_cast<int>(spec->wildName), 1, 1, nullptr);
         if (fmSetFileName(fileCopy, "") != RC_OK) return RC_NO_MEMORY;
-        int rc2 = fioGetDirEntries2(policy, pools.dirs, pools.files, fileCopy, &dirList, nullptr, 1, 1, 1, 1,
-                                    nullptr);
+        int rc2 = fioGetDirEntries2(policy, pools.dirs, pools.files, fileCopy, &dirList, nullptr, 1, 1, 1, 1, nullptr);
         rc = rc2;
     } else {
         rc = fioGetDirEntries2(policy, pools.dirs, pools.files, fileCopy, &dirList, &fileList, 1,
@@ -452,6 +447,5 @@ int PrivSelBack(BackupObj *obj, BackupSpec *spec)
     }
     pools.dropFiles();
     if (!spec->subdir) return RC_OK;
-    return descend(spec, dirCopy, thisPath.c_str(), pattern.c_str(), dirList,
-                   [&] { return PrivSelBack(obj, spec); });
+    return descend(spec, dirCopy, thisPath.c_str(), pattern.c_str(), dirList, [&] { return PrivSelBack(obj, spec); });
 }

@@ -16,7 +16,7 @@ constexpr int BA_RC_FILTERED = 144;
 struct baSrvEntry_t {
     baSrvEntry_t *next;
     Attrib attrib;
-    char name[1];   // allocated with the entry
+    char name[1]; // allocated with the entry
 };
 
 typedef int (*baFilter_t)(BackupObj *obj, const Attrib *attr);

@@ -18,10 +18,7 @@ namespace {
 
 constexpr int CT_POOL_KB = 1;
 
-bool clusterNode()
-{
-    return optionObjectP && optionObjectP->optP && optionObjectP->optP->bClusterNode;
-}
+bool clusterNode() { return optionObjectP && optionObjectP->optP && optionObjectP->optP->bClusterNode; }
 
 // List search comparisons: 0 equal, 2 the entry sorts before the key, 1 after it.
 int byteOrder(int c) { return c == 0 ? 0 : c < 0 ? 2 : 1; }

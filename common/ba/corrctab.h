@@ -18,39 +18,39 @@ constexpr int CT_RC_FS_NOT_EXAMINED = 124;
 
 // One local file space.
 struct _CorrCInfo {
-    llNode_t *listItem;       // the list node that holds the entry
-    _CorrCInfo *corrCID;      // the entry's own address, its identifier while the table is not emptied
-    char *name;               // the file-space name
-    char *type;               // the file-system type text
+    llNode_t *listItem;  // the list node that holds the entry
+    _CorrCInfo *corrCID; // the entry's own address, its identifier while the table is not emptied
+    char *name;          // the file-space name
+    char *type;          // the file-system type text
     char delimiter;
     uint16_t fsWord;
-    char driveLetter;         // not set on this platform
+    char driveLetter; // not set on this platform
     vrUint64_t fsCapacity;
     vrUint64_t fsOccupancy;
-    double fsGUICapacity;     // kilobytes, rounded
+    double fsGUICapacity; // kilobytes, rounded
     uint32_t fsBlockSize;
     uint32_t fsPercntUsed;
-    uint32_t remote;          // network and unknown types
-    uint32_t removable;       // removable media
+    uint32_t remote;    // network and unknown types
+    uint32_t removable; // removable media
     uint32_t namePresent;
     uint32_t labelPresent;
-    uint32_t duplicateName;   // another entry has this name with another access path
-    uint32_t status;          // chooses the name of an entry without one; a backup refuses such an entry
+    uint32_t duplicateName; // another entry has this name with another access path
+    uint32_t status;        // chooses the name of an entry without one; a backup refuses such an entry
     uint32_t infoWord1;
     vrUint64_t fsRootInode;
-    uint32_t driveType;       // 2 network, 5 removable, else 0
-    uint32_t associatedFsID;  // the server file-space id, 0 until associated
-    char *access;             // the path through which the file space is reached: the search key
+    uint32_t driveType;      // 2 network, 5 removable, else 0
+    uint32_t associatedFsID; // the server file-space id, 0 until associated
+    char *access;            // the path through which the file space is reached: the search key
     char *serverName;
     char *targetService;
     uint32_t infoWord2;
     uint32_t clusterDisk;
-    char *label;              // or null
+    char *label; // or null
 };
 
 struct corrCTablePriv {
-    LinkedList_t *list;       // the entries in the order they were added, without an item destructor
-    int32_t pool;             // every entry and its texts; -1 once released
+    LinkedList_t *list; // the entries in the order they were added, without an item destructor
+    int32_t pool;       // every entry and its texts; -1 once released
 };
 
 struct CorrCTable {

@@ -171,7 +171,7 @@ static int privFindDir(dirTree_t *tree, const char *path, dirNode_t **out, int m
     }
 
     char work[DT_PATH_SIZE + 1];
-    char resolved[DT_PATH_SIZE];   // the path as resolved: its components without empty ones
+    char resolved[DT_PATH_SIZE]; // the path as resolved: its components without empty ones
     memcpy(work, path, length + 1);
     work[length + 1] = '\0';
     resolved[0] = '\0';
@@ -499,8 +499,8 @@ int dtWalk(dirTree_t *tree, const fileSpec_t *spec, dtWalkCallback_t callback, v
 
 // ---- pre-order iteration
 
-int dtGetSubDir(dirTree_t *tree, char *path, const char **name, Attrib **attrib, ServerAttrib **srvAttrib,
-                int *depth, int *lastSibling)
+int dtGetSubDir(dirTree_t *tree, char *path, const char **name, Attrib **attrib, ServerAttrib **srvAttrib, int *depth,
+                int *lastSibling)
 {
     if (tree) {
         iterTree = tree;
@@ -558,7 +558,7 @@ int dtFindMissingDir(dirTree_t *tree, const char *path, char *out)
     const dirNode_t *node = tree->root;
     for (const char *component = parsePath(&walk, nullptr); component; component = parsePath(&walk, nullptr)) {
         size_t componentLength = nls.StrLen(component);
-        if (componentLength <= 1) continue;   // an empty component, as lookups pass it over
+        if (componentLength <= 1) continue; // an empty component, as lookups pass it over
         memcpy(out + used, component, componentLength + 1);
         used += componentLength;
         const dirNode_t *sub = node->firstSub;

@@ -9,7 +9,7 @@
 struct fileSpec_t;
 
 // Flags byte of a directory node.
-constexpr uint8_t DT_HAS_ATTRIB = 0x80;   // the node's attribute record is valid
+constexpr uint8_t DT_HAS_ATTRIB = 0x80; // the node's attribute record is valid
 
 // Size of the lookup's working copy of a path: the path and two zeros, so paths of at most 1022 bytes.
 constexpr uint32_t DT_PATH_SIZE = 1024;
@@ -19,11 +19,11 @@ constexpr uint32_t DT_WALK_PATH_SIZE = 1280;
 constexpr int DT_MAX_LEVELS = 512;
 
 // Codes of the tree beyond the shared ones.
-constexpr int DT_RC_NOT_FOUND = 1;        // a directory lookup found no such directory
-constexpr int DT_RC_HAD_ATTRIB = 1;       // dtInsDir: the directory already had attributes; nothing given to store
-constexpr int DT_RC_NO_ENTRY = -1;        // a file entry or server record could not be allocated
-constexpr int DT_RC_MISSING_DIR = 105;    // dtFindMissingDir: a directory of the path is missing
-constexpr int DT_RC_PATH_TOO_LONG = 128;  // the path does not fit the lookup's working copy
+constexpr int DT_RC_NOT_FOUND = 1;       // a directory lookup found no such directory
+constexpr int DT_RC_HAD_ATTRIB = 1;      // dtInsDir: the directory already had attributes; nothing given to store
+constexpr int DT_RC_NO_ENTRY = -1;       // a file entry or server record could not be allocated
+constexpr int DT_RC_MISSING_DIR = 105;   // dtFindMissingDir: a directory of the path is missing
+constexpr int DT_RC_PATH_TOO_LONG = 128; // the path does not fit the lookup's working copy
 
 // Kinds of dtGetNext.
 enum : int { DT_NEXT_DIR = 1, DT_NEXT_FILE = 2 };
@@ -33,38 +33,38 @@ enum : int { DT_CASE_SENSITIVE = 1, DT_CASE_INSENSITIVE = 2 };
 struct dirFile_t {
     dirFile_t *next;
     Attrib attrib;
-    char name[1];              // the file name, zero-terminated, allocated with the entry
+    char name[1]; // the file name, zero-terminated, allocated with the entry
 };
 
 struct dirNode_t {
-    dirNode_t *next;           // next sibling in the parent's subdirectory list
-    dirNode_t *firstSub;       // head of this directory's subdirectory list
+    dirNode_t *next;     // next sibling in the parent's subdirectory list
+    dirNode_t *firstSub; // head of this directory's subdirectory list
     // Hints of the subdirectory list this node heads, valid in the list's first node only: its last node and
     // the node the last lookup step in the list found or created.
     dirNode_t *tail;
     dirNode_t *finger;
     dirFile_t *firstFile;
     dirFile_t *lastFile;
-    Attrib attrib;             // valid when DT_HAS_ATTRIB is set
-    ServerAttrib *srvAttrib;   // copy of the server's record of the directory in the allocation pool, or null
+    Attrib attrib;           // valid when DT_HAS_ATTRIB is set
+    ServerAttrib *srvAttrib; // copy of the server's record of the directory in the allocation pool, or null
     uint8_t flags;
-    char name[1];              // the component with its leading delimiter, zero-terminated; empty for the root
+    char name[1]; // the component with its leading delimiter, zero-terminated; empty for the root
 };
 
 struct dirTree_t {
     dirNode_t *root;
-    int32_t allocPool;         // file entries and server records; dtChgMemPool replaces it
-    int32_t ownPool;           // the tree's own pool: this record and the directory nodes
-    dirNode_t *currentDir;     // node of the last lookup; the examination's cursor over subdirectories
-    dirFile_t *currentFile;    // entry of the last dtFindFile; the examination's cursor over files
-    char *cachedPath;          // the last path a cached lookup resolved (in cachedPathBuf), or null
-    dirNode_t *cachedParent;   // node of the cached path's parent directory, or null
+    int32_t allocPool;       // file entries and server records; dtChgMemPool replaces it
+    int32_t ownPool;         // the tree's own pool: this record and the directory nodes
+    dirNode_t *currentDir;   // node of the last lookup; the examination's cursor over subdirectories
+    dirFile_t *currentFile;  // entry of the last dtFindFile; the examination's cursor over files
+    char *cachedPath;        // the last path a cached lookup resolved (in cachedPathBuf), or null
+    dirNode_t *cachedParent; // node of the cached path's parent directory, or null
     uint32_t fsID;
-    char *fsName;              // copy of the file-space name, or null
-    uint32_t useAltName;       // 1: directory names are matched against the alternate names of the nodes
-    char primaryPath[DT_PATH_SIZE];  // alternate-name mode: primary names of the nodes the last lookup matched
-    dirNode_t *cachedNode;     // node of the cached path
-    dirNode_t *lookupDir;      // directory whose list the current file of the last dtFindFile belongs to
+    char *fsName;                   // copy of the file-space name, or null
+    uint32_t useAltName;            // 1: directory names are matched against the alternate names of the nodes
+    char primaryPath[DT_PATH_SIZE]; // alternate-name mode: primary names of the nodes the last lookup matched
+    dirNode_t *cachedNode;          // node of the cached path
+    dirNode_t *lookupDir;           // directory whose list the current file of the last dtFindFile belongs to
     char cachedPathBuf[DT_PATH_SIZE];
 };
 
@@ -104,8 +104,8 @@ int dtWalk(dirTree_t *tree, const fileSpec_t *spec, dtWalkCallback_t callback, v
 // records when it has attributes (else null; either pointer may be null), *depth its level (root 0) and
 // *lastSibling 1 when no sibling follows. -> 0, or 121 when every directory has been returned. One iteration
 // runs at a time in the process; a first call abandons the previous one.
-int dtGetSubDir(dirTree_t *tree, char *path, const char **name, Attrib **attrib, ServerAttrib **srvAttrib,
-                int *depth, int *lastSibling);
+int dtGetSubDir(dirTree_t *tree, char *path, const char **name, Attrib **attrib, ServerAttrib **srvAttrib, int *depth,
+                int *lastSibling);
 // Directory nodes, the root included.
 uint32_t dtCountSubDirs(dirTree_t *tree);
 // 0 with out empty when every directory of path exists with attributes; DT_RC_MISSING_DIR with out holding

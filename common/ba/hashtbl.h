@@ -8,15 +8,15 @@
 struct hsBucket_t {
     const char *name;
     hsBucket_t *next;
-    uint32_t length;           // byte length of name, compared before the name itself
+    uint32_t length; // byte length of name, compared before the name itself
 };
 
 struct hsTable_t {
-    hsBucket_t *buckets;       // size slots, zero-filled at creation, in pool
-    int32_t pool;              // the table's own pool: bucket array and chain links
-    uint32_t size;             // number of slots
-    uint32_t lookups;          // hsHashName calls
-    uint32_t collisions;       // comparisons with a stored name that did not match
+    hsBucket_t *buckets; // size slots, zero-filled at creation, in pool
+    int32_t pool;        // the table's own pool: bucket array and chain links
+    uint32_t size;       // number of slots
+    uint32_t lookups;    // hsHashName calls
+    uint32_t collisions; // comparisons with a stored name that did not match
 };
 
 constexpr uint32_t HS_DEFAULT_SIZE = 499;

@@ -166,8 +166,7 @@ int hlGetServSubDir(dirTree_t *tree, Sess_o *sess, uint8_t kind, uint32_t fsID, 
         if (fmSetPathName(spec.get(), path) != RC_OK) return RC_NO_MEMORY;
         int rc = cuBeginTxn(sess);
         if (rc != RC_OK) return rc;
-        if (kind == HL_BACKUP)
-            rc = cuBackQry(sess, node, spec.get(), objType, 0, 0, owner, state, flag, date);
+        if (kind == HL_BACKUP) rc = cuBackQry(sess, node, spec.get(), objType, 0, 0, owner, state, flag, date);
         else
             rc = cuArchQry(sess, node, spec.get(), objType, 0, 0, owner, CU_QRY_FALSE, nullptr, nullptr, nullptr,
                            nullptr, kAnyMatch);
@@ -211,8 +210,7 @@ int firstOfListing(char *path, const char **name, Attrib **attr, ServerAttrib **
     return RC_OK;
 }
 
-int nextOfListing(char *path, const char **name, Attrib **attr, ServerAttrib **sAttr, int *depth,
-                  int *lastSibling)
+int nextOfListing(char *path, const char **name, Attrib **attr, ServerAttrib **sAttr, int *depth, int *lastSibling)
 {
     if (!listingTree) return RC_MORE_DATA_END;
     int rc = dtGetSubDir(nullptr, path, name, attr, sAttr, depth, lastSibling);
@@ -234,8 +232,8 @@ int hlGetClntSubDir(PolicyObject *policy, dirTree_t *tree, const char *fsName, c
     fileSpec_t *spec = fmMPNewFileSpec(pool.handle, "", fsName, path, "");
     if (!spec) return RC_NO_MEMORY;
     fioDirEntry_t *dirs = nullptr;
-    int rc = fioGetDirEntries2(policy, pool.handle, MEMPOOL_INVALID, spec, &dirs, nullptr, PB_OP_BACKUP_INCR, 1,
-                               1, 1, nullptr);
+    int rc = fioGetDirEntries2(policy, pool.handle, MEMPOOL_INVALID, spec, &dirs, nullptr, PB_OP_BACKUP_INCR, 1, 1, 1,
+                               nullptr);
     if (rc != RC_OK) return rc;
     SwitchProcess(0);
     const size_t entryLength = nls.StrLen(path);
@@ -274,8 +272,7 @@ int hlQryOneObj(Sess_o *sess, uint8_t kind, fileSpec_t *spec, uint8_t state, con
 {
     int rc = cuBeginTxn(sess);
     if (rc != RC_OK) return rc;
-    if (kind == HL_BACKUP)
-        rc = cuBackQry(sess, node, spec, CU_OBJ_DIR, 0, 0, owner, state, flag, nullptr);
+    if (kind == HL_BACKUP) rc = cuBackQry(sess, node, spec, CU_OBJ_DIR, 0, 0, owner, state, flag, nullptr);
     else
         rc = cuArchQry(sess, node, spec, CU_OBJ_DIR, 0, 0, owner, CU_QRY_FALSE, nullptr, nullptr, nullptr, nullptr,
                        description);
@@ -333,8 +330,8 @@ int hlGetFirstServSubDir(Sess_o *sess, uint8_t kind, uint32_t fsID, uint8_t stat
         ServerAttrib rootSrv;
         memset(&rootSrv, 0, sizeof rootSrv);
         // A failed query leaves the root without records.
-        if (hlQryOneObj(sess, HL_BACKUP, root.get(), state, node, owner, CU_QRY_TRUE, &rootAttr, &rootSrv,
-                        nullptr) == RC_OK &&
+        if (hlQryOneObj(sess, HL_BACKUP, root.get(), state, node, owner, CU_QRY_TRUE, &rootAttr, &rootSrv, nullptr) ==
+                RC_OK &&
             memcmp(&rootSrv.date1, &kNoDate, sizeof kNoDate) != 0 &&
             setRoot(listingTree, &rootAttr, &rootSrv) != RC_OK) {
             endListing();
@@ -406,15 +403,14 @@ int hlQryUniqueArchDescr(Sess_o *sess, LinkedList_t *list, int32_t pool, const c
         record->fsID = fsID;
         record->date = date;
         record->entry = entry;
-        if (!record->description || !record->firstName || !record->secondName ||
-            !list->llInsertAtBottom(list, record))
+        if (!record->description || !record->firstName || !record->secondName || !list->llInsertAtBottom(list, record))
             return abandonAnswers(sess, RC_NO_MEMORY);
     }
     return rc == RC_MORE_DATA_END || rc == RC_NOTHING_MATCHED ? RC_OK : rc;
 }
 
-int hlIsDescriptionUnique(Sess_o *sess, const char *description, const char *node, const char *owner,
-                          uint8_t confirm, int *unique)
+int hlIsDescriptionUnique(Sess_o *sess, const char *description, const char *node, const char *owner, uint8_t confirm,
+                          int *unique)
 {
     *unique = 0;
     if (!sess->sessTestFuncMap(sess, SESS_FUNC_ENHANCED)) return HL_RC_NO_DESC_QUERY;

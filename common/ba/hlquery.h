@@ -23,9 +23,9 @@ constexpr uint32_t HL_PATH_SIZE = 1280;
 // One archive description, in the caller's pool; the texts and values as the description query delivers them.
 struct hlArchDescr_t {
     char *description;
-    char *firstName;          // the first name of the answer (the file space of the newest copy)
+    char *firstName; // the first name of the answer (the file space of the newest copy)
     uint32_t fsID;
-    char *secondName;         // the second name of the answer (the node)
+    char *secondName; // the second name of the answer (the node)
     nfDate date;
     uint8_t entry;
 };
@@ -66,5 +66,5 @@ int hlQryUniqueArchDescr(Sess_o *sess, LinkedList_t *list, int32_t pool, const c
                          const char *owner, uint8_t confirm);
 // *unique = 1 when no archive copy of the node and owner carries the description, else 0. -> 0, 906, 102, or the
 // code of the description query.
-int hlIsDescriptionUnique(Sess_o *sess, const char *description, const char *node, const char *owner,
-                          uint8_t confirm, int *unique);
+int hlIsDescriptionUnique(Sess_o *sess, const char *description, const char *node, const char *owner, uint8_t confirm,
+                          int *unique);

@@ -21,8 +21,8 @@ int Match(const char *string, int stringLen, const char *pattern, int patternLen
     if (!string || stringLen < 0) stringLen = 0;
     if (!pattern || patternLen < 0) patternLen = 0;
     int si = 0, pi = 0;
-    int runPattern = -1;   // pattern position after the last run of any-string bytes
-    int runString = 0;     // string position that run's match was last tried from
+    int runPattern = -1; // pattern position after the last run of any-string bytes
+    int runString = 0;   // string position that run's match was last tried from
     for (;;) {
         if (pi < patternLen && pattern[pi] == ENC_ANY_STRING) {
             while (pi < patternLen && pattern[pi] == ENC_ANY_STRING) ++pi;
@@ -62,9 +62,9 @@ void strCompressPathName(char *path, uint16_t maxLen)
     memcpy(work, path, length + 1);
     const char *headEnd = length > 1 ? nls.StrChr(work + 1, '/') : nullptr;
     if (!headEnd) return;
-    size_t head = static_cast<size_t>(headEnd - work) + 1;   // through the head's closing "/"
+    size_t head = static_cast<size_t>(headEnd - work) + 1; // through the head's closing "/"
     const char *last = nls.StrrChr(work, '/');
-    size_t tail = static_cast<size_t>(last - work);           // where the tail's "/" is
+    size_t tail = static_cast<size_t>(last - work); // where the tail's "/" is
     if (head + 3 + (length - tail) <= maxLen) {
         for (size_t i = tail; i-- > head;) {
             if (work[i] != '/') continue;

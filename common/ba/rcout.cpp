@@ -333,7 +333,8 @@ void rcDiscardOutput(RestData *rd)
 int rcSetupParentFileSpec(RestData *rd)
 {
     const fileSpec_t *d = rd->dest;
-    if (rd->parent != nullptr && d != nullptr && strcmp(rd->parent->fs ? rd->parent->fs : "", d->fs ? d->fs : "") == 0 &&
+    if (rd->parent != nullptr && d != nullptr &&
+        strcmp(rd->parent->fs ? rd->parent->fs : "", d->fs ? d->fs : "") == 0 &&
         strcmp(rd->parent->hl ? rd->parent->hl : "", d->hl ? d->hl : "") == 0)
         return RC_OK;
     if (rd->parent != nullptr) {
@@ -353,9 +354,7 @@ int rcSetupParentFileSpec(RestData *rd)
 int rcHandleFileExistsCallBack(RestoreObj *ro, restSpec_t *spec, RestData *rd)
 {
     switch (int answer = raise(ro, rd, RC_CB_EXISTS, RC_EXISTS)) {
-    case RC_ABORT_BY_USER:
-        rd->accepting = 0;
-        return answer;
+    case RC_ABORT_BY_USER: rd->accepting = 0; return answer;
     case RC_ANS_REPLACE:
         spec->overwrite = RM_OVERWRITE;
         rd->accepting = 1;
@@ -377,26 +376,20 @@ int rcHandleFileExistsCallBack(RestoreObj *ro, restSpec_t *spec, RestData *rd)
         rd->skipped = 1;
         rd->accepting = 0;
         return RC_SKIPPED;
-    default:
-        rd->accepting = 0;
-        return RC_SKIPPED;
+    default: rd->accepting = 0; return RC_SKIPPED;
     }
 }
 
 int rcHandleAccessCallBack(RestoreObj *ro, restSpec_t *spec, RestData *rd)
 {
     switch (int answer = raise(ro, rd, RC_CB_ACCESS, RC_ACCESS_DENIED)) {
-    case RC_ABORT_BY_USER:
-        rd->accepting = 0;
-        return answer;
+    case RC_ABORT_BY_USER: rd->accepting = 0; return answer;
     case RC_CONTINUE:
     case RC_ANS_SKIP_ERROR:
         rd->accepting = 0;
         rd->errorReported = 1;
         return RC_SKIPPED;
-    case RC_ANS_RETRY:
-        spec->overwrite = RM_OVERWRITE_FORCE;
-        return RC_ANS_RETRY;
+    case RC_ANS_RETRY: spec->overwrite = RM_OVERWRITE_FORCE; return RC_ANS_RETRY;
     case RC_ANS_ALL:
         spec->replaceMode = RM_REPLACE_FORCE;
         spec->overwrite = RM_OVERWRITE_FORCE;
@@ -406,26 +399,18 @@ int rcHandleAccessCallBack(RestoreObj *ro, restSpec_t *spec, RestData *rd)
         spec->overwrite = RM_OVERWRITE_CHECK;
         rd->accepting = 0;
         return RC_SKIPPED;
-    default:
-        return answer;
+    default: return answer;
     }
 }
 
 int rcHandleDiskFullCallBack(RestoreObj *ro, restSpec_t *, RestData *rd)
 {
     switch (int answer = raise(ro, rd, RC_CB_DISKFULL, RC_DISK_FULL)) {
-    case RC_ABORT_BY_USER:
-        rd->accepting = 0;
-        return answer;
+    case RC_ABORT_BY_USER: rd->accepting = 0; return answer;
     case RC_DISK_FULL:
-    case RC_ANS_RETRY:
-        return answer;
-    case RC_ANS_SKIP_ERROR:
-        rcDiscardOutput(rd);
-        return RC_SKIPPED;
-    default:
-        rd->accepting = 0;
-        return RC_ANS_SKIP_ERROR;
+    case RC_ANS_RETRY: return answer;
+    case RC_ANS_SKIP_ERROR: rcDiscardOutput(rd); return RC_SKIPPED;
+    default: rd->accepting = 0; return RC_ANS_SKIP_ERROR;
     }
 }
 
@@ -437,8 +422,7 @@ int rcHandleReopenCallBack(Sess_o *, int step, void *restoreObj, const char *tim
     return rmRaise(ro, RC_CB_REOPEN_FIRST + step - REOPEN_ASK, 0);
 }
 
-bool rcIsDirectoryNeeded(const restSpec_t *spec, int topLevel, const fileSpec_t *dir, const char *hl,
-                         const char *ll)
+bool rcIsDirectoryNeeded(const restSpec_t *spec, int topLevel, const fileSpec_t *dir, const char *hl, const char *ll)
 {
     if (dir != nullptr && dir->nameSpace == kNameSpaceAlwaysNeeded) return true;
     if (hl == nullptr) hl = "";

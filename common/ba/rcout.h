@@ -19,32 +19,32 @@ constexpr int RC_DISK_FULL = 111;
 
 // The receive state of one restore or retrieve run, shared with the receive loops that fill the verb fields.
 struct RestData {
-    unsigned char *verbBuf;       // the session's verb buffer: data verbs with the 4-byte header
-    unsigned char *extVerbBuf;    // the same buffer, for verbs with the 12-byte header
-    uint32_t extended;            // the current verb has the extended header
-    uint32_t verbLen;             // the current verb's total length
-    uint32_t hdrLen;              // its header length, 4 or 12
-    struct timeval recvStart;     // taken by the receive loop around the verb
+    unsigned char *verbBuf;    // the session's verb buffer: data verbs with the 4-byte header
+    unsigned char *extVerbBuf; // the same buffer, for verbs with the 12-byte header
+    uint32_t extended;         // the current verb has the extended header
+    uint32_t verbLen;          // the current verb's total length
+    uint32_t hdrLen;           // its header length, 4 or 12
+    struct timeval recvStart;  // taken by the receive loop around the verb
     struct timeval recvEnd;
-    double elapsed;               // microseconds between the two
-    uint8_t firstByte;            // 1 while the object's first data byte (the compression indicator) is due
-    uint32_t compressed;          // the object's data arrive as the LZW stream
-    uint32_t inputDone;           // set by the receive loop at the end of a compressed object
-    uint32_t expandLen;           // the expansion's last output length
-    int expandState;              // and its state
-    Attrib attr;                  // the object's attributes, from the server's record
-    fioHandle_t *handle;          // null while no object is open
-    Attrib parentAttr;            // the destination's parent directory before anything was made in it
+    double elapsed;      // microseconds between the two
+    uint8_t firstByte;   // 1 while the object's first data byte (the compression indicator) is due
+    uint32_t compressed; // the object's data arrive as the LZW stream
+    uint32_t inputDone;  // set by the receive loop at the end of a compressed object
+    uint32_t expandLen;  // the expansion's last output length
+    int expandState;     // and its state
+    Attrib attr;         // the object's attributes, from the server's record
+    fioHandle_t *handle; // null while no object is open
+    Attrib parentAttr;   // the destination's parent directory before anything was made in it
     fileSpec_t *parent;
-    fileSpec_t *dest;             // the destination, owned by the receive loop
-    uint32_t openNeeded;          // set by the receive loop when an object begins
-    uint32_t accepting;           // the object's data are written; clear: the loop drops them
-    uint32_t skipped;             // the user or the rules chose to skip the object
-    uint32_t errorReported;       // the object's failure has been reported through the callback
-    uint32_t restart;             // of the restore specification
-    uint32_t callbacksOn;         // events reach the restore callback
-    uint64_t written;             // bytes handed to the open destination
-    fileSpec_t *linkSpec;         // hard-link specification and name of the receive loops
+    fileSpec_t *dest;       // the destination, owned by the receive loop
+    uint32_t openNeeded;    // set by the receive loop when an object begins
+    uint32_t accepting;     // the object's data are written; clear: the loop drops them
+    uint32_t skipped;       // the user or the rules chose to skip the object
+    uint32_t errorReported; // the object's failure has been reported through the callback
+    uint32_t restart;       // of the restore specification
+    uint32_t callbacksOn;   // events reach the restore callback
+    uint64_t written;       // bytes handed to the open destination
+    fileSpec_t *linkSpec;   // hard-link specification and name of the receive loops
     char linkName[RC_LINK_NAME_SIZE];
 };
 
@@ -88,5 +88,4 @@ int rcHandleDiskFullCallBack(RestoreObj *ro, restSpec_t *spec, RestData *rd);
 int rcHandleReopenCallBack(Sess_o *sess, int step, void *restoreObj, const char *timeText);
 
 // Whether a restore needs the directory dir (server path hl, name ll) under the preserve-path rules.
-bool rcIsDirectoryNeeded(const restSpec_t *spec, int topLevel, const fileSpec_t *dir, const char *hl,
-                         const char *ll);
+bool rcIsDirectoryNeeded(const restSpec_t *spec, int topLevel, const fileSpec_t *dir, const char *hl, const char *ll);

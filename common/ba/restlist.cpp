@@ -41,10 +41,9 @@ void dropList(RestoreObj *ro)
     rmDestroyMemPool(ro);
 }
 
-restEntry_t *makeEntry(RestoreObj *ro, const restSpec_t *spec, uint32_t fsID, const char *srvPath,
-                       const char *srvName, uint32_t connection, uint8_t tsaType, uint8_t nameSpace,
-                       const char *targetFs, const char *targetPath, const char *targetName, const Attrib *attr,
-                       const ServerAttrib *sAttr)
+restEntry_t *makeEntry(RestoreObj *ro, const restSpec_t *spec, uint32_t fsID, const char *srvPath, const char *srvName,
+                       uint32_t connection, uint8_t tsaType, uint8_t nameSpace, const char *targetFs,
+                       const char *targetPath, const char *targetName, const Attrib *attr, const ServerAttrib *sAttr)
 {
     auto *e = static_cast<restEntry_t *>(mpAlloc(ro->pool, sizeof(restEntry_t)));
     if (e == nullptr) return nullptr;
@@ -53,7 +52,8 @@ restEntry_t *makeEntry(RestoreObj *ro, const restSpec_t *spec, uint32_t fsID, co
     e->active = sAttr->state == 1 ? 1 : 0;
     e->attr = *attr;
     for (int i = 0; i < 5; i++) e->orderKey[i] = sAttr->orderKey.word[i];
-    e->mountWait = optionObjectP != nullptr && optionObjectP->optP != nullptr && optionObjectP->optP->msgMode == 0 ? 1 : 0;
+    e->mountWait = optionObjectP != nullptr && optionObjectP->optP != nullptr && optionObjectP->optP->msgMode == 0 ? 1
+                                                                                                                   : 0;
     e->fsID = fsID;
     int added = 0;
     e->targetFs = hsHashName(ro->hashTable, ro->pool, targetFs ? targetFs : "", &added);
@@ -80,13 +80,12 @@ int cmpKey(const restEntry_t *a, const restEntry_t *b)
 
 bool sameName(const restEntry_t *a, const restEntry_t *b)
 {
-    return a->fsID == b->fsID && strStrCmpFS(a->srvPath, b->srvPath) == 0 &&
-           strStrCmpFS(a->srvName, b->srvName) == 0;
+    return a->fsID == b->fsID && strStrCmpFS(a->srvPath, b->srvPath) == 0 && strStrCmpFS(a->srvName, b->srvName) == 0;
 }
 
 bool isDir(const restEntry_t *e) { return (e->attr.kind & ATTR_TYPE_MASK) == ATTR_TYPE_DIR; }
 
-}  // namespace
+} // namespace
 
 int rpAdd(RestoreObj *ro, restSpec_t *spec, uint32_t fsID, const char *srvPath, const char *srvName,
           uint32_t connection, uint8_t tsaType, uint8_t nameSpace, const char *targetFs, const char *targetPath,
@@ -143,8 +142,8 @@ int rpAdd(RestoreObj *ro, restSpec_t *spec, uint32_t fsID, const char *srvPath, 
             *tail = n;
         }
     }
-    restEntry_t *e = makeEntry(ro, spec, fsID, srvPath, srvName, connection, tsaType, nameSpace, targetFs,
-                               targetPath, targetName, attr, sAttr);
+    restEntry_t *e = makeEntry(ro, spec, fsID, srvPath, srvName, connection, tsaType, nameSpace, targetFs, targetPath,
+                               targetName, attr, sAttr);
     if (e == nullptr) {
         dropList(ro);
         return 102;
@@ -176,9 +175,8 @@ int SameLink(const restEntry_t *entry, const Attrib *attr, uint32_t fsID)
 {
     const attribPlat_t &a = entry->attr.plat, &b = attr->plat;
     return a.inode == b.inode && a.mode == b.mode && a.uid == b.uid && a.gid == b.gid && a.mtime == b.mtime &&
-                   a.aclSize == b.aclSize && a.aclChecksum == b.aclChecksum &&
-                   entry->attr.size.hi == attr->size.hi && entry->attr.size.lo == attr->size.lo &&
-                   entry->fsID == fsID
+                   a.aclSize == b.aclSize && a.aclChecksum == b.aclChecksum && entry->attr.size.hi == attr->size.hi &&
+                   entry->attr.size.lo == attr->size.lo && entry->fsID == fsID
                ? 1
                : 0;
 }
@@ -356,7 +354,7 @@ void describe(RestoreObj *ro, const restSpec_t *spec, const fileSpec_t *source, 
     cb->target = target;
 }
 
-}  // namespace
+} // namespace
 
 int GetFiles2RestoreRetrieve(RestoreObj *ro, restSpec_t *spec, fileSpec_t *source, const fileSpec_t *dest,
                              dirTree_t *tree, int kind)
@@ -472,16 +470,16 @@ int topLevelDirs(RestoreObj *ro, restSpec_t *spec)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int GetTopLevelDir2Restore(RestoreObj *ro, restSpec_t *spec) { return topLevelDirs(ro, spec); }
 int GetTopLevelDir2Retrieve(RestoreObj *ro, restSpec_t *spec) { return topLevelDirs(ro, spec); }
 
 int rpBuildRestList(RestoreObj *ro, restSpec_t *spec)
 {
-    if (spec->operation == RM_OP_ARCHDEL) return 109;   // archive deletions are listed elsewhere
-    TRACE(TR_GENERAL, "rpBuildRestList(): node %s owner %s source %s%s\n", spec->node, spec->owner,
-          spec->source->hl, spec->source->ll);
+    if (spec->operation == RM_OP_ARCHDEL) return 109; // archive deletions are listed elsewhere
+    TRACE(TR_GENERAL, "rpBuildRestList(): node %s owner %s source %s%s\n", spec->node, spec->owner, spec->source->hl,
+          spec->source->ll);
     cuBeginTxn(ro->sess);
     fileSpec_t *query = fmFileSpecDup(spec->source);
     if (query == nullptr) return 102;

@@ -9,23 +9,23 @@
 #include <cstdint>
 
 struct restEntry_t {
-    vrUint64_t objId;           // the server's id of this version
-    uint32_t orderKey[5];       // restore-order key, most significant word first
+    vrUint64_t objId;     // the server's id of this version
+    uint32_t orderKey[5]; // restore-order key, most significant word first
     Attrib attr;
-    uint32_t fsID;              // source file space
-    char *srvPath;              // interned
-    char *srvName;              // pool copy
-    char *targetFs;             // interned
-    char *targetPath;           // interned; the server path when none was given
-    char *targetName;           // pool copy; the server name when none was given
+    uint32_t fsID;    // source file space
+    char *srvPath;    // interned
+    char *srvName;    // pool copy
+    char *targetFs;   // interned
+    char *targetPath; // interned; the server path when none was given
+    char *targetName; // pool copy; the server name when none was given
     uint32_t connection;
     uint8_t tsaType;
     uint8_t nameSpace;
-    uint32_t done;              // finished, skipped or a duplicate: never sent again
-    uint32_t mountWait;         // ask the server to wait for volume mounts
-    uint32_t active;            // active version
+    uint32_t done;      // finished, skipped or a duplicate: never sent again
+    uint32_t mountWait; // ask the server to wait for volume mounts
+    uint32_t active;    // active version
     uint32_t hasDestination;
-    restEntry_t *nextLink;      // next member of the same hard-link group
+    restEntry_t *nextLink; // next member of the same hard-link group
 };
 
 // Trace switch of the list: every added entry and the order self-check.

@@ -16,7 +16,7 @@ struct cmExpansion_t;
 struct idObject_t;
 struct LinkedList_t;
 struct corrSTable_t;
-struct restEntry_t;  // one entry of the restore list, defined with the list builder
+struct restEntry_t; // one entry of the restore list, defined with the list builder
 
 // Kinds of a restore object.
 enum : uint32_t { RM_RESTORE = 0, RM_RETRIEVE = 1 };
@@ -35,20 +35,43 @@ enum : uint32_t { RM_MOUNT_ASK = 1, RM_MOUNT_NOASK = 2 };
 
 // Callback codes.
 enum : int {
-    RC_CB_START = 1, RC_CB_RESTORING = 2, RC_CB_RESTORED = 3, RC_CB_FAILED = 4, RC_CB_EXISTS = 5,
-    RC_CB_DISKFULL = 6, RC_CB_ACCESS = 7, RC_CB_MEDIAWAIT = 8, RC_CB_FINISHED = 9, RC_CB_WAKEUP = 10,
-    RC_CB_UNAVAILABLE = 11, RC_CB_READONLY = 12, RC_CB_DIRRESTORED = 13, RC_CB_TOOLARGE = 14,
-    RC_CB_WAITINGMEDIA = 15, RC_CB_WAITINGFILES = 16, RC_CB_NORESTART = 17, RC_CB_FILESPROCESSED = 18,
-    RC_CB_NULLSYMLINK = 19, RC_CB_REOPEN_FIRST = 20, RC_CB_REOPEN_LAST = 24,
+    RC_CB_START = 1,
+    RC_CB_RESTORING = 2,
+    RC_CB_RESTORED = 3,
+    RC_CB_FAILED = 4,
+    RC_CB_EXISTS = 5,
+    RC_CB_DISKFULL = 6,
+    RC_CB_ACCESS = 7,
+    RC_CB_MEDIAWAIT = 8,
+    RC_CB_FINISHED = 9,
+    RC_CB_WAKEUP = 10,
+    RC_CB_UNAVAILABLE = 11,
+    RC_CB_READONLY = 12,
+    RC_CB_DIRRESTORED = 13,
+    RC_CB_TOOLARGE = 14,
+    RC_CB_WAITINGMEDIA = 15,
+    RC_CB_WAITINGFILES = 16,
+    RC_CB_NORESTART = 17,
+    RC_CB_FILESPROCESSED = 18,
+    RC_CB_NULLSYMLINK = 19,
+    RC_CB_REOPEN_FIRST = 20,
+    RC_CB_REOPEN_LAST = 24,
 };
 // Answers of the callback beyond continue (140) and abort (101).
 enum : int {
-    RC_ANS_REPLACE = 141, RC_ANS_SKIP = 142, RC_ANS_RETRY = 143, RC_ANS_SKIP_ERROR = 144,
-    RC_ANS_ALL = 904, RC_ANS_NONE = 905,
+    RC_ANS_REPLACE = 141,
+    RC_ANS_SKIP = 142,
+    RC_ANS_RETRY = 143,
+    RC_ANS_SKIP_ERROR = 144,
+    RC_ANS_ALL = 904,
+    RC_ANS_NONE = 905,
 };
 // Media-wait modes, also the answers to a mount prompt.
 enum : uint32_t {
-    RM_MEDIA_ASK = 908, RM_MEDIA_WAIT = 909, RM_MEDIA_SKIP_OBJECT = 910, RM_MEDIA_SKIP_VOLUME = 911,
+    RM_MEDIA_ASK = 908,
+    RM_MEDIA_WAIT = 909,
+    RM_MEDIA_SKIP_OBJECT = 910,
+    RM_MEDIA_SKIP_VOLUME = 911,
     RM_MEDIA_SKIP_ALL = 912,
 };
 // Data kinds of the wake-up event: before the output opens, plain data, expanded data, compressed data.
@@ -85,7 +108,7 @@ struct rCallBackData {
     uint32_t secondMountWord;
     const char *volume[2];
     Sess_o *sess;
-    const char *reopenText;     // time text of the last reopen event
+    const char *reopenText; // time text of the last reopen event
     uint32_t hasDestination;
     fileSpec_t *target;
 };
@@ -102,19 +125,19 @@ struct hardLinkNode_t {
 
 struct RestoreObj {
     Sess_o *sess;
-    uint32_t kind;              // RM_RESTORE or RM_RETRIEVE
+    uint32_t kind; // RM_RESTORE or RM_RETRIEVE
     uint32_t activeState;
     uint32_t objTypeFilter;
-    restEntry_t **restList;     // heap block of slots, grown RM_LIST_GROWTH at a time
+    restEntry_t **restList; // heap block of slots, grown RM_LIST_GROWTH at a time
     hsTable_t *hashTable;
     rCallBackData *cbData;
     void *callerData;
-    hardLinkNode_t *hardLinks;  // in the object's pool
+    hardLinkNode_t *hardLinks; // in the object's pool
     uint32_t busy;
     uint32_t count;
     uint32_t capacity;
     uint32_t chained;
-    int32_t pool;               // MEMPOOL_INVALID when none
+    int32_t pool; // MEMPOOL_INVALID when none
     cmExpansion_t *expansion;
     unsigned char *dataBuf;
     uint32_t dataBufSize;
@@ -123,14 +146,14 @@ struct RestoreObj {
     uint32_t mediaWait;
     char lastVolume[2][RM_VOLUME_SIZE];
     idObject_t *idCache;
-    rCallback_t callback;       // may be null for an archive deletion
+    rCallback_t callback; // may be null for an archive deletion
 };
 
 // The request of one restore, retrieve or archive deletion; owned by the caller.
 struct restSpec_t {
     fileSpec_t *source;
-    fileSpec_t *dest;           // null: to the place each object came from
-    uint32_t operation;         // RM_OP_*
+    fileSpec_t *dest;   // null: to the place each object came from
+    uint32_t operation; // RM_OP_*
     uint8_t replaceMode;
     uint8_t overwrite;
     uint32_t mountPrompt;
@@ -153,11 +176,11 @@ struct restSpec_t {
     nfDate fromDate;
     nfDate toDate;
     nfDate pitDate;
-    uint32_t preservePath;      // 0 none, 1 subtree, 2 complete, 3 no base
+    uint32_t preservePath; // 0 none, 1 subtree, 2 complete, 3 no base
     uint32_t somethingAdded;
     uint32_t flattened;
     uint32_t useDirTree;
-    uint32_t existingLen;       // leading part of the target path that exists locally
+    uint32_t existingLen; // leading part of the target path that exists locally
     char description[RM_DESCRIPTION_SIZE];
     char node[RM_NAME_SIZE];
     char owner[RM_NAME_SIZE];

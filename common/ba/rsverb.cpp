@@ -168,8 +168,7 @@ int cuRestQry(Sess_o *sess, const char *node, const char *owner)
 }
 
 int rsParseRestQryResp(const unsigned char *verb, uint32_t length, uint8_t codePage, std::span<char> node,
-                       std::span<char> owner, OptionsInfo_t *info, const unsigned char **optString,
-                       uint16_t *optLength)
+                       std::span<char> owner, OptionsInfo_t *info, const unsigned char **optString, uint16_t *optLength)
 {
     vbView_t v;
     if (!cuOpenVerb(verb, length, &v) || cuVerbType(v) != VB_RestoreQryResp) return RC_PROTOCOL;
@@ -203,10 +202,8 @@ int rsParseRestQryResp(const unsigned char *verb, uint32_t length, uint8_t codeP
     }
     if (node.data() != nullptr) copyClientText(node, n, nodeLen, codePage);
     if (owner.data() != nullptr) {
-        if (anyOwner)
-            cuCopyText(owner, reinterpret_cast<const unsigned char *>(kAnyOwner), 1);
-        else
-            copyClientText(owner, o, ownerLen, codePage);
+        if (anyOwner) cuCopyText(owner, reinterpret_cast<const unsigned char *>(kAnyOwner), 1);
+        else copyClientText(owner, o, ownerLen, codePage);
     }
     if (optString != nullptr) *optString = s;
     if (optLength != nullptr) *optLength = static_cast<uint16_t>(strLen);
@@ -307,8 +304,7 @@ int rsParseMediaMount(const unsigned char *verb, uint32_t length, uint8_t codePa
     if (v1 == nullptr || v2 == nullptr ||
         !cuGetShiftedNames(v, RS_MEDIAMOUNT_FIXED, 12, 16, slashHack != 0 ? 1 : 0, &hl, &hlLen, &ll, &llLen))
         return RC_PROTOCOL;
-    if (!fits(volume1, len1) || !fits(volume2, len2) || !fits(path, hlLen) || !fits(name, llLen))
-        return RC_PROTOCOL;
+    if (!fits(volume1, len1) || !fits(volume2, len2) || !fits(path, hlLen) || !fits(name, llLen)) return RC_PROTOCOL;
     if (volume1.data() != nullptr) copyClientText(volume1, v1, len1, codePage);
     if (volume2.data() != nullptr) copyClientText(volume2, v2, len2, codePage);
     copyIf(path, hl, hlLen);
@@ -316,8 +312,7 @@ int rsParseMediaMount(const unsigned char *verb, uint32_t length, uint8_t codePa
     return RC_OK;
 }
 
-int rsParseEndObjData(const unsigned char *verb, uint32_t length, uint32_t *idHigh, uint32_t *idLow,
-                      uint8_t *status)
+int rsParseEndObjData(const unsigned char *verb, uint32_t length, uint32_t *idHigh, uint32_t *idLow, uint8_t *status)
 {
     vbView_t v;
     if (!cuOpenVerb(verb, length, &v) || cuVerbType(v) != VB_EndObjData || v.verb[2] == VB_ExtendedHeader ||

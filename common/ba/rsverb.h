@@ -13,8 +13,13 @@ struct RestartEntry_t;
 
 // Verb types of this module beyond those of the session and object verbs.
 enum : uint32_t {
-    VB_BeginObjData = 80, VB_EndObjData = 81, VB_NoQueryRestore = 83, VB_RestoreQry = 98,
-    VB_RestoreQryResp = 99, VB_CancelRestore = 100, VB_BackInsNorm = 143,
+    VB_BeginObjData = 80,
+    VB_EndObjData = 81,
+    VB_NoQueryRestore = 83,
+    VB_RestoreQry = 98,
+    VB_RestoreQryResp = 99,
+    VB_CancelRestore = 100,
+    VB_BackInsNorm = 143,
 };
 
 // Fixed parts.
@@ -60,8 +65,8 @@ struct rsOptionsInfo_t {
     uint8_t replaceMode;
     uint8_t subdir;
     uint8_t ifNewer;
-    const char *source;        // zero-terminated inside the string
-    const char *destination;   // "" when the restore has none
+    const char *source;      // zero-terminated inside the string
+    const char *destination; // "" when the restore has none
 };
 // Reads a string of length bytes -> 0, or 136 when a field runs past the end, a name is not terminated inside
 // its length, or bytes follow the if-newer byte.
@@ -99,7 +104,7 @@ int cuCancelRestore(Sess_o *sess, const RestartEntry_t *entry);
 // client's code page; an empty span skips its output. -> 0, or 136 for a verb that is too short, a field outside
 // it or a text its buffer cannot hold (outputs then untouched).
 struct rsInsNorm_t {
-    const unsigned char *attrib;   // generic attribute header and platform block, inside the verb
+    const unsigned char *attrib; // generic attribute header and platform block, inside the verb
     uint32_t attribLength;
 };
 int rsParseInsNorm(const unsigned char *verb, uint32_t length, std::span<char> path, std::span<char> name,
@@ -107,6 +112,5 @@ int rsParseInsNorm(const unsigned char *verb, uint32_t length, std::span<char> p
 int rsParseMediaMount(const unsigned char *verb, uint32_t length, uint8_t codePage, std::span<char> volume1,
                       std::span<char> volume2, std::span<char> path, std::span<char> name);
 // EndObjData: the object id (words 1 and 2) and the result byte; EndNoQueryRestore: the result byte.
-int rsParseEndObjData(const unsigned char *verb, uint32_t length, uint32_t *idHigh, uint32_t *idLow,
-                      uint8_t *status);
+int rsParseEndObjData(const unsigned char *verb, uint32_t length, uint32_t *idHigh, uint32_t *idLow, uint8_t *status);
 int rsParseEndNoQryRestore(const unsigned char *verb, uint32_t length, uint8_t *result);

@@ -35,63 +35,63 @@ enum : uint32_t {
 
 // Item state flags.
 enum : uint32_t {
-    TXN_ST_PENDING = 0x01,    // still to be sent
-    TXN_ST_DONE = 0x02,       // committed or reported as failed
-    TXN_ST_LEAD = 0x04,       // must be the first item of a transaction
-    TXN_ST_SINGLE = 0x08,     // retried at the head of a transaction of its own
-    TXN_ST_FAILED = 0x10,     // to be reported as failed and retired
-    TXN_ST_FATAL = 0x40,      // the failure ends the flush
-    TXN_ST_SENT = 0x80,       // sent in the running transaction
+    TXN_ST_PENDING = 0x01, // still to be sent
+    TXN_ST_DONE = 0x02,    // committed or reported as failed
+    TXN_ST_LEAD = 0x04,    // must be the first item of a transaction
+    TXN_ST_SINGLE = 0x08,  // retried at the head of a transaction of its own
+    TXN_ST_FAILED = 0x10,  // to be reported as failed and retired
+    TXN_ST_FATAL = 0x40,   // the failure ends the flush
+    TXN_ST_SENT = 0x80,    // sent in the running transaction
 };
 
 struct TxnBlock {
-    uint32_t kind;            // item kind
-    int32_t retryCount;       // sends of this item that did not end in 153
-    fileSpec_t *fileSpec;     // the object's name (a copy in the list's pool)
-    Attrib attrib;            // the object's attribute record
-    uint32_t extraWord;       // kept for the caller; nothing reads it
-    uint32_t senderWord;      // handed to the data sender, which ignores it
-    uint32_t newMcId;         // rebind target
-    int32_t rc;               // 0, or why the item failed or was rejected
-    vrUint64_t bytesSent;     // bytes of the data stream sent, after compression (set by the sender)
-    vrUint64_t bytesRead;     // bytes read from the object before compression (set by the sender)
-    char *description;        // archive description, or null
-    vrUint64_t objId;         // server id of an archive copy to delete
-    uint8_t compress;         // non-zero: send compressed; the value is the first byte of the compressed data
-    uint32_t state;           // TXN_ST_ flags
-    uint32_t mountWait;       // 1: the server is not to wait for a volume mount, 2: it may wait
-    int32_t changeRetries;    // sends that ended in 153 (the object changed while it was read)
-    uint8_t serialization;    // copy-group serialization: 0 none, 1 static ... 4 dynamic
-    uint32_t sizeAllowance;   // 1: the data sender adds an allowance to its size estimate
+    uint32_t kind;          // item kind
+    int32_t retryCount;     // sends of this item that did not end in 153
+    fileSpec_t *fileSpec;   // the object's name (a copy in the list's pool)
+    Attrib attrib;          // the object's attribute record
+    uint32_t extraWord;     // kept for the caller; nothing reads it
+    uint32_t senderWord;    // handed to the data sender, which ignores it
+    uint32_t newMcId;       // rebind target
+    int32_t rc;             // 0, or why the item failed or was rejected
+    vrUint64_t bytesSent;   // bytes of the data stream sent, after compression (set by the sender)
+    vrUint64_t bytesRead;   // bytes read from the object before compression (set by the sender)
+    char *description;      // archive description, or null
+    vrUint64_t objId;       // server id of an archive copy to delete
+    uint8_t compress;       // non-zero: send compressed; the value is the first byte of the compressed data
+    uint32_t state;         // TXN_ST_ flags
+    uint32_t mountWait;     // 1: the server is not to wait for a volume mount, 2: it may wait
+    int32_t changeRetries;  // sends that ended in 153 (the object changed while it was read)
+    uint8_t serialization;  // copy-group serialization: 0 none, 1 static ... 4 dynamic
+    uint32_t sizeAllowance; // 1: the data sender adds an allowance to its size estimate
 };
 
 // Callback codes.
 enum : int {
-    BA_CB_START = 0x40,       // an item is about to be sent
-    BA_CB_COMMITTED = 0x41,   // the item's transaction committed
-    BA_CB_FAILED = 0x42,      // an item was rejected or retired as failed (its rc says why)
-    BA_CB_STATS = 0x43,       // statistics and progress: a timer record in the item's place
-    BA_CB_PROCESSED = 0x44,   // an object was examined, or a missing parent directory is about to be queued
-    BA_CB_SENT = 0x45,        // the item was sent (or its send failed)
-    BA_CB_MEDIA_WAIT = 0x46,  // the server needs a volume mount: rc 0 asks, rc 1 tells that the client waits
-    BA_CB_ABORTED = 0x47,     // the list's work ended with a failure: an abort record
-    BA_CB_REOPEN_ASK = 0x48,  // the reopen steps 1 to 5: a reopen record
+    BA_CB_START = 0x40,      // an item is about to be sent
+    BA_CB_COMMITTED = 0x41,  // the item's transaction committed
+    BA_CB_FAILED = 0x42,     // an item was rejected or retired as failed (its rc says why)
+    BA_CB_STATS = 0x43,      // statistics and progress: a timer record in the item's place
+    BA_CB_PROCESSED = 0x44,  // an object was examined, or a missing parent directory is about to be queued
+    BA_CB_SENT = 0x45,       // the item was sent (or its send failed)
+    BA_CB_MEDIA_WAIT = 0x46, // the server needs a volume mount: rc 0 asks, rc 1 tells that the client waits
+    BA_CB_ABORTED = 0x47,    // the list's work ended with a failure: an abort record
+    BA_CB_REOPEN_ASK = 0x48, // the reopen steps 1 to 5: a reopen record
     BA_CB_REOPEN_WAITING = 0x49,
     BA_CB_REOPEN_REFUSED = 0x50,
     BA_CB_REOPEN_DONE = 0x51,
     BA_CB_REOPEN_GAVE_UP = 0x52,
-    BA_CB_STATUS = 0x53,      // system-drive preparation: a status record
+    BA_CB_STATUS = 0x53, // system-drive preparation: a status record
 };
 
 // Answers besides RC_CONTINUE (140) and the user's stop (101).
 constexpr int BA_ANSWER_SKIP = 159;
 // Answers to the media-wait question, also the media-wait modes of a list.
 enum : int {
-    BA_MEDIA_ASK = 908,       // wait, and ask again at the next mount
-    BA_MEDIA_WAIT = 909,      // wait without asking any more
+    BA_MEDIA_ASK = 908,  // wait, and ask again at the next mount
+    BA_MEDIA_WAIT = 909, // wait without asking any more
     BA_MEDIA_SKIP_OBJECT = 910,
     BA_MEDIA_SKIP_SAME = 911,
-    BA_MEDIA_SKIP_ALL = 912,  // skip this object and every later one that needs a mount
+    BA_MEDIA_SKIP_ALL = 912, // skip this object and every later one that needs a mount
 };
 
 // Timer record kinds (the first word of the record passed with BA_CB_STATS).

@@ -57,8 +57,8 @@ int migrReport(TxnList_t *l, int code, TxnBlock *t)
 // Object type of the expiry and rebind verbs.
 uint8_t objTypeOf(const Attrib &a)
 {
-    return (a.kind & ATTR_TYPE_MASK) == ATTR_TYPE_DIR && (a.kind & ATTR_CLASS_MASK) != ATTR_CLASS_SYMLINK
-               ? CU_OBJ_DIR : CU_OBJ_FILE;
+    return (a.kind & ATTR_TYPE_MASK) == ATTR_TYPE_DIR && (a.kind & ATTR_CLASS_MASK) != ATTR_CLASS_SYMLINK ? CU_OBJ_DIR
+                                                                                                          : CU_OBJ_FILE;
 }
 
 bool insertsWithData(uint32_t kind)
@@ -85,12 +85,9 @@ int sendIt(TxnList_t *l, TxnBlock *t)
         if (kind == TXN_BACK_REBIND && t->newMcId == NULL_MGMTCLASS) return RC_INVALID_ARG;
     }
     switch (kind) {
-    case TXN_BACK_EXPIRE:
-        return cuBackDel(sess, t->fileSpec, objTypeOf(t->attrib), t->attrib.cgId);
-    case TXN_ARCH_DELETE:
-        return cuArchDel(sess, t->objId.hi, t->objId.lo);
-    case TXN_BACK_REBIND:
-        return cuBackRebind(sess, t->fileSpec, objTypeOf(t->attrib), t->attrib.cgId, t->newMcId);
+    case TXN_BACK_EXPIRE: return cuBackDel(sess, t->fileSpec, objTypeOf(t->attrib), t->attrib.cgId);
+    case TXN_ARCH_DELETE: return cuArchDel(sess, t->objId.hi, t->objId.lo);
+    case TXN_BACK_REBIND: return cuBackRebind(sess, t->fileSpec, objTypeOf(t->attrib), t->attrib.cgId, t->newMcId);
     default:
         if (!insertsWithData(kind)) {
             TRACE(TR_TXN, "PrivFlush - Invalid kind %d\n", static_cast<int>(kind));
@@ -125,10 +122,11 @@ struct Pass {
     uint8_t vote = TXN_VOTE_COMMIT;
     uint8_t reason = 0;
     bool clientAborted = false;
-    uint32_t nextState = 0;   // what the failing item becomes when the client aborts the pass
+    uint32_t nextState = 0; // what the failing item becomes when the client aborts the pass
     uint32_t sent = 0;
     vrUint64_t bytes{0, 0};
-    struct timeval start{}, end{};
+    struct timeval start {
+    }, end{};
 };
 
 // The volume-mount question of a server abort with reason 9 -> 907 wait, 144 pass over, 101 stop, or the
@@ -142,8 +140,7 @@ int HandleMediaWaitCallBack(TxnList_t *l, TxnBlock *t)
         l->mediaWaitAsked = 1;
     }
     switch (l->mediaWaitMode) {
-    case RC_ABORT_BY_USER:
-        return RC_ABORT_BY_USER;
+    case RC_ABORT_BY_USER: return RC_ABORT_BY_USER;
     case BA_MEDIA_ASK:
     case BA_MEDIA_WAIT:
         if (!askedBefore) {
@@ -153,11 +150,8 @@ int HandleMediaWaitCallBack(TxnList_t *l, TxnBlock *t)
             if (answer != RC_CONTINUE) return answer;
         }
         return TL_RC_WAIT_MOUNT;
-    case BA_MEDIA_SKIP_ALL:
-        return TL_RC_SKIP_MOUNT;
-    default:
-        l->mediaWaitMode = BA_MEDIA_ASK;
-        return TL_RC_WAIT_MOUNT;
+    case BA_MEDIA_SKIP_ALL: return TL_RC_SKIP_MOUNT;
+    default: l->mediaWaitMode = BA_MEDIA_ASK; return TL_RC_WAIT_MOUNT;
     }
 }
 
@@ -178,7 +172,7 @@ NextState DetermineAbortMetric(TxnList_t *l, TxnBlock *t, int reason)
     if (reason != TL_RC_SPACE) return fails(reason);
     if (l->committedObjects < 3)
         return tlGreater64(t->attrib.size, pkMake64(kSpaceLargeObject)) ? fails(TL_RC_SPACE)
-                                                                       : NextState{TXN_ST_FATAL, reason};
+                                                                        : NextState{TXN_ST_FATAL, reason};
     vrUint64_t remainder;
     vrUint64_t average = Div64(l->committedSent, pkMake64(l->committedObjects), &remainder);
     return !tlGreater64(average, t->attrib.size) ? fails(TL_RC_SPACE) : NextState{TXN_ST_FATAL, reason};
@@ -194,11 +188,8 @@ NextState findAbortState(TxnList_t *l, TxnBlock *t, int reason, uint32_t sent)
     const NextState single{TXN_ST_PENDING | TXN_ST_SINGLE, 0};
     switch (reason) {
     case 0:
-    case 15:
-        return {TXN_ST_PENDING, 0};
-    case 13:
-        t->sizeAllowance = 1;
-        return {TXN_ST_PENDING, 0};
+    case 15: return {TXN_ST_PENDING, 0};
+    case 13: t->sizeAllowance = 1; return {TXN_ST_PENDING, 0};
     case 4:
         if (sent == 1 && (t->attrib.kind & ATTR_TYPE_MASK) == ATTR_TYPE_DIR &&
             (t->attrib.kind & ATTR_CLASS_MASK) == ATTR_CLASS_SYMLINK)
@@ -207,8 +198,7 @@ NextState findAbortState(TxnList_t *l, TxnBlock *t, int reason, uint32_t sent)
         return sent >= 2 ? single : fails();
     case 2:
     case 8:
-    case 10:
-        return sent >= 2 ? single : fails();
+    case 10: return sent >= 2 ? single : fails();
     case 9: {
         if (sent >= 2 && l->retryMountsSingly) return single;
         int rc = HandleMediaWaitCallBack(l, t);
@@ -223,10 +213,18 @@ NextState findAbortState(TxnList_t *l, TxnBlock *t, int reason, uint32_t sent)
         return {TXN_ST_FATAL, rc};
     }
     case 11:
-    case 12:
-        return sent >= 2 ? single : DetermineAbortMetric(l, t, reason);
-    case 1: case 3: case 5: case 7: case 14: case 16: case 17: case 18: case 29: case 30: case 38:
-        return {TXN_ST_FATAL, reason};
+    case 12: return sent >= 2 ? single : DetermineAbortMetric(l, t, reason);
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 14:
+    case 16:
+    case 17:
+    case 18:
+    case 29:
+    case 30:
+    case 38: return {TXN_ST_FATAL, reason};
     case 24:
         trNlsLogPrintf(__FILE__, __LINE__, TR_TXN, 20270);
         trNlsLogPrintf(__FILE__, __LINE__, TR_TXN, 20271, nz(fmGetFullName(t->fileSpec)));
@@ -236,9 +234,7 @@ NextState findAbortState(TxnList_t *l, TxnBlock *t, int reason, uint32_t sent)
         trNlsLogPrintf(__FILE__, __LINE__, TR_TXN, 20268, nz(fmGetFullName(t->fileSpec)));
         trNlsLogPrintf(__FILE__, __LINE__, TR_TXN, 20269, sent);
         return {TXN_ST_FATAL, reason};
-    default:
-        trNlsLogPrintf(__FILE__, __LINE__, TR_TXN, 20272, reason);
-        return {TXN_ST_FATAL, reason};
+    default: trNlsLogPrintf(__FILE__, __LINE__, TR_TXN, 20272, reason); return {TXN_ST_FATAL, reason};
     }
 }
 
@@ -502,7 +498,7 @@ int PrivFlush2(TxnList_t *l)
                     p.nextState = next.state;
                     last = i;
                     stopped = true;
-                    if (t->rc == TL_RC_SERVER_ABORT) continue;   // the server's own vote follows at EndTxn
+                    if (t->rc == TL_RC_SERVER_ABORT) continue; // the server's own vote follows at EndTxn
                     p.vote = TXN_VOTE_ABORT;
                     p.reason = kClientAbortReason;
                     p.clientAborted = true;

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kListPoolKB = 16;
 constexpr int kSparsePoolKB = 8;
-constexpr uint32_t kCompressAbove = 1024;   // items of this many bytes or fewer go uncompressed
+constexpr uint32_t kCompressAbove = 1024; // items of this many bytes or fewer go uncompressed
 constexpr uint32_t kSmallestStart = 2147483647;
 constexpr uint16_t kClassMountPoint = 0x28;
 constexpr uint32_t kClientTypeSpaceMgmt = 6;
@@ -97,7 +97,8 @@ TxnBlock *initItem(TxnList_t *l, const NewItem &n)
         t->compress = 0;
         t->mountWait = CU_MOUNTWAIT_YES;
     }
-    if (n.kind == TXN_MIGR_FILE || n.kind == TXN_SM_ITEM) t->mountWait = tapePrompt(l) ? CU_MOUNTWAIT_NO : CU_MOUNTWAIT_YES;
+    if (n.kind == TXN_MIGR_FILE || n.kind == TXN_SM_ITEM)
+        t->mountWait = tapePrompt(l) ? CU_MOUNTWAIT_NO : CU_MOUNTWAIT_YES;
     t->serialization = serializationOf(n.kind, n.attr);
     return t;
 }
@@ -293,8 +294,8 @@ int solveMissing(TxnList_t *l, Sess_o *sess, dirTree_t *tree, fileSpec_t *fs, fi
         if (op == TL_OP_BACKUP || sess->sessTestFuncMap(sess, kFuncArchiveDirQuery)) {
             Attrib stored;
             ServerAttrib sAttr;
-            rc = hlQryOneObj(sess, static_cast<uint8_t>(op), work, CU_STATE_ACTIVE, opts ? opts->machineName : "",
-                             "*", CU_QRY_TRUE, &stored, &sAttr, description);
+            rc = hlQryOneObj(sess, static_cast<uint8_t>(op), work, CU_STATE_ACTIVE, opts ? opts->machineName : "", "*",
+                             CU_QRY_TRUE, &stored, &sAttr, description);
             const nfDate none{};
             // A list that ends without a record is as good as a "nothing matched".
             if (rc == RC_OK && memcmp(&sAttr.date1, &none, sizeof none) == 0) rc = RC_NOTHING_MATCHED;

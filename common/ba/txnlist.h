@@ -19,7 +19,10 @@ struct vrConfirmSettings_t;
 
 // Transaction types.
 enum : uint32_t {
-    TL_TYPE_INCREMENTAL = 1, TL_TYPE_SELECTIVE = 2, TL_TYPE_ARCHIVE = 3, TL_TYPE_ARCHIVE_DELETE = 5,
+    TL_TYPE_INCREMENTAL = 1,
+    TL_TYPE_SELECTIVE = 2,
+    TL_TYPE_ARCHIVE = 3,
+    TL_TYPE_ARCHIVE_DELETE = 5,
     TL_TYPE_SPACEMGMT = 6,
 };
 // Operations of the sparse tree, also the kinds of inventory it asks about.
@@ -27,16 +30,16 @@ enum : uint32_t { TL_OP_ARCHIVE = 10, TL_OP_BACKUP = 11 };
 
 // Codes of the list and the flush besides the shared ones.
 enum : int {
-    TL_RC_SPACE = 11,             // the server had no storage space for the object
-    TL_RC_SKIP_MOUNT = 144,       // an object is passed over after a mount request (internal)
-    TL_RC_SERVER_ABORT = 157,     // the server voted to abort
-    TL_RC_NOT_OWNER = 175,        // an ordinary user may not back up another user's object
+    TL_RC_SPACE = 11,         // the server had no storage space for the object
+    TL_RC_SKIP_MOUNT = 144,   // an object is passed over after a mount request (internal)
+    TL_RC_SERVER_ABORT = 157, // the server voted to abort
+    TL_RC_NOT_OWNER = 175,    // an ordinary user may not back up another user's object
     TL_RC_NO_BACKUP_CG = 184,
     TL_RC_EXCLUDED = 185,
     TL_RC_NO_ARCHIVE_CG = 186,
     TL_RC_SM_NOT_ALLOWED = 191,
     TL_RC_SM_MIGRATED = 192,
-    TL_RC_WAIT_MOUNT = 907,       // wait for the volume (internal)
+    TL_RC_WAIT_MOUNT = 907, // wait for the volume (internal)
     TL_RC_SM_EXCLUDED = 821,
 };
 
@@ -48,25 +51,25 @@ struct tlSparseTree_t {
 };
 
 struct TxnList_t {
-    Sess_o *sess;                 // not owned
-    baCallback_t callback;        // or null: every report counts as answered 140
+    Sess_o *sess;          // not owned
+    baCallback_t callback; // or null: every report counts as answered 140
     void *cbData;
-    baCallback_t migrCallback;    // the space-management callback of a type-6 list
+    baCallback_t migrCallback; // the space-management callback of a type-6 list
     uint32_t txnType;
     baAbortRecord_t abortRecord;
     sdStats_t timerRecord;
-    TxnBlock *items;              // capacity records
+    TxnBlock *items; // capacity records
     uint16_t count;
     uint16_t renameCount;
     vrUint64_t byteTotal;
-    int32_t pool;                 // copies of the queued names, descriptions and destinations; -1 before tlInit
-    char *lastDestination;        // storage destination of the first queued item with data
-    char *fsName;                 // file-space name of the first space-management item
+    int32_t pool;          // copies of the queued names, descriptions and destinations; -1 before tlInit
+    char *lastDestination; // storage destination of the first queued item with data
+    char *fsName;          // file-space name of the first space-management item
     uint32_t txnOpen;
     uint32_t byteLimit;
     uint16_t capacity;
-    uint8_t verbosity;            // 0 quiet
-    uint8_t compressState;        // 2 compress, 0 not
+    uint8_t verbosity;     // 0 quiet
+    uint8_t compressState; // 2 compress, 0 not
     uint32_t compressAlways;
     // Run statistics.
     vrUint64_t largestSent;
@@ -75,18 +78,18 @@ struct TxnList_t {
     vrUint64_t committedSent;
     uint32_t committedObjects;
     vrUint64_t committedRead;
-    uint32_t lastSpaceAbort;      // TL_RC_SPACE when an object failed for space during the operation
+    uint32_t lastSpaceAbort; // TL_RC_SPACE when an object failed for space during the operation
     uint32_t commTimeout;
     uint32_t enhancedList;
     uint32_t retryMountsSingly;
     uint32_t enhancedBegin;
-    uint32_t mediaWaitMode;       // BA_MEDIA_ASK, BA_MEDIA_WAIT, BA_MEDIA_SKIP_ALL or 101
+    uint32_t mediaWaitMode; // BA_MEDIA_ASK, BA_MEDIA_WAIT, BA_MEDIA_SKIP_ALL or 101
     uint32_t mediaWaitAsked;
     vrConfirmSettings_t *confirm; // owned
     uint32_t sparseTree;          // non-zero: missing parent directories are queued first
     tlSparseTree_t *sparseTrees;
     int32_t sparsePool;
-    idObject_t *idCache;          // owned
+    idObject_t *idCache; // owned
     uint32_t bmList;
 };
 

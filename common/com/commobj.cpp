@@ -40,10 +40,24 @@ void commNewCommLoad(commObj *object)
 {
     object->methodVec = commMethodVec_t{};
     object->commFunc = commFunc_t{
-        commLoad,        commInit,          commOpen,          commRead,          commReadAvailable,
-        commWrite,       commFlush,         commClose,         commAbort,         commTerminate,
-        commInitInbound, commAcceptInbound, commTerminateInbound, commGetValue,   commLoadCommOptions,
-        commSetCommOption, commGetCommOption, commGetLastError,
+        commLoad,
+        commInit,
+        commOpen,
+        commRead,
+        commReadAvailable,
+        commWrite,
+        commFlush,
+        commClose,
+        commAbort,
+        commTerminate,
+        commInitInbound,
+        commAcceptInbound,
+        commTerminateInbound,
+        commGetValue,
+        commLoadCommOptions,
+        commSetCommOption,
+        commGetCommOption,
+        commGetLastError,
     };
 }
 
@@ -139,11 +153,24 @@ int commLoad(commObj *object, unsigned methodArg)
         return RC_COMM_UNAVAILABLE;
     }
     object->methodVec = commMethodVec_t{
-        nullptr,      TcpInit,         TcpOpen,           TcpRead,
-        TcpReadAvailable, TcpWrite,    TcpFlush,          TcpClose,
-        TcpAbort,     TcpEnd,          TcpInitInbound,    TcpAcceptInbound,
-        TcpTerminateInbound, TcpGetValue, TcpLoadCommObjOptions, TcpSetCommObjOption,
-        TcpGetCommObjOption, TcpGetLastError,
+        nullptr,
+        TcpInit,
+        TcpOpen,
+        TcpRead,
+        TcpReadAvailable,
+        TcpWrite,
+        TcpFlush,
+        TcpClose,
+        TcpAbort,
+        TcpEnd,
+        TcpInitInbound,
+        TcpAcceptInbound,
+        TcpTerminateInbound,
+        TcpGetValue,
+        TcpLoadCommObjOptions,
+        TcpSetCommObjOption,
+        TcpGetCommObjOption,
+        TcpGetLastError,
     };
     object->method = method;
     commInstallGlobalFunc(method, COMM_GLOBAL_END, TcpEnd);
@@ -190,8 +217,7 @@ int commInitInbound(commObj *object)
 
 int commAcceptInbound(commObj *listenObj, commObj *newObj, int nonBlocking)
 {
-    return listenObj->methodVec.acceptInbound ? listenObj->methodVec.acceptInbound(listenObj, newObj, nonBlocking)
-                                              : 0;
+    return listenObj->methodVec.acceptInbound ? listenObj->methodVec.acceptInbound(listenObj, newObj, nonBlocking) : 0;
 }
 
 int commTerminateInbound(commObj *object)
@@ -211,17 +237,12 @@ void commLoadCommOptions(commObj *object, const commInfo_t *source)
 
 int commSetCommOption(commObj *object, unsigned index, const void *value)
 {
-    return object->methodVec.setOption ? object->methodVec.setOption(object, static_cast<uint8_t>(index), value)
-                                       : 1;
+    return object->methodVec.setOption ? object->methodVec.setOption(object, static_cast<uint8_t>(index), value) : 1;
 }
 
 int commGetCommOption(commObj *object, unsigned index, void *valueOut)
 {
-    return object->methodVec.getOption ? object->methodVec.getOption(object, static_cast<uint8_t>(index), valueOut)
-                                       : 1;
+    return object->methodVec.getOption ? object->methodVec.getOption(object, static_cast<uint8_t>(index), valueOut) : 1;
 }
 
-int commGetLastError(commObj *object)
-{
-    return object->methodVec.lastError ? object->methodVec.lastError(object) : 0;
-}
+int commGetLastError(commObj *object) { return object->methodVec.lastError ? object->methodVec.lastError(object) : 0; }

@@ -17,14 +17,14 @@ enum : uint16_t {
     COMM_METHOD_NETBIOS = 8,
     COMM_METHOD_NAMEDPIPES = 9,
     COMM_METHOD_SHAREDMEM = 11,
-    COMM_METHOD_SSL = 13,        // TCP/IP through secure sockets; no toolkit on this platform
+    COMM_METHOD_SSL = 13, // TCP/IP through secure sockets; no toolkit on this platform
 };
 
 // Results of the TCP/IP driver besides 0 and the shared return codes.
 enum : int {
-    COMM_RC_FAILURE = -50,       // the connection failed or could not be made
-    COMM_RC_NO_HOST = -53,       // the server's host name could not be resolved
-    COMM_RC_ABORTED = -58,       // the connection was aborted on this side
+    COMM_RC_FAILURE = -50, // the connection failed or could not be made
+    COMM_RC_NO_HOST = -53, // the server's host name could not be resolved
+    COMM_RC_ABORTED = -58, // the connection was aborted on this side
 };
 
 constexpr size_t COMM_METHOD_AREA_SIZE = 1024; // private state of the method driver
@@ -37,45 +37,45 @@ enum : int { COMM_GLOBAL_START = 0, COMM_GLOBAL_END = 1 };
 // The comm info block: the option values of the object's method. One layout per method; strings are
 // zero-terminated unless the field is as long as the option allows.
 struct commTcpInfo_t {
-    int32_t serverPort;                  // TCPPORT
-    int32_t clientPort;                  // TCPCLIENTPORT
-    char clientAddr[COMM_ADDR_SIZE];     // TCPCLIENTADDRESS
-    uint8_t reserved8[8];                // filled by no option of this platform
-    char serverAddr[COMM_ADDR_SIZE];     // TCPSERVERADDRESS
-    int32_t windowSize;                  // TCPWINDOWSIZE, bytes
-    uint32_t buffSize;                   // TCPBUFFSIZE, bytes
-    uint32_t debug;                      // TCPDEBUG
-    uint32_t noDelay;                    // TCPNODELAY
+    int32_t serverPort;              // TCPPORT
+    int32_t clientPort;              // TCPCLIENTPORT
+    char clientAddr[COMM_ADDR_SIZE]; // TCPCLIENTADDRESS
+    uint8_t reserved8[8];            // filled by no option of this platform
+    char serverAddr[COMM_ADDR_SIZE]; // TCPSERVERADDRESS
+    int32_t windowSize;              // TCPWINDOWSIZE, bytes
+    uint32_t buffSize;               // TCPBUFFSIZE, bytes
+    uint32_t debug;                  // TCPDEBUG
+    uint32_t noDelay;                // TCPNODELAY
 };
 struct commCpicInfo_t {
-    char symDest[9];                     // SYMBOLICDESTINATION
-    char partnerLU[18];                  // PARTNERLUNAME
-    char tpName[65];                     // TPNAME
-    char modeName[9];                    // CPICMODENAME
-    int32_t bufSize;                     // CPICBUFFERSIZE
+    char symDest[9];    // SYMBOLICDESTINATION
+    char partnerLU[18]; // PARTNERLUNAME
+    char tpName[65];    // TPNAME
+    char modeName[9];   // CPICMODENAME
+    int32_t bufSize;    // CPICBUFFERSIZE
 };
 struct commIpxInfo_t {
-    char socket[4];                      // IPXSOCKET
-    char serverAddr[20];                 // IPXSERVERADDRESS
+    char socket[4];      // IPXSOCKET
+    char serverAddr[20]; // IPXSERVERADDRESS
     uint8_t serverNet[4];
     uint8_t serverNode[6];
     uint8_t serverSock0;
     uint8_t serverSock1;
-    uint32_t bufSize;                    // IPXBUFFERSIZE
+    uint32_t bufSize; // IPXBUFFERSIZE
 };
 struct commNbInfo_t {
-    char name[17];                       // NETBIOSNAME
-    char serverName[17];                 // NETBIOSSERVERNAME
-    int32_t bufSize;                     // NETBIOSBUFFERSIZE
-    int32_t timeOut;                     // NETBIOSTIMEOUT
-    int32_t adapter;                     // LANADAPTER
+    char name[17];       // NETBIOSNAME
+    char serverName[17]; // NETBIOSSERVERNAME
+    int32_t bufSize;     // NETBIOSBUFFERSIZE
+    int32_t timeOut;     // NETBIOSTIMEOUT
+    int32_t adapter;     // LANADAPTER
 };
 struct commNpInfo_t {
-    char pipeName[64];                   // NAMEDPIPENAME
+    char pipeName[64]; // NAMEDPIPENAME
 };
 struct commShmInfo_t {
-    char queueName[32];                  // SHMQUEUENAME
-    int32_t port;                        // SHMPORT
+    char queueName[32]; // SHMQUEUENAME
+    int32_t port;       // SHMPORT
 };
 union commInfo_t {
     commTcpInfo_t tcp;
@@ -114,7 +114,7 @@ typedef int (*commGlobalFunc_t)(uint16_t method);
 // The method vector: a leading slot that stays empty, then the driver's 17 operations.
 struct commMethodVec_t {
     void (*unused)();
-    commGlobalFunc_t start;                                   // process-wide set-up
+    commGlobalFunc_t start; // process-wide set-up
     int (*open)(commObj *object);
     int (*read)(commObj *object, void *buffer, uint32_t length);
     int (*readAvailable)(commObj *object, void *buffer, uint32_t length, int *rcOut);
@@ -122,7 +122,7 @@ struct commMethodVec_t {
     int (*flush)(commObj *object);
     int (*close)(commObj *object);
     int (*abort)(commObj *object);
-    commGlobalFunc_t end;                                     // process-wide tear-down
+    commGlobalFunc_t end; // process-wide tear-down
     int (*initInbound)(commObj *object);
     int (*acceptInbound)(commObj *listenObj, commObj *newObj, int nonBlocking);
     int (*terminateInbound)(commObj *object);
@@ -138,15 +138,15 @@ struct commMethodVec_t {
 // and each process fills the function pointers itself (commNewCommLoad, commLoad, the driver's socket table).
 struct commObj {
     alignas(8) unsigned char methodArea[COMM_METHOD_AREA_SIZE];
-    Sess_o *session;             // owning session; when set, commInfoRef is an offset from its pool base
+    Sess_o *session; // owning session; when set, commInfoRef is an offset from its pool base
     commFunc_t commFunc;
     commMethodVec_t methodVec;
-    uintptr_t commInfoRef;       // offset (with a session) or address (without) of the comm info block; 0 none
-    uint32_t method;             // set by commLoad when it succeeds
-    uint32_t largeBuffers;       // copied in by the session at initialisation; no driver here reads them
+    uintptr_t commInfoRef; // offset (with a session) or address (without) of the comm info block; 0 none
+    uint32_t method;       // set by commLoad when it succeeds
+    uint32_t largeBuffers; // copied in by the session at initialisation; no driver here reads them
     uint32_t linkBroken;
-    int32_t pool;                // pool handle the object came from
-    int32_t lastError;           // last socket errno the driver fetched
+    int32_t pool;      // pool handle the object came from
+    int32_t lastError; // last socket errno the driver fetched
     // Offset in the block being written from which its bytes are secret (passwords in the clear or under
     // the session key): trace dumps show the bytes before it and only a count for the rest. 0: none secret.
     uint32_t dumpSecretFrom;

@@ -14,10 +14,10 @@ template <typename To, typename From> void copyField(To &to, const From &from)
 
 // How one field of a block is read and written by index.
 enum FieldKind : uint8_t {
-    F_WORD,   // 32-bit number
-    F_BYTES,  // raw bytes
-    F_TEXT,   // zero-terminated text; at most size - 1 characters are taken
-    F_CHARS,  // characters that may fill the field without a terminator
+    F_WORD,  // 32-bit number
+    F_BYTES, // raw bytes
+    F_TEXT,  // zero-terminated text; at most size - 1 characters are taken
+    F_CHARS, // characters that may fill the field without a terminator
 };
 
 struct Field {
@@ -26,7 +26,8 @@ struct Field {
     FieldKind kind;
 };
 
-#define COMM_FIELD(type, member, kind) Field{offsetof(type, member), sizeof(type::member), kind}
+#define COMM_FIELD(type, member, kind)                                                                                 \
+    Field { offsetof(type, member), sizeof(type::member), kind }
 
 constexpr Field tcpFields[] = {
     COMM_FIELD(commTcpInfo_t, serverPort, F_WORD), COMM_FIELD(commTcpInfo_t, clientPort, F_WORD),
@@ -36,8 +37,8 @@ constexpr Field tcpFields[] = {
     COMM_FIELD(commTcpInfo_t, clientAddr, F_TEXT),
 };
 constexpr Field cpicFields[] = {
-    COMM_FIELD(commCpicInfo_t, symDest, F_CHARS),  COMM_FIELD(commCpicInfo_t, partnerLU, F_CHARS),
-    COMM_FIELD(commCpicInfo_t, tpName, F_CHARS),   COMM_FIELD(commCpicInfo_t, modeName, F_CHARS),
+    COMM_FIELD(commCpicInfo_t, symDest, F_CHARS), COMM_FIELD(commCpicInfo_t, partnerLU, F_CHARS),
+    COMM_FIELD(commCpicInfo_t, tpName, F_CHARS),  COMM_FIELD(commCpicInfo_t, modeName, F_CHARS),
     COMM_FIELD(commCpicInfo_t, bufSize, F_WORD),
 };
 constexpr Field ipxFields[] = {

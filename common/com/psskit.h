@@ -8,8 +8,8 @@
 
 // Initialisation record given to the toolkit.
 struct skitInitData_t {
-    const char *secTypes;        // SSL_SECTYPES
-    char *keyringFile;           // owned by the record
+    const char *secTypes; // SSL_SECTYPES
+    char *keyringFile;    // owned by the record
     const char *keyringPassword;
     int32_t v2TimeOut;
     int32_t v3TimeOut;
@@ -21,16 +21,16 @@ typedef ssize_t (*skitSendCallback_t)(int socket, const void *buffer, size_t len
 // Handle record of one secure socket.
 struct skitHandleData_t {
     int32_t socket;
-    int32_t mode;                // 1
-    const char *keyLabel;        // KEYDNAME: none
-    int32_t reserved0;           // 0
-    const char *v2CipherSpecs;   // SSL_V2CIPHER
-    const char *v3CipherSpecs;   // SSL_V3CIPHER
+    int32_t mode;              // 1
+    const char *keyLabel;      // KEYDNAME: none
+    int32_t reserved0;         // 0
+    const char *v2CipherSpecs; // SSL_V2CIPHER
+    const char *v3CipherSpecs; // SSL_V3CIPHER
     skitRecvCallback_t recvCallback;
     skitSendCallback_t sendCallback;
     void *unset0;
     void *unset1;
-    int32_t error;               // set by the toolkit when the handle cannot be opened
+    int32_t error; // set by the toolkit when the handle cannot be opened
     void *unset2;
     skitInitData_t *init;
 };
@@ -52,7 +52,7 @@ struct SslGlobalObj {
 struct SslSocketObj {
     ssize_t (*recv)(SslSocketObj *object, void *buffer, size_t length, int flags);
     ssize_t (*send)(SslSocketObj *object, const void *buffer, size_t length, int flags);
-    void *words;                 // the two words that follow
+    void *words; // the two words that follow
     skitHandleData_t *handleData;
     void *handle;
 };

@@ -39,13 +39,12 @@ int psLoadSocketFunctions(commObj *object)
     tcpCommState_t *st = tcpState(object);
     st->functionsLoaded = 1;
     st->fn = psSocketFuncs_t{
-        ::accept,         ::bind,           ::close,           ::connect,        pshtons,
-        ::inet_addr,      ::inet_ntoa,      ::listen,          ::recv,           ::send,
-        ::setsockopt,     ::getsockopt,     ::socket,          ::gethostbyname,  ::getpeername,
-        ::getsockname,    ::ioctl,        ::select,
-        psTcpAccept,      psTcpBind,        psTcpClosesocket,  psTcpConnect,     psTcpListen,
-        psTcpGethostbyname, psTcpGetpeername, psTcpGetsockname, psTcpIoctl,      psTcpRecv,
-        psTcpSelect,      psTcpSend,        psTcpSetsockopt,   psTcpGetsockopt,  psTcpSocket,
+        ::accept,         ::bind,           ::close,          ::connect,     pshtons,      ::inet_addr,
+        ::inet_ntoa,      ::listen,         ::recv,           ::send,        ::setsockopt, ::getsockopt,
+        ::socket,         ::gethostbyname,  ::getpeername,    ::getsockname, ::ioctl,      ::select,
+        psTcpAccept,      psTcpBind,        psTcpClosesocket, psTcpConnect,  psTcpListen,  psTcpGethostbyname,
+        psTcpGetpeername, psTcpGetsockname, psTcpIoctl,       psTcpRecv,     psTcpSelect,  psTcpSend,
+        psTcpSetsockopt,  psTcpGetsockopt,  psTcpSocket,
     };
     return 0;
 }

@@ -58,22 +58,22 @@ static_assert(sizeof(psSocketFuncs_t) == 33 * sizeof(void *));
 
 // The driver's state, kept in the communication object's method area.
 struct tcpCommState_t {
-    int32_t socket;              // descriptor; -1 after close
-    uint8_t *buffer;             // write buffer, allocated at open or accept, freed at close
-    uint8_t *writePos;           // next free byte; the buffer start when nothing is pending
+    int32_t socket;    // descriptor; -1 after close
+    uint8_t *buffer;   // write buffer, allocated at open or accept, freed at close
+    uint8_t *writePos; // next free byte; the buffer start when nothing is pending
     uint32_t socketCreated;
-    uint32_t aborted;            // every later read or flush gives -58
-    uint32_t quietClose;         // the close is not traced
+    uint32_t aborted;    // every later read or flush gives -58
+    uint32_t quietClose; // the close is not traced
     uint32_t connected;
-    uint32_t pollSec;            // time-out of every readiness wait
+    uint32_t pollSec; // time-out of every readiness wait
     uint32_t pollUsec;
-    uint32_t largestRecv;        // most bytes asked of one receive
-    uint16_t port;               // listening port, or the server's port of an accepted connection; network order
-    SslSocketObj *ssl;           // secure-sockets object; empty for plain TCP/IP
+    uint32_t largestRecv; // most bytes asked of one receive
+    uint16_t port;        // listening port, or the server's port of an accepted connection; network order
+    SslSocketObj *ssl;    // secure-sockets object; empty for plain TCP/IP
     uint32_t functionsLoaded;
     psSocketFuncs_t fn;
-    uint32_t bufferSize;         // bytes at buffer
-    uint32_t nonBlocking;        // the socket was made non-blocking
+    uint32_t bufferSize;  // bytes at buffer
+    uint32_t nonBlocking; // the socket was made non-blocking
 };
 
 // The state inside the object's method area.

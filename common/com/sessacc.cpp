@@ -397,9 +397,8 @@ void sessFillSCBadmin(Sess_o *sess, char matchAll, char matchOne, uint8_t wildca
     p->wildcardSet = wildcardSet;
 }
 
-void sessFillSCBsignon(Sess_o *sess, uint8_t registration, uint8_t compression, uint8_t setting11,
-                       uint8_t delPerm13, uint8_t delPerm14, uint8_t setting15, uint8_t authentication,
-                       uint16_t maxObjects)
+void sessFillSCBsignon(Sess_o *sess, uint8_t registration, uint8_t compression, uint8_t setting11, uint8_t delPerm13,
+                       uint8_t delPerm14, uint8_t setting15, uint8_t authentication, uint16_t maxObjects)
 {
     sessPrivate_t *p = SESS_PRIV(sess);
     if (!p) return;

@@ -32,10 +32,7 @@ constexpr uint32_t kNonceLen = 8;
 constexpr int kMaxAttempts = 3;
 
 // The process works under an identity lent to it: open registration is not offered then.
-bool borrowedIdentity()
-{
-    return gosSystemInfo.borrowedUser && gosSystemInfo.borrowedGroup;
-}
+bool borrowedIdentity() { return gosSystemInfo.borrowedUser && gosSystemInfo.borrowedGroup; }
 
 } // namespace
 
@@ -249,8 +246,7 @@ int Authenticate(Sess_o *sess)
     const uint32_t length = static_cast<uint32_t>(strlen(password));
     if (length == 0) return finish(RC_AUTH_FAILURE);
     scUpper(password);
-    Cvt2ServerCS(sess->sessGetUint8(sess, SESS_U8_SERVERCODEPAGE), reinterpret_cast<unsigned char *>(password),
-                 length);
+    Cvt2ServerCS(sess->sessGetUint8(sess, SESS_U8_SERVERCODEPAGE), reinterpret_cast<unsigned char *>(password), length);
     rc = crypt->desUtEncKey(crypt, reinterpret_cast<unsigned char *>(password), length, passwordKey);
     if (rc != RC_OK) return finish(rc);
 
@@ -439,8 +435,7 @@ int CheckSession(Sess_o *sess, uint32_t flag)
         sess->sessGetUint8(sess, SESS_U8_CLIENTTYPE) < CT_FIRST_ADMIN_TYPE) {
         if (object) optTypeFreeOptions(object, OPT_SRC_SERVER_DEFAULT | OPT_SRC_SERVER_FORCED);
         int rc = optSendQuery(sess);
-        if (rc == RC_NOTHING_MATCHED)
-            TRACE(TR_CONFIG, "checkSession(): optSendQuery(): RC_ABORT_NO_MATCH\n");
+        if (rc == RC_NOTHING_MATCHED) TRACE(TR_CONFIG, "checkSession(): optSendQuery(): RC_ABORT_NO_MATCH\n");
         else if (rc != RC_OK)
             trLogPrintf(__FILE__, __LINE__, TR_CONFIG, "checkSession(): optSendQuery(): reasoncode = %d \n", rc);
     }
@@ -449,8 +444,7 @@ int CheckSession(Sess_o *sess, uint32_t flag)
 
     // A session without its policy object is one whose creation ran out of memory.
     PolicyObject *policy = sess->sessGetPolicy(sess);
-    int rc = policy ? policy->psqSendQuery(policy, sess, sess->sessGetString(sess, SESS_STR_ACCESSNODE))
-                    : RC_NO_MEMORY;
+    int rc = policy ? policy->psqSendQuery(policy, sess, sess->sessGetString(sess, SESS_STR_ACCESSNODE)) : RC_NO_MEMORY;
     if (rc != RC_OK) {
         Logoff(sess);
         return rc;

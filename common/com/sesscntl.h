@@ -10,31 +10,49 @@ struct Sess_o;
 
 // Return codes of the sign-on besides the shared ones (a refused sign-on gives 50 plus the server's result).
 enum : int {
-    RC_PASSWORD_EXPIRED = 52,   // result 2
+    RC_PASSWORD_EXPIRED = 52,    // result 2
     RC_NODE_NOT_REGISTERED = 53, // result 3; also when open registration is not possible
-    RC_REOPEN_REFUSED = 69,     // result 19 during a re-open: the session may not go on
-    RC_REOPEN_FAILED = 500,     // re-opening is off, or failed for a communication reason
+    RC_REOPEN_REFUSED = 69,      // result 19 during a re-open: the session may not go on
+    RC_REOPEN_FAILED = 500,      // re-opening is off, or failed for a communication reason
 };
 
 // Sign-on client types (session uint8 19).
 enum : uint8_t {
-    CT_OPEN_REGISTRATION = 2, CT_NODE_UPDATE_VERIFIER = 3, CT_BACKUP_CLIENT = 4, CT_SCHEDULED_CLIENT = 5,
-    CT_ADMIN_CONSOLE = 6, CT_ADMIN_CLIENT = 7, CT_ADMIN_UPDATE_VERIFIER = 8, CT_ADMIN_MOUNT = 10,
+    CT_OPEN_REGISTRATION = 2,
+    CT_NODE_UPDATE_VERIFIER = 3,
+    CT_BACKUP_CLIENT = 4,
+    CT_SCHEDULED_CLIENT = 5,
+    CT_ADMIN_CONSOLE = 6,
+    CT_ADMIN_CLIENT = 7,
+    CT_ADMIN_UPDATE_VERIFIER = 8,
+    CT_ADMIN_MOUNT = 10,
 };
 // Types below this one sign on a node; the others an administrator.
 constexpr uint8_t CT_FIRST_ADMIN_TYPE = 6;
 
 // Codes of the sign-on callback.
 enum : uint16_t {
-    LOGIN_START = 1, LOGIN_PASSWORD_EXPIRED = 2, LOGIN_PASSWORD = 3, LOGIN_NEW_PASSWORD = 4, LOGIN_REGISTER = 5,
-    LOGIN_MESSAGE = 6, LOGIN_SIGNED_ON = 7, LOGIN_CONNECTION_INFO = 8,
+    LOGIN_START = 1,
+    LOGIN_PASSWORD_EXPIRED = 2,
+    LOGIN_PASSWORD = 3,
+    LOGIN_NEW_PASSWORD = 4,
+    LOGIN_REGISTER = 5,
+    LOGIN_MESSAGE = 6,
+    LOGIN_SIGNED_ON = 7,
+    LOGIN_CONNECTION_INFO = 8,
 };
 
 // Message kinds of LOGIN_MESSAGE.
 enum : uint16_t {
-    LOGIN_MSG_REG_NEEDS_AUTHORITY = 1, LOGIN_MSG_REG_FAILED = 2, LOGIN_MSG_PSWD_NOT_CHANGED = 4,
-    LOGIN_MSG_PSWD_CHANGED = 5, LOGIN_MSG_AUTH_OFF = 6, LOGIN_MSG_SIGNON_STARTS = 7, LOGIN_MSG_AUTH_FAILED = 10,
-    LOGIN_MSG_CHANGE_NEEDS_AUTHORITY = 13, LOGIN_MSG_PSWD_FILE_NOT_WRITTEN = 14,
+    LOGIN_MSG_REG_NEEDS_AUTHORITY = 1,
+    LOGIN_MSG_REG_FAILED = 2,
+    LOGIN_MSG_PSWD_NOT_CHANGED = 4,
+    LOGIN_MSG_PSWD_CHANGED = 5,
+    LOGIN_MSG_AUTH_OFF = 6,
+    LOGIN_MSG_SIGNON_STARTS = 7,
+    LOGIN_MSG_AUTH_FAILED = 10,
+    LOGIN_MSG_CHANGE_NEEDS_AUTHORITY = 13,
+    LOGIN_MSG_PSWD_FILE_NOT_WRITTEN = 14,
 };
 
 // Capacity of the name and password buffers of the records, terminator not counted, and of the contact text.
@@ -44,45 +62,45 @@ constexpr uint32_t LOGIN_FILENAME_SIZE = 1024;
 
 // The records, one per code, zero-filled before use. Text pointers are NUL-terminated strings or buffers the
 // callback may fill up to their capacity.
-struct loginStart_t {           // 1: before the communication method is started
-    char *nodeName;             // the NODENAME option's own field: a name written here is the one used
+struct loginStart_t { // 1: before the communication method is started
+    char *nodeName;   // the NODENAME option's own field: a name written here is the one used
     uint16_t nodeNameCap;
     uint32_t reserved1;
     uint16_t reserved2;
     uint16_t reserved3;
-    char *password;             // holds the PASSWORD option value
+    char *password; // holds the PASSWORD option value
     uint16_t passwordCap;
-    uint32_t prompted;          // 1 when the password is typed (PASSWORDACCESS is not GENERATE)
+    uint32_t prompted; // 1 when the password is typed (PASSWORDACCESS is not GENERATE)
     void *clientUse;
 };
-struct loginPassword_t {        // 3: a password is needed and the session holds none
+struct loginPassword_t { // 3: a password is needed and the session holds none
     const char *nodeName;
-    char *password;             // the session's password field
+    char *password; // the session's password field
     uint16_t passwordCap;
     void *clientUse;
 };
-struct loginNewPassword_t {     // 2: the expired password is to be replaced; 4: a change was requested
+struct loginNewPassword_t { // 2: the expired password is to be replaced; 4: a change was requested
     const char *nodeName;
     const char *password;
-    char *newPassword;          // for code 4 preset with the requested new password
+    char *newPassword; // for code 4 preset with the requested new password
     uint16_t newPasswordCap;
 };
-struct loginRegister_t {        // 5: open registration, or the administrator's name and password were refused
+struct loginRegister_t { // 5: open registration, or the administrator's name and password were refused
     char *nodeName;
-    char *password;             // the session's password field
+    char *password; // the session's password field
     uint16_t passwordCap;
-    char *contact;              // registration only; null for the administrator
+    char *contact; // registration only; null for the administrator
     uint16_t contactCap;
 };
-struct loginMessage_t {         // 6: a message to show
-    const char *text;           // the node name for kinds 7 and 10, else null
+struct loginMessage_t { // 6: a message to show
+    const char *text;   // the node name for kinds 7 and 10, else null
     uint32_t reserved1;
     uint16_t kind;
     uint32_t reserved2;
     char fileName[LOGIN_FILENAME_SIZE]; // kind 14: the password file's name
 };
-struct loginSignedOn_t {        // 7: the session is signed on
-    uint32_t show;              // 1
+struct loginSignedOn_t { // 7: the session is signed on
+    uint32_t show;       // 1
     const char *serverName;
     const char *serverType;
     uint16_t version, release, level, sublevel;
@@ -90,13 +108,13 @@ struct loginSignedOn_t {        // 7: the session is signed on
     nfDate serverDate;
     nfDate authDate;
 };
-struct loginConnInfo_t {        // 8: connection information was asked for
+struct loginConnInfo_t { // 8: connection information was asked for
     const char *serverName;
     const char *serverType;
     const char *serverLevel;
     const char *lastAccess;
-    const char *backDelete;     // yes/no text of uint8 14
-    const char *archDelete;     // yes/no text of uint8 13
+    const char *backDelete; // yes/no text of uint8 14
+    const char *archDelete; // yes/no text of uint8 13
     const char *nodeName;
     const char *owner;
     const char *accessNode;

@@ -31,12 +31,12 @@ enum Row { ROW_INIT = 0, ROW_OPEN, ROW_SIGNON, ROW_TRAFFIC, ROW_CLOSE, ROW_TERMI
 
 // The new state by operation and current state; sTRANSERR means the operation is refused.
 constexpr uint32_t sessTransition[6][5] = {
-    {sInit, sTRANSERR, sTRANSERR, sTRANSERR, sInit},           // initialise
-    {sTRANSERR, sOpened, sTRANSERR, sTRANSERR, sTRANSERR},     // open, first step
-    {sTRANSERR, sTRANSERR, sSignedOn, sTRANSERR, sTRANSERR},   // open, second step: signed on
-    {sTRANSERR, sInit, sOpened, sSignedOn, sTRANSERR},         // verb traffic
-    {sUninit, sInit, sInit, sInit, sTRANSERR},                 // close
-    {sUninit, sUninit, sTRANSERR, sTRANSERR, sTRANSERR},       // terminate
+    {sInit, sTRANSERR, sTRANSERR, sTRANSERR, sInit},         // initialise
+    {sTRANSERR, sOpened, sTRANSERR, sTRANSERR, sTRANSERR},   // open, first step
+    {sTRANSERR, sTRANSERR, sSignedOn, sTRANSERR, sTRANSERR}, // open, second step: signed on
+    {sTRANSERR, sInit, sOpened, sSignedOn, sTRANSERR},       // verb traffic
+    {sUninit, sInit, sInit, sInit, sTRANSERR},               // close
+    {sUninit, sUninit, sTRANSERR, sTRANSERR, sTRANSERR},     // terminate
 };
 
 constexpr const char *kStateNames[5] = {"sUninit", "sInit", "sOpened", "sSignedOn", "sTRANSERR"};
@@ -130,10 +130,8 @@ const char *sessStateName(uint32_t state) { return state < 5 ? kStateNames[state
 
 void PrintTransition(const char *operation, uint32_t from, uint32_t to, int logIt)
 {
-    if (logIt)
-        trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20051, operation, sessStateName(from), sessStateName(to));
-    else
-        trNlsTracePoint(__FILE__, __LINE__, TR_SESSION, 20051, operation, sessStateName(from), sessStateName(to));
+    if (logIt) trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20051, operation, sessStateName(from), sessStateName(to));
+    else trNlsTracePoint(__FILE__, __LINE__, TR_SESSION, 20051, operation, sessStateName(from), sessStateName(to));
 }
 
 // ---- Creation and destruction
@@ -462,8 +460,7 @@ int sessSendVerb(Sess_o *sess, const unsigned char *verb)
     timingStart(p);
     trPrintInstr(1);
     vbHeader_t h = vbGetHeader(verb);
-    if (Trace[TR_SESSVERB])
-        trNlsPrintf(__FILE__, __LINE__, 20768, h.length, h.type, sess->verbName(h.type));
+    if (Trace[TR_SESSVERB]) trNlsPrintf(__FILE__, __LINE__, 20768, h.length, h.type, sess->verbName(h.type));
     // The passwords of these verbs stay out of the communication dumps.
     comm->dumpSecretFrom = secretFrom(h.type);
     int rc = comm->commFunc.commWrite(comm, verb, h.length);
@@ -478,10 +475,8 @@ int sessSendVerb(Sess_o *sess, const unsigned char *verb)
         return rc;
     }
     if (Trace[TR_SESSVERB]) {
-        if (trIsCommTracingEnabled())
-            trNlsPrintf(__FILE__, __LINE__, 20770, h.length, h.type, sess->verbName(h.type));
-        else
-            trNlsPrintf(__FILE__, __LINE__, 20771);
+        if (trIsCommTracingEnabled()) trNlsPrintf(__FILE__, __LINE__, 20770, h.length, h.type, sess->verbName(h.type));
+        else trNlsPrintf(__FILE__, __LINE__, 20771);
     }
     feedback(sess, sessFeedbackDone);
     p->state = to;
@@ -502,10 +497,8 @@ int sessRecvVerb(Sess_o *sess, unsigned char *buffer, uint32_t bufferSize)
     timingStart(p);
     trPrintInstr(3);
     if (Trace[TR_SESSVERB]) {
-        if (trIsCommTracingEnabled())
-            trNlsPrintf(__FILE__, __LINE__, 20761);
-        else
-            trNlsPrintf(__FILE__, __LINE__, 20762);
+        if (trIsCommTracingEnabled()) trNlsPrintf(__FILE__, __LINE__, 20761);
+        else trNlsPrintf(__FILE__, __LINE__, 20762);
     }
     feedback(sess, sessFeedbackRecv);
 
@@ -522,8 +515,8 @@ int sessRecvVerb(Sess_o *sess, unsigned char *buffer, uint32_t bufferSize)
                  head[3]);
     if (head[3] != VB_MAGIC) {
         trLogPrintf(__FILE__, __LINE__, TR_SESSVERB, "sessRecvVerb(): Invalid verb received.\n");
-        trLogPrintf(__FILE__, __LINE__, TR_SESSION, "sessRecvVerb(): length=%04x, verb=%02x,magic=%02x\n",
-                    GetTwo(head), head[2], head[3]);
+        trLogPrintf(__FILE__, __LINE__, TR_SESSION, "sessRecvVerb(): length=%04x, verb=%02x,magic=%02x\n", GetTwo(head),
+                    head[2], head[3]);
         breakLink(sess);
         return RC_PROTOCOL;
     }
@@ -622,28 +615,108 @@ const char *SessVerbType(unsigned type)
         const char *name;
     };
     static constexpr Name kNames[] = {
-        {3, "AuthDel"}, {4, "AuthQry"}, {7, "Data"}, {9, "Confirm"}, {10, "ConfirmResp"}, {13, "ArchQryResp"},
-        {14, "BackQryResp"}, {15, "ArchDescQryResp"}, {17, "AuthResult"}, {18, "BeginTxn"}, {19, "EndTxn"},
-        {20, "SignOff"}, {22, "SignOnAuth"}, {24, "Ping"}, {26, "SignOn"}, {27, "SignOnEnhanced"},
-        {28, "SignOnResp"}, {29, "Identify"}, {30, "IdentifyResp"}, {31, "SignOnEResp"}, {32, "CSQryPending"},
-        {33, "CSQryPendResp"}, {34, "CSStartOp"}, {35, "CSResults"}, {36, "CSQrySchedules"},
-        {37, "CSQrySchedResp"}, {39, "SignOnAsAdmin"}, {40, "SignOnAsAdminResp"}, {48, "MigrIns"},
-        {49, "MigrUpd"}, {50, "MigrRebind"}, {51, "MigrDel"}, {52, "MigrQryAll"}, {53, "MigrQryItem"},
-        {54, "MigrQryResp"}, {55, "MigrRtrv"}, {56, "MigrBeginData"}, {57, "MigrEndData"}, {70, "ArchQry"},
-        {71, "BackQry"}, {72, "ObjRtrv"}, {73, "ObjRtrvPartial"}, {80, "BeginObjData"}, {81, "EndObjData"},
-        {82, "PartialObjData"}, {83, "NoQueryRestore"}, {84, "EndTxnResp"}, {85, "EndNoQueryRestore"},
-        {86, "ConfirmRespNum"}, {87, "MediaMount"}, {88, "MediaMountResp"}, {89, "BackQryRespEnhanced2"},
-        {96, "BackActiveQry"}, {97, "BackActiveQryResp"}, {98, "VB_RestoreQry"}, {99, "VB_RestoreQryResp"},
-        {100, "CancelRestore"}, {112, "XIArchive"}, {113, "XIBackup"}, {114, "XISpaceMg"}, {115, "XIAuth"},
-        {116, "XIFSImport"}, {117, "XIInsertResp"}, {118, "XIPrepExport"}, {119, "XIPrepExportResp"},
-        {120, "XIQryDefn"}, {121, "XIQryDefnResp"}, {122, "XIQryObject"}, {123, "XIQryObjectResp"},
-        {136, "ArchDel"}, {137, "ArchIns"}, {138, "ArchUpd"}, {139, "ArchMigr"}, {140, "BackDel"},
-        {141, "BackIns"}, {142, "BackMigr"}, {143, "BackInsNorm"}, {144, "BackRebind"}, {145, "BackUpd"},
-        {146, "ArchInsNorm"}, {147, "MigrInsNorm"}, {148, "BackUpdAttr"}, {150, "BackRename"}, {160, "PSQry"},
-        {161, "PSQryResp"}, {162, "OptQry"}, {163, "OptQryResp"}, {176, "FSAdd"}, {177, "FSUpd"},
-        {178, "FSDel"}, {179, "FSQry"}, {180, "FSQryResp"}, {193, "AuthDef"}, {194, "AuthQryResp"},
-        {195, "ArchQryRespEnhanced2"}, {196, "BeginTxnEnhanced"}, {218, "VerUpd"}, {221, "OpenReg"},
-        {224, "EventLog"}, {240, "AdmCmd"}, {241, "AdmCmdResp"}, {256, "ExtendedData"},
+        {3, "AuthDel"},
+        {4, "AuthQry"},
+        {7, "Data"},
+        {9, "Confirm"},
+        {10, "ConfirmResp"},
+        {13, "ArchQryResp"},
+        {14, "BackQryResp"},
+        {15, "ArchDescQryResp"},
+        {17, "AuthResult"},
+        {18, "BeginTxn"},
+        {19, "EndTxn"},
+        {20, "SignOff"},
+        {22, "SignOnAuth"},
+        {24, "Ping"},
+        {26, "SignOn"},
+        {27, "SignOnEnhanced"},
+        {28, "SignOnResp"},
+        {29, "Identify"},
+        {30, "IdentifyResp"},
+        {31, "SignOnEResp"},
+        {32, "CSQryPending"},
+        {33, "CSQryPendResp"},
+        {34, "CSStartOp"},
+        {35, "CSResults"},
+        {36, "CSQrySchedules"},
+        {37, "CSQrySchedResp"},
+        {39, "SignOnAsAdmin"},
+        {40, "SignOnAsAdminResp"},
+        {48, "MigrIns"},
+        {49, "MigrUpd"},
+        {50, "MigrRebind"},
+        {51, "MigrDel"},
+        {52, "MigrQryAll"},
+        {53, "MigrQryItem"},
+        {54, "MigrQryResp"},
+        {55, "MigrRtrv"},
+        {56, "MigrBeginData"},
+        {57, "MigrEndData"},
+        {70, "ArchQry"},
+        {71, "BackQry"},
+        {72, "ObjRtrv"},
+        {73, "ObjRtrvPartial"},
+        {80, "BeginObjData"},
+        {81, "EndObjData"},
+        {82, "PartialObjData"},
+        {83, "NoQueryRestore"},
+        {84, "EndTxnResp"},
+        {85, "EndNoQueryRestore"},
+        {86, "ConfirmRespNum"},
+        {87, "MediaMount"},
+        {88, "MediaMountResp"},
+        {89, "BackQryRespEnhanced2"},
+        {96, "BackActiveQry"},
+        {97, "BackActiveQryResp"},
+        {98, "VB_RestoreQry"},
+        {99, "VB_RestoreQryResp"},
+        {100, "CancelRestore"},
+        {112, "XIArchive"},
+        {113, "XIBackup"},
+        {114, "XISpaceMg"},
+        {115, "XIAuth"},
+        {116, "XIFSImport"},
+        {117, "XIInsertResp"},
+        {118, "XIPrepExport"},
+        {119, "XIPrepExportResp"},
+        {120, "XIQryDefn"},
+        {121, "XIQryDefnResp"},
+        {122, "XIQryObject"},
+        {123, "XIQryObjectResp"},
+        {136, "ArchDel"},
+        {137, "ArchIns"},
+        {138, "ArchUpd"},
+        {139, "ArchMigr"},
+        {140, "BackDel"},
+        {141, "BackIns"},
+        {142, "BackMigr"},
+        {143, "BackInsNorm"},
+        {144, "BackRebind"},
+        {145, "BackUpd"},
+        {146, "ArchInsNorm"},
+        {147, "MigrInsNorm"},
+        {148, "BackUpdAttr"},
+        {150, "BackRename"},
+        {160, "PSQry"},
+        {161, "PSQryResp"},
+        {162, "OptQry"},
+        {163, "OptQryResp"},
+        {176, "FSAdd"},
+        {177, "FSUpd"},
+        {178, "FSDel"},
+        {179, "FSQry"},
+        {180, "FSQryResp"},
+        {193, "AuthDef"},
+        {194, "AuthQryResp"},
+        {195, "ArchQryRespEnhanced2"},
+        {196, "BeginTxnEnhanced"},
+        {218, "VerUpd"},
+        {221, "OpenReg"},
+        {224, "EventLog"},
+        {240, "AdmCmd"},
+        {241, "AdmCmdResp"},
+        {256, "ExtendedData"},
     };
     if (type < 3 || type > 256) return "(Unknown)";
     size_t lo = 0, hi = sizeof kNames / sizeof kNames[0];
@@ -677,7 +750,8 @@ void sessResetClientFuncMap(Sess_o *sess, unsigned bit)
 {
     sessPrivate_t *p = SESS_PRIV(sess);
     bit %= 256;
-    if (p && bit < 8 * SESS_FUNCMAP_SIZE) p->clientFuncMap[bit / 8] &= static_cast<unsigned char>(~vrkMaskTable[bit % 8]);
+    if (p && bit < 8 * SESS_FUNCMAP_SIZE)
+        p->clientFuncMap[bit / 8] &= static_cast<unsigned char>(~vrkMaskTable[bit % 8]);
 }
 
 void sessSetEventVector(Sess_o *sess, const unsigned char *vector, uint16_t size)

@@ -21,63 +21,63 @@ enum sessFeedbackState_t : int { sessFeedbackDone = 0, sessFeedbackSend = 1, ses
 
 // Field ids of the typed accessors. The accessor's kind is part of the name.
 enum sessFieldId_t : uint16_t {
-    SESS_CHAR_MATCHALL = 1,        // match-all wildcard character sent at sign-on
-    SESS_CHAR_MATCHONE = 2,        // match-one wildcard character
-    SESS_CHARP_TEXTAREA = 3,       // text area (nothing in the system writes it)
-    SESS_STR_NODENAME = 5,         // also sets the access node
+    SESS_CHAR_MATCHALL = 1,  // match-all wildcard character sent at sign-on
+    SESS_CHAR_MATCHONE = 2,  // match-one wildcard character
+    SESS_CHARP_TEXTAREA = 3, // text area (nothing in the system writes it)
+    SESS_STR_NODENAME = 5,   // also sets the access node
     SESS_STR_LANGUAGE = 6,
-    SESS_STR_PLATFORM = 7,         // client platform name
-    SESS_STR_OWNER = 8,            // also sets the access owner
+    SESS_STR_PLATFORM = 7, // client platform name
+    SESS_STR_OWNER = 8,    // also sets the access owner
     SESS_STR_SERVERADDR = 9,
-    SESS_U8_SERVERCODEPAGE = 10,   // 21 ASCII, 22 EBCDIC
-    SESS_U8_SETTING11 = 11,        // server setting: 1 yes, 2 no, other: client decides
-    SESS_U8_WILDCARDSET = 12,      // 1 when the wildcard characters are the defaults
-    SESS_U8_DELPERM13 = 13,        // server yes/no setting the user interfaces read as a delete permission
-    SESS_U8_DELPERM14 = 14,        // likewise
-    SESS_U8_SETTING15 = 15,        // server yes/no setting
-    SESS_U8_AUTHENTICATION = 16,   // 0 off, 1 on
+    SESS_U8_SERVERCODEPAGE = 10, // 21 ASCII, 22 EBCDIC
+    SESS_U8_SETTING11 = 11,      // server setting: 1 yes, 2 no, other: client decides
+    SESS_U8_WILDCARDSET = 12,    // 1 when the wildcard characters are the defaults
+    SESS_U8_DELPERM13 = 13,      // server yes/no setting the user interfaces read as a delete permission
+    SESS_U8_DELPERM14 = 14,      // likewise
+    SESS_U8_SETTING15 = 15,      // server yes/no setting
+    SESS_U8_AUTHENTICATION = 16, // 0 off, 1 on
     SESS_BOOL_HAVEPASSWORD = 17,
-    SESS_U8_IDENTIFYVALUE = 18,    // byte 4 of the server's IdentifyResp
-    SESS_U8_CLIENTTYPE = 19,       // sign-on client type
-    SESS_U8_COMPRESSION = 20,      // server compression setting: 1 yes, 2 no, other: client decides
-    SESS_U8_OPENREG = 21,          // open registration: 1 open
-    SESS_U8_SIGNONFORM = 22,       // 1 administrator, 2 node
-    SESS_U8_KEYESTABLISHED = 23,   // 1 after a successful authentication
-    SESS_BOOL_NEEDTA = 24,         // the trusted agent is needed
-    SESS_U16_MAXOBJECTS = 25,      // objects per transaction
+    SESS_U8_IDENTIFYVALUE = 18,  // byte 4 of the server's IdentifyResp
+    SESS_U8_CLIENTTYPE = 19,     // sign-on client type
+    SESS_U8_COMPRESSION = 20,    // server compression setting: 1 yes, 2 no, other: client decides
+    SESS_U8_OPENREG = 21,        // open registration: 1 open
+    SESS_U8_SIGNONFORM = 22,     // 1 administrator, 2 node
+    SESS_U8_KEYESTABLISHED = 23, // 1 after a successful authentication
+    SESS_BOOL_NEEDTA = 24,       // the trusted agent is needed
+    SESS_U16_MAXOBJECTS = 25,    // objects per transaction
     SESS_U16_COMMMETHOD = 26,
-    SESS_DATE_SERVER = 27,         // server date and time from IdentifyResp
-    SESS_DATE_AUTHRESULT = 30,     // date and time from the server's AuthResult
-    SESS_U8_LINKBROKEN = 31,       // no orderly sign-off is possible
-    SESS_U8_STATE = 32,            // the state word (setting it skips the transition check)
+    SESS_DATE_SERVER = 27,     // server date and time from IdentifyResp
+    SESS_DATE_AUTHRESULT = 30, // date and time from the server's AuthResult
+    SESS_U8_LINKBROKEN = 31,   // no orderly sign-off is possible
+    SESS_U8_STATE = 32,        // the state word (setting it skips the transition check)
     SESS_STR_SERVERTYPE = 33,
     SESS_STR_SERVERNAME = 34,
     SESS_STR_SIGNONREPLY = 35,
-    SESS_XFER = 36,                // bool: a transfer is in progress; uint32: second at which it started
-    SESS_BOOL_FLAG37 = 37,         // flag nothing in the system reads
+    SESS_XFER = 36,        // bool: a transfer is in progress; uint32: second at which it started
+    SESS_BOOL_FLAG37 = 37, // flag nothing in the system reads
     SESS_STR_ACCESSNODE = 38,
     SESS_STR_ACCESSOWNER = 39,
-    SESS_BOOL_LARGEBUFFERS = 40,   // Data verbs may use the extended header
-    SESS_STR_CLIENTFUNCMAP = 41,   // 16-byte bit set, not terminated
-    SESS_U32_COMMTIMEOUT = 42,     // server communication time-out
-    SESS_BOOL_SERVERSTREAM = 43,   // kept for the restore engine's server stream
-    SESS_BOOL_RESULT19 = 45,       // the server answered the last sign-on with result 19
+    SESS_BOOL_LARGEBUFFERS = 40, // Data verbs may use the extended header
+    SESS_STR_CLIENTFUNCMAP = 41, // 16-byte bit set, not terminated
+    SESS_U32_COMMTIMEOUT = 42,   // server communication time-out
+    SESS_BOOL_SERVERSTREAM = 43, // kept for the restore engine's server stream
+    SESS_BOOL_RESULT19 = 45,     // the server answered the last sign-on with result 19
     SESS_U32_REOPENCOUNT = 46,
-    SESS_VOID_SCHEDCONTEXT = 47,   // context pointer of the scheduled client
-    SESS_STR_SERVERFUNCMAP = 48,   // 16-byte bit set, not terminated
-    SESS_U16_ADMINVALUE = 49,      // value from the administrator sign-on response
-    SESS_BOOL_TIMINGOFF = 50,      // the start time of a transfer is not taken
-    SESS_U8_VALUE51 = 51,          // value nothing in the system sets
-    SESS_BOOL_GIVEUPAUTH = 52,     // give up at once when authentication fails
+    SESS_VOID_SCHEDCONTEXT = 47, // context pointer of the scheduled client
+    SESS_STR_SERVERFUNCMAP = 48, // 16-byte bit set, not terminated
+    SESS_U16_ADMINVALUE = 49,    // value from the administrator sign-on response
+    SESS_BOOL_TIMINGOFF = 50,    // the start time of a transfer is not taken
+    SESS_U8_VALUE51 = 51,        // value nothing in the system sets
+    SESS_BOOL_GIVEUPAUTH = 52,   // give up at once when authentication fails
 };
 
 // Sizes of the fixed fields of the private state, terminator included.
 enum : uint32_t {
-    SESS_NAME_SIZE = 65,           // server name, access node, access owner, owner, password
+    SESS_NAME_SIZE = 65, // server name, access node, access owner, owner, password
     SESS_SERVERTYPE_SIZE = 33,
     SESS_REPLY_SIZE = 17,
     SESS_FUNCMAP_SIZE = 16,
-    SESS_EVENTVEC_SIZE = 125,      // one bit per event 14000 to 14999
+    SESS_EVENTVEC_SIZE = 125, // one bit per event 14000 to 14999
     SESS_TEXTAREA_SIZE = 1027,
     SESS_PASSWORD_MAX = 64,
 };
@@ -92,18 +92,18 @@ enum : unsigned { SESS_FUNC_LARGEBUFFERS = 5, SESS_FUNC_ENHANCED = 6, SESS_FUNC_
 // an offset from the pool base (0 none). Pointers that only this process uses are native. The agent reads the
 // shared-memory id, the communication object and its own area, and the options words.
 struct sessPrivate_t {
-    int32_t shmId;                  // shared-memory id of the pool
+    int32_t shmId; // shared-memory id of the pool
     int32_t poolHandle;
-    void *clientUseP;               // opaque value of the owning program, given to the sign-on callback
-    uint32_t nodeNameRef;           // string 5, a copy in the pool
-    uint32_t platformRef;           // string 7
-    uint32_t languageRef;           // string 6
+    void *clientUseP;     // opaque value of the owning program, given to the sign-on callback
+    uint32_t nodeNameRef; // string 5, a copy in the pool
+    uint32_t platformRef; // string 7
+    uint32_t languageRef; // string 6
     uint32_t reserved24;
-    uint32_t serverAddrRef;         // string 9
-    uint32_t pswdFIRef;             // password-file object
+    uint32_t serverAddrRef; // string 9
+    uint32_t pswdFIRef;     // password-file object
     uint32_t verbBufferRef;
     uint32_t commObjRef;
-    uint32_t tcaObjRef;             // trusted-agent area
+    uint32_t tcaObjRef; // trusted-agent area
     char serverName[SESS_NAME_SIZE];
     char serverType[SESS_SERVERTYPE_SIZE];
     char signOnReply[SESS_REPLY_SIZE];
@@ -119,12 +119,12 @@ struct sessPrivate_t {
     char matchOne;
     uint32_t needTA;
     uint32_t havePassword;
-    char password[SESS_NAME_SIZE];  // upper case
+    char password[SESS_NAME_SIZE]; // upper case
     unsigned char clientFuncMap[SESS_FUNCMAP_SIZE];
     uint8_t identifyValue;
     uint8_t serverCodePage;
     nfDate serverDate;
-    uint16_t serverLevel[4];        // version, release, level, sublevel
+    uint16_t serverLevel[4]; // version, release, level, sublevel
     unsigned char serverFuncMap[SESS_FUNCMAP_SIZE];
     uint8_t openReg;
     uint8_t compression;
@@ -144,29 +144,29 @@ struct sessPrivate_t {
     uint32_t state;
     uint8_t linkBroken;
     uint16_t commFuncVecIndx;
-    uint32_t xferStartSec;          // time of day at which the last transfer started
+    uint32_t xferStartSec; // time of day at which the last transfer started
     uint32_t xferStartUsec;
     uint32_t xferInProgress;
     uint32_t timingOff;
     uint32_t reserved684;
     uint32_t flag37;
-    uint32_t serverStream;          // bool 43
+    uint32_t serverStream; // bool 43
     uint32_t reserved696;
-    LinkedList_t *eventList;        // verbs cached by sessCacheEvent
+    LinkedList_t *eventList; // verbs cached by sessCacheEvent
     uint32_t result19;
     uint32_t reopenCount;
     void *schedContext;
     PolicyObject *policy;
     union {
-        clientOptions *address;     // while optionsCopied is 0
-        uint32_t ref;               // once the trusted-agent client copied the block into the pool
+        clientOptions *address; // while optionsCopied is 0
+        uint32_t ref;           // once the trusted-agent client copied the block into the pool
     } options;
     uint32_t optionsCopied;
     uint8_t value51;
     char textArea[SESS_TEXTAREA_SIZE];
     uint32_t giveUpAuth;
     uint16_t lastCall[3];
-    uint32_t verbBufferSize;        // bytes of the verb buffer: the largest verb the session can receive
+    uint32_t verbBufferSize; // bytes of the verb buffer: the largest verb the session can receive
 };
 
 typedef int (*sessOp_t)(Sess_o *sess);
@@ -176,86 +176,86 @@ typedef const char *(*sessVerbName_t)(unsigned type);
 // The record: operation slots 0 to 71 in slot order, then the pool base and the private state. Code outside
 // the session calls the slots; a variant (the trusted-agent session) replaces some of them.
 struct Sess_o {
-    sessOp_t sessInit;                                                           // 0
-    sessOp_t sessOpen;                                                           // 1
+    sessOp_t sessInit; // 0
+    sessOp_t sessOpen; // 1
     // Receives the next verb into buffer of bufferSize bytes; a verb that would not fit is refused.
     int (*sessRecvVerb)(Sess_o *sess, unsigned char *buffer, uint32_t bufferSize); // 2
-    int (*sessSendVerb)(Sess_o *sess, const unsigned char *verb);                // 3
-    sessOp_t sessFlushVerb;                                                      // 4
-    sessOp_t sessClose;                                                          // 5
-    sessOp_t sessTerminate;                                                      // 6
-    int (*sessCacheEvent)(Sess_o *sess, unsigned char *verb);                    // 7
-    sessOp_t sessFlushEvent;                                                     // 8
-    sessOp_t getPassword;                                                        // 9: password source
-    sessOp_t promptPassword;                                                     // 10
-    sessOp_t negotiateSession;                                                   // 11
-    sessOp_t passwordExpiredGenerate;                                            // 12
-    sessOp_t reopenHook;                                                         // 13: scheduled client
-    signed char (*sessGetChar)(Sess_o *sess, uint16_t id);                       // 14
-    char *(*sessGetString)(Sess_o *sess, uint16_t id);                           // 15
-    char *(*sessGetCharP)(Sess_o *sess, uint16_t id);                            // 16
-    uint32_t (*sessGetBool)(Sess_o *sess, uint16_t id);                          // 17
-    uint8_t (*sessGetUint8)(Sess_o *sess, uint16_t id);                          // 18
-    uint16_t (*sessGetUint16)(Sess_o *sess, uint16_t id);                        // 19
-    uint32_t (*sessGetUint32)(Sess_o *sess, uint16_t id);                        // 20
-    nfDate (*sessGetDate)(Sess_o *sess, uint16_t id);                            // 21
-    void *(*sessGetVoid)(Sess_o *sess, uint16_t id);                             // 22
-    unsigned char *(*sessGetSessKey)(Sess_o *sess);                              // 23
-    uint32_t (*sessGetServerPort)(Sess_o *sess);                                 // 24
-    unsigned char *(*sessGetBufferP)(Sess_o *sess);                              // 25
-    void *(*sessGetClientUseP)(Sess_o *sess);                                    // 26
-    commObj *(*sessGetCommt)(Sess_o *sess);                                      // 27
-    int (*sessGetCommAddrString)(Sess_o *sess, char *out);                       // 28
-    void (*sessSetOpenState)(Sess_o *sess);                                      // 29
-    void (*sessSetClientUseP)(Sess_o *sess, void *pointer);                      // 30
-    void (*sessSetString)(Sess_o *sess, uint16_t id, const char *value);         // 31
-    void (*sessSetBool)(Sess_o *sess, uint16_t id, uint32_t value);              // 32
-    void (*sessSetUint8)(Sess_o *sess, uint16_t id, uint8_t value);              // 33
-    void (*sessSetUint16)(Sess_o *sess, uint16_t id, uint16_t value);            // 34
-    void (*sessSetUint32)(Sess_o *sess, uint16_t id, uint32_t value);            // 35
-    void (*sessSetDate)(Sess_o *sess, uint16_t id, nfDate value);                // 36
-    void (*sessSetVoid)(Sess_o *sess, uint16_t id, void *value);                 // 37
-    void (*sessSetCommFuncVecIndx)(Sess_o *sess, uint16_t index);                // 38
-    void (*sessSetSessKey)(Sess_o *sess, const unsigned char key[8]);            // 39
+    int (*sessSendVerb)(Sess_o *sess, const unsigned char *verb);                  // 3
+    sessOp_t sessFlushVerb;                                                        // 4
+    sessOp_t sessClose;                                                            // 5
+    sessOp_t sessTerminate;                                                        // 6
+    int (*sessCacheEvent)(Sess_o *sess, unsigned char *verb);                      // 7
+    sessOp_t sessFlushEvent;                                                       // 8
+    sessOp_t getPassword;                                                          // 9: password source
+    sessOp_t promptPassword;                                                       // 10
+    sessOp_t negotiateSession;                                                     // 11
+    sessOp_t passwordExpiredGenerate;                                              // 12
+    sessOp_t reopenHook;                                                           // 13: scheduled client
+    signed char (*sessGetChar)(Sess_o *sess, uint16_t id);                         // 14
+    char *(*sessGetString)(Sess_o *sess, uint16_t id);                             // 15
+    char *(*sessGetCharP)(Sess_o *sess, uint16_t id);                              // 16
+    uint32_t (*sessGetBool)(Sess_o *sess, uint16_t id);                            // 17
+    uint8_t (*sessGetUint8)(Sess_o *sess, uint16_t id);                            // 18
+    uint16_t (*sessGetUint16)(Sess_o *sess, uint16_t id);                          // 19
+    uint32_t (*sessGetUint32)(Sess_o *sess, uint16_t id);                          // 20
+    nfDate (*sessGetDate)(Sess_o *sess, uint16_t id);                              // 21
+    void *(*sessGetVoid)(Sess_o *sess, uint16_t id);                               // 22
+    unsigned char *(*sessGetSessKey)(Sess_o *sess);                                // 23
+    uint32_t (*sessGetServerPort)(Sess_o *sess);                                   // 24
+    unsigned char *(*sessGetBufferP)(Sess_o *sess);                                // 25
+    void *(*sessGetClientUseP)(Sess_o *sess);                                      // 26
+    commObj *(*sessGetCommt)(Sess_o *sess);                                        // 27
+    int (*sessGetCommAddrString)(Sess_o *sess, char *out);                         // 28
+    void (*sessSetOpenState)(Sess_o *sess);                                        // 29
+    void (*sessSetClientUseP)(Sess_o *sess, void *pointer);                        // 30
+    void (*sessSetString)(Sess_o *sess, uint16_t id, const char *value);           // 31
+    void (*sessSetBool)(Sess_o *sess, uint16_t id, uint32_t value);                // 32
+    void (*sessSetUint8)(Sess_o *sess, uint16_t id, uint8_t value);                // 33
+    void (*sessSetUint16)(Sess_o *sess, uint16_t id, uint16_t value);              // 34
+    void (*sessSetUint32)(Sess_o *sess, uint16_t id, uint32_t value);              // 35
+    void (*sessSetDate)(Sess_o *sess, uint16_t id, nfDate value);                  // 36
+    void (*sessSetVoid)(Sess_o *sess, uint16_t id, void *value);                   // 37
+    void (*sessSetCommFuncVecIndx)(Sess_o *sess, uint16_t index);                  // 38
+    void (*sessSetSessKey)(Sess_o *sess, const unsigned char key[8]);              // 39
     void (*sessGetServerLevel)(Sess_o *sess, uint16_t *version, uint16_t *release, uint16_t *level,
-                               uint16_t *sublevel);                              // 40
+                               uint16_t *sublevel); // 40
     void (*sessSetServerLevel)(Sess_o *sess, uint16_t version, uint16_t release, uint16_t level,
-                               uint16_t sublevel);                               // 41
+                               uint16_t sublevel);                                        // 41
     void (*sessSetEventVector)(Sess_o *sess, const unsigned char *vector, uint16_t size); // 42
-    vrBool_t (*sessTestEventVector)(Sess_o *sess, uint16_t event);               // 43
-    void (*sessCopyFuncMap)(Sess_o *sess, const unsigned char map[16]);          // 44
-    vrBool_t (*sessTestFuncMap)(Sess_o *sess, unsigned bit);                     // 45
-    void (*sessResetClientFuncMap)(Sess_o *sess, unsigned bit);                  // 46
-    char *(*sessGetPasswordAddr)(Sess_o *sess);                                  // 47
-    void (*sessSetPassword)(Sess_o *sess, const char *text);                     // 48
-    void (*sessClearPassword)(Sess_o *sess);                                     // 49
-    sessOp_t sessNewpswdFI;                                                      // 50
-    void *(*sessGetpswdFIp)(Sess_o *sess);                                       // 51
-    void (*sessSetFeedBackRtn)(Sess_o *sess, sessFeedback_t routine, void *argument); // 52
-    sessFeedback_t feedback;                                                     // 53
-    void *feedbackArg;                                                           // 54
-    sessOp_t sessTcpShutDown;                                                    // 55
+    vrBool_t (*sessTestEventVector)(Sess_o *sess, uint16_t event);                        // 43
+    void (*sessCopyFuncMap)(Sess_o *sess, const unsigned char map[16]);                   // 44
+    vrBool_t (*sessTestFuncMap)(Sess_o *sess, unsigned bit);                              // 45
+    void (*sessResetClientFuncMap)(Sess_o *sess, unsigned bit);                           // 46
+    char *(*sessGetPasswordAddr)(Sess_o *sess);                                           // 47
+    void (*sessSetPassword)(Sess_o *sess, const char *text);                              // 48
+    void (*sessClearPassword)(Sess_o *sess);                                              // 49
+    sessOp_t sessNewpswdFI;                                                               // 50
+    void *(*sessGetpswdFIp)(Sess_o *sess);                                                // 51
+    void (*sessSetFeedBackRtn)(Sess_o *sess, sessFeedback_t routine, void *argument);     // 52
+    sessFeedback_t feedback;                                                              // 53
+    void *feedbackArg;                                                                    // 54
+    sessOp_t sessTcpShutDown;                                                             // 55
     void (*sessFillSCBstartUp)(Sess_o *sess, const char *serverAddress, uint32_t port, const char *node,
-                               uint16_t method, uint32_t largeBuffers, const char *language); // 56
+                               uint16_t method, uint32_t largeBuffers, const char *language);  // 56
     void (*sessFillSCBadmin)(Sess_o *sess, char matchAll, char matchOne, uint8_t wildcardSet); // 57
     void (*sessFillSCBsignon)(Sess_o *sess, uint8_t registration, uint8_t compression, uint8_t setting11,
                               uint8_t delPerm13, uint8_t delPerm14, uint8_t setting15, uint8_t authentication,
-                              uint16_t maxObjects);                              // 58
-    void (*sessFillSCBsignonE)(Sess_o *sess, uint32_t timeOut);                  // 59
+                              uint16_t maxObjects);                                // 58
+    void (*sessFillSCBsignonE)(Sess_o *sess, uint32_t timeOut);                    // 59
     void (*sessFillSCBlastCall)(Sess_o *sess, uint16_t a, uint16_t b, uint16_t c); // 60
-    vrBool_t (*sessIsOpened)(Sess_o *sess);                                      // 61
-    vrBool_t (*sessIsInit)(Sess_o *sess);                                        // 62
-    vrBool_t (*sessIsSignedOn)(Sess_o *sess);                                    // 63
-    vrBool_t (*sessIsUninit)(Sess_o *sess);                                      // 64
-    vrBool_t (*sessIsTransErr)(Sess_o *sess);                                    // 65
-    PolicyObject *(*sessGetPolicy)(Sess_o *sess);                                // 66
-    void (*sessSetPolicy)(Sess_o *sess, PolicyObject *policy);                   // 67
-    sessVerbName_t verbName;                                                     // 68
-    void (*SessSetVBXlate)(Sess_o *sess, sessVerbName_t function);               // 69
-    clientOptions *(*sessGetOptions)(Sess_o *sess);                              // 70
-    sessOp_t newTcaObj;                                                          // 71: trusted-agent area
+    vrBool_t (*sessIsOpened)(Sess_o *sess);                                        // 61
+    vrBool_t (*sessIsInit)(Sess_o *sess);                                          // 62
+    vrBool_t (*sessIsSignedOn)(Sess_o *sess);                                      // 63
+    vrBool_t (*sessIsUninit)(Sess_o *sess);                                        // 64
+    vrBool_t (*sessIsTransErr)(Sess_o *sess);                                      // 65
+    PolicyObject *(*sessGetPolicy)(Sess_o *sess);                                  // 66
+    void (*sessSetPolicy)(Sess_o *sess, PolicyObject *policy);                     // 67
+    sessVerbName_t verbName;                                                       // 68
+    void (*SessSetVBXlate)(Sess_o *sess, sessVerbName_t function);                 // 69
+    clientOptions *(*sessGetOptions)(Sess_o *sess);                                // 70
+    sessOp_t newTcaObj;                                                            // 71: trusted-agent area
 
-    unsigned char *poolBase;        // first chunk of the session's pool in this process
+    unsigned char *poolBase; // first chunk of the session's pool in this process
     sessPrivate_t *priv;
 };
 
@@ -327,9 +327,8 @@ clientOptions *sessGetOptions(Sess_o *sess);
 void sessFillSCBstartUp(Sess_o *sess, const char *serverAddress, uint32_t port, const char *node, uint16_t method,
                         uint32_t largeBuffers, const char *language);
 void sessFillSCBadmin(Sess_o *sess, char matchAll, char matchOne, uint8_t wildcardSet);
-void sessFillSCBsignon(Sess_o *sess, uint8_t registration, uint8_t compression, uint8_t setting11,
-                       uint8_t delPerm13, uint8_t delPerm14, uint8_t setting15, uint8_t authentication,
-                       uint16_t maxObjects);
+void sessFillSCBsignon(Sess_o *sess, uint8_t registration, uint8_t compression, uint8_t setting11, uint8_t delPerm13,
+                       uint8_t delPerm14, uint8_t setting15, uint8_t authentication, uint16_t maxObjects);
 void sessFillSCBsignonE(Sess_o *sess, uint32_t timeOut);
 void sessFillSCBlastCall(Sess_o *sess, uint16_t a, uint16_t b, uint16_t c);
 

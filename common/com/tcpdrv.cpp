@@ -27,10 +27,10 @@ constexpr unsigned kConnectSeconds = 30;
 constexpr unsigned kResolveSeconds = 30;
 constexpr unsigned kZeroReadSeconds = 10;
 constexpr int32_t kFallbackWindow = 32768;
-constexpr uint32_t kDefaultBuffSize = 31744;   // the TCPBUFFSIZE default, for a block never filled from options
+constexpr uint32_t kDefaultBuffSize = 31744; // the TCPBUFFSIZE default, for a block never filled from options
 constexpr uint16_t kDefaultClientPort = 1501;
 constexpr int kListenQueue = 16;
-constexpr int kAcceptTries = 8;                // consecutive accept failures before the acceptor gives up
+constexpr int kAcceptTries = 8; // consecutive accept failures before the acceptor gives up
 constexpr long kAcceptBackoffFirstMs = 50;
 constexpr long kAcceptBackoffMaxMs = 1000;
 constexpr int kDumpPart = 96;
@@ -197,8 +197,7 @@ void setWindowSize(commObj *object, commInfo_t *info)
 void sleepMs(long ms)
 {
     timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) < 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) < 0 && errno == EINTR) {}
 }
 
 // Waits on a non-blocking listening socket until a connection comes or accept fails otherwise; the user may
@@ -351,8 +350,8 @@ int TcpOpen(commObj *object)
                 continue;
             }
             if (Trace[TR_COMM])
-                trLogPrintf(__FILE__, __LINE__, TR_COMM, "TcpOpen(): connect(): errno = ECONNREFUSED after %d attempts\n",
-                            kConnectAttempts);
+                trLogPrintf(__FILE__, __LINE__, TR_COMM,
+                            "TcpOpen(): connect(): errno = ECONNREFUSED after %d attempts\n", kConnectAttempts);
         }
         trNlsLogPrintf(__FILE__, __LINE__, TR_COMM, 20591);
         if (Trace[TR_COMM]) {
@@ -466,10 +465,8 @@ int TcpReadAvailable(commObj *object, void *buffer, uint32_t length, int *rcOut)
             }
         }
     }
-    if (n < 0)
-        trNlsLogPrintf(__FILE__, __LINE__, TR_COMM, 22001, err);
-    else if (n > 0)
-        TRACE(TR_COMM, "TcpRead: %ld bytes read.\n", static_cast<long>(n));
+    if (n < 0) trNlsLogPrintf(__FILE__, __LINE__, TR_COMM, 22001, err);
+    else if (n > 0) TRACE(TR_COMM, "TcpRead: %ld bytes read.\n", static_cast<long>(n));
     return static_cast<int>(n);
 }
 
@@ -552,8 +549,7 @@ int TcpInitInbound(commObj *object)
         address.sin_port = 0;
         if (st->fn.psTcpBind(object, reinterpret_cast<sockaddr *>(&address), sizeof address) < 0) {
             fprintf(stderr, "TCP/IP Acceptor was unable to obtain a port \n");
-            trLogPrintf(__FILE__, __LINE__, TR_COMM, "TcpInitInbound(): bind(): errno = %d\n",
-                        psGetTcpErrno(object));
+            trLogPrintf(__FILE__, __LINE__, TR_COMM, "TcpInitInbound(): bind(): errno = %d\n", psGetTcpErrno(object));
             TcpClose(object);
             return COMM_RC_FAILURE;
         }
@@ -614,8 +610,8 @@ int TcpAcceptInbound(commObj *listenObj, commObj *newObj, int nonBlocking)
             return 0;
         }
         if (err != 0 && err != EINTR)
-            trLogPrintf(__FILE__, __LINE__, TR_COMM,
-                        "TCP/IP received rc %d trying to accept connection from server.\n", err);
+            trLogPrintf(__FILE__, __LINE__, TR_COMM, "TCP/IP received rc %d trying to accept connection from server.\n",
+                        err);
         if (++failures >= kAcceptTries) {
             trLogPrintf(__FILE__, __LINE__, TR_COMM,
                         "TcpAcceptInbound(): accept failed %d times in a row; the acceptor gives up.\n", failures);
@@ -653,8 +649,7 @@ int TcpGetValue(commObj *object, uint8_t code, char *out)
         in_addr address{};
         if (st->fn.psTcpGethostbyname(object, name, &address) == 0)
             snprintf(out, COMM_VALUE_SIZE, "%s", st->fn.inet_ntoa(address));
-        else
-            trLogPrintf(__FILE__, __LINE__, TR_COMM, "TcpCSPmtGetClientAddress: Unable to resolve client address.\n");
+        else trLogPrintf(__FILE__, __LINE__, TR_COMM, "TcpCSPmtGetClientAddress: Unable to resolve client address.\n");
         return 1;
     }
     case 2:
@@ -669,8 +664,7 @@ int TcpGetValue(commObj *object, uint8_t code, char *out)
             snprintf(out, COMM_VALUE_SIZE, "%s", st->fn.inet_ntoa(peer.sin_addr));
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -67,9 +67,8 @@ void vrSetupConfirmThresholds(vrConfirmSettings_t *s)
                  "   Server Comm Timeout              : %d Seconds\n"
                  "   Time Before Initial cuConfirm    : %d Seconds\n"
                  "   Maximum cuConfirm/cuEndtxn Time  : %d Seconds\n",
-                 s->compression ? "On" : "Off", s->extendedVerbs ? "Yes" : "No",
-                 static_cast<int>(s->serverTimeout), static_cast<int>(s->firstInterval),
-                 static_cast<int>(s->laterInterval));
+                 s->compression ? "On" : "Off", s->extendedVerbs ? "Yes" : "No", static_cast<int>(s->serverTimeout),
+                 static_cast<int>(s->firstInterval), static_cast<int>(s->laterInterval));
 }
 
 void vrStartTxnConfirmTimer(vrConfirmSettings_t *s)

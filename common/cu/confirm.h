@@ -8,25 +8,25 @@
 struct vrTimer_t;
 
 // Defaults of the intervals, in seconds.
-constexpr uint32_t CONFIRM_FIRST_INTERVAL = 10;   // before the first Confirm of a transaction list
-constexpr uint32_t CONFIRM_LATER_INTERVAL = 45;   // between later Confirms
-constexpr uint32_t CONFIRM_TIMEOUT_MARGIN = 10;   // kept below the server's communication time-out
+constexpr uint32_t CONFIRM_FIRST_INTERVAL = 10; // before the first Confirm of a transaction list
+constexpr uint32_t CONFIRM_LATER_INTERVAL = 45; // between later Confirms
+constexpr uint32_t CONFIRM_TIMEOUT_MARGIN = 10; // kept below the server's communication time-out
 
 struct vrConfirmSettings_t {
-    uint32_t objInterval;        // never set (0)
-    uint32_t laterInterval;      // seconds between Confirms after the first one
-    uint32_t firstInterval;      // seconds before the first Confirm
-    vrTimer_t *objTimer;         // never created
-    vrTimer_t *txnTimer;         // created by vrSetupConfirmThresholds
+    uint32_t objInterval;   // never set (0)
+    uint32_t laterInterval; // seconds between Confirms after the first one
+    uint32_t firstInterval; // seconds before the first Confirm
+    vrTimer_t *objTimer;    // never created
+    vrTimer_t *txnTimer;    // created by vrSetupConfirmThresholds
     uint32_t objTimerStarted;
     uint32_t txnTimerStarted;
-    uint32_t compression;        // the compression setting given at creation
-    uint32_t extendedVerbs;      // whether extended data verbs are used
-    uint32_t txnTimerHasPopped;  // set at the first pop; from then on the later interval applies
-    uint32_t setUp;              // 1 after vrSetupConfirmThresholds
+    uint32_t compression;       // the compression setting given at creation
+    uint32_t extendedVerbs;     // whether extended data verbs are used
+    uint32_t txnTimerHasPopped; // set at the first pop; from then on the later interval applies
+    uint32_t setUp;             // 1 after vrSetupConfirmThresholds
     uint32_t confirmsInTxn;
     uint32_t confirmsTotal;
-    uint32_t serverTimeout;      // seconds; 0 when unknown
+    uint32_t serverTimeout; // seconds; 0 when unknown
 };
 
 // A zeroed record with the three values, or null when memory runs out.

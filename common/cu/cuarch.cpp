@@ -16,8 +16,7 @@ namespace {
 
 const char *nz(const char *text) { return text ? text : ""; }
 
-constexpr uint32_t ARCHINS_FIXED = 47, ARCHUPD_FIXED = 26, ARCHDEL_LEN = 12, ARCHQRY_FIXED = 67,
-                   ARCHDESCQRY_FIXED = 46;
+constexpr uint32_t ARCHINS_FIXED = 47, ARCHUPD_FIXED = 26, ARCHDEL_LEN = 12, ARCHQRY_FIXED = 67, ARCHDESCQRY_FIXED = 46;
 
 int send(Sess_o *sess, cuVerbWriter &w, uint32_t type, unsigned failMsg)
 {
@@ -40,10 +39,8 @@ bool putDescription(cuVerbWriter &w, uint32_t pairAt, const char *description)
 nfDate boundOr(const nfDate *given, bool upper)
 {
     nfDate d{};
-    if (given != nullptr)
-        d = *given;
-    else if (upper)
-        dateSetPlusInfinite(&d);
+    if (given != nullptr) d = *given;
+    else if (upper) dateSetPlusInfinite(&d);
     return d;
 }
 
@@ -67,8 +64,8 @@ int cuArchIns(Sess_o *sess, fileSpec_t *spec, uint8_t objType, uint32_t mgmtClas
     if (Trace[TR_VERBINFO]) {
         trNlsPrintf(__FILE__, __LINE__, 20056, nz(spec->fs), nz(spec->hl), nz(spec->ll));
         trNlsPrintf(__FILE__, __LINE__, 20057, nz(owner), nz(description));
-        trNlsPrintf(__FILE__, __LINE__, 20058, mountWait == CU_MOUNTWAIT_YES ? "true" : "false", sizeEstHi,
-                    sizeEstLo, mgmtClass, copyGroup);
+        trNlsPrintf(__FILE__, __LINE__, 20058, mountWait == CU_MOUNTWAIT_YES ? "true" : "false", sizeEstHi, sizeEstLo,
+                    mgmtClass, copyGroup);
     }
     cuVerbWriter w = cuStartVerb(sess, ARCHINS_FIXED);
     w.u32(4, spec->fsID);
@@ -117,8 +114,8 @@ int cuArchDel(Sess_o *sess, uint32_t objIdHi, uint32_t objIdLo)
 }
 
 int cuArchQry(Sess_o *sess, const char *nodeName, fileSpec_t *spec, uint8_t objType, uint32_t selection1,
-              uint32_t selection2, const char *owner, uint8_t queryFlag, const nfDate *insLower,
-              const nfDate *insUpper, const nfDate *secondLower, const nfDate *secondUpper, const char *description)
+              uint32_t selection2, const char *owner, uint8_t queryFlag, const nfDate *insLower, const nfDate *insUpper,
+              const nfDate *secondLower, const nfDate *secondUpper, const char *description)
 {
     assert(spec->fsID != NULL_FSID);
     if (owner == nullptr || *owner == '\0') owner = "*";
@@ -150,8 +147,8 @@ int cuArchQry(Sess_o *sess, const char *nodeName, fileSpec_t *spec, uint8_t objT
     return send(sess, w, VB_ArchQry, 20063);
 }
 
-int cuArchDescQry(Sess_o *sess, const char *nodeName, const char *owner, const nfDate *insLower,
-                  const nfDate *insUpper, const char *description)
+int cuArchDescQry(Sess_o *sess, const char *nodeName, const char *owner, const nfDate *insLower, const nfDate *insUpper,
+                  const char *description)
 {
     if (owner == nullptr || *owner == '\0') owner = "*";
     nfDate insLo = boundOr(insLower, false), insHi = boundOr(insUpper, true);

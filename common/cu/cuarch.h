@@ -31,7 +31,7 @@ int cuArchDel(Sess_o *sess, uint32_t objIdHi, uint32_t objIdLo);
 // A null or empty owner is sent as "*", a null description empty. A null date stands for no bound: minus
 // infinity for the lower bounds, plus infinity for the upper ones.
 int cuArchQry(Sess_o *sess, const char *nodeName, fileSpec_t *spec, uint8_t objType, uint32_t selection1,
-              uint32_t selection2, const char *owner, uint8_t queryFlag, const nfDate *insLower,
-              const nfDate *insUpper, const nfDate *secondLower, const nfDate *secondUpper, const char *description);
-int cuArchDescQry(Sess_o *sess, const char *nodeName, const char *owner, const nfDate *insLower,
-                  const nfDate *insUpper, const char *description);
+              uint32_t selection2, const char *owner, uint8_t queryFlag, const nfDate *insLower, const nfDate *insUpper,
+              const nfDate *secondLower, const nfDate *secondUpper, const char *description);
+int cuArchDescQry(Sess_o *sess, const char *nodeName, const char *owner, const nfDate *insLower, const nfDate *insUpper,
+                  const char *description);

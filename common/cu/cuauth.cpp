@@ -180,8 +180,7 @@ int buValidateAccess(Sess_o *sess, uint8_t accessKind, fileSpec_t **spec, corrST
     dateSetMinusInfinite(&minusInfinity);
     dateSetPlusInfinite(&plusInfinity);
     const bool backup = accessKind == CU_REPOS_BACKUP;
-    int rc = backup ? cuBackQry(sess, node, *spec, CU_OBJ_FILE, 0, 0, owner, CU_STATE_ANY, CU_QRY_FALSE,
-                                &minusInfinity)
+    int rc = backup ? cuBackQry(sess, node, *spec, CU_OBJ_FILE, 0, 0, owner, CU_STATE_ANY, CU_QRY_FALSE, &minusInfinity)
                     : cuArchQry(sess, node, *spec, CU_OBJ_FILE, 0, 0, owner, CU_QRY_FALSE, &minusInfinity,
                                 &plusInfinity, &minusInfinity, &plusInfinity, "*");
     if (rc != RC_OK) return 3;

@@ -114,8 +114,8 @@ int cuBackRebind(Sess_o *sess, fileSpec_t *spec, uint8_t objType, uint32_t copyG
     return send(sess, w, VB_BackRebind, 20096);
 }
 
-int cuBackRename(Sess_o *sess, uint32_t fsID, uint8_t objType, const char *oldHl, const char *oldLl,
-                 const char *newHl, const char *newLl)
+int cuBackRename(Sess_o *sess, uint32_t fsID, uint8_t objType, const char *oldHl, const char *oldLl, const char *newHl,
+                 const char *newLl)
 {
     if (nls.StrCmp(nz(newHl), nz(oldHl)) == 0 && nls.StrCmp(nz(newLl), nz(oldLl)) == 0) return 0;
     assert(fsID != NULL_FSID);
@@ -150,8 +150,8 @@ int cuBackQry(Sess_o *sess, const char *nodeName, fileSpec_t *spec, uint8_t objT
         dateFmt(&pit, date, time);
         trNlsPrintf(__FILE__, __LINE__, 20089, nz(nodeName), nz(spec->fs), nz(spec->hl), nz(spec->ll));
         trNlsPrintf(__FILE__, __LINE__, 20091, cuObjTypeName(objType), selection1, selection2, owner);
-        trNlsPrintf(__FILE__, __LINE__, 20095, static_cast<unsigned>(objState), static_cast<unsigned>(queryFlag),
-                    date, time);
+        trNlsPrintf(__FILE__, __LINE__, 20095, static_cast<unsigned>(objState), static_cast<unsigned>(queryFlag), date,
+                    time);
     }
     uint8_t cp = cuServerCodePage(sess);
     cuVerbWriter w = cuStartVerb(sess, BACKQRY_FIXED);

@@ -24,8 +24,8 @@ int cuBackUpd(Sess_o *sess, fileSpec_t *spec, uint8_t objType, uint32_t copyGrou
 int cuBackDel(Sess_o *sess, fileSpec_t *spec, uint8_t objType, uint32_t copyGroup);
 int cuBackRebind(Sess_o *sess, fileSpec_t *spec, uint8_t objType, uint32_t copyGroup, uint32_t newMgmtClass);
 // Sends nothing and returns 0 when the new names equal the old ones.
-int cuBackRename(Sess_o *sess, uint32_t fsID, uint8_t objType, const char *oldHl, const char *oldLl,
-                 const char *newHl, const char *newLl);
+int cuBackRename(Sess_o *sess, uint32_t fsID, uint8_t objType, const char *oldHl, const char *oldLl, const char *newHl,
+                 const char *newLl);
 // owner may be null or empty (any owner); pointInTime null means none (minus infinity).
 int cuBackQry(Sess_o *sess, const char *nodeName, fileSpec_t *spec, uint8_t objType, uint32_t selection1,
               uint32_t selection2, const char *owner, uint8_t objState, uint8_t queryFlag, const nfDate *pointInTime);

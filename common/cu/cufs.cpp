@@ -50,9 +50,8 @@ int cuFSAdd(Sess_o *sess, const char *name, const char *type, const unsigned cha
     return cuOwnTxn(sess, ok ? w.finish(VB_FSAdd) : 0, 20107, 20109, 20110);
 }
 
-int cuFSUpd(Sess_o *sess, uint32_t fsID, uint16_t action, const char *name, const char *type,
-            const unsigned char *info, uint16_t infoLen, const vrUint64_t *capacity, const vrUint64_t *occupancy,
-            const uint8_t *delimiter)
+int cuFSUpd(Sess_o *sess, uint32_t fsID, uint16_t action, const char *name, const char *type, const unsigned char *info,
+            uint16_t infoLen, const vrUint64_t *capacity, const vrUint64_t *occupancy, const uint8_t *delimiter)
 {
     assert(fsID != NULL_FSID);
     if (Trace[TR_VERBINFO]) {
@@ -134,8 +133,8 @@ int cuParseFSQryResp(const unsigned char *verb, uint32_t length, uint8_t codePag
     if (out.fsID) *out.fsID = GetFour(v.verb + 8);
     std::string typeText(reinterpret_cast<const char *>(fsType), typeLen);
     Cvt2ClientCS(codePage, reinterpret_cast<unsigned char *>(typeText.data()), typeLen);
-    if (out.type.data() != nullptr) cuCopyText(out.type, reinterpret_cast<const unsigned char *>(typeText.data()),
-                                               typeLen);
+    if (out.type.data() != nullptr)
+        cuCopyText(out.type, reinterpret_cast<const unsigned char *>(typeText.data()), typeLen);
     if (out.info.data() != nullptr) {
         assert(out.infoLen != nullptr);
         if (out.infoLen) *out.infoLen = static_cast<uint16_t>(infoLen);

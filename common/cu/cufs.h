@@ -12,8 +12,14 @@ struct Sess_o;
 
 // Update action bits of FSUpd as the callers use them; the builder passes the mask through unchanged.
 enum : uint16_t {
-    CU_FSUPD_NAME = 1, CU_FSUPD_TYPE = 2, CU_FSUPD_INFO = 4, CU_FSUPD_INCRSTART = 8, CU_FSUPD_INCREND = 16,
-    CU_FSUPD_OCCUPANCY = 32, CU_FSUPD_CAPACITY = 64, CU_FSUPD_DELIMITER = 128,
+    CU_FSUPD_NAME = 1,
+    CU_FSUPD_TYPE = 2,
+    CU_FSUPD_INFO = 4,
+    CU_FSUPD_INCRSTART = 8,
+    CU_FSUPD_INCREND = 16,
+    CU_FSUPD_OCCUPANCY = 32,
+    CU_FSUPD_CAPACITY = 64,
+    CU_FSUPD_DELIMITER = 128,
 };
 
 // Bytes of file-space information that the reader hands back at most.
@@ -25,9 +31,8 @@ int cuFSAdd(Sess_o *sess, const char *name, const char *type, const unsigned cha
             uint8_t delimiter, uint16_t fsWord, uint32_t capacityHi, uint32_t capacityLo, uint32_t occupancyHi,
             uint32_t occupancyLo);
 // Each optional field is written when its argument is given (not null), whatever the mask says.
-int cuFSUpd(Sess_o *sess, uint32_t fsID, uint16_t action, const char *name, const char *type,
-            const unsigned char *info, uint16_t infoLen, const vrUint64_t *capacity, const vrUint64_t *occupancy,
-            const uint8_t *delimiter);
+int cuFSUpd(Sess_o *sess, uint32_t fsID, uint16_t action, const char *name, const char *type, const unsigned char *info,
+            uint16_t infoLen, const vrUint64_t *capacity, const vrUint64_t *occupancy, const uint8_t *delimiter);
 int cuFSDel(Sess_o *sess, uint32_t fsID, uint8_t repository);
 
 // Opens a transaction and sends FSQry; the records are then read with cuGetFSQryResp. nodeName may be null.
@@ -35,11 +40,11 @@ int cuFSQry(Sess_o *sess, const char *nodeName, const char *pattern);
 
 // One file space as a record describes it. Every output may be left out (an empty span, a null pointer).
 struct cuFSRecord_t {
-    std::span<char> name;           // zero-terminated, in the client's code page
+    std::span<char> name; // zero-terminated, in the client's code page
     uint32_t *fsID;
-    std::span<char> type;           // zero-terminated, in the client's code page
-    std::span<unsigned char> info;  // receives at most CU_FSINFO_KEPT bytes
-    uint16_t *infoLen;              // the server's information length; must be given with info
+    std::span<char> type;          // zero-terminated, in the client's code page
+    std::span<unsigned char> info; // receives at most CU_FSINFO_KEPT bytes
+    uint16_t *infoLen;             // the server's information length; must be given with info
     uint8_t *delimiter;
     uint16_t *fsWord;
     nfDate *incrStart;

@@ -58,10 +58,8 @@ unsigned char *cuVerbWriter::append(const void *data, uint32_t length)
     }
     unsigned char *at = buf_ + fixed_ + varLen_;
     if (length > 0) {
-        if (data != nullptr)
-            memcpy(at, data, length);
-        else
-            memset(at, 0, length);
+        if (data != nullptr) memcpy(at, data, length);
+        else memset(at, 0, length);
     }
     varLen_ += length;
     return at;
@@ -136,8 +134,7 @@ bool cuPutPatternNames(cuVerbWriter &w, uint32_t hlPair, uint32_t llPair, const 
     return !w.failed();
 }
 
-bool cuPutServerText(cuVerbWriter &w, uint32_t pairAt, const char *text, uint8_t codePage, bool encode,
-                     bool upper)
+bool cuPutServerText(cuVerbWriter &w, uint32_t pairAt, const char *text, uint8_t codePage, bool encode, bool upper)
 {
     uint32_t len = text ? static_cast<uint32_t>(strlen(text)) : 0;
     unsigned char *p = w.field(pairAt, text, len);
@@ -175,10 +172,8 @@ void cuDecodePattern(char *text)
     for (char *p = text; *p != '\0';) {
         int n = nls.CharSize(p);
         if (n <= 1) {
-            if (static_cast<unsigned char>(*p) == WILD_MATCH_MANY)
-                *p = '*';
-            else if (static_cast<unsigned char>(*p) == WILD_MATCH_ONE)
-                *p = '?';
+            if (static_cast<unsigned char>(*p) == WILD_MATCH_MANY) *p = '*';
+            else if (static_cast<unsigned char>(*p) == WILD_MATCH_ONE) *p = '?';
             n = 1;
         }
         // A multi-byte character is stepped over whole, never past the terminator.

@@ -10,10 +10,27 @@ struct Sess_o;
 
 // Verb types of the object verbs and their answers; the session's own verbs are named in common/com/verb.h.
 enum : uint32_t {
-    VB_ArchDescQry = 69, VB_ArchQry = 70, VB_BackQry = 71, VB_BackQryRespEnhanced2 = 89, VB_BackActiveQry = 96,
-    VB_BackActiveQryResp = 97, VB_ArchDel = 136, VB_ArchIns = 137, VB_ArchUpd = 138, VB_BackDel = 140,
-    VB_BackIns = 141, VB_BackRebind = 144, VB_BackUpd = 145, VB_BackRename = 150, VB_FSAdd = 176, VB_FSUpd = 177,
-    VB_FSDel = 178, VB_FSQry = 179, VB_FSQryResp = 180, VB_AuthDef = 193, VB_AuthQryResp = 194,
+    VB_ArchDescQry = 69,
+    VB_ArchQry = 70,
+    VB_BackQry = 71,
+    VB_BackQryRespEnhanced2 = 89,
+    VB_BackActiveQry = 96,
+    VB_BackActiveQryResp = 97,
+    VB_ArchDel = 136,
+    VB_ArchIns = 137,
+    VB_ArchUpd = 138,
+    VB_BackDel = 140,
+    VB_BackIns = 141,
+    VB_BackRebind = 144,
+    VB_BackUpd = 145,
+    VB_BackRename = 150,
+    VB_FSAdd = 176,
+    VB_FSUpd = 177,
+    VB_FSDel = 178,
+    VB_FSQry = 179,
+    VB_FSQryResp = 180,
+    VB_AuthDef = 193,
+    VB_AuthQryResp = 194,
     VB_ArchQryRespEnhanced2 = 195,
 };
 
@@ -27,7 +44,10 @@ enum : uint8_t { CU_OBJ_FILE = 1, CU_OBJ_DIR = 2, CU_OBJ_ANY = 255 };
 
 // Repository byte, also the access kind of an access rule.
 enum : uint8_t {
-    CU_REPOS_ALL = 1, CU_REPOS_ARCHIVE = 10, CU_REPOS_BACKUP = 11, CU_REPOS_ANYMATCH = 12,
+    CU_REPOS_ALL = 1,
+    CU_REPOS_ARCHIVE = 10,
+    CU_REPOS_BACKUP = 11,
+    CU_REPOS_ANYMATCH = 12,
     CU_REPOS_DISASTERBACKUP = 13,
 };
 
@@ -104,8 +124,7 @@ bool cuPutPatternNames(cuVerbWriter &w, uint32_t hlPair, uint32_t llPair, const 
 
 // Appends a text field converted in place to the server's code page; encoded as a pattern first when asked,
 // upper-cased first when asked. A null text is appended empty. -> false when it does not fit.
-bool cuPutServerText(cuVerbWriter &w, uint32_t pairAt, const char *text, uint8_t codePage, bool encode,
-                     bool upper);
+bool cuPutServerText(cuVerbWriter &w, uint32_t pairAt, const char *text, uint8_t codePage, bool encode, bool upper);
 
 // A writer over the session's verb buffer, bounded by its size.
 cuVerbWriter cuStartVerb(Sess_o *sess, uint32_t fixedLen);

@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t kEndTxnLen = 6;
 constexpr uint32_t kNodeNameMax = 64;
-constexpr unsigned kFuncEventLog = 6;  // server function map: the server takes EventLog
+constexpr unsigned kFuncEventLog = 6; // server function map: the server takes EventLog
 constexpr uint16_t kMsgEventTooLong = 14999;
 
 // The server's vote and reason from an EndTxn -> false when the verb is too short to hold them.

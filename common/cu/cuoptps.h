@@ -8,7 +8,10 @@ struct Sess_o;
 
 // Lengths of the fixed parts.
 enum : uint32_t {
-    CU_OPTQRY_LEN = 16, CU_OPTQRYRESP_FIXED = 20, CU_PSQRY_FIXED = 8, CU_PSQRYRESP_FIXED = 8,
+    CU_OPTQRY_LEN = 16,
+    CU_OPTQRYRESP_FIXED = 20,
+    CU_PSQRY_FIXED = 8,
+    CU_PSQRYRESP_FIXED = 8,
     CU_EVENTLOG_FIXED = 30
 };
 

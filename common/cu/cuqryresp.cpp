@@ -39,8 +39,26 @@ struct recLayout_t {
 constexpr recLayout_t kLayouts[] = {
     {VB_BackQryResp, CU_QRY_BACKUP, 66, 4, 8, 9, 13, 17, 21, 25, 29, 37, 2, 45, 46, 47, 54, NONE, 61, 62},
     {VB_BackQryRespEnhanced2, CU_QRY_BACKUP, 94, 4, 8, 9, 13, 17, 21, 25, 29, 37, 5, 57, 58, 59, 66, NONE, 73, 74},
-    {VB_BackActiveQryResp, CU_QRY_BACKUP, 36, NONE, NONE, 4, 8, 12, 16, 20, NONE, NONE, 0, NONE, NONE, 24, NONE,
-     NONE, 31, 32},
+    {VB_BackActiveQryResp,
+     CU_QRY_BACKUP,
+     36,
+     NONE,
+     NONE,
+     4,
+     8,
+     12,
+     16,
+     20,
+     NONE,
+     NONE,
+     0,
+     NONE,
+     NONE,
+     24,
+     NONE,
+     NONE,
+     31,
+     32},
     {VB_ArchQryResp, CU_QRY_ARCHIVE, 69, 4, 8, 9, 13, 17, 21, 25, 29, 37, 2, 45, NONE, 46, 53, 60, 64, 65},
     {VB_ArchQryRespEnhanced2, CU_QRY_ARCHIVE, 97, 4, 8, 9, 13, 17, 21, 25, 29, 37, 5, 57, NONE, 58, 65, 72, 76, 77},
 };
@@ -77,10 +95,8 @@ void traceRecord(const recLayout_t &l, const vbView_t &v, uint8_t codePage, cons
     const unsigned char *b = v.verb;
     uint32_t id = l.fsID != NONE ? GetFour(b + l.fsID) : (fsID ? *fsID : 0);
     uint8_t objType = l.objType != NONE ? b[l.objType] : 0;
-    if (l.kind == CU_QRY_ARCHIVE)
-        trNlsPrintf(__FILE__, __LINE__, 20722, id, hl, ll);
-    else if (l.type == VB_BackActiveQryResp)
-        trNlsPrintf(__FILE__, __LINE__, 20728, id, hl, ll);
+    if (l.kind == CU_QRY_ARCHIVE) trNlsPrintf(__FILE__, __LINE__, 20722, id, hl, ll);
+    else if (l.type == VB_BackActiveQryResp) trNlsPrintf(__FILE__, __LINE__, 20728, id, hl, ll);
     else
         trNlsPrintf(__FILE__, __LINE__, 20730, b[l.state] == CU_STATE_ACTIVE ? "A" : "I", id, hl, ll,
                     cuObjTypeName(objType));
@@ -109,8 +125,8 @@ void traceRecord(const recLayout_t &l, const vbView_t &v, uint8_t codePage, cons
 }
 
 // Receives and reads records until one can be handed back.
-int readObjRecord(Sess_o *sess, cuQryKind_t kind, uint32_t *fsID, std::span<char> hl, std::span<char> ll,
-                  Attrib *attr, ServerAttrib *sAttr, std::span<char> description)
+int readObjRecord(Sess_o *sess, cuQryKind_t kind, uint32_t *fsID, std::span<char> hl, std::span<char> ll, Attrib *attr,
+                  ServerAttrib *sAttr, std::span<char> description)
 {
     const bool backup = kind == CU_QRY_BACKUP;
     PolicyObject *policy = sess->sessGetPolicy(sess);
@@ -132,8 +148,8 @@ int readObjRecord(Sess_o *sess, cuQryKind_t kind, uint32_t *fsID, std::span<char
             if (rc == RC_UNKNOWN_ATTRIB_HDR) {
                 const recLayout_t *l = layoutOf(cuVerbType(v), kind);
                 uint32_t id = l && l->fsID != NONE ? GetFour(v.verb + l->fsID) : (fsID ? *fsID : 0);
-                trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, backup ? 20729 : 20721, id,
-                               hl.data() ? hl.data() : "", ll.data() ? ll.data() : "");
+                trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, backup ? 20729 : 20721, id, hl.data() ? hl.data() : "",
+                               ll.data() ? ll.data() : "");
                 SwitchProcess(0);
                 continue;
             }
@@ -212,15 +228,13 @@ int NetToAttrib(Attrib *attr, const unsigned char *data, uint32_t length)
     } else {
         return RC_UNKNOWN_ATTRIB_HDR;
     }
-    if (attr->version == ATTRIB_VERSION)
-        NetDepToAttribDep(data, attr, block, blockLen);
-    else
-        psCrossClientCnvtAttribs(&attr->plat, block, blockLen, attr->size.hi, attr->size.lo, attr->version, data[0]);
+    if (attr->version == ATTRIB_VERSION) NetDepToAttribDep(data, attr, block, blockLen);
+    else psCrossClientCnvtAttribs(&attr->plat, block, blockLen, attr->size.hi, attr->size.lo, attr->version, data[0]);
     return 0;
 }
 
-int cuParseObjQryResp(const unsigned char *verb, uint32_t length, cuQryKind_t kind, uint8_t codePage,
-                      uint32_t *fsID, std::span<char> hl, std::span<char> ll, Attrib *attr, ServerAttrib *sAttr,
+int cuParseObjQryResp(const unsigned char *verb, uint32_t length, cuQryKind_t kind, uint8_t codePage, uint32_t *fsID,
+                      std::span<char> hl, std::span<char> ll, Attrib *attr, ServerAttrib *sAttr,
                       std::span<char> description)
 {
     vbView_t v;
@@ -266,8 +280,8 @@ int cuParseObjQryResp(const unsigned char *verb, uint32_t length, cuQryKind_t ki
 
     if (NetToAttrib(attr, attrData.data, attrData.length) == RC_UNKNOWN_ATTRIB_HDR) return RC_UNKNOWN_ATTRIB_HDR;
     if (Trace[TR_VERBINFO])
-        traceRecord(*l, v, codePage, fsID, hl.data() ? hl.data() : "", ll.data() ? ll.data() : "", attr, sAttr,
-                    owner, descr);
+        traceRecord(*l, v, codePage, fsID, hl.data() ? hl.data() : "", ll.data() ? ll.data() : "", attr, sAttr, owner,
+                    descr);
     return 0;
 }
 
@@ -283,9 +297,9 @@ int cuGetArchQryResp(Sess_o *sess, uint32_t *fsID, std::span<char> hl, std::span
     return readObjRecord(sess, CU_QRY_ARCHIVE, fsID, hl, ll, attr, sAttr, description);
 }
 
-int cuParseArchDescQryResp(const unsigned char *verb, uint32_t length, uint8_t codePage,
-                           std::span<char> description, std::span<char> firstName, uint32_t *fsID,
-                           std::span<char> secondName, nfDate *date, uint8_t *entry)
+int cuParseArchDescQryResp(const unsigned char *verb, uint32_t length, uint8_t codePage, std::span<char> description,
+                           std::span<char> firstName, uint32_t *fsID, std::span<char> secondName, nfDate *date,
+                           uint8_t *entry)
 {
     vbView_t v;
     if (!cuOpenVerb(verb, length, &v)) return RC_PROTOCOL;

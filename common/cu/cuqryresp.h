@@ -34,12 +34,13 @@ int cuGetArchDescQryResp(Sess_o *sess, std::span<char> description, std::span<ch
 enum cuQryKind_t { CU_QRY_BACKUP, CU_QRY_ARCHIVE };
 // -> 0 for a record of the kind, 122 when its attribute data cannot be read (the names and ids are filled),
 // 136 for another verb, a malformed record or a name that its buffer cannot hold (outputs then untouched).
-int cuParseObjQryResp(const unsigned char *verb, uint32_t length, cuQryKind_t kind, uint8_t codePage, uint32_t *fsID, std::span<char> hl, std::span<char> ll, Attrib *attr,
-                      ServerAttrib *sAttr, std::span<char> description);
+int cuParseObjQryResp(const unsigned char *verb, uint32_t length, cuQryKind_t kind, uint8_t codePage, uint32_t *fsID,
+                      std::span<char> hl, std::span<char> ll, Attrib *attr, ServerAttrib *sAttr,
+                      std::span<char> description);
 // -> 0 for an ArchDescQryResp, 136 for another verb, a malformed record or a text its buffer cannot hold.
-int cuParseArchDescQryResp(const unsigned char *verb, uint32_t length, uint8_t codePage,
-                           std::span<char> description, std::span<char> firstName, uint32_t *fsID,
-                           std::span<char> secondName, nfDate *date, uint8_t *entry);
+int cuParseArchDescQryResp(const unsigned char *verb, uint32_t length, uint8_t codePage, std::span<char> description,
+                           std::span<char> firstName, uint32_t *fsID, std::span<char> secondName, nfDate *date,
+                           uint8_t *entry);
 
 // The attribute data of a record (generic header and platform block) into attr -> 0, 122 for a header that is
 // unknown, not accepted or runs past the data, or the code of reading the client type.

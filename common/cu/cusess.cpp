@@ -178,8 +178,7 @@ int cuIdentifyResp(Sess_o *sess)
     if (!vbHasFixed(v, kIdentifyRespFixed) ||
         !takeText(v, kIdentifyRespFixed, 13, codePage, serverName, sizeof serverName) ||
         !takeText(v, kIdentifyRespFixed, 17, codePage, serverType, sizeof serverType)) {
-        trLogPrintf(__FILE__, __LINE__, TR_SESSION, "cuIdentifyResp: malformed IdentifyResp of %u bytes.\n",
-                    v.length);
+        trLogPrintf(__FILE__, __LINE__, TR_SESSION, "cuIdentifyResp: malformed IdentifyResp of %u bytes.\n", v.length);
         return RC_PROTOCOL;
     }
     sess->sessSetUint8(sess, SESS_U8_IDENTIFYVALUE, b[4]);
@@ -278,8 +277,8 @@ int cuSignOn(Sess_o *sess)
     if (form == 1) Cvt2ServerCS(codePage, verb + 24, 2);
     memcpy(verb + 26, sess->sessGetString(sess, SESS_STR_CLIENTFUNCMAP), SESS_FUNCMAP_SIZE);
     if (!sess->sessGetBool(sess, SESS_BOOL_LARGEBUFFERS))
-        verb[26 + SESS_FUNC_CLIENT_LARGEBUFFERS / 8] &=
-            static_cast<unsigned char>(~vrkMaskTable[SESS_FUNC_CLIENT_LARGEBUFFERS % 8]);
+        verb[26 + SESS_FUNC_CLIENT_LARGEBUFFERS / 8] &= static_cast<unsigned char>(
+            ~vrkMaskTable[SESS_FUNC_CLIENT_LARGEBUFFERS % 8]);
     vbSetHeader(verb, VB_SignOn, area.length());
 
     if (Trace[TR_VERBINFO]) {
@@ -336,8 +335,7 @@ int cuSignOnEResp(Sess_o *sess)
     uint32_t vectorLen = 0;
     const unsigned char *vector = vbField(v, kSignOnERespFixed, 5, &vectorLen);
     if (!vector) {
-        trLogPrintf(__FILE__, __LINE__, TR_SESSION, "cuSignOnEResp: malformed SignOnEResp of %u bytes.\n",
-                    v.length);
+        trLogPrintf(__FILE__, __LINE__, TR_SESSION, "cuSignOnEResp: malformed SignOnEResp of %u bytes.\n", v.length);
         return RC_PROTOCOL;
     }
     if (v.verb[4] != 0) {
@@ -370,7 +368,8 @@ int cuSignOnResp(Sess_o *sess)
     }
     const unsigned char *b = v.verb;
     sess->sessSetString(sess, SESS_STR_SIGNONREPLY, reply);
-    sess->sessFillSCBsignon(sess, b[9], b[10], b[11], b[12], b[13], b[14], b[15], static_cast<uint16_t>(GetTwo(b + 16)));
+    sess->sessFillSCBsignon(sess, b[9], b[10], b[11], b[12], b[13], b[14], b[15],
+                            static_cast<uint16_t>(GetTwo(b + 16)));
     uint8_t result = b[8];
     if (Trace[TR_VERBINFO]) {
         trNlsPrintf(__FILE__, __LINE__, 20432, b[15] ? "On" : "Off", b[9] == 1 ? "Open" : "Closed", yesNoCd(b[10]));
@@ -394,8 +393,7 @@ int cuSignOnAsAdmin(Sess_o *sess, const char *name, char *password, uint16_t pas
     if (!name) name = "";
     size_t nameLen = strlen(name);
     if (nameLen > kTextMax) {
-        trLogPrintf(__FILE__, __LINE__, TR_SESSION, "cuSignOnAsAdmin: administrator name longer than %u.\n",
-                    kTextMax);
+        trLogPrintf(__FILE__, __LINE__, TR_SESSION, "cuSignOnAsAdmin: administrator name longer than %u.\n", kTextMax);
         return RC_INVALID_ARG;
     }
     if (passwordLength > SESS_PASSWORD_MAX || (passwordLength && !password)) return RC_PASSWORD_LENGTH;
@@ -436,8 +434,7 @@ int cuSignOnAsAdminResp(Sess_o *sess)
     uint32_t type = vbGetHeader(v.verb).type;
     if (type != VB_SignOnAsAdminResp || !vbHasFixed(v, kSignOnAsAdminRespLen)) {
         trLogPrintf(__FILE__, __LINE__, TR_SESSION,
-                    "cuSignOnAsAdminResp: Out of sequence verb received. Verb # %hd: \n",
-                    static_cast<short>(type));
+                    "cuSignOnAsAdminResp: Out of sequence verb received. Verb # %hd: \n", static_cast<short>(type));
         return RC_PROTOCOL;
     }
     sess->sessSetUint16(sess, SESS_U16_ADMINVALUE, static_cast<uint16_t>(GetTwo(v.verb + 4)));
@@ -479,8 +476,7 @@ int cuGetSignOnAuth(Sess_o *sess, unsigned char *out, uint32_t *length)
     const unsigned char *data = vbField(v, kSignOnAuthFixed, 4, &n);
     if (!data || n > *length) {
         trLogPrintf(__FILE__, __LINE__, TR_SESSION,
-                    "cuGetSignOnAuth: SignOnAuth data does not fit the verb or the %u bytes given for it.\n",
-                    *length);
+                    "cuGetSignOnAuth: SignOnAuth data does not fit the verb or the %u bytes given for it.\n", *length);
         return RC_PROTOCOL;
     }
     memcpy(out, data, n);

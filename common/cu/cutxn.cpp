@@ -143,8 +143,7 @@ int cuConfirmResp(Sess_o *sess, uint8_t vote)
 
 int cuConfirmRespNum(Sess_o *sess, uint8_t vote, uint16_t count)
 {
-    trNlsTracePoint(__FILE__, __LINE__, TR_VERBINFO, 22182, static_cast<unsigned>(vote),
-                    static_cast<unsigned>(count));
+    trNlsTracePoint(__FILE__, __LINE__, TR_VERBINFO, 22182, static_cast<unsigned>(vote), static_cast<unsigned>(count));
     return sendSmall(sess, VB_ConfirmRespNum, {vote, byteOf(count, 8), byteOf(count, 0)});
 }
 
@@ -156,7 +155,6 @@ int cuMediaMountResp(Sess_o *sess, uint8_t answer)
 
 int cuEndTxnResp(Sess_o *sess, uint8_t vote, uint8_t reason)
 {
-    trNlsTracePoint(__FILE__, __LINE__, TR_VERBINFO, 22184, static_cast<unsigned>(vote),
-                    static_cast<unsigned>(reason));
+    trNlsTracePoint(__FILE__, __LINE__, TR_VERBINFO, 22184, static_cast<unsigned>(vote), static_cast<unsigned>(reason));
     return sendSmall(sess, VB_EndTxnResp, {vote, reason});
 }

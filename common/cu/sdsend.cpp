@@ -35,7 +35,7 @@ namespace {
 
 constexpr uint16_t kClassLink = ATTR_CLASS_SYMLINK;
 constexpr uint16_t kClassMountPoint = 0x28;
-constexpr uint32_t kLinkVerbMax = SD_DATA_VERB_SIZE;   // a link target or mount-point text travels in one verb
+constexpr uint32_t kLinkVerbMax = SD_DATA_VERB_SIZE; // a link target or mount-point text travels in one verb
 
 inline bool oneOf(uint32_t kind, std::initializer_list<uint32_t> kinds)
 {
@@ -59,8 +59,16 @@ inline void instrDetail(int state)
 
 // Instrumentation points of the phases of a send.
 enum : int {
-    kInstrCallbackIn = 5, kInstrCallbackOut = 6, kInstrReadIn = 9, kInstrReadOut = 10, kInstrCompressIn = 11,
-    kInstrCompressOut = 12, kInstrSendIn = 13, kInstrSendOut = 14, kInstrConfirmIn = 15, kInstrConfirmOut = 16,
+    kInstrCallbackIn = 5,
+    kInstrCallbackOut = 6,
+    kInstrReadIn = 9,
+    kInstrReadOut = 10,
+    kInstrCompressIn = 11,
+    kInstrCompressOut = 12,
+    kInstrSendIn = 13,
+    kInstrSendOut = 14,
+    kInstrConfirmIn = 15,
+    kInstrConfirmOut = 16,
 };
 
 // Everything the data loops of one object share.
@@ -71,8 +79,8 @@ struct SendCtx {
     void *cbData;
     vrConfirmSettings_t *confirm;
     uint32_t compressAlways;
-    bool extended;           // ExtendedData verbs
-    uint32_t verbSize;       // data bytes per verb
+    bool extended;     // ExtendedData verbs
+    uint32_t verbSize; // data bytes per verb
     uint32_t headerLen;
 };
 
@@ -91,10 +99,8 @@ int report(const SendCtx &c, uint32_t kind, uint32_t bytes, double elapsed, uint
 int sendData(const SendCtx &c, uint32_t dataLen, double *elapsed)
 {
     unsigned char *verb = c.sess->sessGetBufferP(c.sess);
-    if (c.extended)
-        vbSetExtHeader(verb, VB_ExtendedData, VB_EXT_HDR_LEN + dataLen);
-    else
-        vbSetHeader(verb, VB_Data, VB_HDR_LEN + dataLen);
+    if (c.extended) vbSetExtHeader(verb, VB_ExtendedData, VB_EXT_HDR_LEN + dataLen);
+    else vbSetHeader(verb, VB_Data, VB_HDR_LEN + dataLen);
     struct timeval before, after;
     GetTod(&before);
     instrDetail(kInstrSendIn);
@@ -116,10 +122,8 @@ int paceConfirms(const SendCtx &c, const char *who, bool compressed)
     instrDetail(kInstrConfirmOut);
     if (Trace[TR_CONFIRM]) trPrintf(__FILE__, __LINE__, "%s: cuConfirm: rc=%d.\n", who, rc);
     if (rc != RC_OK) {
-        if (compressed)
-            trNlsLogPrintf(__FILE__, __LINE__, TR_CONFIRM, 21712);
-        else if (Trace[TR_CONFIRM] || Trace[TR_TXN])
-            trNlsPrintf(__FILE__, __LINE__, 21718);
+        if (compressed) trNlsLogPrintf(__FILE__, __LINE__, TR_CONFIRM, 21712);
+        else if (Trace[TR_CONFIRM] || Trace[TR_TXN]) trNlsPrintf(__FILE__, __LINE__, 21718);
         return rc;
     }
     if (Trace[TR_CONFIRM]) trPrintf(__FILE__, __LINE__, "%s: Restarting txn confirm timer.\n", who);
@@ -230,7 +234,7 @@ int CompressedFileSend(const SendCtx &c, fioHandle_t *h, vrUint64_t *sent, vrUin
         if (rc != RC_OK) return rc;
 
         if (status == CM_INPUT_USED) {
-            if (inputEnded) continue;   // the call without input flushes what the compressor holds
+            if (inputEnded) continue; // the call without input flushes what the compressor holds
             instrDetail(kInstrReadIn);
             rc = fioRead(h, piece.get(), pieceSize, &got);
             instrDetail(kInstrReadOut);
@@ -290,13 +294,14 @@ uint8_t copySerialization(uint32_t kind, const Attrib *attr)
 
 // Opens, sends and closes the object's data stream, then reads the object's attributes again. attr is the
 // record that was sent; after 153 the item holds the fresh record.
-int SendFileData(Sess_o *sess, fileSpec_t *spec, const Attrib *attr, TxnBlock *item, int recheck,
-                 baCallback_t callback, void *cbData, vrConfirmSettings_t *confirm, uint32_t compressAlways)
+int SendFileData(Sess_o *sess, fileSpec_t *spec, const Attrib *attr, TxnBlock *item, int recheck, baCallback_t callback,
+                 void *cbData, vrConfirmSettings_t *confirm, uint32_t compressAlways)
 {
     const uint32_t kind = item->kind;
     uint8_t serialization = copySerialization(kind, attr);
-    int16_t mode = kind == TXN_MIGR_FILE ? FIO_READ_SPACEMGMT : serialization == CG_SER_STATIC ? FIO_READ_LOCKED
-                                                                                                : FIO_READ;
+    int16_t mode = kind == TXN_MIGR_FILE            ? FIO_READ_SPACEMGMT
+                   : serialization == CG_SER_STATIC ? FIO_READ_LOCKED
+                                                    : FIO_READ;
     fioHandle_t *h = nullptr;
     int rc = fioOpen(spec, attr, mode, 0, &h);
     if (rc != RC_OK) {
@@ -551,8 +556,8 @@ int sdSendObj(Sess_o *sess, TxnBlock *item, baCallback_t callback, void *cbData,
         return rc;
     }
     if (kind == TXN_BACK_UPDATE) {
-        uint8_t objType = ((work.kind & ATTR_TYPE_MASK) == ATTR_TYPE_DIR && attrClass(work) == ATTR_CLASS_ORDINARY)
-                              ? 2 : 1;
+        uint8_t objType = ((work.kind & ATTR_TYPE_MASK) == ATTR_TYPE_DIR && attrClass(work) == ATTR_CLASS_ORDINARY) ? 2
+                                                                                                                    : 1;
         if ((rc = swapIn()) != RC_OK) return rc;
         rc = swapBack(cuBackUpd(sess, spec, objType, work.cgId, nullptr, block, blockLen, CU_BACKUPD_ATTRIBS));
         if (rc == RC_OK && spec->doRename) rc = sendRename(sess, spec, objType, alt);
@@ -561,12 +566,9 @@ int sdSendObj(Sess_o *sess, TxnBlock *item, baCallback_t callback, void *cbData,
 
     // 6. Files and directories: insert, data, rename.
     uint8_t objType = 0;
-    if (oneOf(kind, {1, 6, 21, 23, 24, 25, 28}))
-        objType = 1;
-    else if (kind == TXN_BACK_DIR || kind == TXN_ARCH_DIR)
-        objType = 2;
-    else if (Trace[TR_TXN])
-        trNlsPrintf(__FILE__, __LINE__, 21704, static_cast<int>(kind));
+    if (oneOf(kind, {1, 6, 21, 23, 24, 25, 28})) objType = 1;
+    else if (kind == TXN_BACK_DIR || kind == TXN_ARCH_DIR) objType = 2;
+    else if (Trace[TR_TXN]) trNlsPrintf(__FILE__, __LINE__, 21704, static_cast<int>(kind));
 
     vrUint64_t est = sizeEstimate(&work, item->sizeAllowance);
     if ((rc = swapIn()) != RC_OK) return rc;
@@ -578,8 +580,7 @@ int sdSendObj(Sess_o *sess, TxnBlock *item, baCallback_t callback, void *cbData,
                        static_cast<uint8_t>(item->mountWait));
     rc = swapBack(rc);
     if (rc != RC_OK) return rc;
-    if (!isZero(est))
-        rc = SendFileData(sess, spec, &work, item, recheck, callback, cbData, confirm, compressAlways);
+    if (!isZero(est)) rc = SendFileData(sess, spec, &work, item, recheck, callback, cbData, confirm, compressAlways);
     if (rc == RC_OK && spec->doRename) rc = sendRename(sess, spec, objType, alt);
     return rc;
 }

@@ -17,19 +17,19 @@ struct vrConfirmSettings_t;
 
 // Return codes of the sender besides those of the verbs and the file layer.
 enum : int {
-    RC_COMPRESS_START = 154,  // the compressor could not be started (no memory)
-    RC_COMPRESS_GREW = 155,   // the compressed data grew and compression is not forced
+    RC_COMPRESS_START = 154, // the compressor could not be started (no memory)
+    RC_COMPRESS_GREW = 155,  // the compressed data grew and compression is not forced
 };
 
 // Attribute block of an insert or update verb: the generic header, then the platform attribute block.
 constexpr uint32_t SD_ATTR_HDR_LEN = 20;
 constexpr uint32_t SD_ATTR_HDR_VERSION = 6;
-constexpr uint32_t SD_ATTR_BLOCK_LEN = SD_ATTR_HDR_LEN + ATTRIB_BLOCK_SIZE;   // 97
+constexpr uint32_t SD_ATTR_BLOCK_LEN = SD_ATTR_HDR_LEN + ATTRIB_BLOCK_SIZE; // 97
 
 // Data bytes of one data verb: plain verbs, extended verbs, and the largest a test flag may ask for.
 constexpr uint32_t SD_DATA_VERB_SIZE = 32764;
 constexpr uint32_t SD_EXT_DATA_VERB_SIZE = 65536;
-constexpr uint32_t SD_EXT_DATA_VERB_LIMIT = 1048565;   // SENDVERBSIZE gives k KiB when that is below this
+constexpr uint32_t SD_EXT_DATA_VERB_LIMIT = 1048565; // SENDVERBSIZE gives k KiB when that is below this
 // Pieces the compressed path reads from the object.
 constexpr uint32_t SD_CMP_READ_SIZE = 32764;
 constexpr uint32_t SD_EXT_CMP_READ_SIZE = 1048564;
@@ -45,10 +45,10 @@ constexpr uint32_t SD_ALLOWANCE_LINK = 1024;
 enum : uint32_t { SD_STATS_SENT = 0x10, SD_STATS_READ = 0x12 };
 enum : uint8_t { SD_MODE_PLAIN = 1, SD_MODE_READ_FOR_COMPRESSION = 2, SD_MODE_COMPRESSED = 3 };
 struct sdStats_t {
-    uint32_t kind;            // SD_STATS_SENT or SD_STATS_READ
+    uint32_t kind; // SD_STATS_SENT or SD_STATS_READ
     uint32_t zero;
-    vrUint64_t bytes;         // bytes of this verb or this read
-    double elapsedUsec;       // time the verb's send took; 0 for reads
+    vrUint64_t bytes;   // bytes of this verb or this read
+    double elapsedUsec; // time the verb's send took; 0 for reads
     uint8_t mode;
 };
 
@@ -58,7 +58,7 @@ struct sdAttrState_t {
     uint32_t mcId;
     uint32_t cgId;
     nfDate serverDate;
-    uint8_t flags;            // the include state (top three bits) and bit 0
+    uint8_t flags; // the include state (top three bits) and bit 0
 };
 void SaveAttrState(sdAttrState_t *saved, const Attrib *attr);
 void RestoreAttrState(Attrib *attr, const sdAttrState_t *saved);

@@ -79,8 +79,16 @@ void initRecord(fileSpec_t *spec, int32_t pool)
 // The strings a new record starts with; all empty.
 int initStrings(fileSpec_t *spec)
 {
-    char **fields[] = {&spec->aggrName, &spec->fs, &spec->hl, &spec->ll, &spec->volume, &spec->serverName,
-                       &spec->targetService, &spec->altPathName, &spec->altFileName, &spec->newPathName,
+    char **fields[] = {&spec->aggrName,
+                       &spec->fs,
+                       &spec->hl,
+                       &spec->ll,
+                       &spec->volume,
+                       &spec->serverName,
+                       &spec->targetService,
+                       &spec->altPathName,
+                       &spec->altFileName,
+                       &spec->newPathName,
                        &spec->newFileName};
     for (char **f : fields)
         if (setStr(spec->pool, f, "") != RC_OK) return RC_NO_MEMORY;
@@ -182,10 +190,8 @@ fileSpec_t *copyInto(int32_t pool, const fileSpec_t *src, CopyKind kind)
     char **dstNames[] = {&dst->altPathName, &dst->altFileName, &dst->newPathName, &dst->newFileName};
     const char *srcNames[] = {src->altPathName, src->altFileName, src->newPathName, src->newFileName};
     for (int i = 0; i < 4; ++i) {
-        if (kind == CopyKind::SamePool)
-            ok = ok && setStr(pool, dstNames[i], srcNames[i]) == RC_OK;
-        else
-            *dstNames[i] = copyMaybeNull(pool, srcNames[i], &ok);
+        if (kind == CopyKind::SamePool) ok = ok && setStr(pool, dstNames[i], srcNames[i]) == RC_OK;
+        else *dstNames[i] = copyMaybeNull(pool, srcNames[i], &ok);
     }
     dst->useAltName = src->useAltName;
     dst->doRename = src->doRename;
@@ -421,11 +427,11 @@ int fmMPSetNTWAgent(int32_t pool, fileSpec_t *spec, const char *name)
     return setStr(pool, &spec->targetService, name);
 }
 
-#define FM_WORD_SETTER(fn, type, field) \
-    int fn(fileSpec_t *spec, type value) \
-    { \
-        spec->field = value; \
-        return RC_OK; \
+#define FM_WORD_SETTER(fn, type, field)                                                                                \
+    int fn(fileSpec_t *spec, type value)                                                                               \
+    {                                                                                                                  \
+        spec->field = value;                                                                                           \
+        return RC_OK;                                                                                                  \
     }
 FM_WORD_SETTER(fmSetfsID, uint32_t, fsID)
 FM_WORD_SETTER(fmSetCorrEntry, void *, corrEntry)
@@ -458,12 +464,9 @@ char *fmGetFullName(fileSpec_t *spec)
     const char *head = !writeFs ? "" : (spec->fsIsLocal && spec->driveLetter ? drive : fs);
     char *name;
     if (strcmp(head, delim) == 0) {
-        if (hl[0] == '\0' && ll[0] != '\0')
-            name = poolJoin(spec->pool, ll);
-        else if (hl[0] != '\0')
-            name = poolJoin(spec->pool, hl, ll);
-        else
-            name = poolJoin(spec->pool, delim);
+        if (hl[0] == '\0' && ll[0] != '\0') name = poolJoin(spec->pool, ll);
+        else if (hl[0] != '\0') name = poolJoin(spec->pool, hl, ll);
+        else name = poolJoin(spec->pool, delim);
     } else {
         name = poolJoin(spec->pool, head, hl, ll);
     }
@@ -484,12 +487,9 @@ char *fmGetFullPath(fileSpec_t *spec)
     bool writeFs = !(strcmp(fs, delim) == 0 && hlLeads);
     char drive[3] = {spec->driveLetter, ':', '\0'};
     char *head;
-    if (spec->tsaType == 0)
-        head = poolJoin(spec->pool, nz(spec->serverName), spec->srvDelimiterStr, writeFs ? fs : "");
-    else if (spec->tsaType == 6)
-        head = poolJoin(spec->pool, nz(spec->serverName), spec->srvDelimiterStr, "DIRECTORY:");
-    else
-        head = poolJoin(spec->pool, !writeFs ? "" : (spec->fsIsLocal && spec->driveLetter ? drive : fs));
+    if (spec->tsaType == 0) head = poolJoin(spec->pool, nz(spec->serverName), spec->srvDelimiterStr, writeFs ? fs : "");
+    else if (spec->tsaType == 6) head = poolJoin(spec->pool, nz(spec->serverName), spec->srvDelimiterStr, "DIRECTORY:");
+    else head = poolJoin(spec->pool, !writeFs ? "" : (spec->fsIsLocal && spec->driveLetter ? drive : fs));
     if (!head) return nullptr;
     char *path = strcmp(head, delim) == 0 && hl[0] != '\0' ? poolJoin(spec->pool, hl) : poolJoin(spec->pool, head, hl);
     if (!path) return nullptr;
@@ -734,11 +734,11 @@ int fmSetVolumeName(volSpec_t *vol, const char *name) { return setStr(vol->pool,
 int fmSetVolNTWServer(volSpec_t *vol, const char *name) { return setStr(vol->pool, &vol->serverName, name); }
 int fmSetVolNTWAgent(volSpec_t *vol, const char *name) { return setStr(vol->pool, &vol->targetService, name); }
 
-#define FM_VOL_SETTER(fn, type, field) \
-    int fn(volSpec_t *vol, type value) \
-    { \
-        vol->field = value; \
-        return RC_OK; \
+#define FM_VOL_SETTER(fn, type, field)                                                                                 \
+    int fn(volSpec_t *vol, type value)                                                                                 \
+    {                                                                                                                  \
+        vol->field = value;                                                                                            \
+        return RC_OK;                                                                                                  \
     }
 FM_VOL_SETTER(fmSetVolConnection, uint32_t, connection)
 FM_VOL_SETTER(fmSetVolTsaType, uint16_t, tsaType)

@@ -10,22 +10,20 @@ struct fsMountEntry;
 // Target-service type of a record that has none; the delimiter rules are then never applied.
 constexpr uint16_t FM_TSA_NONE = 9;
 // Name spaces that change the naming rules.
-constexpr uint32_t FM_NS_COLON = 1;   // colon-delimited names
-constexpr uint32_t FM_NS_LOCAL = 2;   // the local name space of this platform
-constexpr uint32_t FM_NS_DOTTED = 8;  // dotted names, written leaf first
+constexpr uint32_t FM_NS_COLON = 1;  // colon-delimited names
+constexpr uint32_t FM_NS_LOCAL = 2;  // the local name space of this platform
+constexpr uint32_t FM_NS_DOTTED = 8; // dotted names, written leaf first
 
 // Components of fmConCat.
-enum : int {
-    FM_CAT_FS = 0, FM_CAT_HL = 1, FM_CAT_LL = 2, FM_CAT_ALTPATH = 5, FM_CAT_ALTFILE = 6
-};
+enum : int { FM_CAT_FS = 0, FM_CAT_HL = 1, FM_CAT_LL = 2, FM_CAT_ALTPATH = 5, FM_CAT_ALTFILE = 6 };
 
 struct fileSpec_t {
-    int32_t pool;               // pool that holds this record and its strings
-    uint32_t fsID;              // server file-space id, 0 = not known
+    int32_t pool;  // pool that holds this record and its strings
+    uint32_t fsID; // server file-space id, 0 = not known
     char *aggrName;
-    char *fs;                   // file-space name
-    char *hl;                   // directory path inside the file space: empty or beginning with the delimiter
-    char *ll;                   // object name beginning with the delimiter, or a pattern
+    char *fs; // file-space name
+    char *hl; // directory path inside the file space: empty or beginning with the delimiter
+    char *ll; // object name beginning with the delimiter, or a pattern
     char dirDelimiter;
     char volDelimiter[3];
     char dirDelimiterStr[2];
@@ -37,7 +35,7 @@ struct fileSpec_t {
     uint32_t connection;
     uint16_t tsaType;
     uint32_t nameSpace;
-    char *fullName;             // caches, valid while their flags are 1
+    char *fullName; // caches, valid while their flags are 1
     char *serverFullName;
     char *fullPath;
     uint32_t fullNameValid;
@@ -48,13 +46,13 @@ struct fileSpec_t {
     uint32_t reserved1;
     uint32_t reserved2;
     uint32_t nwremoteSrv;
-    void *corrEntry;            // entry of the client file-space table; not owned
-    fsMountEntry *mountEntry;   // mount entry list for the mount-point test of attribute reading; not owned
-    char driveLetter;           // upper case, 0 = none
+    void *corrEntry;          // entry of the client file-space table; not owned
+    fsMountEntry *mountEntry; // mount entry list for the mount-point test of attribute reading; not owned
+    char driveLetter;         // upper case, 0 = none
     uint32_t fsIsUncName;
     uint32_t fsIsLocal;
     uint32_t fnIsRoot;
-    uint32_t sizeKnown;         // the write check found the destination, owner-writable, of objectSize bytes
+    uint32_t sizeKnown; // the write check found the destination, owner-writable, of objectSize bytes
     vrUint64_t objectSize;
     uint32_t longNameInfo;
     uint32_t serverNameSpace;
@@ -91,10 +89,10 @@ struct volSpec_t {
 // Creation, copies and deletion. A pool that cannot be created ends the process (message 1075, status -1).
 fileSpec_t *fmNewFileSpec(const char *fs, const char *hl, const char *ll);
 void fmDeleteFileSpec(fileSpec_t *spec);
-fileSpec_t *fmCopyFileSpec(const fileSpec_t *spec);                  // in the source's pool
+fileSpec_t *fmCopyFileSpec(const fileSpec_t *spec); // in the source's pool
 fileSpec_t *fmMPNewFileSpec(int32_t pool, const char *aggrName, const char *fs, const char *hl, const char *ll);
-fileSpec_t *fmMPCopyFileSpec(int32_t pool, const fileSpec_t *spec);  // in the caller's pool
-fileSpec_t *fmFileSpecDup(const fileSpec_t *spec);                   // with a pool of its own
+fileSpec_t *fmMPCopyFileSpec(int32_t pool, const fileSpec_t *spec); // in the caller's pool
+fileSpec_t *fmFileSpecDup(const fileSpec_t *spec);                  // with a pool of its own
 
 // String setters: a fresh pool copy (empty for null) -> 0, or 102 with the component left null.
 int fmSetAggrName(fileSpec_t *spec, const char *name);

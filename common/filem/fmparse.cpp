@@ -321,8 +321,7 @@ int psParseServerFS(volSpec_t *volume, Sess_o *sess, corrSTable_t *table, const 
     return 0;
 }
 
-fileSpec_t *parseRestOperand(const char *operand, const char *nodeName, char *fsOut, corrSTable_t *table,
-                             Sess_o *sess)
+fileSpec_t *parseRestOperand(const char *operand, const char *nodeName, char *fsOut, corrSTable_t *table, Sess_o *sess)
 {
     if (!fsOut) return nullptr;
     fsOut[0] = '\0';

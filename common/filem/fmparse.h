@@ -23,8 +23,7 @@ fileSpec_t *parseBackOperand(const char *operand);
 // server holds for nodeName ("{fs}rest" names it explicitly). fsOut (FM_PATH_BUF bytes) receives the server file
 // space matched, empty when none was. The table is reloaded through sess, so no other transaction may be open
 // on it. -> a new file specification, or null.
-fileSpec_t *parseRestOperand(const char *operand, const char *nodeName, char *fsOut, corrSTable_t *table,
-                             Sess_o *sess);
+fileSpec_t *parseRestOperand(const char *operand, const char *nodeName, char *fsOut, corrSTable_t *table, Sess_o *sess);
 
 // The destination of a restore or retrieve; source gives the name spaces. No wildcard is allowed anywhere.
 // -> a new file specification with isDestination 1, or null.
@@ -60,9 +59,9 @@ char *parsePath(parsePathCtx_t *ctx, const char *path);
 
 // One option of the early command-line scan; a table of them ends with a null name.
 struct clPreScanEntry_t {
-    const char *name;   // upper-case keyword without the '-'
-    char *value;        // set by the scan: a heap copy (vrkFree) of the value, empty without '='; null when unseen
-    uint16_t minLen;    // shortest accepted abbreviation
+    const char *name; // upper-case keyword without the '-'
+    char *value;      // set by the scan: a heap copy (vrkFree) of the value, empty without '='; null when unseen
+    uint16_t minLen;  // shortest accepted abbreviation
 };
 
 // Finds the table's options on the command line. Every value is reset to null first (the caller frees values

@@ -71,8 +71,9 @@ int verdict(int result, const char *why)
 {
     if (Trace[TR_FIOATTRIBS])
         trPrintf(__FILE__, __LINE__, "-->%s: returning %s\n", why,
-                 result == ATTRIBS_BACKUP ? "ATTRIBS_BACKUP" : result == ATTRIBS_UPDATE ? "ATTRIBS_UPDATE"
-                                                                                        : "ATTRIBS_EQUAL");
+                 result == ATTRIBS_BACKUP   ? "ATTRIBS_BACKUP"
+                 : result == ATTRIBS_UPDATE ? "ATTRIBS_UPDATE"
+                                            : "ATTRIBS_EQUAL");
     return result;
 }
 
@@ -115,10 +116,8 @@ void CopyStatToAttrib(Attrib *attr, const struct stat *st, uint16_t kind)
     attr->plat.devMinor = minor(st->st_rdev);
     // The allocated size of a record read here is 0, so every object of two bytes or more counts as sparse.
     uint64_t allocated = value64(attr->plat.allocSize);
-    if (size > 1 && (allocated > (UINT64_MAX >> 10) ? false : size > allocated * 1024))
-        attr->flags |= ATTR_FLAG_SPARSE;
-    else
-        attr->flags &= static_cast<uint8_t>(~ATTR_FLAG_SPARSE);
+    if (size > 1 && (allocated > (UINT64_MAX >> 10) ? false : size > allocated * 1024)) attr->flags |= ATTR_FLAG_SPARSE;
+    else attr->flags &= static_cast<uint8_t>(~ATTR_FLAG_SPARSE);
     attr->flags &= static_cast<uint8_t>(~ATTR_FLAG_FOREIGN);
 }
 

@@ -27,13 +27,13 @@
 #include "common/ut/vrktypes.h"
 
 struct fioScanState_t {
-    char *path;            // the directory's path; each entry's name is written behind it
+    char *path; // the directory's path; each entry's name is written behind it
     uint16_t pathLength;
-    uint16_t nameAt;       // where the delimiter and name go: the path's length, or 0 for the root
+    uint16_t nameAt; // where the delimiter and name go: the path's length, or 0 for the root
     uint8_t flags;
     bool scanDirectory;
     bool firstCall;
-    bool opened;           // the directory stream was opened
+    bool opened; // the directory stream was opened
     void *outArg;
     DIR *stream;
 };
@@ -101,10 +101,8 @@ int InsertNodeInList(ListEnd *list, const fioDirEntry_t *node, uint32_t length)
     if (!copy) return RC_NO_MEMORY;
     memcpy(copy, node, length);
     copy->next = nullptr;
-    if (list->tail)
-        list->tail->next = copy;
-    else
-        *list->head = copy;
+    if (list->tail) list->tail->next = copy;
+    else *list->head = copy;
     list->tail = copy;
     return RC_OK;
 }
@@ -185,9 +183,9 @@ void fioScanEnd(fioScanState_t *s)
     VRK_FREE(s);
 }
 
-int fioGetDirEntries2(PolicyObject *policy, int32_t dirPool, int32_t objPool, fileSpec_t *spec,
-                      fioDirEntry_t **dirList, fioDirEntry_t **objList, uint32_t opKind, int scanDirectory,
-                      int sortObjects, int sortDirectories, void *outArg)
+int fioGetDirEntries2(PolicyObject *policy, int32_t dirPool, int32_t objPool, fileSpec_t *spec, fioDirEntry_t **dirList,
+                      fioDirEntry_t **objList, uint32_t opKind, int scanDirectory, int sortObjects, int sortDirectories,
+                      void *outArg)
 {
     int flags = 0;
     if (dirList) {
@@ -223,8 +221,7 @@ int fioGetDirEntries2(PolicyObject *policy, int32_t dirPool, int32_t objPool, fi
     if ((rc == RC_ACCESS_DENIED || rc == RC_NOT_FOUND) && (!scanDirectory || !scan->opened)) {
         if (Trace[TR_FILEOPS]) trNlsPrintf(__FILE__, __LINE__, 20521, path, rc);
     } else {
-        while (rc == RC_OK || rc == RC_NOT_FOUND || rc == RC_ACCESS_DENIED || rc == RC_LINK_LOOP ||
-               rc == RC_TOO_BIG) {
+        while (rc == RC_OK || rc == RC_NOT_FOUND || rc == RC_ACCESS_DENIED || rc == RC_LINK_LOOP || rc == RC_TOO_BIG) {
             SwitchProcess(0);
             Attrib &a = node->attr;
             bool isDir = (a.kind & ATTR_TYPE_MASK) == ATTR_TYPE_DIR;

@@ -33,9 +33,9 @@ enum : uint8_t { FIO_SCAN_DIRS = 0x01, FIO_SCAN_OBJECTS = 0x02, FIO_SCAN_FOLLOW 
 
 struct fioScanState_t;
 
-int fioGetDirEntries2(PolicyObject *policy, int32_t dirPool, int32_t objPool, fileSpec_t *spec,
-                      fioDirEntry_t **dirList, fioDirEntry_t **objList, uint32_t opKind, int scanDirectory,
-                      int sortObjects, int sortDirectories, void *outArg);
+int fioGetDirEntries2(PolicyObject *policy, int32_t dirPool, int32_t objPool, fileSpec_t *spec, fioDirEntry_t **dirList,
+                      fioDirEntry_t **objList, uint32_t opKind, int scanDirectory, int sortObjects, int sortDirectories,
+                      void *outArg);
 
 // pathBuf holds the directory's path (pathLen bytes) and room behind it for a delimiter and a name.
 int fioScanBegin(fileSpec_t *spec, int scanDirectory, char *pathBuf, uint16_t pathLen, int flags, void *outArg,
@@ -51,8 +51,8 @@ int fioSetCompare(int rule);
 int GetCaseSensitiveState();
 void SetCaseSensitiveState(int state);
 // nameB compared with nameA: > 0 when nameB sorts after nameA; 1 for a null nameB, -1 for a null nameA only.
-int fioCmpObjectName(uint32_t nameSpace, const char *nameA, const char *nameB, const void *, const void *,
-                     const char *, int caseRule);
+int fioCmpObjectName(uint32_t nameSpace, const char *nameA, const char *nameB, const void *, const void *, const char *,
+                     int caseRule);
 bool fioDoSubdirsExist(fileSpec_t *spec, int anyObject);
 
 // 0 when EXCLUDE.DIR excludes the directory path, 3 when not.

@@ -48,11 +48,9 @@ void copyFailed(char *failedPath, const char *path)
 
 struct timespec atimeOf(const Attrib *attr)
 {
-    struct timespec t{};
-    if (attr->flags & ATTR_FLAG_FOREIGN)
-        t.tv_nsec = UTIME_NOW;
-    else
-        t.tv_sec = attr->plat.atime;
+    struct timespec t {};
+    if (attr->flags & ATTR_FLAG_FOREIGN) t.tv_nsec = UTIME_NOW;
+    else t.tv_sec = attr->plat.atime;
     return t;
 }
 

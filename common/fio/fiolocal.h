@@ -52,7 +52,7 @@ bool fioUnxIsSymlinkToNowhere(const char *path);
 // Thin wrappers over the system calls.
 struct fioDir_t;
 fioDir_t *fioOpenDir(const char *path);
-int fioReadDir(fioDir_t *dir, char *nameOut, uint32_t size);  // 0, or -1 at the end
+int fioReadDir(fioDir_t *dir, char *nameOut, uint32_t size); // 0, or -1 at the end
 void fioCloseDir(fioDir_t *dir);
 int fioOpenG(const char *path, int flags, unsigned mode, int *fdOut);
 long fioReadG(int fd, void *buffer, uint32_t length);

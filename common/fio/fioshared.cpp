@@ -6,4 +6,3 @@ void fioMutexInit() {}
 void fioMutexDestroy() {}
 void psbmMutexInit() {}
 void psbmMutexDestroy() {}
-

@@ -45,10 +45,7 @@ bool usesDeviceFd(int16_t m)
 }
 
 uint16_t typeOf(const Attrib *a) { return a ? a->kind & ATTR_TYPE_MASK : 0; }
-bool fileOrSpecial(const Attrib *a)
-{
-    return a && (typeOf(a) == ATTR_TYPE_FILE || typeOf(a) == ATTR_TYPE_SPECIAL);
-}
+bool fileOrSpecial(const Attrib *a) { return a && (typeOf(a) == ATTR_TYPE_FILE || typeOf(a) == ATTR_TYPE_SPECIAL); }
 
 clientOptions *options() { return optionObjectP ? optionObjectP->optP : nullptr; }
 bool makeSparse()
@@ -197,10 +194,8 @@ int sdbTakeHeader(sdbHeaderReader_t *r, const uint8_t *buf, uint32_t len, uint32
     if (r->got < r->headerLength) return SDB_HDR_MORE;
     r->got = 0;
     r->type = r->acc[0];
-    if (r->version == 1)
-        r->size = pkSet64(0, GetFour(r->acc + 1));
-    else
-        r->size = pkSet64(GetFour(r->acc + 1), GetFour(r->acc + 5));
+    if (r->version == 1) r->size = pkSet64(0, GetFour(r->acc + 1));
+    else r->size = pkSet64(GetFour(r->acc + 1), GetFour(r->acc + 5));
     return SDB_HDR_DONE;
 }
 
@@ -252,10 +247,8 @@ int fioOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgu
     h->magic = FIO_HANDLE_MAGIC;
     h->mode = mode;
     h->spec = spec;
-    if (a)
-        h->attr = *a;
-    else
-        h->flags |= FIO_F_NO_ATTR;
+    if (a) h->attr = *a;
+    else h->flags |= FIO_F_NO_ATTR;
     h->flags |= FIO_F_NO_FILE_DATA;
 
     vrUint64_t size;
@@ -322,8 +315,8 @@ int fioRead(fioHandle_t *h, uint8_t *buf, uint32_t bufLen, uint32_t *produced)
                 --room;
                 h->flags |= FIO_F_MAIN_HDR;
                 if (Trace[TR_FILEOPS])
-                    trPrintf(__FILE__, __LINE__, "fioRead(): dbHdr version set to '%d' on File '%s' .\n",
-                             SDB_VERSION, fmGetFullName(h->spec));
+                    trPrintf(__FILE__, __LINE__, "fioRead(): dbHdr version set to '%d' on File '%s' .\n", SDB_VERSION,
+                             fmGetFullName(h->spec));
             }
         }
         if (endRow(h->row)) {
@@ -439,8 +432,7 @@ int fioWrite(fioHandle_t *h, const uint8_t *buf, uint32_t len, uint32_t *consume
             uint32_t used = 0;
             int hr = sdbTakeHeader(&h->header, buf, len, &used);
             if (hr == RC_STREAM_INVALID) {
-                trNlsLogPrintf(__FILE__, __LINE__, TR_FILEOPS, 20527, static_cast<int>(buf[0]),
-                               fmGetFullName(h->spec));
+                trNlsLogPrintf(__FILE__, __LINE__, TR_FILEOPS, 20527, static_cast<int>(buf[0]), fmGetFullName(h->spec));
                 return RC_STREAM_INVALID;
             }
             h->flags |= FIO_F_MAIN_HDR;
@@ -577,8 +569,7 @@ int fioGotoStart(fioHandle_t *h)
 
 // ---- low-level open
 
-int HlOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgument, vrUint64_t *size,
-           HlHandle_t **out)
+int HlOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgument, vrUint64_t *size, HlHandle_t **out)
 {
     *out = nullptr;
     const char *name = fmGetFullName(spec);
@@ -651,7 +642,7 @@ int HlOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgum
             return TransErrno(errno, "open");
         }
         if (mode == FIO_READ_LOCKED && attr->nameSpace == 0) {
-            struct flock lock{};
+            struct flock lock {};
             lock.l_type = F_RDLCK;
             lock.l_whence = SEEK_SET;
             if (fcntl(fd, F_SETLK, &lock) != 0) {
@@ -674,10 +665,8 @@ int HlOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgum
     ll->oflags = oflags;
     ll->inPlace = mode == FIO_WRITE_REPLACE && !(oflags & (O_TRUNC | O_CREAT));
     ll->destSize = spec->objectSize;
-    if (attr)
-        ll->attr = *attr;
-    else
-        ll->noAttr = 1;
+    if (attr) ll->attr = *attr;
+    else ll->noAttr = 1;
     ll->fd = fd;
     ll->dmiHandle = dmi;
     memcpy(ll->name, name, nameLen + 1);

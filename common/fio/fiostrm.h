@@ -10,18 +10,25 @@
 struct fileSpec_t;
 
 // Stream format.
-constexpr uint8_t SDB_VERSION = 4;         // written by this platform
-constexpr uint8_t SDB_TYPE_EOF = 0;        // BLOCK_EOF
-constexpr uint8_t SDB_TYPE_ANY = 1;        // the catch-all row
-constexpr uint8_t SDB_TYPE_FILE = 2;       // file data
+constexpr uint8_t SDB_VERSION = 4;   // written by this platform
+constexpr uint8_t SDB_TYPE_EOF = 0;  // BLOCK_EOF
+constexpr uint8_t SDB_TYPE_ANY = 1;  // the catch-all row
+constexpr uint8_t SDB_TYPE_FILE = 2; // file data
 constexpr uint32_t SDB_HDR_V1 = 5;
 constexpr uint32_t SDB_HDR = 9;
-constexpr uint32_t SDB_PIECE = 64512;      // piece size of buffered rows
+constexpr uint32_t SDB_PIECE = 64512; // piece size of buffered rows
 
 // Open modes.
 enum : int16_t {
-    FIO_READ = 1, FIO_WRITE_REPLACE = 2, FIO_WRITE_NEW = 4, FIO_READ_LOCKED = 8, FIO_READ_SPACEMGMT = 16,
-    FIO_WRITE_SPACEMGMT = 32, FIO_WRITE_FORCE = 64, FIO_READ_DMI = 128, FIO_WRITE_DMI = 256
+    FIO_READ = 1,
+    FIO_WRITE_REPLACE = 2,
+    FIO_WRITE_NEW = 4,
+    FIO_READ_LOCKED = 8,
+    FIO_READ_SPACEMGMT = 16,
+    FIO_WRITE_SPACEMGMT = 32,
+    FIO_WRITE_FORCE = 64,
+    FIO_READ_DMI = 128,
+    FIO_WRITE_DMI = 256
 };
 
 // Codes of the data stream.
@@ -46,31 +53,31 @@ struct HlHandle_t {
     uint32_t seq;
     int16_t mode;
     int oflags;
-    uint32_t inPlace;          // opened for writing without truncation: the new data covers the old bytes
-    vrUint64_t destSize;       // size of the destination before the restore
+    uint32_t inPlace;    // opened for writing without truncation: the new data covers the old bytes
+    vrUint64_t destSize; // size of the destination before the restore
     Attrib attr;
     uint32_t noAttr;
     uint32_t special;
     uint8_t specialByte;
-    int fd;                    // -1 when nothing was opened
+    int fd; // -1 when nothing was opened
     void *dmiHandle;
-    char name[1];              // to the end of the block
+    char name[1]; // to the end of the block
 };
 
 // File-data mechanism.
 struct FileMech_t {
     uint32_t magic;
     uint32_t seq;
-    uint64_t count;            // bytes written or read so far
+    uint64_t count; // bytes written or read so far
     uint8_t lastHole;
     uint8_t neverHoles;
     uint8_t firstWrite;
     uint8_t special;
     uint8_t specialByte;
     void *specialHandle;
-    uint16_t granularity;      // 1024
+    uint16_t granularity; // 1024
     int16_t mode;
-    const Attrib *attr;        // the low-level handle's record, or null without attributes
+    const Attrib *attr; // the low-level handle's record, or null without attributes
     HlHandle_t *ll;
 };
 
@@ -100,11 +107,11 @@ uint32_t SearchVector(uint8_t type);
 
 // Reader of the stream's main and block headers, fed in pieces of any size.
 struct sdbHeaderReader_t {
-    uint16_t version;          // 0 until the main header byte was read
-    uint16_t headerLength;     // 5 or 9
-    uint32_t got;              // header bytes gathered
+    uint16_t version;      // 0 until the main header byte was read
+    uint16_t headerLength; // 5 or 9
+    uint32_t got;          // header bytes gathered
     uint8_t acc[SDB_HDR];
-    uint8_t type;              // of the last complete block header
+    uint8_t type; // of the last complete block header
     vrUint64_t size;
 };
 enum : int { SDB_HDR_MORE = 1, SDB_HDR_DONE = 2 };
@@ -115,14 +122,14 @@ int sdbTakeHeader(sdbHeaderReader_t *reader, const uint8_t *buf, uint32_t len, u
 // Data stream handle.
 struct fioHandle_t {
     uint32_t magic;
-    int16_t mode;              // 64 is kept as 2
+    int16_t mode; // 64 is kept as 2
     Attrib attr;
     uint32_t row;
     uint8_t flags;
     HlHandle_t *ll;
     void *mech;
-    vrUint64_t left;           // bytes left in the current block
-    uint8_t *buffer;           // SDB_PIECE bytes for buffered rows
+    vrUint64_t left; // bytes left in the current block
+    uint8_t *buffer; // SDB_PIECE bytes for buffered rows
     uint32_t bufOffset;
     uint32_t bufLength;
     sdbHeaderReader_t header;
@@ -132,8 +139,12 @@ struct fioHandle_t {
 
 // Handle flags.
 enum : uint8_t {
-    FIO_F_NO_ATTR = 0x01, FIO_F_ROW_OPEN = 0x02, FIO_F_LL_OPEN = 0x04, FIO_F_MAIN_HDR = 0x08,
-    FIO_F_BLOCK_HDR = 0x10, FIO_F_NO_FILE_DATA = 0x20
+    FIO_F_NO_ATTR = 0x01,
+    FIO_F_ROW_OPEN = 0x02,
+    FIO_F_LL_OPEN = 0x04,
+    FIO_F_MAIN_HDR = 0x08,
+    FIO_F_BLOCK_HDR = 0x10,
+    FIO_F_NO_FILE_DATA = 0x20
 };
 
 int fioOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgument, fioHandle_t **out);

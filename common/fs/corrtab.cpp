@@ -26,7 +26,7 @@ constexpr int CT_POOL_KB = 2;
 constexpr int RC_FS_NOT_KNOWN = 162; // registration ended with "no such file space"
 
 // File-space types of other platforms' name spaces, services and directory trees: never entered here.
-constexpr const char *kForeignTypes[] = {"NTWFS",    "NTW:MAC",  "NTW:NFS",   "NTW:FTAM", "NTW:LONG", "NWBINDRY",
+constexpr const char *kForeignTypes[] = {"NTWFS",    "NTW:MAC",   "NTW:NFS",  "NTW:FTAM", "NTW:LONG", "NWBINDRY",
                                          "NWDIRECT", "NovellSMS", "NWDOSTSA", "NWZPXTSA", "NDS"};
 
 corrSTablePriv *priv(corrSTable_t *table)
@@ -104,8 +104,7 @@ int addEntry(corrSTable_t *table, const fsQryInfo &rec)
 // Reads and drops what is left of an answer list, so that the session can go on with its next transaction.
 void dropRestOfList(Sess_o *sess)
 {
-    while (cuGetFSQryResp(sess, {}, nullptr, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr) == RC_OK) {
-    }
+    while (cuGetFSQryResp(sess, {}, nullptr, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr) == RC_OK) {}
 }
 
 int ctGetTable(corrSTable_t *table);

@@ -20,31 +20,31 @@ constexpr uint32_t CT_FSINFO_LEN = 8;
 
 // One server file space.
 struct _CorrServerInfo {
-    llNode_t *listItem;        // the list node that holds the entry
+    llNode_t *listItem; // the list node that holds the entry
     uint32_t fsID;
     char *filespaceName;
-    char *fsAccess;            // for server entries the same string as filespaceName
+    char *fsAccess; // for server entries the same string as filespaceName
     char *filespaceType;
-    char drive;                // the server's drive byte; this platform registers '/'
+    char drive; // the server's drive byte; this platform registers '/'
     uint16_t fsWord;
-    nfDate backStartDate;      // start of the last incremental backup; all zero when none
-    nfDate backCompleteDate;   // its completion; all zero when none
+    nfDate backStartDate;                // start of the last incremental backup; all zero when none
+    nfDate backCompleteDate;             // its completion; all zero when none
     unsigned char fsInfo[CT_FSINFO_LEN]; // last byte: drive number (1 = A, 0 = none)
     uint32_t reserved;
 };
 
 // One file space as it travels between the server query, the table and the registration code.
 struct fsQryInfo {
-    char *fsName;              // caller buffer of CT_FSNAME_BUFSIZE bytes
-    uint32_t driveNumber;      // an 8-bit value
+    char *fsName;         // caller buffer of CT_FSNAME_BUFSIZE bytes
+    uint32_t driveNumber; // an 8-bit value
     uint32_t fsID;
-    char *fsType;              // caller buffer of CT_FSTYPE_BUFSIZE bytes
-    unsigned char *fsInfo;     // caller buffer of which CT_FSINFO_LEN bytes are used
+    char *fsType;          // caller buffer of CT_FSTYPE_BUFSIZE bytes
+    unsigned char *fsInfo; // caller buffer of which CT_FSINFO_LEN bytes are used
     nfDate backStartDate;
     nfDate backCompleteDate;
     char drive;
     uint16_t fsWord;
-    uint32_t changed;          // 1: registration added the file space; 0: it only refreshed it
+    uint32_t changed; // 1: registration added the file space; 0: it only refreshed it
 };
 
 struct corrSTablePriv;

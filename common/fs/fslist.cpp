@@ -29,19 +29,18 @@ constexpr int LIST_POOL_KB = 500;
 
 std::string mountTablePath = SYSTEM_MOUNT_TABLE;
 
-constexpr const char *localTypes[] = {"ext2",  "ext3",  "ext4",    "xfs",    "btrfs",   "overlay", "tmpfs",
-                                      "ramfs", "jfs",   "reiserfs", "vfat",  "msdos",   "exfat",   "ntfs",
-                                      "ntfs3", "f2fs",  "zfs",     "hfs",    "hfsplus", "ufs",     "minix",
-                                      "nilfs2", "bcachefs", "fuseblk", "squashfs"};
-constexpr const char *remoteTypes[] = {"nfs",  "nfs4",  "cifs",      "smbfs", "smb3",       "ncpfs", "afs",
-                                       "ceph", "glusterfs", "9p",    "lustre", "fuse.sshfs", "davfs"};
+constexpr const char *localTypes[] = {"ext2",   "ext3",     "ext4",     "xfs",     "btrfs",   "overlay", "tmpfs",
+                                      "ramfs",  "jfs",      "reiserfs", "vfat",    "msdos",   "exfat",   "ntfs",
+                                      "ntfs3",  "f2fs",     "zfs",      "hfs",     "hfsplus", "ufs",     "minix",
+                                      "nilfs2", "bcachefs", "fuseblk",  "squashfs"};
+constexpr const char *remoteTypes[] = {"nfs",  "nfs4",      "cifs", "smbfs",  "smb3",       "ncpfs", "afs",
+                                       "ceph", "glusterfs", "9p",   "lustre", "fuse.sshfs", "davfs"};
 constexpr const char *removableTypes[] = {"iso9660", "udf"};
 // Pseudo file systems: never a file space.
-constexpr const char *excludedTypes[] = {"swap",     "proc",     "sysfs",      "cgroup",   "cgroup2",
-                                         "devpts",   "mqueue",   "devtmpfs",   "securityfs", "debugfs",
-                                         "tracefs",  "hugetlbfs", "pstore",    "bpf",      "autofs",
-                                         "configfs", "fusectl",  "binfmt_misc", "rpc_pipefs", "efivarfs",
-                                         "nsfs",     "selinuxfs", "fdfs"};
+constexpr const char *excludedTypes[] = {"swap",       "proc",     "sysfs",      "cgroup",    "cgroup2", "devpts",
+                                         "mqueue",     "devtmpfs", "securityfs", "debugfs",   "tracefs", "hugetlbfs",
+                                         "pstore",     "bpf",      "autofs",     "configfs",  "fusectl", "binfmt_misc",
+                                         "rpc_pipefs", "efivarfs", "nsfs",       "selinuxfs", "fdfs"};
 
 template <size_t N> bool inList(const char *type, const char *const (&list)[N])
 {
@@ -68,10 +67,7 @@ bool leadingPath(const char *prefix, const char *path)
     return n > 0 && prefix[n - 1] == '/';
 }
 
-bool excludedByOptions(const char *name)
-{
-    return optCheckFsExclude(optionObjectP, name) != 3;
-}
+bool excludedByOptions(const char *name) { return optCheckFsExclude(optionObjectP, name) != 3; }
 
 DomainEntry *virtualMountPoints()
 {

@@ -10,11 +10,11 @@ struct fileSpec_t;
 
 // Type codes of mount entries, combinable as a mask.
 enum : uint32_t {
-    FS_KIND_LOCAL = 1,      // local disk and memory file systems
-    FS_KIND_REMOTE = 2,     // network file systems
-    FS_KIND_CDROM = 4,      // removable media
+    FS_KIND_LOCAL = 1,  // local disk and memory file systems
+    FS_KIND_REMOTE = 2, // network file systems
+    FS_KIND_CDROM = 4,  // removable media
     FS_KIND_SPECIAL = FS_KIND_CDROM,
-    FS_KIND_OTHER = 256,    // excluded entries and every type not listed
+    FS_KIND_OTHER = 256, // excluded entries and every type not listed
     FS_KIND_ANY = 0xFFFF
 };
 
@@ -26,7 +26,7 @@ struct mntTabEntry {
     char fsType[1023];
     char mountOptions[1023];
     char special[1023];
-    char fsName[1024];      // the file-space name: the mount point, or the virtual mount point's path
+    char fsName[1024]; // the file-space name: the mount point, or the virtual mount point's path
     uint32_t isVirtual;
     uint32_t excluded;
 };
@@ -35,8 +35,8 @@ struct fsListState {
     uint32_t typeMask;
     uint32_t index;
     uint32_t count;
-    int32_t pool;           // holds the entries and the array
-    mntTabEntry **entries;  // ended by a null pointer
+    int32_t pool;          // holds the entries and the array
+    mntTabEntry **entries; // ended by a null pointer
 };
 
 struct fsStatInfo {

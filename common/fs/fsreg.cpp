@@ -55,8 +55,7 @@ int readListEnd(Sess_o *sess)
 {
     int rc = cuGetFSQryResp(sess, {}, nullptr, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (rc == RC_OK) {
-        while (cuGetFSQryResp(sess, {}, nullptr, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr) == RC_OK) {
-        }
+        while (cuGetFSQryResp(sess, {}, nullptr, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr) == RC_OK) {}
     }
     return rc;
 }

@@ -12,9 +12,9 @@ struct fsStatInfo;
 
 // Return codes produced here beside the shared ones.
 enum : int {
-    FS_RC_BAD_DATE_MASK = 113,   // a date mask other than start or completion
-    FS_RC_NAME_TAKEN = 124,      // the new name belongs to another file space
-    FS_RC_FS_UNKNOWN = 133,      // the file space to update is not known to the server
+    FS_RC_BAD_DATE_MASK = 113, // a date mask other than start or completion
+    FS_RC_NAME_TAKEN = 124,    // the new name belongs to another file space
+    FS_RC_FS_UNKNOWN = 133,    // the file space to update is not known to the server
 };
 
 // Registers or refreshes the file space of spec under record->fsName. On success record holds the server's

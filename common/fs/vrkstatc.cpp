@@ -126,8 +126,7 @@ void establishShrMem()
 void forkVrkstat(const char *programPath)
 {
     struct sigaction current {};
-    if (sigaction(SIGCHLD, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-        current.sa_handler == SIG_DFL)
+    if (sigaction(SIGCHLD, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL)
         psChildInstallHandler();
 
     char idText[16];
@@ -161,7 +160,9 @@ int WaitForstatFS(vrkstatBlock_t *shared, int seconds)
     for (;;) {
         struct timespec now {};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        struct timespec left {deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+        struct timespec left {
+            deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec
+        };
         if (left.tv_nsec < 0) {
             left.tv_nsec += 1000000000L;
             --left.tv_sec;

@@ -40,13 +40,13 @@ constexpr size_t VRKSTAT_PATH_SIZE = 1024;
 
 // The shared block, made by the client; native byte order, both processes run on the same machine.
 struct vrkstatBlock_t {
-    int32_t semId;              // semaphore set (-1 until it exists)
-    int32_t kind;               // request kind 0 to 3
-    uint32_t argument;          // the caller's argument, not used by the helper
-    int32_t err;                // errno after the call (0 after a successful one)
-    int32_t rc;                 // the call's result (0 or -1); -1 also when the helper could not be started
-    struct sembuf waitAnswer;   // semaphore ANSWER, operation 0: wait until it is 0
-    struct sembuf waitRequest;  // semaphore REQUEST, operation 0
+    int32_t semId;             // semaphore set (-1 until it exists)
+    int32_t kind;              // request kind 0 to 3
+    uint32_t argument;         // the caller's argument, not used by the helper
+    int32_t err;               // errno after the call (0 after a successful one)
+    int32_t rc;                // the call's result (0 or -1); -1 also when the helper could not be started
+    struct sembuf waitAnswer;  // semaphore ANSWER, operation 0: wait until it is 0
+    struct sembuf waitRequest; // semaphore REQUEST, operation 0
     unsigned char result[VRKSTAT_RESULT_SIZE]; // struct statvfs or struct stat
     char path[VRKSTAT_PATH_SIZE];              // NUL-terminated
 };

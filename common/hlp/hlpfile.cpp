@@ -54,10 +54,7 @@ void releaseHelp()
     helpIsNotInitialized = 1;
 }
 
-bool readExactly(FILE *file, unsigned char *buffer, size_t length)
-{
-    return fread(buffer, 1, length, file) == length;
-}
+bool readExactly(FILE *file, unsigned char *buffer, size_t length) { return fread(buffer, 1, length, file) == length; }
 
 // The program directory with a final "/": from the options object, else VRK_DIR, else the default.
 std::string baseDirectory()

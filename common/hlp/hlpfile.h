@@ -39,9 +39,9 @@ extern FILE *helpfile;
 extern hlpLink_t *linkdir;    // L records
 extern hlpTocEntry_t *tocptr; // T entries
 extern uint16_t HelpLineWidth;
-extern uint16_t HelpIndexCount; // entries of kind 1
-extern uint16_t *HelpIndex;     // HelpIndexCount entry indexes: the help menu in file order
-extern uint32_t HelpTextLines;  // line count of the topic text read last
+extern uint16_t HelpIndexCount;  // entries of kind 1
+extern uint16_t *HelpIndex;      // HelpIndexCount entry indexes: the help menu in file order
+extern uint32_t HelpTextLines;   // line count of the topic text read last
 extern int helpIsNotInitialized; // 1 until the file has been opened and read once
 
 // Locates, opens and reads the help file ("vrkig.hlp" for kind 2, else "vrkc.hlp") and builds the menu

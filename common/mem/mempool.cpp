@@ -29,16 +29,25 @@ struct PoolEntry {
     PoolChunk *chunks;    // most free space first; ends at ListSentry
     PoolEntry *nextFree;
     uint32_t shared;
-    int32_t shmId;        // -1 until a shared pool has its segment
+    int32_t shmId; // -1 until a shared pool has its segment
     uint32_t exhausted;
     int32_t handle;
 };
 
 // Message numbers of this unit.
 enum : unsigned {
-    MSG_NO_TABLE = 21150, MSG_CREATED = 21151, MSG_NO_HANDLE = 21152, MSG_DESTROY_BAD = 21153,
-    MSG_DESTROY = 21154, MSG_ALLOC_SIZE = 21155, MSG_BAD_HANDLE = 21156, MSG_ALLOC_NOMEM = 21157,
-    MSG_ALLOC_OK = 21158, MSG_STRDUP_NOMEM = 21159, MSG_STAT_HEAD = 21161, MSG_STAT_CHUNK = 21162,
+    MSG_NO_TABLE = 21150,
+    MSG_CREATED = 21151,
+    MSG_NO_HANDLE = 21152,
+    MSG_DESTROY_BAD = 21153,
+    MSG_DESTROY = 21154,
+    MSG_ALLOC_SIZE = 21155,
+    MSG_BAD_HANDLE = 21156,
+    MSG_ALLOC_NOMEM = 21157,
+    MSG_ALLOC_OK = 21158,
+    MSG_STRDUP_NOMEM = 21159,
+    MSG_STAT_HEAD = 21161,
+    MSG_STAT_CHUNK = 21162,
     MSG_STAT_TOTAL = 21163,
 };
 

@@ -44,8 +44,8 @@ static_assert(VR_SEG_SIZE + sizeof(CBlkHead) <= UINT16_MAX); // prevFree holds a
 constexpr int32_t HDR = sizeof(CBlkHead);
 constexpr int32_t FULL_BLOCK = VR_SEG_SIZE + HDR; // the single free block of an empty segment
 constexpr int FB_CLASSES = 128;
-constexpr int FB_EXACT = 96;          // classes below this hold one size each
-constexpr int32_t FB_RANGE = 2048;    // width of each class from FB_EXACT up
+constexpr int FB_EXACT = 96;       // classes below this hold one size each
+constexpr int32_t FB_RANGE = 2048; // width of each class from FB_EXACT up
 constexpr int32_t FB_HEAD_SIZE = 0x7FFFFFFF;
 constexpr int SEG_MIN_COUNT = 2;
 
@@ -99,9 +99,9 @@ static int CheckLevel, CheckCount;
     fflush(nullptr);
     abort();
 }
-#define memAssert(cond) \
-    do { \
-        if (__builtin_expect(!(cond), 0)) memAssertFail(#cond, __FILE__, __LINE__); \
+#define memAssert(cond)                                                                                                \
+    do {                                                                                                               \
+        if (__builtin_expect(!(cond), 0)) memAssertFail(#cond, __FILE__, __LINE__);                                    \
     } while (0)
 
 // The paths every allocation and free takes are inlined into the interface functions; reports and
@@ -410,7 +410,7 @@ static HOT void VrkBlockFree(void *ptr)
     memAssert(CB_PREVFREE(bn) == 0);
     bool filed = false;
     if (FB_PREVFREE(blkP) != 0) {
-        memAssert(CB_HDRP((char *) blkP - FB_PREVFREE(blkP))->bSize == FB_PREVFREE(blkP));
+        memAssert(CB_HDRP((char *)blkP - FB_PREVFREE(blkP))->bSize == FB_PREVFREE(blkP));
         char *before = blkP - FB_PREVFREE(blkP);
         size += FB_PREVFREE(blkP);
         FB_MAGIC(blkP) = 0; // an absorbed header must never again read as a block
@@ -420,7 +420,7 @@ static HOT void VrkBlockFree(void *ptr)
         FB_MAGIC(blkP) = FB_MAGVAL;
     }
     if (FB_SIZE(bn) > 0) {
-        memAssert(CB_HDRP((char *) bn + FB_SIZE(bn))->prevFree == FB_SIZE(bn));
+        memAssert(CB_HDRP((char *)bn + FB_SIZE(bn))->prevFree == FB_SIZE(bn));
         fbHashDel(blockAt(bn));
         size += FB_SIZE(bn);
         FB_MAGIC(bn) = 0;
@@ -589,8 +589,8 @@ static void VrkSegDump(char *first, bool dumpBusy, bool dumpFree)
             size_t bs = static_cast<size_t>(-static_cast<int64_t>(FB_SIZE(b)));
             if (FB_MAGIC(b) != CB_MAGVAL) magicOverwritten();
             if (detail)
-                trPrintf(__FILE__, __LINE__, "\t\tBusy block at %p(%p): size %6ld bytes.\n", static_cast<void *>(b + HDR),
-                         static_cast<void *>(b), static_cast<long>(bs));
+                trPrintf(__FILE__, __LINE__, "\t\tBusy block at %p(%p): size %6ld bytes.\n",
+                         static_cast<void *>(b + HDR), static_cast<void *>(b), static_cast<long>(bs));
             memAssert(bs <= (VR_SEG_SIZE + sizeof(CBlkHead)));
             if (detail && dumpBusy) VrkBlockDump(reinterpret_cast<unsigned char *>(b + HDR), bs - HDR);
             TotalAlloced += static_cast<long>(bs);
@@ -690,8 +690,8 @@ static void endCall()
 static COLD void *vrkMallocTraced(int32_t size, const char *file, int line)
 {
     if (size <= 0) {
-        trLogPrintf(__FILE__, __LINE__, TR_MEMORY, "Wrong Alloc call: Size %ld File %s Line %d\n", static_cast<long>(size),
-                    fileText(file), line);
+        trLogPrintf(__FILE__, __LINE__, TR_MEMORY, "Wrong Alloc call: Size %ld File %s Line %d\n",
+                    static_cast<long>(size), fileText(file), line);
         return nullptr;
     }
     SrcFile = fileText(file);
@@ -747,8 +747,8 @@ void *vrkRealloc(void *ptr, int32_t size, const char *file, int line)
         return nullptr;
     }
     if (!ptr) {
-        trLogPrintf(__FILE__, __LINE__, TR_MEMORY, "Attempt to realloc NULL pointer. File %s Line %d\n",
-                    fileText(file), line);
+        trLogPrintf(__FILE__, __LINE__, TR_MEMORY, "Attempt to realloc NULL pointer. File %s Line %d\n", fileText(file),
+                    line);
         return vrkMalloc(size, file, line);
     }
     switch (VrkCheckPtr(ptr)) {
@@ -760,8 +760,7 @@ void *vrkRealloc(void *ptr, int32_t size, const char *file, int line)
         trLogPrintf(__FILE__, __LINE__, TR_MEMORY, "Attempt to realloc free pointer. Addr %p, File %s, Line %d\n", ptr,
                     fileText(file), line);
         return vrkMalloc(size, file, line);
-    default:
-        break;
+    default: break;
     }
     SrcFile = fileText(file);
     SrcLine = line;
@@ -769,8 +768,7 @@ void *vrkRealloc(void *ptr, int32_t size, const char *file, int line)
     if (!nptr)
         trLogPrintf(__FILE__, __LINE__, TR_MEMORY, "Realloc failed: Old addr %p New Size %ld File %s Line %d\n", ptr,
                     static_cast<long>(size), fileText(file), line);
-    else
-        memAssert(IsAligned(nptr));
+    else memAssert(IsAligned(nptr));
     if (Trace[TR_MEMORY])
         trPrintf(__FILE__, __LINE__, "VRKEM(r+) naddr %p oaddr %p nsize %ld File %s Line %d\n", nptr, ptr,
                  static_cast<long>(size), fileText(file), line);
@@ -797,8 +795,7 @@ static COLD void vrkFreeChecked(void *ptr, const char *file, int line)
                         "Attempt to free pointer to a free block. Addr %p, File %s, Line %d\n", ptr, fileText(file),
                         line);
             return;
-        default:
-            break;
+        default: break;
         }
     }
     SrcFile = fileText(file);
@@ -826,8 +823,9 @@ char *vrkStrdup(const char *str, const char *file, int line)
         trPrintf(__FILE__, __LINE__, "Wrong Strdup call: String length is 0. File %s Line %d\n", fileText(file), line);
     SrcFile = fileText(file);
     SrcLine = line;
-    auto *copy = len < static_cast<size_t>(INT32_MAX) ? static_cast<char *>(VrkBlockAlloc(static_cast<int32_t>(len + 1)))
-                                                      : nullptr;
+    auto *copy = len < static_cast<size_t>(INT32_MAX)
+                     ? static_cast<char *>(VrkBlockAlloc(static_cast<int32_t>(len + 1)))
+                     : nullptr;
     if (copy) {
         memcpy(copy, str, len + 1);
         if (Trace[TR_MEMORY])

@@ -41,15 +41,15 @@ void vrkNativeFree(void *ptr);
 //     32 bytes, so the data that follows is aligned as well.
 // The size classes keep their rule with the 16-byte step: one exact size per class below class 96
 // (32 to 1536 bytes), then 2048-byte ranges; class 127 also takes every larger block.
-constexpr int32_t VR_SEG_SIZE = 65384;               // largest payload served from a segment
-constexpr uint16_t FB_MAGVAL = 0x5386;               // magic of a free block
-constexpr uint16_t CB_MAGVAL = 0x3917;               // magic of a block in use, direct block, end mark
-constexpr int32_t EMark = INT32_MIN;                 // bSize of a segment's end mark (bit pattern 0x80000000)
-constexpr int32_t VRK_MEM_ALIGN = 16;                // alignment of every data address and block size
-constexpr int32_t VRK_MIN_BLOCK = 32;                // smallest block: header and two links, aligned
-constexpr int32_t VRK_SEG_HEAD = 24;                 // segment links and padding before the first block
-constexpr int32_t VRK_DIR_HEAD = 32;                 // direct-block head in front of the caller's data
-constexpr int32_t VRK_SEG_ALLOC = VRK_SEG_HEAD + VR_SEG_SIZE + 8 + 8;  // one system allocation per segment
+constexpr int32_t VR_SEG_SIZE = 65384; // largest payload served from a segment
+constexpr uint16_t FB_MAGVAL = 0x5386; // magic of a free block
+constexpr uint16_t CB_MAGVAL = 0x3917; // magic of a block in use, direct block, end mark
+constexpr int32_t EMark = INT32_MIN;   // bSize of a segment's end mark (bit pattern 0x80000000)
+constexpr int32_t VRK_MEM_ALIGN = 16;  // alignment of every data address and block size
+constexpr int32_t VRK_MIN_BLOCK = 32;  // smallest block: header and two links, aligned
+constexpr int32_t VRK_SEG_HEAD = 24;   // segment links and padding before the first block
+constexpr int32_t VRK_DIR_HEAD = 32;   // direct-block head in front of the caller's data
+constexpr int32_t VRK_SEG_ALLOC = VRK_SEG_HEAD + VR_SEG_SIZE + 8 + 8; // one system allocation per segment
 
 // The header in front of every block (machine byte order).
 struct CBlkHead {

@@ -24,10 +24,8 @@ void nlSetFatalCleanUp(int (*cleanUp)()) { fatalCleanUp = cleanUp; }
 
 [[noreturn]] static void fatalExit()
 {
-    if (fatalCleanUp)
-        fatalCleanUp();
-    else
-        destroyNlsGlobalObject();
+    if (fatalCleanUp) fatalCleanUp();
+    else destroyNlsGlobalObject();
     exit(1);
 }
 
@@ -58,7 +56,7 @@ static int openRegular(const char *name, int flags)
 static int openLogFile(const char *name, int flags)
 {
     int fd = openRegular(name, flags | O_CREAT);
-    if (fd >= 0) (void)fchmod(fd, 0666);   // fails harmlessly on another user's log
+    if (fd >= 0) (void)fchmod(fd, 0666); // fails harmlessly on another user's log
     return fd;
 }
 
@@ -107,10 +105,8 @@ enum class Report { StdErr, Output };
 
 static void report(Report where, const char *text)
 {
-    if (where == Report::StdErr)
-        fputs(text, stderr);
-    else
-        nlOutput(NL_SEV_E, text);
+    if (where == Report::StdErr) fputs(text, stderr);
+    else nlOutput(NL_SEV_E, text);
 }
 
 // Refuses to write through a symbolic link. Returns when the name is no link (or does not exist); otherwise
@@ -119,7 +115,7 @@ static void checkNotLink(const char *name, const char *what, Report where, void 
 {
     struct stat st;
     if (lstat(name, &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return;   // no such file: nothing to refuse
+        if (errno == ENOENT || errno == ENOTDIR) return; // no such file: nothing to refuse
         char text[PATH_MAX + 64];
         snprintf(text, sizeof text, "Error doing lstat on %s", name);
         perror(text);
@@ -337,10 +333,8 @@ int ErrorLogPrune()
         struct stat st;
         if (stat(saveName, &st) == 0 && st.st_size < 8) {
             int rc = remove(saveName);
-            if (rc == 0)
-                TRACE(TR_GENERAL, "Empty prune log deleted from directory\n");
-            else
-                TRACE(TR_GENERAL, "Couldn't remove empty pruned error log. rc = %d\n", rc);
+            if (rc == 0) TRACE(TR_GENERAL, "Empty prune log deleted from directory\n");
+            else TRACE(TR_GENERAL, "Couldn't remove empty pruned error log. rc = %d\n", rc);
         }
     }
     // A short copy (disk full) must not replace the log, nor may lines be dropped that were not saved.

@@ -8,9 +8,9 @@
 // Results of LogMsg besides the count of characters written.
 enum { NL_RC_LOG_OPEN = 620, NL_RC_LOG_WRITE = 621, NL_RC_LOG_NONAME = 622 };
 
-int LogMsg(const char *text);        // -> characters written, 0 when logging is off, or NL_RC_LOG_*
-int LogSchedMsg(const char *text);   // -> 0, or 1 when the schedule log cannot be opened
-int ErrorLogPrune();                 // -> 0, or -1 when the error log cannot be read
+int LogMsg(const char *text);      // -> characters written, 0 when logging is off, or NL_RC_LOG_*
+int LogSchedMsg(const char *text); // -> 0, or 1 when the schedule log cannot be opened
+int ErrorLogPrune();               // -> 0, or -1 when the error log cannot be read
 
 // The sorting of a log's lines that both pruners share. Lines are read in pieces of at most 511 characters; a
 // piece whose first 10 characters parse as a date in the current format is dated. A dated piece younger than

@@ -24,10 +24,8 @@ nlsPrivData_t *nlPrivData() { return NlsGlobalObject.nlsPrivDataP; }
 void nlOutput(unsigned severity, const char *text)
 {
     nlOutputFunc_t fn = severity < NL_NUM_OUTPUTS ? NlsGlobalObject.output[severity] : nullptr;
-    if (fn)
-        fn(text);
-    else
-        fputs(text, stdout);
+    if (fn) fn(text);
+    else fputs(text, stdout);
 }
 
 // A built-in text (the repository itself is at fault): formatted into the message buffer, shown with
@@ -70,7 +68,10 @@ void destroyNlsInstanceData(nlsPrivData_t *pd)
     VRK_FREE(pd);
 }
 
-static int traceShowMessage(unsigned msgno, va_list args) { return nlvfprintf(stdout, static_cast<uint16_t>(msgno), args); }
+static int traceShowMessage(unsigned msgno, va_list args)
+{
+    return nlvfprintf(stdout, static_cast<uint16_t>(msgno), args);
+}
 static void traceShowText(const char *text) { nlOutput(NL_SEV_E, text); }
 
 NlsGlobalObject_t *newNlsGlobalObject(const nlsCallbacks_t *callbacks)
@@ -161,9 +162,9 @@ void FlushNLSCache()
 
 namespace {
 struct ConvSpec {
-    unsigned stars;   // '*' width or precision: integer arguments before the value
-    char length;      // 0, 'h', 'H' (hh), 'l', 'L' (ll), 'z'
-    char conv;        // conversion letter
+    unsigned stars; // '*' width or precision: integer arguments before the value
+    char length;    // 0, 'h', 'H' (hh), 'l', 'L' (ll), 'z'
+    char conv;      // conversion letter
 };
 }
 
@@ -309,8 +310,8 @@ static uint16_t ReadIndex(uint16_t msgno)
             builtinError("KVL0106E ReadIndex: Message index not found for message %u.\n", msgno);
         } else {
             clearerr(pd->repos);
-            builtinError("KVL0105E ReadIndex: Error trying to read index for message %u from repository '%s'.\n",
-                         msgno, pd->reposName);
+            builtinError("KVL0105E ReadIndex: Error trying to read index for message %u from repository '%s'.\n", msgno,
+                         pd->reposName);
         }
         return 0;
     }
@@ -340,8 +341,8 @@ static nlsMsg_t *sbcsReadMsg(uint16_t msgno, uint16_t record)
         unsigned char hdr[2];
         if (fread(hdr, 1, 2, f) != 2) {
             clearerr(f);
-            builtinError("KVL0107E ReadMsg: Error trying to read header for message %u from repository '%s'.\n",
-                         msgno, pd->reposName);
+            builtinError("KVL0107E ReadMsg: Error trying to read header for message %u from repository '%s'.\n", msgno,
+                         pd->reposName);
             return nullptr;
         }
         unsigned header = GetTwo(hdr);
@@ -353,7 +354,8 @@ static nlsMsg_t *sbcsReadMsg(uint16_t msgno, uint16_t record)
             if (fread(response, 1, r, f) != r) {
                 clearerr(f);
                 builtinError("KVL0119E ReadMsg: Error trying to read response string for message %u from "
-                             "repository '%s'.\n", msgno, pd->reposName);
+                             "repository '%s'.\n",
+                             msgno, pd->reposName);
                 return nullptr;
             }
             response[r] = '\0';
@@ -380,8 +382,9 @@ static nlsMsg_t *sbcsReadMsg(uint16_t msgno, uint16_t record)
     // A text the formatter could not handle safely counts as unreadable.
     size_t prefix = severity >= NL_SEV_K ? NL_PREFIX_LEN : 0;
     Ordered ordered;
-    bool ok = len == prefix || (text[prefix] != '\0' ? strlen(text + prefix) == len - prefix && printfFormOk(text + prefix)
-                                                     : parseOrdered(text + prefix, len - prefix, &ordered));
+    bool ok = len == prefix ||
+              (text[prefix] != '\0' ? strlen(text + prefix) == len - prefix && printfFormOk(text + prefix)
+                                    : parseOrdered(text + prefix, len - prefix, &ordered));
     if (!ok) {
         builtinError("KVL0108E ReadMsg: Error trying to read text for message %u from repository '%s'.\n", msgno,
                      pd->reposName);
@@ -451,12 +454,9 @@ int nlinit(const char *reposName, uint32_t cacheCapacity, const char *errorLogNa
     if (!pd) return 0;
     NlsGlobalObject.oemLogMsgs = trTestVec[TEST_OEMLOGMSGS].set ? 1 : 0;
     NlsGlobalObject.reposToAnsi = trTestVec[TEST_ANSINLSREPOS].set ? 0 : 1;
-    if (trTestVec[TEST_OEMDISPLAY].set)
-        NlsGlobalObject.oemDisplay = 1;
-    else if (trTestVec[TEST_ANSIDISPLAY].set)
-        NlsGlobalObject.oemDisplay = 0;
-    else
-        NlsGlobalObject.oemDisplay = nlsOptGetClientType() <= 1 ? 1 : 0;
+    if (trTestVec[TEST_OEMDISPLAY].set) NlsGlobalObject.oemDisplay = 1;
+    else if (trTestVec[TEST_ANSIDISPLAY].set) NlsGlobalObject.oemDisplay = 0;
+    else NlsGlobalObject.oemDisplay = nlsOptGetClientType() <= 1 ? 1 : 0;
 
     snprintf(pd->reposName, sizeof pd->reposName, "%s", reposName ? reposName : "");
     pd->cacheCapacity = cacheCapacity;
@@ -818,10 +818,8 @@ void nlapimsg(uint16_t msgno, char *buf)
             i += std::min(drop, len - i);
             continue;
         }
-        if ((c == '.' || c == ' ') && out > 0 && buf[out - 1] == ' ')
-            buf[out - 1] = static_cast<char>(c);
-        else
-            buf[out++] = static_cast<char>(c);
+        if ((c == '.' || c == ' ') && out > 0 && buf[out - 1] == ' ') buf[out - 1] = static_cast<char>(c);
+        else buf[out++] = static_cast<char>(c);
         i++;
     }
     buf[out] = '\0';
@@ -831,8 +829,7 @@ void nlapimsg(uint16_t msgno, char *buf)
 // Event inserts
 
 // Appends one insert item {u16 value length + 4, u16 kind, value}; false when it does not fit.
-static bool nlInsertItem(unsigned char **bufPtr, const unsigned char *end, int kind, uint32_t number,
-                         const char *text)
+static bool nlInsertItem(unsigned char **bufPtr, const unsigned char *end, int kind, uint32_t number, const char *text)
 {
     size_t valueLen;
     switch (kind) {
@@ -884,7 +881,11 @@ static bool printfItems(const char *text, va_list args, unsigned char **p, const
             ok = nlInsertItem(p, end, NL_ITEM_STRING, 0, shown);
             break;
         }
-        case 'e': case 'E': case 'f': case 'g': case 'G': (void)va_arg(args, double); continue;
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'g':
+        case 'G': (void)va_arg(args, double); continue;
         default: {
             unsigned long long v;
             if (spec.length == 'L') v = va_arg(args, unsigned long long);
@@ -963,7 +964,8 @@ int nlLogPrintf(nlEventCtrl_t *ctrl, unsigned char *buf, int avail, va_list args
         const char *body = msg->text + prefix;
         Ordered o;
         if (fits && msg->textLen > prefix && body[0] == '\0') {
-            if (parseOrdered(body, msg->textLen - prefix, &o)) fits = orderedItems(o, walk, &p, end, &ctrl->insertCount);
+            if (parseOrdered(body, msg->textLen - prefix, &o))
+                fits = orderedItems(o, walk, &p, end, &ctrl->insertCount);
         } else if (fits) {
             fits = printfItems(body, walk, &p, end, &ctrl->insertCount);
         }

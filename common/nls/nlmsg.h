@@ -18,15 +18,22 @@ enum { NL_MSG_MAX = 3584, NL_PREFIX_LEN = 9 };
 
 // Results of nlinit.
 enum {
-    NL_RC_OPEN = 610,         // the repository cannot be opened
-    NL_RC_HEADER = 611,       // its control record cannot be read
-    NL_RC_CONTROL = 612,      // the control record does not begin with "V3R1"
-    NL_RC_NUMBERFMT = 615,    // the default number format is outside 1 to 6
+    NL_RC_OPEN = 610,      // the repository cannot be opened
+    NL_RC_HEADER = 611,    // its control record cannot be read
+    NL_RC_CONTROL = 612,   // the control record does not begin with "V3R1"
+    NL_RC_NUMBERFMT = 615, // the default number format is outside 1 to 6
 };
 
 // Severity codes of the repository; 3 to 7 print with the "KVL%04u%c " prefix, 5 to 7 also go to the error log.
 enum nlSeverity_t : uint8_t {
-    NL_SEV_Z = 0, NL_SEV_T = 1, NL_SEV_R = 2, NL_SEV_K = 3, NL_SEV_I = 4, NL_SEV_W = 5, NL_SEV_E = 6, NL_SEV_S = 7
+    NL_SEV_Z = 0,
+    NL_SEV_T = 1,
+    NL_SEV_R = 2,
+    NL_SEV_K = 3,
+    NL_SEV_I = 4,
+    NL_SEV_W = 5,
+    NL_SEV_E = 6,
+    NL_SEV_S = 7
 };
 enum { NL_NUM_OUTPUTS = 9 };
 
@@ -34,25 +41,25 @@ enum { NL_NUM_OUTPUTS = 9 };
 typedef int (*nlOutputFunc_t)(const char *text);
 
 struct nlsCallbacks_t {
-    nlOutputFunc_t output[NL_NUM_OUTPUTS];   // severity codes 0 to 8
+    nlOutputFunc_t output[NL_NUM_OUTPUTS]; // severity codes 0 to 8
 };
 
 struct nlsPrivData_t;
 
 // The NLS global object; member order follows its word numbers.
 struct NlsGlobalObject_t {
-    uint32_t reserved[11];                   // words 0-10: not used by the client core
-    uint32_t schedLogCopy;                   // 11: 1 = nlprintf, nlfprintf, nlLogPrintf also write the schedule log
-    uint32_t outputOff;                      // 12: nonzero = the quiet calls produce nothing
-    uint32_t numberFmtSet;                   // 13: nlinit leaves the number format alone
-    uint32_t dateFmtSet;                     // 14: ... the date format
-    uint32_t timeFmtSet;                     // 15: ... the time format
-    nlOutputFunc_t output[NL_NUM_OUTPUTS];   // 16-24
-    nlsInfo_t *nlsInfo;                      // 25: the NLS information object
-    uint32_t oemLogMsgs;                     // 26: test flag OEMLOGMSGS given
-    uint32_t reposToAnsi;                    // 27: repository text converted from OEM to ANSI
-    uint32_t oemDisplay;                     // 28
-    nlsPrivData_t *nlsPrivDataP;             // 29: the message layer's private data
+    uint32_t reserved[11];                 // words 0-10: not used by the client core
+    uint32_t schedLogCopy;                 // 11: 1 = nlprintf, nlfprintf, nlLogPrintf also write the schedule log
+    uint32_t outputOff;                    // 12: nonzero = the quiet calls produce nothing
+    uint32_t numberFmtSet;                 // 13: nlinit leaves the number format alone
+    uint32_t dateFmtSet;                   // 14: ... the date format
+    uint32_t timeFmtSet;                   // 15: ... the time format
+    nlOutputFunc_t output[NL_NUM_OUTPUTS]; // 16-24
+    nlsInfo_t *nlsInfo;                    // 25: the NLS information object
+    uint32_t oemLogMsgs;                   // 26: test flag OEMLOGMSGS given
+    uint32_t reposToAnsi;                  // 27: repository text converted from OEM to ANSI
+    uint32_t oemDisplay;                   // 28
+    nlsPrivData_t *nlsPrivDataP;           // 29: the message layer's private data
 };
 
 extern NlsGlobalObject_t NlsGlobalObject;
@@ -72,31 +79,35 @@ void destroyNlsInstanceData(nlsPrivData_t *data);
 int nlinit(const char *reposName, uint32_t cacheCapacity, const char *errorLogName, int reserved = 0);
 void nlterm();
 void nlResetErrorLogName(const char *name);
-void SetMsgLoggingMode(int mode);   // 0 stops all writing to the error and schedule logs
-int nlresponse(uint16_t msgno, char *buf);   // -> 0 with the answers (up to 7 and a zero) in buf, -1 unknown
+void SetMsgLoggingMode(int mode);          // 0 stops all writing to the error and schedule logs
+int nlresponse(uint16_t msgno, char *buf); // -> 0 with the answers (up to 7 and a zero) in buf, -1 unknown
 
 // Output calls. The result is the length of the text after its prefix, 0 for an unknown message. Message
 // numbers are 16 bits; the calls with inserts take them as unsigned, the type va_start needs before "...".
 int nlprintf(unsigned msgno, ...);
-int nlvfprintf(FILE *stream, uint16_t msgno, va_list args);   // va_list form of nlprintf; stream is not used
+int nlvfprintf(FILE *stream, uint16_t msgno, va_list args); // va_list form of nlprintf; stream is not used
 int nlfprintf(FILE *stream, unsigned msgno, ...);
 int nlcprintf(unsigned msgno, ...);
 int nlsprintf(char *buf, unsigned msgno, ...);
 int nlvsprintf(char *buf, uint16_t msgno, va_list args);
-int nlMessage(uint16_t msgno, char *buf, ...);   // -> 0, or -1 (buf "?????" for an unknown message)
-char *nlmessage(unsigned msgno, ...);            // the message buffer; "?????" when unknown; null when output is off
-void nlapimsg(uint16_t msgno, char *buf);        // the stored text without its inserts
+int nlMessage(uint16_t msgno, char *buf, ...); // -> 0, or -1 (buf "?????" for an unknown message)
+char *nlmessage(unsigned msgno, ...);          // the message buffer; "?????" when unknown; null when output is off
+void nlapimsg(uint16_t msgno, char *buf);      // the stored text without its inserts
 
 // Event control record of nlLogPrintf.
 enum : uint8_t {
-    NL_EV_NEWLINE = 0x01, NL_EV_STDOUT = 0x02, NL_EV_ERRORLOG = 0x04, NL_EV_INSERTS = 0x08, NL_EV_OUTPUT = 0x20
+    NL_EV_NEWLINE = 0x01,
+    NL_EV_STDOUT = 0x02,
+    NL_EV_ERRORLOG = 0x04,
+    NL_EV_INSERTS = 0x08,
+    NL_EV_OUTPUT = 0x20
 };
 struct nlEventCtrl_t {
-    uint16_t msgno;        // in
-    uint16_t textLen;      // out: length of the formatted text, prefix included
-    uint8_t severity;      // out: event severity
-    uint8_t insertCount;   // out
-    uint8_t flags;         // in: NL_EV_*
+    uint16_t msgno;      // in
+    uint16_t textLen;    // out: length of the formatted text, prefix included
+    uint8_t severity;    // out: event severity
+    uint8_t insertCount; // out
+    uint8_t flags;       // in: NL_EV_*
 };
 // Event insert item kinds.
 enum { NL_ITEM_CHAR = 1, NL_ITEM_SHORT = 2, NL_ITEM_LONG = 3, NL_ITEM_STRING = 5 };

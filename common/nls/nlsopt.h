@@ -4,11 +4,11 @@
 #pragma once
 #include <cstdint>
 
-int nlsOptGetDateFormat();                  // DATEFORMAT, 0-5 (0 at start)
+int nlsOptGetDateFormat(); // DATEFORMAT, 0-5 (0 at start)
 void nlsOptSetDateFormat(int value);
-int nlsOptGetTimeFormat();                  // TIMEFORMAT, 0-4 (0 at start)
+int nlsOptGetTimeFormat(); // TIMEFORMAT, 0-4 (0 at start)
 void nlsOptSetTimeFormat(int value);
-int nlsOptGetNumberFormat();                // NUMBERFORMAT, 1-6 (0 until set)
+int nlsOptGetNumberFormat(); // NUMBERFORMAT, 1-6 (0 until set)
 void nlsOptSetNumberFormat(int value);
 
 // ERRORLOGRETENTION: days (10000 = no pruning) and disposition 'D' (discard) or 'S' (save).

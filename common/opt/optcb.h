@@ -3,9 +3,9 @@
 #pragma once
 #include "common/opt/opttable.h"
 
-#define OPT_CALLBACK(name)                                                                                  \
-    int name(optionObject *object, char *valueText, char *token, uint32_t lineNumber,                      \
-             const optionTableEntry *row, uint32_t store, uint8_t source)
+#define OPT_CALLBACK(name)                                                                                             \
+    int name(optionObject *object, char *valueText, char *token, uint32_t lineNumber, const optionTableEntry *row,     \
+             uint32_t store, uint8_t source)
 
 OPT_CALLBACK(optGeneralCallBack);
 OPT_CALLBACK(optDomainCallBack);

@@ -246,15 +246,11 @@ void optDisplay(optionObject *object)
             any = true;
         }
     }
-    if (any)
-        trPrint("\n");
-    else
-        trPrint("   NONE\n");
+    if (any) trPrint("\n");
+    else trPrint("   NONE\n");
 
-    if (wasOn || object->privP->clitype == CLIENT_SPACEMGT)
-        trQuery();
-    else
-        trStopTracing();
+    if (wasOn || object->privP->clitype == CLIENT_SPACEMGT) trQuery();
+    else trStopTracing();
 }
 
 void optDispInclExclList(optionObject *object, char *testPattern)
@@ -293,48 +289,86 @@ void optDispInclExclList(optionObject *object, char *testPattern)
 namespace {
 
 constexpr const char *typeNames[optValueTypeCount] = {
-    "vrInt8Type",    "vrUint8Type",        "vrInt16Type",         "vrUint16Type",       "vrInt32Type",
-    "vrUint32Type",  "vrBoolType",         "charType",            "uCharType",          "charPtrType",
-    "OptInclExclPtrType", "FSnameEntryPtrType", "DomainEntryPtrType", "OptDirExclPtrType", "enumType",
-    "OptionErrorNodePtrType", "pmMgmtClassPtrType", "nwPasswordEntryPtrType"};
+    "vrInt8Type",         "vrUint8Type",           "vrInt16Type",        "vrUint16Type",
+    "vrInt32Type",        "vrUint32Type",          "vrBoolType",         "charType",
+    "uCharType",          "charPtrType",           "OptInclExclPtrType", "FSnameEntryPtrType",
+    "DomainEntryPtrType", "OptDirExclPtrType",     "enumType",           "OptionErrorNodePtrType",
+    "pmMgmtClassPtrType", "nwPasswordEntryPtrType"};
 
 const char *ruleName(uint32_t rule)
 {
-    static constexpr const char *names[] = {
-        "ruleNone",           "ruleToggle",         "ruleNotNull",       "ruleStringLength",  "ruleIsDigit",
-        "",                   "ruleMinMax",         "ruleDefMinMax",     "ruleQuotedStringLength",
-        "ruleAlphaNumeric",   "ruleAbsolutePath",   "ruleFunction",      "ruleDialMode",      "ruleCommMethod",
-        "ruleFormat",         "ruleIpxAddress",     "ruleIpxSocket",     "ruleHostCommand",   "ruleTcpBufferSize",
-        "rulePasswordAccess", "ruleIncludeExclude", "ruleShortOptForm",  "",                  "ruleAllLocal",
-        "ruleErrorLogName",   "ruleOptFile",        "ruleLast"};
+    static constexpr const char *names[] = {"ruleNone",
+                                            "ruleToggle",
+                                            "ruleNotNull",
+                                            "ruleStringLength",
+                                            "ruleIsDigit",
+                                            "",
+                                            "ruleMinMax",
+                                            "ruleDefMinMax",
+                                            "ruleQuotedStringLength",
+                                            "ruleAlphaNumeric",
+                                            "ruleAbsolutePath",
+                                            "ruleFunction",
+                                            "ruleDialMode",
+                                            "ruleCommMethod",
+                                            "ruleFormat",
+                                            "ruleIpxAddress",
+                                            "ruleIpxSocket",
+                                            "ruleHostCommand",
+                                            "ruleTcpBufferSize",
+                                            "rulePasswordAccess",
+                                            "ruleIncludeExclude",
+                                            "ruleShortOptForm",
+                                            "",
+                                            "ruleAllLocal",
+                                            "ruleErrorLogName",
+                                            "ruleOptFile",
+                                            "ruleLast"};
     return rule < sizeof names / sizeof names[0] && names[rule][0] ? names[rule] : "unknown";
 }
 
 const char *transformName(uint32_t transform)
 {
-    static constexpr const char *names[] = {
-        "transformNone", "transformBaudRate", "transformDialMode", "transformFileSize", "transformKilobyteToByte",
-        "transformModeName", "transformFullSpace", "transformTcpWindowSize", "transformReplace",
-        "transformScheduleCmd", "transformNoUpper", "transformTraceFileLength", "transformDateFormat",
-        "transformNumberFormat", "transformTimeFormat", "transformPhoneNumber", "transformQuietVerbose",
-        "transformSchedCompleteAction", "transformSchedMode", "transformTestFlag", "transformTraceFlag",
-        "transformTraceFile", "transformErrorLog", "", "transformNwIgnoreCompressBit", "transformLast"};
+    static constexpr const char *names[] = {"transformNone",
+                                            "transformBaudRate",
+                                            "transformDialMode",
+                                            "transformFileSize",
+                                            "transformKilobyteToByte",
+                                            "transformModeName",
+                                            "transformFullSpace",
+                                            "transformTcpWindowSize",
+                                            "transformReplace",
+                                            "transformScheduleCmd",
+                                            "transformNoUpper",
+                                            "transformTraceFileLength",
+                                            "transformDateFormat",
+                                            "transformNumberFormat",
+                                            "transformTimeFormat",
+                                            "transformPhoneNumber",
+                                            "transformQuietVerbose",
+                                            "transformSchedCompleteAction",
+                                            "transformSchedMode",
+                                            "transformTestFlag",
+                                            "transformTraceFlag",
+                                            "transformTraceFile",
+                                            "transformErrorLog",
+                                            "",
+                                            "transformNwIgnoreCompressBit",
+                                            "transformLast"};
     return transform < sizeof names / sizeof names[0] && names[transform][0] ? names[transform] : "unknown";
 }
 
-constexpr const char *clientBitNames[] = {"CLIENT_BACKUP",   "CLIENT_ADMIN",      "CLIENT_GUIBACKUP",
-                                          "CLIENT_GUIADMIN", "CLIENT_GUISCHED",   "CLIENT_SPACEMGT",
-                                          "CLIENT_API",      "CLIENT_DICAD",      "CLIENT_DIAGENT"};
+constexpr const char *clientBitNames[] = {"CLIENT_BACKUP",   "CLIENT_ADMIN",    "CLIENT_GUIBACKUP",
+                                          "CLIENT_GUIADMIN", "CLIENT_GUISCHED", "CLIENT_SPACEMGT",
+                                          "CLIENT_API",      "CLIENT_DICAD",    "CLIENT_DIAGENT"};
 constexpr const char *modeBitNames[] = {"VALID_COMBINED", "VALID_SYSTEM", "VALID_USER", "VALID_INCLEXCL",
                                         "VALID_DFSINCLEXCL"};
 
 void printEnvironment(FILE *stream, uint32_t mask)
 {
     fprintf(stream, "environment { ");
-    if (mask == ENV_ANY)
-        fprintf(stream, "ENV_ANY ");
-    else if (mask & ENV_LARGEBUFFERS)
-        fprintf(stream, "ENV_LARGEBUFFERS ");
+    if (mask == ENV_ANY) fprintf(stream, "ENV_ANY ");
+    else if (mask & ENV_LARGEBUFFERS) fprintf(stream, "ENV_LARGEBUFFERS ");
     fprintf(stream, "}\n");
 }
 
@@ -399,8 +433,7 @@ void optPrintPrivateData(optionObject *object, FILE *stream)
     fprintf(stream, "\n");
     printEnvironment(stream, p->environment);
     fprintf(stream, "Booleans optionsAllocated %d\n", p->optionsAllocated);
-    fprintf(stream, "GetAllLocal %d gotSpecChars %d hitInclExcl %d\n", p->GetAllLocal, p->gotSpecChars,
-            p->hitInclExcl);
+    fprintf(stream, "GetAllLocal %d gotSpecChars %d hitInclExcl %d\n", p->GetAllLocal, p->gotSpecChars, p->hitInclExcl);
     fprintf(stream, "         gotAllLocal      %d\n", p->gotAllLocal);
     const mxSpecialChars_t &s = p->specialChars;
     fprintf(stream, "specialChars onechar   %d\n", s.single);
@@ -420,57 +453,191 @@ struct dumpField {
     size_t offset;
     size_t size;
 };
-#define DF(label, kind) {#label, kind, offsetof(clientOptions, label), sizeof(clientOptions::label)}
-#define DFN(name, kind, field) {name, kind, offsetof(clientOptions, field), sizeof(clientOptions::field)}
+#define DF(label, kind)                                                                                                \
+    {                                                                                                                  \
+#label, kind, offsetof(clientOptions, label), sizeof(clientOptions::label)                                     \
+    }
+#define DFN(name, kind, field)                                                                                         \
+    {                                                                                                                  \
+        name, kind, offsetof(clientOptions, field), sizeof(clientOptions::field)                                       \
+    }
 
 const dumpField dumpFields[] = {
-    DF(commMethod, D_INT), DF(compression, D_BOOL), DF(compressal, D_BOOL), DF(lanAdapter, D_INT),
-    DF(language, D_TEXT), DF(error_log, D_TEXT), DF(vr_dir, D_TEXT), DF(vr_log, D_TEXT), DF(vr_pw, D_TEXT),
-    DF(machineName, D_TEXT), DF(msgMode, D_INT), DF(pipeName, D_TEXT), DF(netbiosName, D_TEXT),
-    DF(serverbiosName, D_TEXT), DF(netbiosBufSize, D_INT), DF(netbiosTimeout, D_INT), DF(passwordAccess, D_INT),
-    DF(servqueueName, D_TEXT), DF(replace, D_INT), DF(serverName, D_TEXT), DF(defaultServerName, D_TEXT),
-    DF(backupServerName, D_TEXT), DF(archiveServerName, D_TEXT), DF(migrateServerName, D_TEXT),
-    DF(followsym, D_INT), DF(subdir, D_INT), DF(tcpPortNum, D_INT), DF(shmPortNum, D_INT),
-    DF(tcpServerAddr, D_TEXT), DF(tcpWindowSize, D_INT), DF(tcpBuffSize, D_UINT), DF(tcpDebug, D_BOOL),
-    DF(tcpDelay, D_BOOL), DF(ipxSocket, D_TEXT), DF(ipxServerAddress, D_TEXT), DF(ipxServerNet, D_BYTES),
-    DF(ipxServerNode, D_BYTES), DF(ipxServerSock0, D_U8), DF(ipxServerSock1, D_U8), DF(ipxBuffSize, D_UINT),
-    DF(useExtendedDataVerb, D_BOOL), DF(LargeCommBufSize, D_UINT), DF(fileInExList, D_PTR),
-    DF(fsnameList, D_PTR), DF(domainList, D_PTR), DF(client_use, D_TEXT), DF(endTxnWait, D_INT),
-    DF(maxTxnByteLimit, D_INT), DF(comfirmFileSize, D_INT), DF(confirmBtwDataVerb, D_U16), DF(maxRetries, D_INT),
-    DF(traceFileName, D_TEXT), DF(maxTraceLength, D_INT), DF(slowIncr, D_BOOL), DF(doSparseFile, D_BOOL),
-    DF(displayLogo, D_BOOL), DF(guiStatistics, D_BOOL), DF(dirExList, D_PTR), DF(fsExList, D_PTR),
-    DF(dfsFileInExList, D_PTR), DF(dfsDirExList, D_PTR), DF(afsBackUpMntPnt, D_PTR), DF(dfsBackUpMntPnt, D_PTR),
-    DF(dfsInclExcl, D_PTR), DF(vrkcDefaultCommand, D_TEXT), DF(fileSpaceList, D_PTR), DF(automountList, D_PTR),
-    DF(groups, D_PTR), DF(users, D_PTR), DF(mailprog, D_TEXT), DF(errorprog, D_TEXT), DF(inclExcl, D_PTR),
-    DF(virtualMachine, D_UINT), DF(virutalRootUser, D_BOOL), DF(dotDirCheck, D_BOOL), DF(MatchAllChar, D_CHAR),
-    DF(MatchOneChar, D_CHAR), DF(tapePrompt, D_BOOL), DF(schedCompleteAction, D_U8), DF(curVerifier, D_SECRET),
-    DF(sym_dest_name, D_TEXT), DF(partner_LU_name, D_TEXT), DF(TP_name, D_TEXT), DF(modeName, D_TEXT),
-    DF(dCPICBufSize, D_INT), DF(tcpOverSLIP, D_UINT), DF(comPort, D_INT), DF(dialMode, D_INT), DF(dteSpeed, D_INT),
-    DF(modemType, D_TEXT), DF(phoneNumber, D_TEXT), DF(slipDestAddress, D_TEXT), DF(slipHostAddress, D_TEXT),
-    DF(slipInterface, D_TEXT), DF(scheduledRuns, D_U16), DF(schedLogRetDays, D_U16),
-    DF(schedLogDisposition, D_UINT), DF(errorLogRetDays, D_U16), DF(errorLogDisposition, D_UINT),
-    DF(vr_config, D_TEXT), DF(optFileName, D_TEXT), DF(errorList, D_PTR), DF(ViewerBufferSize, D_INT),
-    DF(allLocal, D_UINT), DF(date_format, D_INT), DF(time_format, D_INT), DF(number_format, D_INT),
-    DF(maxCmdRetries, D_I16), DF(retryPeriod, D_I16), DF(querySchedPeriod, D_I16), DF(schedLogName, D_TEXT),
-    DF(schedMode, D_INT), DF(tcpClientPortNum, D_INT), DF(tcpClientAddr, D_TEXT), DF(preScheduleCmd, D_TEXT),
-    DF(preNScheduleCmd, D_TEXT), DF(postScheduleCmd, D_TEXT), DF(postNScheduleCmd, D_TEXT),
-    DF(waitforPreCmd, D_UINT), DF(waitforPostCmd, D_UINT), DF(blockCmd, D_UINT), DF(S_preScheduleCmd, D_UINT),
-    DF(S_postScheduleCmd, D_UINT), DF(S_waitforPreCmd, D_UINT), DF(S_waitforPostCmd, D_UINT), DF(S_PreCmd, D_UINT),
-    DF(S_PostCmd, D_UINT), DF(booksCmd, D_TEXT), DFN("archMC.mcName", D_PTR, archMC.mcName),
-    DFN("archMC.mcP", D_PTR, archMC.mcP), DFN("dirMC.mcName", D_PTR, dirMC.mcName),
-    DFN("dirMC.mcP", D_PTR, dirMC.mcP), DFN("dirArchMC.mcName", D_PTR, dirArchMC.mcName),
-    DFN("dirArchMC.mcP", D_PTR, dirArchMC.mcP), DF(nwIgnoreCompress, D_UINT), DF(nwWaitOnError, D_UINT),
-    DF(nwPasswords, D_PTR), DF(nwpwfile, D_PTR), DF(PromptOnScroll, D_BOOL), DF(NFStimeout, D_INT),
-    DF(ScrollLines, D_INT), DF(filterFS, D_UINT), DFN("FSTypes[0]", D_PTR, FSTypes[0]), DF(ShortOptForm, D_INT),
-    DF(checkThresholds, D_INT), DF(reconcileInterval, D_INT), DF(maxThresholdProc, D_INT),
-    DF(maxReconcileProce, D_INT), DF(minRecallDaemons, D_INT), DF(maxRecallDaemons, D_INT),
-    DF(migFileExpiration, D_INT), DF(mfsDevFd, D_INT), DF(migfsck, D_UINT), DF(kernelMessages, D_BOOL),
-    DF(restoreMigState, D_UINT), DF(skipKobServerACP, D_UINT), DF(skipNTPermissions, D_UINT),
-    DF(skipNTSecurityCRC, D_UINT), DF(maxTimeSlice, D_INT), DF(bBackupReg, D_UINT), DF(bActivateKey, D_UINT),
-    DF(bClusterNode, D_UINT), DF(regBackupRootDir, D_PTR), DF(regSaveRootDir, D_PTR), DF(bRunAsService, D_UINT),
-    DF(bEventLogging, D_BOOL), DF(bUseUNCNames, D_BOOL), DF(commRestartDuration, D_U16),
-    DF(commRestartInterval, D_U16), DF(useExtendedDataVerb, D_BOOL), DF(recalldSlave, D_UINT),
-    DF(stubNotify, D_INT), DF(adminPromptNl, D_INT), DF(bBackupEventLog, D_UINT), DF(eventBackupRootDir, D_PTR),
+    DF(commMethod, D_INT),
+    DF(compression, D_BOOL),
+    DF(compressal, D_BOOL),
+    DF(lanAdapter, D_INT),
+    DF(language, D_TEXT),
+    DF(error_log, D_TEXT),
+    DF(vr_dir, D_TEXT),
+    DF(vr_log, D_TEXT),
+    DF(vr_pw, D_TEXT),
+    DF(machineName, D_TEXT),
+    DF(msgMode, D_INT),
+    DF(pipeName, D_TEXT),
+    DF(netbiosName, D_TEXT),
+    DF(serverbiosName, D_TEXT),
+    DF(netbiosBufSize, D_INT),
+    DF(netbiosTimeout, D_INT),
+    DF(passwordAccess, D_INT),
+    DF(servqueueName, D_TEXT),
+    DF(replace, D_INT),
+    DF(serverName, D_TEXT),
+    DF(defaultServerName, D_TEXT),
+    DF(backupServerName, D_TEXT),
+    DF(archiveServerName, D_TEXT),
+    DF(migrateServerName, D_TEXT),
+    DF(followsym, D_INT),
+    DF(subdir, D_INT),
+    DF(tcpPortNum, D_INT),
+    DF(shmPortNum, D_INT),
+    DF(tcpServerAddr, D_TEXT),
+    DF(tcpWindowSize, D_INT),
+    DF(tcpBuffSize, D_UINT),
+    DF(tcpDebug, D_BOOL),
+    DF(tcpDelay, D_BOOL),
+    DF(ipxSocket, D_TEXT),
+    DF(ipxServerAddress, D_TEXT),
+    DF(ipxServerNet, D_BYTES),
+    DF(ipxServerNode, D_BYTES),
+    DF(ipxServerSock0, D_U8),
+    DF(ipxServerSock1, D_U8),
+    DF(ipxBuffSize, D_UINT),
+    DF(useExtendedDataVerb, D_BOOL),
+    DF(LargeCommBufSize, D_UINT),
+    DF(fileInExList, D_PTR),
+    DF(fsnameList, D_PTR),
+    DF(domainList, D_PTR),
+    DF(client_use, D_TEXT),
+    DF(endTxnWait, D_INT),
+    DF(maxTxnByteLimit, D_INT),
+    DF(comfirmFileSize, D_INT),
+    DF(confirmBtwDataVerb, D_U16),
+    DF(maxRetries, D_INT),
+    DF(traceFileName, D_TEXT),
+    DF(maxTraceLength, D_INT),
+    DF(slowIncr, D_BOOL),
+    DF(doSparseFile, D_BOOL),
+    DF(displayLogo, D_BOOL),
+    DF(guiStatistics, D_BOOL),
+    DF(dirExList, D_PTR),
+    DF(fsExList, D_PTR),
+    DF(dfsFileInExList, D_PTR),
+    DF(dfsDirExList, D_PTR),
+    DF(afsBackUpMntPnt, D_PTR),
+    DF(dfsBackUpMntPnt, D_PTR),
+    DF(dfsInclExcl, D_PTR),
+    DF(vrkcDefaultCommand, D_TEXT),
+    DF(fileSpaceList, D_PTR),
+    DF(automountList, D_PTR),
+    DF(groups, D_PTR),
+    DF(users, D_PTR),
+    DF(mailprog, D_TEXT),
+    DF(errorprog, D_TEXT),
+    DF(inclExcl, D_PTR),
+    DF(virtualMachine, D_UINT),
+    DF(virutalRootUser, D_BOOL),
+    DF(dotDirCheck, D_BOOL),
+    DF(MatchAllChar, D_CHAR),
+    DF(MatchOneChar, D_CHAR),
+    DF(tapePrompt, D_BOOL),
+    DF(schedCompleteAction, D_U8),
+    DF(curVerifier, D_SECRET),
+    DF(sym_dest_name, D_TEXT),
+    DF(partner_LU_name, D_TEXT),
+    DF(TP_name, D_TEXT),
+    DF(modeName, D_TEXT),
+    DF(dCPICBufSize, D_INT),
+    DF(tcpOverSLIP, D_UINT),
+    DF(comPort, D_INT),
+    DF(dialMode, D_INT),
+    DF(dteSpeed, D_INT),
+    DF(modemType, D_TEXT),
+    DF(phoneNumber, D_TEXT),
+    DF(slipDestAddress, D_TEXT),
+    DF(slipHostAddress, D_TEXT),
+    DF(slipInterface, D_TEXT),
+    DF(scheduledRuns, D_U16),
+    DF(schedLogRetDays, D_U16),
+    DF(schedLogDisposition, D_UINT),
+    DF(errorLogRetDays, D_U16),
+    DF(errorLogDisposition, D_UINT),
+    DF(vr_config, D_TEXT),
+    DF(optFileName, D_TEXT),
+    DF(errorList, D_PTR),
+    DF(ViewerBufferSize, D_INT),
+    DF(allLocal, D_UINT),
+    DF(date_format, D_INT),
+    DF(time_format, D_INT),
+    DF(number_format, D_INT),
+    DF(maxCmdRetries, D_I16),
+    DF(retryPeriod, D_I16),
+    DF(querySchedPeriod, D_I16),
+    DF(schedLogName, D_TEXT),
+    DF(schedMode, D_INT),
+    DF(tcpClientPortNum, D_INT),
+    DF(tcpClientAddr, D_TEXT),
+    DF(preScheduleCmd, D_TEXT),
+    DF(preNScheduleCmd, D_TEXT),
+    DF(postScheduleCmd, D_TEXT),
+    DF(postNScheduleCmd, D_TEXT),
+    DF(waitforPreCmd, D_UINT),
+    DF(waitforPostCmd, D_UINT),
+    DF(blockCmd, D_UINT),
+    DF(S_preScheduleCmd, D_UINT),
+    DF(S_postScheduleCmd, D_UINT),
+    DF(S_waitforPreCmd, D_UINT),
+    DF(S_waitforPostCmd, D_UINT),
+    DF(S_PreCmd, D_UINT),
+    DF(S_PostCmd, D_UINT),
+    DF(booksCmd, D_TEXT),
+    DFN("archMC.mcName", D_PTR, archMC.mcName),
+    DFN("archMC.mcP", D_PTR, archMC.mcP),
+    DFN("dirMC.mcName", D_PTR, dirMC.mcName),
+    DFN("dirMC.mcP", D_PTR, dirMC.mcP),
+    DFN("dirArchMC.mcName", D_PTR, dirArchMC.mcName),
+    DFN("dirArchMC.mcP", D_PTR, dirArchMC.mcP),
+    DF(nwIgnoreCompress, D_UINT),
+    DF(nwWaitOnError, D_UINT),
+    DF(nwPasswords, D_PTR),
+    DF(nwpwfile, D_PTR),
+    DF(PromptOnScroll, D_BOOL),
+    DF(NFStimeout, D_INT),
+    DF(ScrollLines, D_INT),
+    DF(filterFS, D_UINT),
+    DFN("FSTypes[0]", D_PTR, FSTypes[0]),
+    DF(ShortOptForm, D_INT),
+    DF(checkThresholds, D_INT),
+    DF(reconcileInterval, D_INT),
+    DF(maxThresholdProc, D_INT),
+    DF(maxReconcileProce, D_INT),
+    DF(minRecallDaemons, D_INT),
+    DF(maxRecallDaemons, D_INT),
+    DF(migFileExpiration, D_INT),
+    DF(mfsDevFd, D_INT),
+    DF(migfsck, D_UINT),
+    DF(kernelMessages, D_BOOL),
+    DF(restoreMigState, D_UINT),
+    DF(skipKobServerACP, D_UINT),
+    DF(skipNTPermissions, D_UINT),
+    DF(skipNTSecurityCRC, D_UINT),
+    DF(maxTimeSlice, D_INT),
+    DF(bBackupReg, D_UINT),
+    DF(bActivateKey, D_UINT),
+    DF(bClusterNode, D_UINT),
+    DF(regBackupRootDir, D_PTR),
+    DF(regSaveRootDir, D_PTR),
+    DF(bRunAsService, D_UINT),
+    DF(bEventLogging, D_BOOL),
+    DF(bUseUNCNames, D_BOOL),
+    DF(commRestartDuration, D_U16),
+    DF(commRestartInterval, D_U16),
+    DF(useExtendedDataVerb, D_BOOL),
+    DF(recalldSlave, D_UINT),
+    DF(stubNotify, D_INT),
+    DF(adminPromptNl, D_INT),
+    DF(bBackupEventLog, D_UINT),
+    DF(eventBackupRootDir, D_PTR),
     DF(eventRestoreRootDir, D_PTR),
 };
 #undef DF
@@ -526,8 +693,8 @@ void optPrintOptions(optionObject *object, FILE *stream)
     for (OptInclExcl *e = object->optP->fileInExList; e; e = e->nextP) {
         fprintf(stream, "  nextP 0x%lx mcInfo mcName 0x%lx mcP 0x%lx\n", reinterpret_cast<unsigned long>(e->nextP),
                 reinterpret_cast<unsigned long>(e->mcName), reinterpret_cast<unsigned long>(e->mcP));
-        fprintf(stream, "    lineNumber %d mode %d %s func %d %s\n", e->lineNumber, e->mode, modeText(e->mode),
-                e->func, funcText(e->func));
+        fprintf(stream, "    lineNumber %d mode %d %s func %d %s\n", e->lineNumber, e->mode, modeText(e->mode), e->func,
+                funcText(e->func));
         fprintf(stream, "    rawForm 0x%lx >%s< pattern[0] %d\n", reinterpret_cast<unsigned long>(e->rawForm),
                 e->rawForm ? e->rawForm : "NULL", e->pattern[0]);
     }

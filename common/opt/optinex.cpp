@@ -64,8 +64,7 @@ void freeInclExcl(OptInclExcl *entry)
 
 const char *optAddNWServerName(optionObject *, const char *pattern, char *, uint8_t *) { return pattern; }
 
-int optAddIncludeExcludeEntry(optionObject *object, uint32_t store, const char *pattern, uint8_t type,
-                              uint8_t scope)
+int optAddIncludeExcludeEntry(optionObject *object, uint32_t store, const char *pattern, uint8_t type, uint8_t scope)
 {
     if (!optObjectUsable(object) || !pattern) return RC_INVALID_ARG;
     if (strlen(pattern) > IE_PATTERN_MAX) return RC_INVALID_OPTION;
@@ -143,7 +142,7 @@ int optAddExcludeEntry(optionObject *object, const char *pattern, int kind)
     }
     memcpy(entry->pattern, compiled, static_cast<size_t>(length));
     VRK_FREE(compiled);
-    OptDirExcl **head = kind == 0 ? &object->optP->fsExList
+    OptDirExcl **head = kind == 0         ? &object->optP->fsExList
                         : dfsMode(object) ? &object->optP->dfsDirExList
                                           : &object->optP->dirExList;
     entry->nextP = *head;
@@ -185,10 +184,8 @@ int optAddDomainEntry(optionObject *object, const char *name, DomainEntry **head
         return 0;
     }
     strcpy(entry->name, name);
-    if (last)
-        last->next = entry;
-    else
-        *head = entry;
+    if (last) last->next = entry;
+    else *head = entry;
     return 1;
 }
 
@@ -286,11 +283,10 @@ OPT_CALLBACK(optInclExclStatement)
     clientOptions *o = object->optP;
 
     if (row->id == OPT_EXCLUDE_DIR || row->id == OPT_EXCLUDE_FS) {
-        int rc = row->id == OPT_EXCLUDE_DIR ? optAddDirExcludeEntry(object, token) : optAddFsExcludeEntry(object, token);
+        int rc = row->id == OPT_EXCLUDE_DIR ? optAddDirExcludeEntry(object, token)
+                                            : optAddFsExcludeEntry(object, token);
         if (rc != RC_OK) return rc;
-        OptDirExcl *head = row->id == OPT_EXCLUDE_FS ? o->fsExList
-                           : dfsMode(object)         ? o->dfsDirExList
-                                                     : o->dirExList;
+        OptDirExcl *head = row->id == OPT_EXCLUDE_FS ? o->fsExList : dfsMode(object) ? o->dfsDirExList : o->dirExList;
         head->source = source;
         if (object->privP->environment & ENV_KEEPTEXT) head->lineNumber = lineNumber;
         return RC_OK;
@@ -308,7 +304,7 @@ OPT_CALLBACK(optInclExclStatement)
     if (rc != RC_OK) return rc;
     object->privP->hitInclExcl = 1;
     OptInclExcl *entry = *headP;
-    if (entry == before) return RC_OK;   // dropped as a duplicate
+    if (entry == before) return RC_OK; // dropped as a duplicate
     entry->source = source;
     if (include) {
         nls.StrUpper(className);

@@ -18,13 +18,13 @@ enum : uint32_t { IE_PATTERN_MAX = 1023, IE_COMPILED_MAX = 2048 };
 
 struct OptInclExcl {
     OptInclExcl *nextP;
-    char *mcName;          // INCLUDE: the class named after the pattern, upper case ("" for none); null for EXCLUDE
-    pmMgmtClass *mcP;      // resolved when the policy set arrives
+    char *mcName;     // INCLUDE: the class named after the pattern, upper case ("" for none); null for EXCLUDE
+    pmMgmtClass *mcP; // resolved when the policy set arrives
     uint32_t lineNumber;
-    uint32_t mode;         // IE_INCLUDE or IE_EXCLUDE
-    uint32_t func;         // scope
+    uint32_t mode; // IE_INCLUDE or IE_EXCLUDE
+    uint32_t func; // scope
     uint8_t source;
-    char *rawForm;         // the pattern as written
+    char *rawForm;            // the pattern as written
     unsigned char pattern[1]; // compiled pattern, to the end of the block
 };
 
@@ -32,19 +32,18 @@ struct OptDirExcl {
     OptDirExcl *nextP;
     uint32_t lineNumber;
     uint8_t source;
-    char *text;            // kept only in environments that keep the text
+    char *text; // kept only in environments that keep the text
     unsigned char pattern[1];
 };
 
 struct DomainEntry {
     DomainEntry *next;
-    char name[1];          // to the end of the block
+    char name[1]; // to the end of the block
 };
 
 // Compiles the pattern; with store 1 pushes a new entry at the head of the include/exclude list (a statement of
 // the same type, scope and text already there is dropped) -> 0, 102, 109, 400 or a compile code.
-int optAddIncludeExcludeEntry(optionObject *object, uint32_t store, const char *pattern, uint8_t type,
-                              uint8_t scope);
+int optAddIncludeExcludeEntry(optionObject *object, uint32_t store, const char *pattern, uint8_t type, uint8_t scope);
 // The same on optionObjectP with store 1.
 int AddIncludeExcludeEntry(const char *pattern, uint8_t type, uint8_t scope);
 int optAddDirExcludeEntry(optionObject *object, const char *pattern);

@@ -18,8 +18,7 @@ bool optObjectUsable(const optionObject *object) { return object && object->priv
 
 void *optFieldP(clientOptions *values, const optionTableEntry *row)
 {
-    if (!values || !row || row->valueField == OPT_NO_FIELD || row->valueField >= sizeof(clientOptions))
-        return nullptr;
+    if (!values || !row || row->valueField == OPT_NO_FIELD || row->valueField >= sizeof(clientOptions)) return nullptr;
     return reinterpret_cast<char *>(values) + row->valueField;
 }
 
@@ -91,8 +90,7 @@ int optPrivateDataInitialize(optionObject *object, int32_t clientType)
     priv->tableEntries = optOptTableEntries;
     priv->sourceFlags = static_cast<uint8_t *>(VRK_CALLOC(OPT_ID_LIMIT, 1));
     if (!priv->sourceFlags) return RC_NO_MEMORY;
-    priv->rowIndex =
-        static_cast<const optionTableEntry **>(VRK_CALLOC(OPT_ID_LIMIT, sizeof(const optionTableEntry *)));
+    priv->rowIndex = static_cast<const optionTableEntry **>(VRK_CALLOC(OPT_ID_LIMIT, sizeof(const optionTableEntry *)));
     if (!priv->rowIndex) {
         VRK_FREE(priv->sourceFlags);
         priv->sourceFlags = nullptr;
@@ -170,7 +168,7 @@ void optFreeOptions(optionObject *object)
     optFreeDirExclList(&o->dfsDirExList);
     optFreeDomainList(&o->fileSpaceList);
     optFreeDomainList(&o->automountList);
-    char **texts[] = {&o->dfsInclExcl, &o->groups,     &o->users,      &o->inclExcl,     &o->archMC.mcName,
+    char **texts[] = {&o->dfsInclExcl,  &o->groups,           &o->users,      &o->inclExcl,   &o->archMC.mcName,
                       &o->dirMC.mcName, &o->dirArchMC.mcName, &o->FSTypes[0], &o->FSTypes[1], &o->FSTypes[2]};
     for (char **t : texts) {
         if (*t) VRK_FREE(*t);
@@ -181,19 +179,38 @@ void optFreeOptions(optionObject *object)
 }
 
 // Fields that keep their value across a partial reset.
-#define KEEP(field) {offsetof(clientOptions, field), sizeof(clientOptions::field)}
+#define KEEP(field)                                                                                                    \
+    {                                                                                                                  \
+        offsetof(clientOptions, field), sizeof(clientOptions::field)                                                   \
+    }
 namespace {
 struct keptField {
     size_t offset;
     size_t size;
 };
 constexpr keptField partialResetKeeps[] = {
-    KEEP(error_log),         KEEP(vr_dir),           KEEP(vr_log),          KEEP(vr_pw),
-    KEEP(vr_config),         KEEP(langAbbrev),       KEEP(defaultServerName), KEEP(backupServerName),
-    KEEP(archiveServerName), KEEP(migrateServerName), KEEP(ipxSocket),      KEEP(ipxServerAddress),
-    KEEP(traceFileName),     KEEP(schedLogName),     KEEP(fromNode),        KEEP(fromOwner),
-    KEEP(LargeCommBufSize),  KEEP(language),         KEEP(servqueueName),   KEEP(date_format),
-    KEEP(time_format),       KEEP(number_format),
+    KEEP(error_log),
+    KEEP(vr_dir),
+    KEEP(vr_log),
+    KEEP(vr_pw),
+    KEEP(vr_config),
+    KEEP(langAbbrev),
+    KEEP(defaultServerName),
+    KEEP(backupServerName),
+    KEEP(archiveServerName),
+    KEEP(migrateServerName),
+    KEEP(ipxSocket),
+    KEEP(ipxServerAddress),
+    KEEP(traceFileName),
+    KEEP(schedLogName),
+    KEEP(fromNode),
+    KEEP(fromOwner),
+    KEEP(LargeCommBufSize),
+    KEEP(language),
+    KEEP(servqueueName),
+    KEEP(date_format),
+    KEEP(time_format),
+    KEEP(number_format),
 };
 } // namespace
 #undef KEEP
@@ -344,10 +361,7 @@ int optSetValidMode(optionObject *object, uint32_t mode)
 
 clientOptions *optGetOptionP(optionObject *object) { return object ? object->optP : nullptr; }
 
-optSharedTable *optGetShTabP(optionObject *object)
-{
-    return object && object->optP ? object->shTabP : nullptr;
-}
+optSharedTable *optGetShTabP(optionObject *object) { return object && object->optP ? object->shTabP : nullptr; }
 
 // A host that registers a main anchor keeps its per-thread context in slot 0; the context's fourth word is
 // the operation that, called with 1, yields the calling thread's options object.

@@ -15,13 +15,21 @@ struct optError;
 
 // Source flags recorded per option id by every successful store.
 enum : uint8_t {
-    OPT_SRC_FILE = 1, OPT_SRC_SERVER_DEFAULT = 2, OPT_SRC_SERVER_FORCED = 4, OPT_SRC_API = 8, OPT_SRC_LOCAL2 = 16,
+    OPT_SRC_FILE = 1,
+    OPT_SRC_SERVER_DEFAULT = 2,
+    OPT_SRC_SERVER_FORCED = 4,
+    OPT_SRC_API = 8,
+    OPT_SRC_LOCAL2 = 16,
     OPT_SRC_NONE = 128
 };
 
 // Sizes of the text fields.
 enum : uint32_t {
-    OPT_NAME_LEN = 65, OPT_PATH_LEN = 1280, OPT_DIR_LEN = 1023, OPT_LONGTEXT_LEN = 1024, OPT_LANGABBREV_LEN = 26,
+    OPT_NAME_LEN = 65,
+    OPT_PATH_LEN = 1280,
+    OPT_DIR_LEN = 1023,
+    OPT_LONGTEXT_LEN = 1024,
+    OPT_LANGABBREV_LEN = 26,
     OPT_PROG_LEN = 128
 };
 
@@ -65,8 +73,8 @@ struct clientOptions {
     uint32_t tcpBuffSize;
     uint32_t tcpDebug;
     uint32_t tcpDelay;
-    char ipxSocket[4];          // text of IPXSOCKET: never written, the value goes to the two bytes below
-    char ipxServerAddress[20];  // text of IPXSERVERADDRESS: likewise
+    char ipxSocket[4];         // text of IPXSOCKET: never written, the value goes to the two bytes below
+    char ipxServerAddress[20]; // text of IPXSERVERADDRESS: likewise
     uint8_t ipxServerNet[4];
     uint8_t ipxServerNode[6];
     uint8_t ipxServerSock0;
@@ -136,7 +144,7 @@ struct clientOptions {
     void *errorList;
     int32_t ViewerBufferSize;
     uint32_t allLocal;
-    uint32_t allLofs;           // DOMAIN ALL-LOFS seen
+    uint32_t allLofs; // DOMAIN ALL-LOFS seen
     int32_t date_format;
     int32_t time_format;
     int32_t number_format;
@@ -219,8 +227,8 @@ struct clientOptions {
     int32_t httpsPort;
     uint32_t minMigFileSize;
     uint32_t overlapRecall;
-    uint16_t revokeRemoteAccess;  // privilege classes allowed remote access: 1 ACCESS, 2 OWNER, 4 POLICY, 8 SYSTEM
-    optionObject *owner;          // last member: the options object that owns the block
+    uint16_t revokeRemoteAccess; // privilege classes allowed remote access: 1 ACCESS, 2 OWNER, 4 POLICY, 8 SYSTEM
+    optionObject *owner;         // last member: the options object that owns the block
 };
 
 struct optPrivData {
@@ -233,13 +241,13 @@ struct optPrivData {
     uint32_t GetAllLocal;
     uint32_t gotSpecChars;
     uint32_t hitInclExcl;
-    mxSpecialChars_t specialChars;       // pattern special characters, filled by mxSetSpecialChars
+    mxSpecialChars_t specialChars; // pattern special characters, filled by mxSetSpecialChars
     uint32_t gotAllLocal;
     DomainEntry *LastNotAllLocal;
     uint32_t localAdded;
     uint32_t tableEntries;
-    uint8_t *sourceFlags;                    // OPT_ID_LIMIT bytes
-    const optionTableEntry **rowIndex;       // OPT_ID_LIMIT rows; the end row under OPT_END
+    uint8_t *sourceFlags;              // OPT_ID_LIMIT bytes
+    const optionTableEntry **rowIndex; // OPT_ID_LIMIT rows; the end row under OPT_END
     uint32_t nodeNameSet;
     uint32_t preparsedNodename;
     uint32_t localLoadPending;
@@ -267,14 +275,13 @@ struct optionObject {
     void (*optPrintToScreen)(optionObject *object, uint16_t id, const char *value, uint32_t detailed);
     int (*optValidateOptionStr)(optionObject *object, const char *statement, uint32_t store, uint8_t source);
     int (*optValidateAnyOptionStr)(optionObject *object, const char *statement, uint32_t store, uint8_t source);
-    int (*optValidateOption)(optionObject *object, char *valueText, char *token, uint32_t lineNumber,
-                             uint32_t store, uint8_t source);
+    int (*optValidateOption)(optionObject *object, char *valueText, char *token, uint32_t lineNumber, uint32_t store,
+                             uint8_t source);
     void (*optSetVerifier)(optionObject *object, char *password);
     int (*optSetOptionDefaults)(optionObject *object, uint32_t full);
     FILE *(*optOpenUserOptionFile)(optionObject *object, char *path, const char *mode);
     FILE *(*optOpenSystemOptionFile)(optionObject *object, char *path, const char *mode);
-    int (*optProcessOptions)(optionObject *object, uint32_t source, char *path, uint8_t sourceFlag,
-                             optError *error);
+    int (*optProcessOptions)(optionObject *object, uint32_t source, char *path, uint8_t sourceFlag, optError *error);
     int (*optAddIncludeExcludeEntry)(optionObject *object, uint32_t store, const char *pattern, uint8_t type,
                                      uint8_t scope);
     int (*optGetLocalFS)(optionObject *object);

@@ -34,14 +34,10 @@ bool isInclExclKeyword(uint16_t id)
     }
 }
 
-bool isBlankChar(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool isBlankChar(char c) { return c == ' ' || c == '\t'; }
 
 // Unlinks the entries of one list whose source shares a bit with the mask and hands each to release.
-template <typename Entry, typename Release>
-void dropBySource(Entry **head, uint8_t mask, Release release)
+template <typename Entry, typename Release> void dropBySource(Entry **head, uint8_t mask, Release release)
 {
     if (!head) return;
     Entry **link = head;

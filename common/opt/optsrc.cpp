@@ -79,10 +79,8 @@ bool readLine(FILE *stream, optLine *line)
         any = true;
         if (c == '\n') break;
         if (c == '\0') line->hasZero = true;
-        if (n < OPT_LINE_MAX)
-            line->text[n++] = static_cast<char>(c);
-        else
-            line->tooLong = true;
+        if (n < OPT_LINE_MAX) line->text[n++] = static_cast<char>(c);
+        else line->tooLong = true;
     }
     line->text[n] = '\0';
     return any;
@@ -206,10 +204,8 @@ int optEnvVarInitialize(optionObject *object, const char *)
         o->vr_log[0] = '\0';
     }
     char logFile[sizeof o->error_log];
-    if (!isApi(object))
-        copyText(logFile, sizeof logFile, "vrkerror.log");
-    else
-        copyText(logFile, sizeof logFile, o->error_log[0] ? o->error_log : "vrierror.log");
+    if (!isApi(object)) copyText(logFile, sizeof logFile, "vrkerror.log");
+    else copyText(logFile, sizeof logFile, o->error_log[0] ? o->error_log : "vrierror.log");
     nls.StrLower(logFile);
     char full[sizeof o->error_log];
     if (optBuildFullName(object, o->vr_log, logFile, "/", full, sizeof full) == RC_OK)
@@ -224,8 +220,9 @@ FILE *optOpenUserOptionFile(optionObject *object, char *path, const char *mode)
 {
     if (!optObjectUsable(object) || !path || !mode) return nullptr;
     if (!path[0]) {
-        const char *name = isApi(object) ? (object->optP->vr_config[0] ? object->optP->vr_config : getenv("VRKI_CONFIG"))
-                                         : getenv("VRK_CONFIG");
+        const char *name = isApi(object)
+                               ? (object->optP->vr_config[0] ? object->optP->vr_config : getenv("VRKI_CONFIG"))
+                               : getenv("VRK_CONFIG");
         const char *fallback = isApi(object) ? defaultApiUserFile : defaultUserFile;
         copyText(path, OPT_PATH_LEN, name && name[0] ? name : fallback);
     }
@@ -317,11 +314,10 @@ int optProcUserOptions(optionObject *object, optError *error, char *path)
 
 namespace {
 
-constexpr uint16_t globalOptions[] = {OPT_DEFAULTSERVER,    OPT_MIGRATESERVER,     OPT_BACKUPSERVER,
-                                      OPT_ARCHIVESERVER,    OPT_CHECKTHRESHOLDS,   OPT_RECONCILEINTERVAL,
-                                      OPT_MAXTHRESHOLDPROC, OPT_MAXRECONCILEPROC,  OPT_MINRECALLDAEMONS,
-                                      OPT_MAXRECALLDAEMONS, OPT_MIGFILEEXPIRATION, OPT_MINMIGFILESIZE,
-                                      OPT_OVERLAPRECALL,    OPT_KERNELMESSAGES};
+constexpr uint16_t globalOptions[] = {
+    OPT_DEFAULTSERVER,     OPT_MIGRATESERVER,    OPT_BACKUPSERVER,     OPT_ARCHIVESERVER,    OPT_CHECKTHRESHOLDS,
+    OPT_RECONCILEINTERVAL, OPT_MAXTHRESHOLDPROC, OPT_MAXRECONCILEPROC, OPT_MINRECALLDAEMONS, OPT_MAXRECALLDAEMONS,
+    OPT_MIGFILEEXPIRATION, OPT_MINMIGFILESIZE,   OPT_OVERLAPRECALL,    OPT_KERNELMESSAGES};
 
 bool isGlobalOption(uint16_t id)
 {
@@ -339,8 +335,7 @@ bool stanzaName(char *rest, char *name)
     return n > 0 && n < OPT_NAME_LEN;
 }
 
-int refuseLine(optError *error, const char *path, const char *keyword, const optLine &line, uint32_t lineNumber,
-               int rc)
+int refuseLine(optError *error, const char *path, const char *keyword, const optLine &line, uint32_t lineNumber, int rc)
 {
     noteStatement(error, keyword, line.text, lineNumber);
     if (error && path) copyText(error->fileName, sizeof error->fileName, path);
@@ -466,8 +461,7 @@ int optProcSysOptions(optionObject *object, optError *error, char *path)
         uint16_t id = optGetOptionId(keyword);
         if (id == OPT_SERVERNAME) break;
         rc = optValidateOption(object, rest, keyword, lineNumber, 1, storeSource(object));
-        if (rc == RC_OK && follow && id == OPT_INCLEXCL && o->inclExcl)
-            rc = optProcIEFile(object, error, 0);
+        if (rc == RC_OK && follow && id == OPT_INCLEXCL && o->inclExcl) rc = optProcIEFile(object, error, 0);
         if (rc != RC_OK) {
             if (error && !error->fileName[0]) copyText(error->fileName, sizeof error->fileName, path);
             break;

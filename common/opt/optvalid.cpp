@@ -127,12 +127,9 @@ int ruleToggleCb(optionObject *object, char *p, char *token, const optionTableEn
     } else if (row->valueType == vrInt32Type) {
         if (result == TOGGLE_UNKNOWN) {
             if (row->transform != transformReplace) return RC_INVALID_OPTION;
-            if (token[0] == 'P')
-                result = 1;
-            else if (token[0] == 'A')
-                result = 4;
-            else
-                return RC_INVALID_OPTION;
+            if (token[0] == 'P') result = 1;
+            else if (token[0] == 'A') result = 4;
+            else return RC_INVALID_OPTION;
         }
         value = result;
     } else {
@@ -210,8 +207,7 @@ int ruleIsDigitCb(optionObject *object, char *p, char *token, const optionTableE
     if (row->valueType != vrInt32Type) return RC_INVALID_OPTION;
     if (n > INT32_MAX) return RC_INVALID_OPTION;
     if (!store) return RC_OK;
-    if (row->transform == transformNone)
-        storeNumber(field, row->valueType, n);
+    if (row->transform == transformNone) storeNumber(field, row->valueType, n);
     else if (row->transform == transformFileSize)
         storeNumber(field, row->valueType, kiloToBytes32(static_cast<int64_t>(n) + 1));
     return RC_OK;
@@ -232,11 +228,9 @@ int ruleMinMaxCb(optionObject *object, char *p, char *token, const optionTableEn
     }
     case vrUint16Type: {
         uint16_t v = static_cast<uint16_t>(n);
-        if (v < static_cast<uint16_t>(row->parm1) || v > static_cast<uint16_t>(row->parm2))
-            return RC_INVALID_OPTION;
+        if (v < static_cast<uint16_t>(row->parm1) || v > static_cast<uint16_t>(row->parm2)) return RC_INVALID_OPTION;
         if (!store) return RC_OK;
-        if (row->transform == transformNone)
-            storeNumber(field, row->valueType, v);
+        if (row->transform == transformNone) storeNumber(field, row->valueType, v);
         else if (row->transform == transformBaudRate)
             storeNumber(field, row->valueType, v < 19200 ? 9600 : v < 38400 ? 19200 : 38400);
         return RC_OK;
@@ -282,8 +276,7 @@ int ruleDefMinMaxCb(optionObject *object, char *p, char *token, const optionTabl
     return RC_OK;
 }
 
-int ruleQuotedStringLengthCb(optionObject *object, char *p, char *token, const optionTableEntry *row,
-                             uint32_t store)
+int ruleQuotedStringLengthCb(optionObject *object, char *p, char *token, const optionTableEntry *row, uint32_t store)
 {
     if (!isTextRow(row)) return RC_INVALID_OPTION;
     clientOptions *o = object->optP;
@@ -513,8 +506,7 @@ OPT_CALLBACK(optGeneralCallBack)
         if (store) object->optP->passwordAccess = value;
         return RC_OK;
     }
-    case ruleIncludeExclude:
-        return optInclExclStatement(object, valueText, token, lineNumber, row, store, source);
+    case ruleIncludeExclude: return optInclExclStatement(object, valueText, token, lineNumber, row, store, source);
     case ruleShortOptForm: {
         int value = twoWordChoice(p, token, "SHORT", 2, 1, "STANDARD", 2, 0);
         if (value < 0) return RC_INVALID_OPTION;
@@ -559,8 +551,8 @@ int optValidateOption(optionObject *object, char *valueText, char *token, uint32
     if (id == OPT_OPTFILE) return RC_OPT_OPTFILE;
     if (id == OPT_NODENAME && object->privP->preparsedNodename) return RC_OK;
     if (id >= OPT_END) return RC_INVALID_OPTION;
-    return optValidateOption2(object, valueText ? valueText : const_cast<char *>(""), token, lineNumber, store,
-                              source, id);
+    return optValidateOption2(object, valueText ? valueText : const_cast<char *>(""), token, lineNumber, store, source,
+                              id);
 }
 
 int optValidateOptionStr(optionObject *object, const char *statement, uint32_t store, uint8_t source)
@@ -571,8 +563,7 @@ int optValidateOptionStr(optionObject *object, const char *statement, uint32_t s
     while (isBlank(start)) ++start;
     const char *end = start;
     while (*end && !nls.IsSpace(end)) ++end;
-    if (static_cast<size_t>(end - start) >= OPT_TOKEN_SIZE || strlen(end) > OPT_VALUE_MAX)
-        return RC_INVALID_OPTION;
+    if (static_cast<size_t>(end - start) >= OPT_TOKEN_SIZE || strlen(end) > OPT_VALUE_MAX) return RC_INVALID_OPTION;
     char keyword[OPT_TOKEN_SIZE];
     char value[OPT_TOKEN_SIZE];
     memcpy(keyword, start, static_cast<size_t>(end - start));
@@ -751,15 +742,13 @@ OPT_CALLBACK(optUserGroupCallBack)
     replaceChar(p, '\t', ' ');
     char **slot = static_cast<char **>(optFieldP(object->optP, row));
     if (!slot) return RC_INVALID_ARG;
-    size_t added = strlen(p) + 2;   // " value "
+    size_t added = strlen(p) + 2; // " value "
     size_t old = *slot ? strlen(*slot) : 0;
     auto *text = static_cast<char *>(VRK_MALLOC(static_cast<int32_t>(old + added + 1)));
     if (!text) {
         if (Trace[TR_CONFIG]) {
-            if (old)
-                trNlsPrintf(__FILE__, __LINE__, 21309);
-            else
-                trNlsPrintf(__FILE__, __LINE__, 21308);
+            if (old) trNlsPrintf(__FILE__, __LINE__, 21309);
+            else trNlsPrintf(__FILE__, __LINE__, 21308);
         }
         return RC_NO_MEMORY;
     }
@@ -783,11 +772,8 @@ OPT_CALLBACK(optRevokeAccessCallBack)
     if (!store) return RC_OK;
     if (!token[0]) return RC_INVALID_OPTION;
     nls.StrUpper(token);
-    if (strcmp(token, "NONE") == 0)
-        object->optP->revokeRemoteAccess = 0xFFFF;
-    else if (strcmp(token, "ACCESS") == 0)
-        object->optP->revokeRemoteAccess &= static_cast<uint16_t>(~1u);
-    else
-        return RC_INVALID_OPTION;
+    if (strcmp(token, "NONE") == 0) object->optP->revokeRemoteAccess = 0xFFFF;
+    else if (strcmp(token, "ACCESS") == 0) object->optP->revokeRemoteAccess &= static_cast<uint16_t>(~1u);
+    else return RC_INVALID_OPTION;
     return RC_OK;
 }

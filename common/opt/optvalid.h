@@ -7,9 +7,18 @@ struct optionObject;
 
 // Codes of option validation beyond the shared ones.
 enum : int {
-    RC_OPT_QUOTE = 402, RC_OPT_USER_OK = 403, RC_OPT_USER_DENIED = 404, RC_OPT_NO_SERVER_ADDR = 405,
-    RC_OPT_FILE_OPEN = 406, RC_OPT_NODENAME_CHAR = 407, RC_OPT_NODENAME_SAME = 408, RC_OPT_NO_STANZA = 409,
-    RC_OPT_NOT_GLOBAL = 410, RC_OPT_IEFILE_OPEN = 420, RC_OPT_OPTFILE = 292, RC_OPT_ENV_UNSET = 144
+    RC_OPT_QUOTE = 402,
+    RC_OPT_USER_OK = 403,
+    RC_OPT_USER_DENIED = 404,
+    RC_OPT_NO_SERVER_ADDR = 405,
+    RC_OPT_FILE_OPEN = 406,
+    RC_OPT_NODENAME_CHAR = 407,
+    RC_OPT_NODENAME_SAME = 408,
+    RC_OPT_NO_STANZA = 409,
+    RC_OPT_NOT_GLOBAL = 410,
+    RC_OPT_IEFILE_OPEN = 420,
+    RC_OPT_OPTFILE = 292,
+    RC_OPT_ENV_UNSET = 144
 };
 
 // Largest value text a statement may carry: every token taken from it fits the 1024-byte token buffer.

@@ -115,10 +115,8 @@ optMcInfo *pbDirBind(PolicyObject *pol, Attrib *attrib, uint32_t operation)
         return pair;
     }
     attrib->mcId = mc->id;
-    if (archive)
-        attrib->cgId = mc->archiveCG ? mc->archiveCG->id : 0;
-    else
-        attrib->cgId = mc->backupCG ? mc->backupCG->id : 0;
+    if (archive) attrib->cgId = mc->archiveCG ? mc->archiveCG->id : 0;
+    else attrib->cgId = mc->backupCG ? mc->backupCG->id : 0;
     setState(attrib, IE_STATE_DEFAULT);
     return pair;
 }

@@ -13,8 +13,14 @@ enum : uint8_t { IE_STATE_EXCLUDED = 0, IE_STATE_INCLUDED = 1, IE_STATE_DEFAULT 
 constexpr unsigned IE_STATE_SHIFT = 5;
 
 // Operations of the callers: 0-2 backup, 3 and 4 archive, 7 space management.
-enum : uint32_t { PB_OP_BACKUP_INCR = 0, PB_OP_BACKUP_SEL = 1, PB_OP_BACKUP = 2, PB_OP_ARCHIVE = 3,
-                  PB_OP_ARCHIVE2 = 4, PB_OP_SPACEMGMT = 7 };
+enum : uint32_t {
+    PB_OP_BACKUP_INCR = 0,
+    PB_OP_BACKUP_SEL = 1,
+    PB_OP_BACKUP = 2,
+    PB_OP_ARCHIVE = 3,
+    PB_OP_ARCHIVE2 = 4,
+    PB_OP_SPACEMGMT = 7
+};
 
 // Name kind of an object of the DFS file system, whose statements are the DFS include/exclude list.
 constexpr uint8_t PB_NAMEKIND_DFS = 7;

@@ -45,8 +45,7 @@ int GetItemFields(const unsigned char *data, uint32_t remaining, uint16_t *type,
 }
 
 // Calls visit(type, data, dataLength) for every item of the area until one answers non-zero.
-template <typename Visit>
-int walkItems(const unsigned char *area, uint32_t areaLength, Visit visit)
+template <typename Visit> int walkItems(const unsigned char *area, uint32_t areaLength, Visit visit)
 {
     uint32_t pos = 0;
     while (pos < areaLength) {
@@ -67,10 +66,7 @@ void *poolZero(int pool, size_t size)
     return p;
 }
 
-void noMemory()
-{
-    trNlsLogPrintf(__FILE__, __LINE__, TR_POLICY, 20307);
-}
+void noMemory() { trNlsLogPrintf(__FILE__, __LINE__, TR_POLICY, 20307); }
 
 // Copies a text item into the pool, ends it and converts it to the client's code page.
 int CpyStrItem(const Parse &ps, char **target, const unsigned char *data, uint32_t length)
@@ -286,10 +282,8 @@ bool nameSet(const char *name) { return name && *name; }
 void traceChoice(const pmMgmtClass *mc)
 {
     if (!Trace[TR_POLICY] && !Trace[TR_CONFIG]) return;
-    if (mc)
-        trNlsPrintf(__FILE__, __LINE__, 20303, mc->name ? mc->name : "");
-    else
-        trNlsPrintf(__FILE__, __LINE__, 20302);
+    if (mc) trNlsPrintf(__FILE__, __LINE__, 20303, mc->name ? mc->name : "");
+    else trNlsPrintf(__FILE__, __LINE__, 20302);
 }
 
 // The class for directories that archive operations store.
@@ -316,10 +310,8 @@ pmMgmtClass *chooseDirClass(const PolicySetHdr_t *hdr)
     for (pmMgmtClass *mc = hdr->mcList; mc; mc = mc->next) {
         if (!mc->backupCG) continue;
         if (best && mc->backupCG->value4070 <= best->backupCG->value4070) continue;
-        if (mc->backupCG->mode == CG_MODE_ABSOLUTE)
-            fallback = mc;
-        else
-            best = mc;
+        if (mc->backupCG->mode == CG_MODE_ABSOLUTE) fallback = mc;
+        else best = mc;
     }
     return best ? best : fallback;
 }
@@ -338,10 +330,8 @@ int resolveOptionClasses(PolicyObject *pol, const PolicySetHdr_t *hdr, uint32_t 
 
     optMcInfo *archDir = priv->dirArchMC;
     if (archDir && !nameSet(archDir->mcName)) {
-        if (arch && nameSet(arch->mcName))
-            archDir->mcP = arch->mcP;
-        else
-            archDir->mcP = chooseArchiveDirClass(hdr, archDirDefault);
+        if (arch && nameSet(arch->mcName)) archDir->mcP = arch->mcP;
+        else archDir->mcP = chooseArchiveDirClass(hdr, archDirDefault);
         traceChoice(archDir->mcP);
     }
 
@@ -652,9 +642,8 @@ void DumpPS(const PolicySetHdr_t *hdr)
                     textOr(mc->text3070, "<NULL>"));
         if (const BackupCopyGroup_t *b = mc->backupCG)
             trNlsPrintf(__FILE__, __LINE__, 20312, textOr(b->name, ""), b->id, unsigned{b->value4030},
-                        unsigned{b->value4040}, unsigned{b->value4050}, unsigned{b->value4060},
-                        unsigned{b->value4070}, serializationText(b->serialization), modeText(b->mode),
-                        textOr(b->destination, ""));
+                        unsigned{b->value4040}, unsigned{b->value4050}, unsigned{b->value4060}, unsigned{b->value4070},
+                        serializationText(b->serialization), modeText(b->mode), textOr(b->destination, ""));
         if (const ArchiveCopyGroup_t *a = mc->archiveCG)
             trNlsPrintf(__FILE__, __LINE__, 20313, textOr(a->name, ""), a->id, unsigned{a->value4030},
                         unsigned{a->value4080}, serializationText(a->serialization), modeText(a->mode),

@@ -13,15 +13,35 @@ struct Sess_o;
 
 // Item types of the policy-set answer.
 enum : uint16_t {
-    PS_ITEM_DOMAIN = 2010, PS_ITEM_POLICYSET = 2020, PS_ITEM_ACTIVATED = 2030, PS_ITEM_DEFAULT_NAME = 2040,
-    PS_ITEM_DEFAULT_ID = 2050, PS_ITEM_GRACE_ID = 2060, PS_ITEM_VALUE_2070 = 2070, PS_ITEM_VALUE_2080 = 2080,
+    PS_ITEM_DOMAIN = 2010,
+    PS_ITEM_POLICYSET = 2020,
+    PS_ITEM_ACTIVATED = 2030,
+    PS_ITEM_DEFAULT_NAME = 2040,
+    PS_ITEM_DEFAULT_ID = 2050,
+    PS_ITEM_GRACE_ID = 2060,
+    PS_ITEM_VALUE_2070 = 2070,
+    PS_ITEM_VALUE_2080 = 2080,
     PS_ITEM_CLASS = 3000,
-    MC_ITEM_NAME = 3010, MC_ITEM_ID = 3020, MC_ITEM_DESCRIPTION = 3030, MC_ITEM_TECHNIQUE = 3040,
-    MC_ITEM_VALUE_3050 = 3050, MC_ITEM_FLAG_3060 = 3060, MC_ITEM_TEXT_3070 = 3070,
-    MC_ITEM_BACKUP_CG = 4000, MC_ITEM_ARCHIVE_CG = 4001,
-    CG_ITEM_NAME = 4010, CG_ITEM_ID = 4020, CG_ITEM_VALUE_4030 = 4030, CG_ITEM_VALUE_4040 = 4040,
-    CG_ITEM_VALUE_4050 = 4050, CG_ITEM_VALUE_4060 = 4060, CG_ITEM_VALUE_4070 = 4070, CG_ITEM_VALUE_4080 = 4080,
-    CG_ITEM_SERIALIZATION = 4090, CG_ITEM_MODE = 4100, CG_ITEM_DESTINATION = 4110,
+    MC_ITEM_NAME = 3010,
+    MC_ITEM_ID = 3020,
+    MC_ITEM_DESCRIPTION = 3030,
+    MC_ITEM_TECHNIQUE = 3040,
+    MC_ITEM_VALUE_3050 = 3050,
+    MC_ITEM_FLAG_3060 = 3060,
+    MC_ITEM_TEXT_3070 = 3070,
+    MC_ITEM_BACKUP_CG = 4000,
+    MC_ITEM_ARCHIVE_CG = 4001,
+    CG_ITEM_NAME = 4010,
+    CG_ITEM_ID = 4020,
+    CG_ITEM_VALUE_4030 = 4030,
+    CG_ITEM_VALUE_4040 = 4040,
+    CG_ITEM_VALUE_4050 = 4050,
+    CG_ITEM_VALUE_4060 = 4060,
+    CG_ITEM_VALUE_4070 = 4070,
+    CG_ITEM_VALUE_4080 = 4080,
+    CG_ITEM_SERIALIZATION = 4090,
+    CG_ITEM_MODE = 4100,
+    CG_ITEM_DESTINATION = 4110,
 };
 
 // Every item starts with {u16 length of the whole item, u16 type}.
@@ -29,14 +49,24 @@ constexpr uint16_t PS_ITEM_HEADER = 4;
 
 // Kinds of the lists and override pairs the object points at inside the options values block.
 enum : uint8_t {
-    PSQ_INCLEXCL = 1, PSQ_DIREXCL = 2, PSQ_FSEXCL = 3, PSQ_DFS_INCLEXCL = 4, PSQ_DFS_DIREXCL = 5,
-    PSQ_ARCHMC = 6, PSQ_DIRMC = 7, PSQ_DIRARCHMC = 8
+    PSQ_INCLEXCL = 1,
+    PSQ_DIREXCL = 2,
+    PSQ_FSEXCL = 3,
+    PSQ_DFS_INCLEXCL = 4,
+    PSQ_DFS_DIREXCL = 5,
+    PSQ_ARCHMC = 6,
+    PSQ_DIRMC = 7,
+    PSQ_DIRARCHMC = 8
 };
 
 // Codes of the policy-set query beyond the shared ones.
 enum : int {
-    RC_PS_DUP_BACKUP_CG = 181, RC_PS_DUP_ARCHIVE_CG = 182, RC_PS_NO_DEFAULT = 183, RC_PS_ARCHMC_UNKNOWN = 187,
-    RC_PS_DIRMC_UNKNOWN = 189, RC_PS_DIRMC_NO_BACKUP_CG = 190
+    RC_PS_DUP_BACKUP_CG = 181,
+    RC_PS_DUP_ARCHIVE_CG = 182,
+    RC_PS_NO_DEFAULT = 183,
+    RC_PS_ARCHMC_UNKNOWN = 187,
+    RC_PS_DIRMC_UNKNOWN = 189,
+    RC_PS_DIRMC_NO_BACKUP_CG = 190
 };
 
 // Copy-group serialization and mode bytes.
@@ -56,7 +86,7 @@ struct BackupCopyGroup_t {
     uint8_t serialization;
     uint8_t mode;
     char *destination;
-    BackupCopyGroup_t *next;     // always null: a class has at most one
+    BackupCopyGroup_t *next; // always null: a class has at most one
 };
 
 struct ArchiveCopyGroup_t {
@@ -67,7 +97,7 @@ struct ArchiveCopyGroup_t {
     uint8_t serialization;
     uint8_t mode;
     char *destination;
-    ArchiveCopyGroup_t *next;    // always null
+    ArchiveCopyGroup_t *next; // always null
 };
 
 struct pmMgmtClass {
@@ -76,9 +106,9 @@ struct pmMgmtClass {
     uint32_t id;
     char *name;
     char *description;
-    uint8_t technique;             // space management: 1 Auto, 2 Selective, 3 None
+    uint8_t technique; // space management: 1 Auto, 2 Selective, 3 None
     uint16_t value3050;
-    uint32_t flag3060;             // 1 when the item's first byte is 1
+    uint32_t flag3060; // 1 when the item's first byte is 1
     char *text3070;
     pmMgmtClass *next;
 };
@@ -88,20 +118,20 @@ using MgmtClass_t = pmMgmtClass;
 struct PolicySetHdr_t {
     char *domainName;
     char *policySetName;
-    char *defaultMCName;         // name of the class that is the default
+    char *defaultMCName; // name of the class that is the default
     uint32_t defaultMCId;
     uint32_t graceMCId;
-    uint16_t value2070;          // passed on to the programming interface's session information
+    uint16_t value2070; // passed on to the programming interface's session information
     uint16_t value2080;
     nfDate activated;
-    uint16_t mcCount;            // class items received
+    uint16_t mcCount; // class items received
     uint16_t longestMCName;
     uint32_t anyBackupCG;
     uint32_t anyArchiveCG;
-    pmMgmtClass *mcList;         // most recently received first
-    pmMgmtClass *defaultMC;      // copy of the default class, named "DEFAULT"
-    pmMgmtClass *unknownMC;      // id 0, "<Unknown>"
-    pmMgmtClass *graceMC;        // the grace class id, "<Grace Period>"
+    pmMgmtClass *mcList;    // most recently received first
+    pmMgmtClass *defaultMC; // copy of the default class, named "DEFAULT"
+    pmMgmtClass *unknownMC; // id 0, "<Unknown>"
+    pmMgmtClass *graceMC;   // the grace class id, "<Grace Period>"
     int pool;
 };
 
@@ -109,14 +139,14 @@ struct polPrivate_t {
     uint32_t queryEnabled;
     PolicySetHdr_t *ownPS;
     PolicySetHdr_t *otherPS;
-    OptInclExcl **inclExcl;      // kind 1
-    OptDirExcl **dirExcl;        // kind 2
-    OptDirExcl **fsExcl;         // kind 3
-    OptInclExcl **dfsInclExcl;   // kind 4
-    OptDirExcl **dfsDirExcl;     // kind 5
-    optMcInfo *archMC;           // kind 6
-    optMcInfo *dirMC;            // kind 7
-    optMcInfo *dirArchMC;        // kind 8
+    OptInclExcl **inclExcl;    // kind 1
+    OptDirExcl **dirExcl;      // kind 2
+    OptDirExcl **fsExcl;       // kind 3
+    OptInclExcl **dfsInclExcl; // kind 4
+    OptDirExcl **dfsDirExcl;   // kind 5
+    optMcInfo *archMC;         // kind 6
+    optMcInfo *dirMC;          // kind 7
+    optMcInfo *dirArchMC;      // kind 8
 };
 
 struct PolicyObject {

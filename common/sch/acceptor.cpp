@@ -65,8 +65,7 @@ int acceptOne(AcceptorObj *acceptor, commObj *into)
 {
     acceptorPriv_t *p = acceptor->priv;
     int rc = commAcceptInbound(p->listener, into, p->nonBlocking);
-    if (rc != 0)
-        trLogPrintf(__FILE__, __LINE__, TR_ERROR, "acceptOne: Error %d accepting inbound connection\n", rc);
+    if (rc != 0) trLogPrintf(__FILE__, __LINE__, TR_ERROR, "acceptOne: Error %d accepting inbound connection\n", rc);
     return rc;
 }
 

@@ -163,10 +163,8 @@ int PruneScheduleLog(void *)
         struct stat st;
         if (stat(saveName.c_str(), &st) == 0 && st.st_size < kEmptySaveFile) {
             int rc = remove(saveName.c_str());
-            if (rc == 0)
-                TRACE(TR_GENERAL, "Empty prune log deleted from directory\n");
-            else
-                TRACE(TR_GENERAL, "Couldn't remove empty pruned schedule log. rc = %d\n", rc);
+            if (rc == 0) TRACE(TR_GENERAL, "Empty prune log deleted from directory\n");
+            else TRACE(TR_GENERAL, "Couldn't remove empty pruned schedule log. rc = %d\n", rc);
         }
     }
 

@@ -33,9 +33,8 @@ struct DayWord {
     unsigned msg;
 };
 constexpr DayWord kDays[] = {
-    {0, NLMSG(11058)},  {1, NLMSG(11023)},  {2, NLMSG(11053)},   {3, NLMSG(11054)},
-    {4, NLMSG(11055)},  {5, NLMSG(11056)},  {6, NLMSG(11057)},   {99, NLMSG(11059)},
-    {100, NLMSG(11060)}, {101, NLMSG(11061)},
+    {0, NLMSG(11058)}, {1, NLMSG(11023)}, {2, NLMSG(11053)},  {3, NLMSG(11054)},   {4, NLMSG(11055)},
+    {5, NLMSG(11056)}, {6, NLMSG(11057)}, {99, NLMSG(11059)}, {100, NLMSG(11060)}, {101, NLMSG(11061)},
 };
 constexpr unsigned kUnknownDayMsg = NLMSG(11062);
 
@@ -56,23 +55,16 @@ char *put(std::span<char> text, const char *value)
 void showMinutes(uint32_t m)
 {
     if (m < 60) {
-        if (m == 1)
-            nlprintf(11260);
-        else
-            nlprintf(11261, m);
+        if (m == 1) nlprintf(11260);
+        else nlprintf(11261, m);
         return;
     }
     uint32_t h = m / 60, r = m % 60;
-    if (h == 1)
-        nlprintf(11277);
-    else
-        nlprintf(11278, h);
-    if (r == 0)
-        nlprintf(11281);
-    else if (r == 1)
-        nlprintf(11279);
-    else
-        nlprintf(11280, r);
+    if (h == 1) nlprintf(11277);
+    else nlprintf(11278, h);
+    if (r == 0) nlprintf(11281);
+    else if (r == 1) nlprintf(11279);
+    else nlprintf(11280, r);
 }
 
 } // namespace

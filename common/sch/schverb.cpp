@@ -65,8 +65,7 @@ void copyCut(char *out, size_t size, const char *text)
 }
 
 // The start announcement and the result report share their layout up to the window start.
-uint32_t buildEventVerb(unsigned char *area, Sess_o *sess, const pendingSchedule_t *sched, bool report,
-                        int32_t result)
+uint32_t buildEventVerb(unsigned char *area, Sess_o *sess, const pendingSchedule_t *sched, bool report, int32_t result)
 {
     uint8_t cp = cuServerCodePage(sess);
     cuVerbWriter w(area, report ? RESULTS_FIXED : STARTOP_FIXED, OWN_VERB_AREA);
@@ -84,8 +83,7 @@ uint32_t buildEventVerb(unsigned char *area, Sess_o *sess, const pendingSchedule
 // session's verb buffer, so that whatever the session delivers there fits.
 int sendEventVerb(Sess_o *sess, const pendingSchedule_t *sched, bool report, int32_t result)
 {
-    const unsigned sendMsg = report ? 20451 : 20454, recvMsg = report ? 20452 : 20455,
-                   typeMsg = report ? 20453 : 20456;
+    const unsigned sendMsg = report ? 20451 : 20454, recvMsg = report ? 20452 : 20455, typeMsg = report ? 20453 : 20456;
     if (Trace[TR_VERBINFO]) {
         char date[32] = "", time[32] = "";
         dateFmt(&sched->windowStart, date, time);
@@ -196,8 +194,7 @@ int RecvSchedResp(Sess_o *sess, pendingSchedule_t *sched)
     return rc;
 }
 
-int cuGetSchedCmd(Sess_o *sess, pendingSchedule_t *sched, uint16_t mode, const char *portText,
-                  const char *addressText)
+int cuGetSchedCmd(Sess_o *sess, pendingSchedule_t *sched, uint16_t mode, const char *portText, const char *addressText)
 {
     int rc = SendSchedQuery(sess, mode, portText, addressText);
     if (rc != 0) {
@@ -230,8 +227,7 @@ int cuRequestScheds(Sess_o *sess)
 int cuParseSchedListResp(const unsigned char *verb, uint32_t length, uint8_t codePage, scheduleInfo_t *info)
 {
     vbView_t v;
-    if (!cuOpenVerb(verb, length, &v) || cuVerbType(v) != VB_CSQrySchedResp ||
-        !vbHasFixed(v, QRYSCHEDRESP_FIXED))
+    if (!cuOpenVerb(verb, length, &v) || cuVerbType(v) != VB_CSQrySchedResp || !vbHasFixed(v, QRYSCHEDRESP_FIXED))
         return RC_PROTOCOL;
     scheduleInfo_t r{};
     if (GetTwo(v.verb + 10) == 0) {
@@ -294,10 +290,8 @@ int cuReceiveScheds(Sess_o *sess, scheduleInfo_t *info)
 int cuParseSchedPing(const unsigned char *verb, uint32_t length, uint8_t codePage, char nodeOut[64])
 {
     vbView_t v;
-    if (!cuOpenVerb(verb, length, &v) || cuVerbType(v) != VB_CSPing || !vbHasFixed(v, PING_FIXED))
-        return RC_PROTOCOL;
-    return takeText(std::span<char>(nodeOut, SCHED_PING_NODE_MAX + 1), v, PING_FIXED, 4, codePage) ? 0
-                                                                                                   : RC_PROTOCOL;
+    if (!cuOpenVerb(verb, length, &v) || cuVerbType(v) != VB_CSPing || !vbHasFixed(v, PING_FIXED)) return RC_PROTOCOL;
+    return takeText(std::span<char>(nodeOut, SCHED_PING_NODE_MAX + 1), v, PING_FIXED, 4, codePage) ? 0 : RC_PROTOCOL;
 }
 
 int cuRecvSchedPing(Sess_o *sess)

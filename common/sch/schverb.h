@@ -10,8 +10,13 @@ struct Sess_o;
 
 // Verb types of the schedule verbs.
 enum : uint32_t {
-    VB_CSQryPending = 32, VB_CSQryPendResp = 33, VB_CSStartOp = 34, VB_CSResults = 35, VB_CSQrySchedules = 36,
-    VB_CSQrySchedResp = 37, VB_CSPing = 38,
+    VB_CSQryPending = 32,
+    VB_CSQryPendResp = 33,
+    VB_CSStartOp = 34,
+    VB_CSResults = 35,
+    VB_CSQrySchedules = 36,
+    VB_CSQrySchedResp = 37,
+    VB_CSPing = 38,
 };
 
 // Return codes of the schedule verbs besides the shared ones.
@@ -31,8 +36,12 @@ extern const char *const srvCmdList[SCHED_ACTION_COUNT];
 
 // Sizes of the record texts, terminator included.
 enum : uint32_t {
-    SCHED_PEND_NAME_SIZE = 31, SCHED_LIST_NAME_SIZE = 30, SCHED_ACTION_SIZE = 14, SCHED_TEXT_SIZE = 512,
-    SCHED_DESC_SIZE = 258, SCHED_PING_NODE_MAX = 63,
+    SCHED_PEND_NAME_SIZE = 31,
+    SCHED_LIST_NAME_SIZE = 30,
+    SCHED_ACTION_SIZE = 14,
+    SCHED_TEXT_SIZE = 512,
+    SCHED_DESC_SIZE = 258,
+    SCHED_PING_NODE_MAX = 63,
 };
 
 // What the answer to the pending-schedule query tells. A name length of 0: no event is pending, and only the
@@ -42,14 +51,14 @@ struct pendingSchedule_t {
     int16_t schedNameLen;
     nfDate windowStart;
     uint32_t minutesToWindow;
-    uint32_t secondCount;            // kept as the server sends it
-    char action[SCHED_ACTION_SIZE];  // from srvCmdList
+    uint32_t secondCount;           // kept as the server sends it
+    char action[SCHED_ACTION_SIZE]; // from srvCmdList
     char options[SCHED_TEXT_SIZE];
     char objects[SCHED_TEXT_SIZE];
-    int16_t retryCount;              // MAXCMDRETRIES the server sets; -1 none
-    int16_t retryPeriod;             // RETRYPERIOD in minutes; -1 none
-    int16_t queryPeriod;             // QUERYSCHEDPERIOD in hours; -1 none
-    int32_t schedMode;               // 0 either mode, 1 polling, 2 prompted, other values as sent
+    int16_t retryCount;  // MAXCMDRETRIES the server sets; -1 none
+    int16_t retryPeriod; // RETRYPERIOD in minutes; -1 none
+    int16_t queryPeriod; // QUERYSCHEDPERIOD in hours; -1 none
+    int32_t schedMode;   // 0 either mode, 1 polling, 2 prompted, other values as sent
 };
 
 // One schedule of the node's schedule list.
@@ -57,7 +66,7 @@ struct scheduleInfo_t {
     char name[SCHED_LIST_NAME_SIZE];
     char description[SCHED_DESC_SIZE];
     uint32_t minutes;
-    char action[SCHED_ACTION_SIZE];  // the action's repository message
+    char action[SCHED_ACTION_SIZE]; // the action's repository message
     char options[SCHED_TEXT_SIZE];
     char objects[SCHED_TEXT_SIZE];
     uint32_t priority;
@@ -68,8 +77,7 @@ struct scheduleInfo_t {
 };
 
 // Sends the pending-schedule query and reads its answer into sched -> 0 or a code (see RecvSchedResp).
-int cuGetSchedCmd(Sess_o *sess, pendingSchedule_t *sched, uint16_t mode, const char *portText,
-                  const char *addressText);
+int cuGetSchedCmd(Sess_o *sess, pendingSchedule_t *sched, uint16_t mode, const char *portText, const char *addressText);
 // The query alone: in prompted mode it carries the listener's address and port texts -> the send's result.
 int SendSchedQuery(Sess_o *sess, uint16_t mode, const char *portText, const char *addressText);
 // Reads the answer -> 0, 136 (another verb, or a malformed one), 302 or the receive's code.

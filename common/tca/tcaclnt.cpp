@@ -197,8 +197,7 @@ int GetProgramPath(Sess_o *sess, const char *programName, char *pathOut)
     const char *dir = tca && tca->clientType == CLIENT_API ? tca->directory : gosSystemInfo.identity;
     if (!dir) dir = "";
     const size_t n = strlen(dir);
-    const int written = snprintf(pathOut, TCA_NAME_SIZE, "%s%s%s", dir, n && dir[n - 1] == '/' ? "" : "/",
-                                 programName);
+    const int written = snprintf(pathOut, TCA_NAME_SIZE, "%s%s%s", dir, n && dir[n - 1] == '/' ? "" : "/", programName);
     if (written < 0 || written >= TCA_NAME_SIZE) return TCA_RC_NOT_FOUND;
 
     struct stat st {};
@@ -312,8 +311,7 @@ int TcaSessTerminate(Sess_o *sess)
     }
     if (pid > 0 && psChildUnregister(pid) == RC_OK) {
         int status = 0;
-        while (waitpid(pid, &status, WUNTRACED) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, WUNTRACED) < 0 && errno == EINTR) {}
     }
     // The agent is gone for good: later requests of this session answer 294.
     tca->agentEnded = 1;

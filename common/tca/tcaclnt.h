@@ -13,28 +13,41 @@ struct Sess_o;
 
 // Requests the client writes into TcaObj; the agent answers anything else with TCA_RC_INVALID_REQUEST.
 enum : uint32_t {
-    TCA_REQ_INIT = 1, TCA_REQ_OPEN = 2, TCA_REQ_CLOSE = 3, TCA_REQ_TERMINATE = 4, TCA_REQ_RECV = 5,
-    TCA_REQ_SEND = 6, TCA_REQ_FLUSH = 7, TCA_REQ_REOPEN = 8, TCA_REQ_NEGOTIATE = 9, TCA_REQ_PASSEXPGEN = 10,
+    TCA_REQ_INIT = 1,
+    TCA_REQ_OPEN = 2,
+    TCA_REQ_CLOSE = 3,
+    TCA_REQ_TERMINATE = 4,
+    TCA_REQ_RECV = 5,
+    TCA_REQ_SEND = 6,
+    TCA_REQ_FLUSH = 7,
+    TCA_REQ_REOPEN = 8,
+    TCA_REQ_NEGOTIATE = 9,
+    TCA_REQ_PASSEXPGEN = 10,
 };
 
 // Result codes of the agent's client besides the shared ones.
 enum : int {
-    TCA_RC_VERB_TOO_LARGE = 131,   // a caller's verb does not fit the small verb buffer
-    TCA_RC_NOT_SETUID = 138,       // the agent is not a set-user-id program of the super-user (or unreadable)
-    TCA_RC_NOT_FOUND = 160,        // the agent program does not exist
-    TCA_RC_NO_ACCESS = 161,        // the agent program cannot be accessed or executed
-    TCA_RC_EXEC_OTHER = 115,       // exit status of a child whose exec failed for another reason
-    TCA_RC_NO_CHILD = 292,         // the child process could not be created
-    TCA_RC_AGENT_ENDED = 294,      // the agent has ended
+    TCA_RC_VERB_TOO_LARGE = 131, // a caller's verb does not fit the small verb buffer
+    TCA_RC_NOT_SETUID = 138,     // the agent is not a set-user-id program of the super-user (or unreadable)
+    TCA_RC_NOT_FOUND = 160,      // the agent program does not exist
+    TCA_RC_NO_ACCESS = 161,      // the agent program cannot be accessed or executed
+    TCA_RC_EXEC_OTHER = 115,     // exit status of a child whose exec failed for another reason
+    TCA_RC_NO_CHILD = 292,       // the child process could not be created
+    TCA_RC_AGENT_ENDED = 294,    // the agent has ended
     TCA_RC_INVALID_REQUEST = 295,
-    TCA_RC_SEM_ALLOC = 297,        // the semaphores could not be allocated
-    TCA_RC_SEM_INIT = 298,         // the semaphores could not be initialised
+    TCA_RC_SEM_ALLOC = 297, // the semaphores could not be allocated
+    TCA_RC_SEM_INIT = 298,  // the semaphores could not be initialised
 };
 
 // Exit statuses of the agent.
 enum : int {
-    TCA_EXIT_DONE = 0, TCA_EXIT_CLIENT_GONE = 1, TCA_EXIT_BAD_MARKER = 255, TCA_EXIT_INCOMPATIBLE = 138,
-    TCA_EXIT_NO_SEGMENT = 200, TCA_EXIT_NO_REPOSITORY = 104, TCA_EXIT_SEMAPHORE = 298,
+    TCA_EXIT_DONE = 0,
+    TCA_EXIT_CLIENT_GONE = 1,
+    TCA_EXIT_BAD_MARKER = 255,
+    TCA_EXIT_INCOMPATIBLE = 138,
+    TCA_EXIT_NO_SEGMENT = 200,
+    TCA_EXIT_NO_REPOSITORY = 104,
+    TCA_EXIT_SEMAPHORE = 298,
 };
 
 constexpr const char *TCA_PROGRAM_NAME = "vrktca";
@@ -66,26 +79,26 @@ struct TcaSemOp {
 // The agent area in the session's pool (System V shared memory): every field in the machine's order; written
 // by the client except where noted. The agent copies what it uses into its own memory and checks it there.
 struct TcaObj {
-    uint32_t request;              // request code
-    int32_t result;                // agent's result; after the agent ended its exit code or signal
+    uint32_t request; // request code
+    int32_t result;   // agent's result; after the agent ended its exit code or signal
     int32_t clientPid;
-    int32_t agentPid;              // written by the child before it executes the agent
-    int32_t semId;                 // 0 until the semaphore set exists (at the offset delete_SessionObject reads)
-    TcaSemOp clientWait;           // semaphore 0, wait for zero
-    TcaSemOp agentWait;            // semaphore 1, wait for zero
-    uint32_t agentEnded;           // set when the agent process has ended
-    uint32_t agentExited;          // it ended with an exit code
-    uint32_t agentSignalled;       // it was ended by a signal
-    uint32_t debugDelay;           // the agent pauses at start-up (test flag DSTASTOP)
-    uint32_t smallBuffer;          // the verb of a send or receive is in smallVerb, not the session's buffer
-    uint32_t clientType;           // the client's options object's client type
-    clientOptions options;         // the client's option values; its options object points here
-    optPrivData optionsPriv;       // the options object's private data; likewise
+    int32_t agentPid;        // written by the child before it executes the agent
+    int32_t semId;           // 0 until the semaphore set exists (at the offset delete_SessionObject reads)
+    TcaSemOp clientWait;     // semaphore 0, wait for zero
+    TcaSemOp agentWait;      // semaphore 1, wait for zero
+    uint32_t agentEnded;     // set when the agent process has ended
+    uint32_t agentExited;    // it ended with an exit code
+    uint32_t agentSignalled; // it was ended by a signal
+    uint32_t debugDelay;     // the agent pauses at start-up (test flag DSTASTOP)
+    uint32_t smallBuffer;    // the verb of a send or receive is in smallVerb, not the session's buffer
+    uint32_t clientType;     // the client's options object's client type
+    clientOptions options;   // the client's option values; its options object points here
+    optPrivData optionsPriv; // the options object's private data; likewise
     unsigned char trace[TR_NUM_CLASSES];
-    int32_t traceFd;               // descriptor of the client's open trace file, -1 none
+    int32_t traceFd;                // descriptor of the client's open trace file, -1 none
     char repository[TCA_NAME_SIZE]; // message repository file
     char errorLog[TCA_LOGNAME_SIZE];
-    char directory[TCA_NAME_SIZE];  // client directory
+    char directory[TCA_NAME_SIZE]; // client directory
     alignas(8) unsigned char smallVerb[TCA_SMALL_BUFFER_SIZE];
 };
 static_assert(offsetof(TcaObj, semId) == 16, "the semaphore id sits where the session's clean-up reads it");

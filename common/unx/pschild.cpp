@@ -47,10 +47,10 @@ void collect(ChildSlot &slot)
     do {
         got = waitpid(pid, &status, WNOHANG);
     } while (got == -1 && errno == EINTR);
-    if (got == 0) return;              // still running
+    if (got == 0) return; // still running
     if (got == -1) {
         if (errno != ECHILD) return;
-        status = -1;                   // gone, collected elsewhere
+        status = -1; // gone, collected elsewhere
     }
     psChildExit_t onExit = slot.onExit;
     void *arg = slot.arg;

@@ -95,7 +95,7 @@ int TransErrno(int errnoValue, const char *callName)
         trLogPrintf(__FILE__, __LINE__, TR_FILEOPS, "TransErrno: Unexpected error from %s, errno = %d\n", callName,
                     errnoValue);
     if (Trace[TR_FILEOPS] || Trace[TR_ERROR])
-        trPrintf(__FILE__, __LINE__, "TransErrno: Received error from %s, errno = %d, rc = %d\n", callName,
-                 errnoValue, rc);
+        trPrintf(__FILE__, __LINE__, "TransErrno: Received error from %s, errno = %d, rc = %d\n", callName, errnoValue,
+                 rc);
     return rc;
 }

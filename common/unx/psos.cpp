@@ -151,7 +151,8 @@ int psDelay(uint32_t microseconds)
     sigaddset(&alarmOnly, SIGALRM);
     sigprocmask(SIG_BLOCK, &alarmOnly, &savedMask);
 
-    struct sigaction action {}, savedAction {};
+    struct sigaction action {
+    }, savedAction{};
     action.sa_handler = delayAlarm;
     sigemptyset(&action.sa_mask);
     sigaction(SIGALRM, &action, &savedAction);

@@ -11,14 +11,14 @@ constexpr int PS_PLATFORM_TEXT_SIZE = 12;
 constexpr int PS_PLATFORM_TEXT_MAX = 9;
 
 struct vrSystemInfo_t {
-    uint32_t initialized;        // 1 once filled
-    uint32_t dfsWord;            // 0 here; 1 makes the directory exclusion use the DFS list for DFS objects
-    uint32_t dfsSwitch;          // likewise
+    uint32_t initialized;                 // 1 once filled
+    uint32_t dfsWord;                     // 0 here; 1 makes the directory exclusion use the DFS list for DFS objects
+    uint32_t dfsSwitch;                   // likewise
     char platform[PS_PLATFORM_TEXT_SIZE]; // vendor, release and version, cut after 9 characters
-    char **argv;                 // argument vector given at start-up
-    psExtP_t *pswdAccess;        // password-access record
+    char **argv;                          // argument vector given at start-up
+    psExtP_t *pswdAccess;                 // password-access record
     uint32_t reserved[5];
-    char *identity;              // the running program's path, then its directory
+    char *identity; // the running program's path, then its directory
     // Together these mark a process that works under a user and group lent to it; such a process registers
     // no node. Nothing in the client core sets them.
     uint32_t borrowedUser;

@@ -20,18 +20,18 @@ void GetIDFromOS(uint32_t id, char *out, int kind)
     std::vector<char> work(16384);
     const char *name = nullptr;
     if (kind == ID_KIND_USER) {
-        struct passwd pw {}, *found = nullptr;
+        struct passwd pw {
+        }, *found = nullptr;
         if (getpwuid_r(static_cast<uid_t>(id), &pw, work.data(), work.size(), &found) == 0 && found)
             name = found->pw_name;
     } else {
-        struct group gr {}, *found = nullptr;
+        struct group gr {
+        }, *found = nullptr;
         if (getgrgid_r(static_cast<gid_t>(id), &gr, work.data(), work.size(), &found) == 0 && found)
             name = found->gr_name;
     }
-    if (name)
-        snprintf(out, ID_NAME_SIZE, "%s", name);
-    else
-        snprintf(out, ID_NAME_SIZE, "%u", id);
+    if (name) snprintf(out, ID_NAME_SIZE, "%s", name);
+    else snprintf(out, ID_NAME_SIZE, "%u", id);
 }
 
 // The ring's entry for id, made the head; a new id takes a new entry, or the least recently used one once

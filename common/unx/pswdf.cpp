@@ -93,8 +93,7 @@ void psSetUpDesKey(unsigned char key[8])
     wipe(crypted, sizeof crypted);
 }
 
-int pswdFileName(const char *passwordDir, const char *serverName, char *nameOut, size_t outSize,
-                 uint32_t *needAgent)
+int pswdFileName(const char *passwordDir, const char *serverName, char *nameOut, size_t outSize, uint32_t *needAgent)
 {
     if (!nameOut || outSize == 0 || !needAgent) return RC_INVALID_ARG;
     const psExtP_t *rec = gosSystemInfo.pswdAccess;
@@ -198,8 +197,7 @@ int pswdReadFile(const char *path, const unsigned char key[8], char password[PS_
         return RC_NO_MEMORY;
     }
 
-    for (int i = 0, c; i < HEADER_MAX && (c = getc(file)) != EOF && c != '\n'; ++i) {
-    }
+    for (int i = 0, c; i < HEADER_MAX && (c = getc(file)) != EOF && c != '\n'; ++i) {}
     size_t length = 0;
     unsigned char chunk[CHUNK];
     for (int digit; (digit = getc(file)) >= '1' && digit <= '8';) {

@@ -25,8 +25,7 @@ void psSetUpDesKey(unsigned char key[8]);
 // The file name from the options PASSWORDDIR and SERVERNAME (either may be null or empty), VRK_DIR, the
 // program's directory and its rights; *needAgent becomes 1 when only the trusted agent may use the file.
 // -> 0, or 109 when the name would not fit PS_PSWD_PATH_MAX - PS_PSWD_SUFFIX_ROOM characters.
-int pswdFileName(const char *passwordDir, const char *serverName, char *nameOut, size_t outSize,
-                 uint32_t *needAgent);
+int pswdFileName(const char *passwordDir, const char *serverName, char *nameOut, size_t outSize, uint32_t *needAgent);
 
 // Completes a file name that ends in "/" with the hashed server name and ".PWD" (nameOut must have room for
 // PS_PSWD_SUFFIX_ROOM more characters). -> 1 when it was completed, else 0.

@@ -191,8 +191,8 @@ int psWritePswdFile(Sess_o *sess)
         header[n] = '\n';
         header[n + 1] = 0;
     }
-    if (pswdWriteFile(name, header, sess->sessGetPasswordAddr(sess), object->key, object->changeOwner,
-                      object->fileUid, object->fileGid) != 0) {
+    if (pswdWriteFile(name, header, sess->sessGetPasswordAddr(sess), object->key, object->changeOwner, object->fileUid,
+                      object->fileGid) != 0) {
         if (errno == ENOMEM) trNlsLogPrintf(__FILE__, __LINE__, TR_TRUSTED, 1075);
         else trNlsLogPrintf(__FILE__, __LINE__, TR_TRUSTED, 1834, name);
         return -1;

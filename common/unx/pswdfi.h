@@ -13,16 +13,16 @@ typedef int (*pswdFGetVer_t)(Sess_o *sess);
 // Lives in the session's pool, which the trusted agent may map at another address: the two texts are kept as
 // references (offsets from the pool base, 0 none); the routine is filled by the process that uses it.
 struct pswdFI_t {
-    uint32_t fileNameRef;       // full path; PS_PSWD_SUFFIX_ROOM more characters fit behind it
-    uint32_t mailProgRef;       // MAILPROG command, 0 when the option is empty
-    unsigned char key[8];       // DES key of the file
-    pswdFGetVer_t getVer;       // prompt routine
-    uint32_t fileUid;           // owner given to a written file when changeOwner is set
+    uint32_t fileNameRef; // full path; PS_PSWD_SUFFIX_ROOM more characters fit behind it
+    uint32_t mailProgRef; // MAILPROG command, 0 when the option is empty
+    unsigned char key[8]; // DES key of the file
+    pswdFGetVer_t getVer; // prompt routine
+    uint32_t fileUid;     // owner given to a written file when changeOwner is set
     uint32_t fileGid;
     uint32_t changeOwner;
-    uint32_t needTA;            // only the trusted agent may read and write the file
-    uint32_t writePending;      // write the session's password at clean-up
-    uint32_t mailPending;       // mail it as well
+    uint32_t needTA;       // only the trusted agent may read and write the file
+    uint32_t writePending; // write the session's password at clean-up
+    uint32_t mailPending;  // mail it as well
 };
 
 // Builds the object in pool from the options of the session (PASSWORDDIR, SERVERNAME, MAILPROG) and the

@@ -10,8 +10,7 @@ int unxRandomBytes(void *buf, size_t len)
     while (len > 0) {
         ssize_t n = getrandom(p, len, 0);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return 131;
         }
         p += n;

@@ -7,10 +7,7 @@ void SetTwo(unsigned char *field, unsigned value)
     field[1] = static_cast<unsigned char>(value & 0xFF);
 }
 
-unsigned GetTwo(const unsigned char *field)
-{
-    return (static_cast<unsigned>(field[0]) << 8) | field[1];
-}
+unsigned GetTwo(const unsigned char *field) { return (static_cast<unsigned>(field[0]) << 8) | field[1]; }
 
 void SetFour(unsigned char *field, unsigned value)
 {

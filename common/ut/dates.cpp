@@ -206,10 +206,8 @@ void dateIncr(const nfDate *in, int days, nfDate *out)
     // A date without a valid month has no day number: it is passed on unchanged.
     if (dn != 0 && !setYearDay(dn >> 16, static_cast<int64_t>(dn & 0xFFFF) + days, &result)) {
         // Moved beyond the representable years: the open end in that direction.
-        if (days > 0)
-            dateSetPlusInfinite(&result);
-        else
-            dateSetMinusInfinite(&result);
+        if (days > 0) dateSetPlusInfinite(&result);
+        else dateSetMinusInfinite(&result);
     }
     *out = result;
 }
@@ -272,7 +270,8 @@ int strpDate(const char *text, const char *format, nfDate *out)
         if (*f != '%' || f[1] == '\0') continue;
         ++conversions;
         switch (*++f) {
-        case 'Y': case 'y': yearPos = conversions; break;
+        case 'Y':
+        case 'y': yearPos = conversions; break;
         case 'm': monPos = conversions; break;
         case 'd': dayPos = conversions; break;
         default: break;
@@ -285,10 +284,8 @@ int strpDate(const char *text, const char *format, nfDate *out)
 
     long year = v[yearPos - 1], mon = v[monPos - 1], day = v[dayPos - 1];
     if (year < 0 || (year > 99 && year < 1990) || year > static_cast<long>(kMaxYear)) return RC_DATE_INVALID;
-    if (year < 90)
-        year += 2000;
-    else if (year < 100)
-        year += 1900;
+    if (year < 90) year += 2000;
+    else if (year < 100) year += 1900;
     if (mon < 1 || mon > 12) return RC_DATE_INVALID;
     if (day < 1 || day > monthLength(year, static_cast<unsigned>(mon))) return RC_DATE_INVALID;
 
@@ -375,10 +372,7 @@ int dateParse(const char *text, nfDate *out)
     return strpDate(text, nls.dateFormat, out);
 }
 
-int timeParse(const char *text, nfDate *out)
-{
-    return strpTime(text, nls.timeFormat, out);
-}
+int timeParse(const char *text, nfDate *out) { return strpTime(text, nls.timeFormat, out); }
 
 LinkedList_t *dateNlsMonthLL()
 {

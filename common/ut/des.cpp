@@ -65,15 +65,12 @@ constexpr uint8_t kS[8][64] = {
 // clang-format on
 
 // A 32-bit half block holds DES bit 1 in its most significant bit.
-constexpr uint32_t bitOf(unsigned desBit) {
-    return 0x80000000u >> (desBit - 1);
-}
-constexpr uint32_t rotr(uint32_t v, unsigned n) {
-    return (v >> n) | (v << (32 - n));
-}
+constexpr uint32_t bitOf(unsigned desBit) { return 0x80000000u >> (desBit - 1); }
+constexpr uint32_t rotr(uint32_t v, unsigned n) { return (v >> n) | (v << (32 - n)); }
 
 // sbtab[n][x]: the P permutation of S-box n+1's output for the 6-bit input x (first input bit highest).
-constexpr std::array<std::array<uint32_t, 64>, 8> makeSbtab() {
+constexpr std::array<std::array<uint32_t, 64>, 8> makeSbtab()
+{
     std::array<std::array<uint32_t, 64>, 8> t{};
     for (unsigned n = 0; n < 8; ++n) {
         for (unsigned x = 0; x < 64; ++x) {
@@ -82,8 +79,7 @@ constexpr std::array<std::array<uint32_t, 64>, 8> makeSbtab() {
             uint32_t sOut = static_cast<uint32_t>(kS[n][row * 16 + col]) << (28 - 4 * n);
             uint32_t p = 0;
             for (unsigned i = 0; i < 32; ++i)
-                if (sOut & bitOf(kP[i]))
-                    p |= bitOf(i + 1);
+                if (sOut & bitOf(kP[i])) p |= bitOf(i + 1);
             t[n][x] = p;
         }
     }
@@ -95,14 +91,14 @@ constexpr auto sbtab = makeSbtab();
 // R rotated right by 7 (most significant byte first). Checked here against the standard's E table.
 constexpr unsigned kGroupRot[8] = {3, 7, 3, 7, 3, 7, 3, 7};
 constexpr unsigned kGroupShift[8] = {24, 16, 16, 8, 8, 0, 0, 24};
-constexpr bool expansionMatchesE() {
+constexpr bool expansionMatchesE()
+{
     for (unsigned g = 0; g < 8; ++g)
         for (unsigned k = 0; k < 6; ++k)
             for (unsigned b = 1; b <= 32; ++b) {
                 uint32_t w = (rotr(bitOf(b), kGroupRot[g]) >> kGroupShift[g]) & 0x3F;
                 bool got = (w >> (5 - k)) & 1;
-                if (got != (kE[g * 6 + k] == b))
-                    return false;
+                if (got != (kE[g * 6 + k] == b)) return false;
             }
     return true;
 }
@@ -110,62 +106,66 @@ static_assert(expansionMatchesE(), "rotation scheme must realise the expansion E
 
 // Initial permutation as five exchanges of bit groups between the two halves; the final permutation runs
 // the same exchanges backwards.
-constexpr void swapMove(uint32_t &a, uint32_t &b, unsigned n, uint32_t m) {
+constexpr void swapMove(uint32_t &a, uint32_t &b, unsigned n, uint32_t m)
+{
     uint32_t t = ((a >> n) ^ b) & m;
     b ^= t;
     a ^= t << n;
 }
-constexpr void initialPerm(uint32_t &l, uint32_t &r) {
+constexpr void initialPerm(uint32_t &l, uint32_t &r)
+{
     swapMove(l, r, 4, 0x0F0F0F0Fu);
     swapMove(l, r, 16, 0x0000FFFFu);
     swapMove(r, l, 2, 0x33333333u);
     swapMove(r, l, 8, 0x00FF00FFu);
     swapMove(l, r, 1, 0x55555555u);
 }
-constexpr void finalPerm(uint32_t &l, uint32_t &r) {
+constexpr void finalPerm(uint32_t &l, uint32_t &r)
+{
     swapMove(l, r, 1, 0x55555555u);
     swapMove(r, l, 8, 0x00FF00FFu);
     swapMove(r, l, 2, 0x33333333u);
     swapMove(l, r, 16, 0x0000FFFFu);
     swapMove(l, r, 4, 0x0F0F0F0Fu);
 }
-constexpr bool permsMatchIP() {
+constexpr bool permsMatchIP()
+{
     for (unsigned in = 1; in <= 64; ++in) {
         uint32_t l = in <= 32 ? bitOf(in) : 0, r = in > 32 ? bitOf(in - 32) : 0;
         initialPerm(l, r);
         for (unsigned out = 1; out <= 64; ++out) {
             uint32_t bit = out <= 32 ? (l & bitOf(out)) : (r & bitOf(out - 32));
-            if ((bit != 0) != (kIP[out - 1] == in))
-                return false;
+            if ((bit != 0) != (kIP[out - 1] == in)) return false;
         }
         finalPerm(l, r);
-        if (l != (in <= 32 ? bitOf(in) : 0) || r != (in > 32 ? bitOf(in - 32) : 0))
-            return false;
+        if (l != (in <= 32 ? bitOf(in) : 0) || r != (in > 32 ? bitOf(in - 32) : 0)) return false;
     }
     return true;
 }
 static_assert(permsMatchIP(), "bit exchanges must realise IP and its inverse");
 
 // Exchanges the expansion bits that a salt selects: bits 16 apart within one rotated word (mask: lower bits).
-inline uint32_t saltSwap(uint32_t e, uint32_t mask) {
+inline uint32_t saltSwap(uint32_t e, uint32_t mask)
+{
     uint32_t t = ((e >> 16) ^ e) & mask;
     return e ^ t ^ (t << 16);
 }
 
 // The round function; the salt masks (zero for the standard cipher) alter the expansion as the classic
 // password transform does.
-inline uint32_t feistel(uint32_t r, const uint32_t *k, uint32_t salt0 = 0, uint32_t salt1 = 0) {
+inline uint32_t feistel(uint32_t r, const uint32_t *k, uint32_t salt0 = 0, uint32_t salt1 = 0)
+{
     uint32_t w = saltSwap(rotr(r, 3), salt0) ^ k[0];
     uint32_t f = sbtab[0][(w >> 24) & 0x3F] | sbtab[2][(w >> 16) & 0x3F] | sbtab[4][(w >> 8) & 0x3F] |
                  sbtab[6][w & 0x3F];
     w = saltSwap(rotr(r, 7), salt1) ^ k[1];
-    f |= sbtab[7][(w >> 24) & 0x3F] | sbtab[1][(w >> 16) & 0x3F] | sbtab[3][(w >> 8) & 0x3F] |
-         sbtab[5][w & 0x3F];
+    f |= sbtab[7][(w >> 24) & 0x3F] | sbtab[1][(w >> 16) & 0x3F] | sbtab[3][(w >> 8) & 0x3F] | sbtab[5][w & 0x3F];
     return f;
 }
 
 // One block (l, r as read most significant byte first) through the 16 rounds of a schedule.
-inline void desBlock(const uint32_t (*ks)[2], uint32_t &l, uint32_t &r, uint32_t salt0 = 0, uint32_t salt1 = 0) {
+inline void desBlock(const uint32_t (*ks)[2], uint32_t &l, uint32_t &r, uint32_t salt0 = 0, uint32_t salt1 = 0)
+{
     initialPerm(l, r);
     for (int i = 0; i < 16; i += 2) {
         l ^= feistel(r, ks[i], salt0, salt1);
@@ -178,7 +178,8 @@ inline void desBlock(const uint32_t (*ks)[2], uint32_t &l, uint32_t &r, uint32_t
 }
 
 // Builds both schedules from the 8 key bytes (parity bits ignored) and caches the key.
-void InitKeyTable(CryptObj *obj, const unsigned char *key) {
+void InitKeyTable(CryptObj *obj, const unsigned char *key)
+{
     auto keyBit = [key](unsigned b) -> uint32_t { return (key[(b - 1) / 8] >> (7 - (b - 1) % 8)) & 1; };
     uint32_t(&c)[28] = obj->keyWork[0];
     uint32_t(&d)[28] = obj->keyWork[1];
@@ -214,30 +215,29 @@ void InitKeyTable(CryptObj *obj, const unsigned char *key) {
 
 } // namespace
 
-CryptObj *new_CryptObj() {
+CryptObj *new_CryptObj()
+{
     auto *obj = static_cast<CryptObj *>(VRK_CALLOC(1, sizeof(CryptObj)));
-    if (!obj)
-        return nullptr;
+    if (!obj) return nullptr;
     obj->desCipherData = desCipherData;
     obj->desUtEncKey = desUtEncKey;
     obj->desUtRandKey = desUtRandKey;
     return obj;
 }
 
-void delete_CryptObj(CryptObj *obj) {
-    if (!obj)
-        return;
+void delete_CryptObj(CryptObj *obj)
+{
+    if (!obj) return;
     // The schedules are key material; do not leave them in freed memory.
     volatile unsigned char *p = reinterpret_cast<volatile unsigned char *>(obj);
-    for (size_t i = 0; i < sizeof(CryptObj); ++i)
-        p[i] = 0;
+    for (size_t i = 0; i < sizeof(CryptObj); ++i) p[i] = 0;
     VRK_FREE(obj);
 }
 
-int desCipherData(CryptObj *obj, int encrypt, const unsigned char *key, const unsigned char *iv,
-                  unsigned char *buf, uint32_t length) {
-    if (!obj->keyCached || memcmp(obj->cachedKey, key, sizeof obj->cachedKey) != 0)
-        InitKeyTable(obj, key);
+int desCipherData(CryptObj *obj, int encrypt, const unsigned char *key, const unsigned char *iv, unsigned char *buf,
+                  uint32_t length)
+{
+    if (!obj->keyCached || memcmp(obj->cachedKey, key, sizeof obj->cachedKey) != 0) InitKeyTable(obj, key);
 
     const uint32_t whole = length & ~7u;
     const uint32_t tail = length & 7u;
@@ -264,8 +264,7 @@ int desCipherData(CryptObj *obj, int encrypt, const unsigned char *key, const un
         unsigned char pad[8];
         SetFour(pad, l);
         SetFour(pad + 4, r);
-        for (uint32_t i = 0; i < tail; ++i)
-            buf[whole + i] ^= pad[i];
+        for (uint32_t i = 0; i < tail; ++i) buf[whole + i] ^= pad[i];
     }
 
     if (!encrypt) {
@@ -289,24 +288,21 @@ int desCipherData(CryptObj *obj, int encrypt, const unsigned char *key, const un
     return 0;
 }
 
-void desSaltedZeroBlock25(const unsigned char *key, uint32_t salt, unsigned char *out) {
+void desSaltedZeroBlock25(const unsigned char *key, uint32_t salt, unsigned char *out)
+{
     // Salt bit j (0-5) exchanges expansion bits j and j + 24, the inputs of S-boxes 1 and 5 in the word rotated
     // by 3; bits 6-11 do the same for S-boxes 2 and 6 in the word rotated by 7.
     uint32_t salt0 = 0, salt1 = 0;
     for (unsigned k = 0; k < 6; ++k) {
-        if (salt & (1u << k))
-            salt0 |= 1u << (13 - k);
-        if (salt & (1u << (6 + k)))
-            salt1 |= 1u << (5 - k);
+        if (salt & (1u << k)) salt0 |= 1u << (13 - k);
+        if (salt & (1u << (6 + k))) salt1 |= 1u << (5 - k);
     }
     CryptObj obj{};
     InitKeyTable(&obj, key);
     uint32_t l = 0, r = 0;
-    for (int i = 0; i < 25; ++i)
-        desBlock(obj.encKeys, l, r, salt0, salt1);
+    for (int i = 0; i < 25; ++i) desBlock(obj.encKeys, l, r, salt0, salt1);
     SetFour(out, l);
     SetFour(out + 4, r);
     volatile unsigned char *p = reinterpret_cast<volatile unsigned char *>(&obj);
-    for (size_t i = 0; i < sizeof obj; ++i)
-        p[i] = 0;
+    for (size_t i = 0; i < sizeof obj; ++i) p[i] = 0;
 }

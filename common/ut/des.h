@@ -12,8 +12,7 @@ struct CryptObj;
 typedef int (*desCipherData_t)(CryptObj *obj, int encrypt, const unsigned char *key, const unsigned char *iv,
                                unsigned char *buf, uint32_t length);
 // Writes to result the 8-byte chaining value of data under the built-in key: 0, 109 (length 0), 102.
-typedef int (*desUtEncKey_t)(CryptObj *obj, const unsigned char *data, uint32_t length,
-                             unsigned char *result);
+typedef int (*desUtEncKey_t)(CryptObj *obj, const unsigned char *data, uint32_t length, unsigned char *result);
 // Writes a fresh random 8-byte key to result: 0, or 131 when the system's random source fails (result
 // untouched).
 typedef int (*desUtRandKey_t)(CryptObj *obj, unsigned char *result);
@@ -33,8 +32,8 @@ struct CryptObj {
 CryptObj *new_CryptObj();
 void delete_CryptObj(CryptObj *obj);
 
-int desCipherData(CryptObj *obj, int encrypt, const unsigned char *key, const unsigned char *iv,
-                  unsigned char *buf, uint32_t length);
+int desCipherData(CryptObj *obj, int encrypt, const unsigned char *key, const unsigned char *iv, unsigned char *buf,
+                  uint32_t length);
 int desUtEncKey(CryptObj *obj, const unsigned char *data, uint32_t length, unsigned char *result);
 int desUtRandKey(CryptObj *obj, unsigned char *result);
 

@@ -23,14 +23,11 @@ void chainValue(CryptObj *obj, unsigned char *buf, uint32_t length, unsigned cha
 
 int desUtEncKey(CryptObj *obj, const unsigned char *data, uint32_t length, unsigned char *result)
 {
-    if (length == 0)
-        return RC_INVALID_ARG;
-    if (length > 0x7FFFFFF0u)
-        return RC_INVALID_ARG;
+    if (length == 0) return RC_INVALID_ARG;
+    if (length > 0x7FFFFFF0u) return RC_INVALID_ARG;
     const uint32_t padded = (length + 7) & ~7u;
     auto *work = static_cast<unsigned char *>(VRK_CALLOC(1, static_cast<int32_t>(padded)));
-    if (!work)
-        return RC_NO_MEMORY;
+    if (!work) return RC_NO_MEMORY;
     memcpy(work, data, length);
     chainValue(obj, work, padded, result);
     memset(work, 0, padded);
@@ -42,8 +39,7 @@ int desUtRandKey(CryptObj *obj, unsigned char *result)
 {
     // 24 bytes from the kernel, chained under the built-in key; the last block is the key.
     unsigned char raw[24];
-    if (unxRandomBytes(raw, sizeof raw) != 0)
-        return RC_UNEXPECTED_ERRNO;
+    if (unxRandomBytes(raw, sizeof raw) != 0) return RC_UNEXPECTED_ERRNO;
     obj->seeded = 1;
     chainValue(obj, raw, sizeof raw, result);
     memset(raw, 0, sizeof raw);

@@ -31,10 +31,9 @@ AcctRow acct_info_general[] = {
 };
 
 AcctRow acct_info_detail[] = {
-    {"Client        ", 0, 0, 0}, {"Client Setup  ", 0, 0, 0}, {"Process Dirs  ", 0, 0, 0},
-    {"Solve Tree    ", 0, 0, 0}, {"Compute       ", 0, 0, 0}, {"Transaction   ", 0, 0, 0},
-    {"BeginTxn Verb ", 0, 0, 0}, {"File I/O      ", 0, 0, 0}, {"Compression   ", 0, 0, 0},
-    {"Data Verb     ", 0, 0, 0}, {"Confirm Verb  ", 0, 0, 0}, {"EndTxn Verb   ", 0, 0, 0},
+    {"Client        ", 0, 0, 0}, {"Client Setup  ", 0, 0, 0}, {"Process Dirs  ", 0, 0, 0}, {"Solve Tree    ", 0, 0, 0},
+    {"Compute       ", 0, 0, 0}, {"Transaction   ", 0, 0, 0}, {"BeginTxn Verb ", 0, 0, 0}, {"File I/O      ", 0, 0, 0},
+    {"Compression   ", 0, 0, 0}, {"Data Verb     ", 0, 0, 0}, {"Confirm Verb  ", 0, 0, 0}, {"EndTxn Verb   ", 0, 0, 0},
     {"Client Cleanup", 0, 0, 0},
 };
 
@@ -130,8 +129,7 @@ void restart(AcctRow *rows, size_t count, const char *entryText)
     }
 }
 
-void summary(const char *title, double elapsed, const AcctRow *rows, size_t first, size_t last,
-             const char *rowFormat)
+void summary(const char *title, double elapsed, const AcctRow *rows, size_t first, size_t last, const char *rowFormat)
 {
     trOutPlain(header[0]);
     plain("%s: %9.3lf sec\n", title, elapsed / 1000000.0);
@@ -148,8 +146,8 @@ void summary(const char *title, double elapsed, const AcctRow *rows, size_t firs
 }
 
 // One mark of the client or the programming-interface accounting, which work alike.
-void simpleMark(int state, vrTimeVal_t &base, AcctRow *rows, size_t rowCount, const StateRow *states,
-                int lastState, const char *entryText)
+void simpleMark(int state, vrTimeVal_t &base, AcctRow *rows, size_t rowCount, const StateRow *states, int lastState,
+                const char *entryText)
 {
     if (state == 0) {
         trGetTod(&base);
@@ -164,8 +162,8 @@ void simpleMark(int state, vrTimeVal_t &base, AcctRow *rows, size_t rowCount, co
     row.count++;
     previousElapsed = elapsed;
     if (Trace[TR_INSTR_VERBOSE])
-        plain("%s: %9.3lf   %9.1lf    %s   %9.3lf\n", states[state].label, elapsed / 1000000.0, diff / 1000.0,
-              row.name, row.total / 1000000.0);
+        plain("%s: %9.3lf   %9.1lf    %s   %9.3lf\n", states[state].label, elapsed / 1000000.0, diff / 1000.0, row.name,
+              row.total / 1000000.0);
     if (state == lastState) summary(header[3], elapsed, rows, 0, rowCount - 1, kClientRowFormat);
 }
 
@@ -239,10 +237,8 @@ void trPrintTime(int repositoryForm)
         traceObj->lastElapsed = elapsed;
     }
     char text[NL_MSG_MAX];
-    if (repositoryForm)
-        nlMessage(NLMSG(20279), text, elapsed / 1000000.0, diff / 1000.0);
-    else
-        snprintf(text, sizeof text, "Time: %9.3lf sec  Diff: %9.1lf msec,\n", elapsed / 1000000.0, diff / 1000.0);
+    if (repositoryForm) nlMessage(NLMSG(20279), text, elapsed / 1000000.0, diff / 1000.0);
+    else snprintf(text, sizeof text, "Time: %9.3lf sec  Diff: %9.1lf msec,\n", elapsed / 1000000.0, diff / 1000.0);
     trOutPlain(text);
 }
 

@@ -52,10 +52,8 @@ int llDeleteItem(LinkedList_t *list, llNode_t *node)
     llNode_t *prev = nullptr;
     for (llNode_t *cur = list->head; cur != nullptr; prev = cur, cur = cur->next) {
         if (cur != node) continue;
-        if (prev != nullptr)
-            prev->next = cur->next;
-        else
-            list->head = cur->next;
+        if (prev != nullptr) prev->next = cur->next;
+        else list->head = cur->next;
         if (list->tail == cur) list->tail = prev;
         llNodeFree(list, cur);
         if (--list->count == 0) list->head = list->tail = nullptr;
@@ -131,10 +129,8 @@ void *mergeRuns(void *a, void *aEnd, void *b, void *bEnd, sortCompare_t compare,
     void *head = nullptr;
     void *tail = nullptr;
     auto append = [&](void *elem) {
-        if (tail != nullptr)
-            setNext(tail, elem);
-        else
-            head = elem;
+        if (tail != nullptr) setNext(tail, elem);
+        else head = elem;
         tail = elem;
     };
     while (a != nullptr && b != nullptr) {
@@ -233,10 +229,8 @@ void *sortBinMerge(void *first, sortCompare_t compare, void *arg)
                 setNext(bEnd, nullptr);
                 merged = mergeRuns(a, aEnd, b, bEnd, compare, arg, &mergedEnd);
             }
-            if (outTail != nullptr)
-                setNext(outTail, merged);
-            else
-                outHead = merged;
+            if (outTail != nullptr) setNext(outTail, merged);
+            else outHead = merged;
             outTail = mergedEnd;
         }
         if (groups == 1) return outHead;

@@ -28,16 +28,16 @@ struct cmLzwExpState;
 // object goes on in the input it holds, whatever input that call is given.
 struct cmCompression_t {
     int (*init)(cmCompression_t *obj, uint16_t maxBits);
-    int (*compress)(cmCompression_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out,
-                    uint32_t outSize, uint32_t *produced, int *status);
+    int (*compress)(cmCompression_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out, uint32_t outSize,
+                    uint32_t *produced, int *status);
     void (*end)(cmCompression_t *obj);
     cmLzwCompState *state;
 };
 
 struct cmExpansion_t {
     int (*init)(cmExpansion_t *obj, uint16_t maxBits);
-    int (*expand)(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out,
-                  uint32_t outSize, uint32_t *produced, int *status);
+    int (*expand)(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out, uint32_t outSize,
+                  uint32_t *produced, int *status);
     void (*end)(cmExpansion_t *obj);
     cmLzwExpState *state;
 };
@@ -48,8 +48,8 @@ void cmDeleteCompression(cmCompression_t *obj);
 int cmInitCompress(cmCompression_t *obj, uint16_t maxBits);
 // 0; 121 when the stream is finished (or there was no input at all); 114 in no known state; 109 when an
 // output buffer of fewer than CM_LZW_MAX_CMP_BITS bytes is given to a call that starts one.
-int cmCompressData(cmCompression_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out,
-                   uint32_t outSize, uint32_t *produced, int *status);
+int cmCompressData(cmCompression_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out, uint32_t outSize,
+                   uint32_t *produced, int *status);
 void cmEndCompress(cmCompression_t *obj);
 
 cmExpansion_t *cmNewExpansion();
@@ -58,6 +58,6 @@ void cmDeleteExpansion(cmExpansion_t *obj);
 int cmInitExpand(cmExpansion_t *obj, uint16_t maxBits);
 // 0; 121 after the end of the stream; 129 wrong magic; 130 stream too wide; 114 in no known state; 109 when
 // the output buffer is empty or smaller than the position reached in it.
-int cmExpandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out,
-                 uint32_t outSize, uint32_t *produced, int *status);
+int cmExpandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out, uint32_t outSize,
+                 uint32_t *produced, int *status);
 void cmEndExpand(cmExpansion_t *obj);

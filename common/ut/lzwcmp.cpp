@@ -71,8 +71,7 @@ namespace {
 
 void clearHash(cmLzwCompState *s)
 {
-    for (uint32_t k = 0; k < s->used; ++k)
-        s->hashTab[s->usedTab[k]] = 0;
+    for (uint32_t k = 0; k < s->used; ++k) s->hashTab[s->usedTab[k]] = 0;
     s->used = 0;
 }
 
@@ -99,8 +98,7 @@ inline void packCode(unsigned char *group, uint64_t &acc, uint32_t &off, uint32_
 inline void settleGroup(unsigned char *group, uint64_t &acc, uint32_t off, uint32_t n)
 {
     unsigned char *p = group + (off >> 5) * 4;
-    for (unsigned char *end = group + n; p < end; acc >>= 8)
-        *p++ = static_cast<unsigned char>(acc);
+    for (unsigned char *end = group + n; p < end; acc >>= 8) *p++ = static_cast<unsigned char>(acc);
     acc = 0;
 }
 
@@ -123,8 +121,7 @@ inline bool emitGroup(cmLzwCompState *s, uint32_t n)
 // take.
 void writePending(cmLzwCompState *s)
 {
-    if (!s->flushPending)
-        return;
+    if (!s->flushPending) return;
     memcpy(s->outBuf + s->outPos, s->group, s->flushPending);
     s->outPos += s->flushPending;
     s->flushPending = 0;
@@ -140,8 +137,7 @@ void changeWidth(cmLzwCompState *s, uint32_t code)
         ++s->width;
         s->maxCode = s->width == s->maxBits ? s->maxMaxCode : (1u << s->width) - 1;
     }
-    if (Trace[TR_COMPRESS])
-        trNlsTracePoint(__FILE__, __LINE__, TR_COMPRESS, 22175, s->width);
+    if (Trace[TR_COMPRESS]) trNlsTracePoint(__FILE__, __LINE__, TR_COMPRESS, 22175, s->width);
 }
 
 // Packs one code into the group; completes the group when it holds eight codes, on a width change and
@@ -150,11 +146,9 @@ bool outputCode(cmLzwCompState *s, uint32_t code)
 {
     packCode(s->group, s->acc, s->bitOff, code, s->width);
     bool full = false;
-    if (s->bitOff == s->width * 8)
-        full = emitGroup(s, s->width);
+    if (s->bitOff == s->width * 8) full = emitGroup(s, s->width);
     if (s->freeEnt > s->maxCode || code == kClearCode) {
-        if (s->bitOff > 0)
-            full = emitGroup(s, s->width);
+        if (s->bitOff > 0) full = emitGroup(s, s->width);
         changeWidth(s, code);
     }
     return full;
@@ -230,8 +224,7 @@ template <uint32_t Bits> int runInputBits(cmLzwCompState *s)
             const int32_t step = slot == 0 ? 1 : hsize - slot;
             do {
                 slot -= step;
-                if (slot < 0)
-                    slot += hsize;
+                if (slot < 0) slot += hsize;
                 h = htab[slot];
             } while (h != 0 && ((h ^ key) & kKeyMask) != 0);
             if (h != 0) {
@@ -292,19 +285,15 @@ template <uint32_t Bits> int runInputBits(cmLzwCompState *s)
 int runInput(cmLzwCompState *s)
 {
     switch (s->maxBits) {
-    case 9:
-        return runInputBits<9>(s);
-    case 10:
-        return runInputBits<10>(s);
-    case 11:
-        return runInputBits<11>(s);
-    default:
-        return runInputBits<12>(s);
+    case 9: return runInputBits<9>(s);
+    case 10: return runInputBits<10>(s);
+    case 11: return runInputBits<11>(s);
+    default: return runInputBits<12>(s);
     }
 }
 
-int compressData(cmCompression_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out,
-                 uint32_t outSize, uint32_t *produced, int *status)
+int compressData(cmCompression_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out, uint32_t outSize,
+                 uint32_t *produced, int *status)
 {
     return cmCompressData(obj, in, inLen, out, outSize, produced, status);
 }
@@ -314,8 +303,7 @@ int compressData(cmCompression_t *obj, const unsigned char *in, uint32_t inLen, 
 cmCompression_t *cmNewCompression()
 {
     auto *obj = static_cast<cmCompression_t *>(VRK_CALLOC(1, sizeof(cmCompression_t)));
-    if (!obj)
-        return nullptr;
+    if (!obj) return nullptr;
     obj->state = static_cast<cmLzwCompState *>(VRK_CALLOC(1, sizeof(cmLzwCompState)));
     if (!obj->state) {
         VRK_FREE(obj);
@@ -329,8 +317,7 @@ cmCompression_t *cmNewCompression()
 
 void cmDeleteCompression(cmCompression_t *obj)
 {
-    if (!obj)
-        return;
+    if (!obj) return;
     obj->end(obj);
     VRK_FREE(obj->state);
     VRK_FREE(obj);
@@ -348,8 +335,7 @@ int cmInitCompress(cmCompression_t *obj, uint16_t maxBits)
         s->tabAlloc = 0;
         s->used = 0;
         s->hashTab = static_cast<uint32_t *>(VRK_CALLOC(static_cast<int32_t>(size), sizeof(uint32_t)));
-        s->usedTab =
-            static_cast<uint32_t *>(VRK_MALLOC(static_cast<int32_t>((1u << kMaxBits) * sizeof(uint32_t))));
+        s->usedTab = static_cast<uint32_t *>(VRK_MALLOC(static_cast<int32_t>((1u << kMaxBits) * sizeof(uint32_t))));
         if (!s->hashTab || !s->usedTab) {
             VRK_FREE(s->hashTab);
             VRK_FREE(s->usedTab);
@@ -383,11 +369,10 @@ int cmInitCompress(cmCompression_t *obj, uint16_t maxBits)
     return RC_OK;
 }
 
-int cmCompressData(cmCompression_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out,
-                   uint32_t outSize, uint32_t *produced, int *status)
+int cmCompressData(cmCompression_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out, uint32_t outSize,
+                   uint32_t *produced, int *status)
 {
-    if (!obj || !obj->state || !produced || !status)
-        return RC_INVALID_ARG;
+    if (!obj || !obj->state || !produced || !status) return RC_INVALID_ARG;
     cmLzwCompState *s = obj->state;
     const bool noInput = !in || inLen == 0;
 
@@ -397,15 +382,14 @@ int cmCompressData(cmCompression_t *obj, const unsigned char *in, uint32_t inLen
     case csFullAfterCode:
     case csFullClearPending:
     case csFullFlushPending:
-    case csInputUsed:
-        break;
+    case csInputUsed: break;
     case csFinished:
         *produced = 0;
         *status = CM_STREAM_DONE;
         return RC_MORE_DATA_END;
     default:
-        trLogPrintf(__FILE__, __LINE__, TR_COMPRESS,
-                    "cmCompressData: Invalid compress state: compressState = %d\n", s->state);
+        trLogPrintf(__FILE__, __LINE__, TR_COMPRESS, "cmCompressData: Invalid compress state: compressState = %d\n",
+                    s->state);
         return CM_RC_BAD_STATE;
     }
 
@@ -417,8 +401,7 @@ int cmCompressData(cmCompression_t *obj, const unsigned char *in, uint32_t inLen
     }
     // Every call except the one after CM_INPUT_USED starts an output buffer.
     if (s->state != csInputUsed) {
-        if (!out || outSize < CM_LZW_MAX_CMP_BITS)
-            return RC_INVALID_ARG;
+        if (!out || outSize < CM_LZW_MAX_CMP_BITS) return RC_INVALID_ARG;
         s->outBuf = out;
         s->outSize = outSize;
         s->outPos = 0;
@@ -451,9 +434,7 @@ int cmCompressData(cmCompression_t *obj, const unsigned char *in, uint32_t inLen
         st = runInput(s);
         break;
     case csFullAfterCode:
-    case csRunning:
-        st = runInput(s);
-        break;
+    case csRunning: st = runInput(s); break;
     case csInputUsed:
         if (!endOfData) {
             st = runInput(s);
@@ -477,8 +458,7 @@ int cmCompressData(cmCompression_t *obj, const unsigned char *in, uint32_t inLen
 
 void cmEndCompress(cmCompression_t *obj)
 {
-    if (!obj || !obj->state)
-        return;
+    if (!obj || !obj->state) return;
     cmLzwCompState *s = obj->state;
     if (s->hashTab) VRK_FREE(s->hashTab);
     if (s->usedTab) VRK_FREE(s->usedTab);
@@ -487,6 +467,5 @@ void cmEndCompress(cmCompression_t *obj)
     s->tabAlloc = 0;
     s->used = 0;
     s->state = csUnknown;
-    if (Trace[TR_COMPRESS])
-        trNlsTracePoint(__FILE__, __LINE__, TR_COMPRESS, 22161);
+    if (Trace[TR_COMPRESS]) trNlsTracePoint(__FILE__, __LINE__, TR_COMPRESS, 22161);
 }

@@ -126,11 +126,9 @@ ReadResult fillGroup(cmLzwExpState *s)
         s->missing -= take;
     }
     if (s->missing) {
-        if (!s->atEnd)
-            return rdNeedInput;
+        if (!s->atEnd) return rdNeedInput;
         // The data ends inside this group: use what there is of it.
-        if (s->groupHave * 8 < s->width)
-            return rdEnd;
+        if (s->groupHave * 8 < s->width) return rdEnd;
         s->usableBits = s->groupHave * 8 - (s->width - 1);
         s->missing = 0;
         return rdCode;
@@ -143,16 +141,13 @@ ReadResult fillGroup(cmLzwExpState *s)
 
 inline ReadResult readCode(cmLzwExpState *s, uint32_t *code)
 {
-    if (s->missing == 0 && (s->clearFlag || s->bitOff >= s->usableBits || s->freeEnt > s->maxCode))
-        startGroup(s);
+    if (s->missing == 0 && (s->clearFlag || s->bitOff >= s->usableBits || s->freeEnt > s->maxCode)) startGroup(s);
     if (s->missing) {
         ReadResult r = fillGroup(s);
-        if (r != rdCode)
-            return r;
+        if (r != rdCode) return r;
     }
     const unsigned char *g = s->group + (s->bitOff >> 3);
-    uint32_t v =
-        static_cast<uint32_t>(g[0]) | static_cast<uint32_t>(g[1]) << 8 | static_cast<uint32_t>(g[2]) << 16;
+    uint32_t v = static_cast<uint32_t>(g[0]) | static_cast<uint32_t>(g[1]) << 8 | static_cast<uint32_t>(g[2]) << 16;
     *code = (v >> (s->bitOff & 7)) & ((1u << s->width) - 1);
     s->bitOff += s->width;
     ++s->codesRead;
@@ -162,17 +157,12 @@ inline ReadResult readCode(cmLzwExpState *s, uint32_t *code)
 // Header: magic, flags with the maximum width and the reader variant. Tables are set for a new stream.
 int readHeader(cmLzwExpState *s)
 {
-    while (s->headerHave < 3 && s->inPos < s->inLen)
-        s->header[s->headerHave++] = s->inBuf[s->inPos++];
-    if (s->headerHave < 3)
-        return CM_INPUT_USED;
-    if (s->header[0] != kMagic0 || s->header[1] != kMagic1)
-        return CM_RC_BAD_MAGIC;
+    while (s->headerHave < 3 && s->inPos < s->inLen) s->header[s->headerHave++] = s->inBuf[s->inPos++];
+    if (s->headerHave < 3) return CM_INPUT_USED;
+    if (s->header[0] != kMagic0 || s->header[1] != kMagic1) return CM_RC_BAD_MAGIC;
     const uint32_t bits = s->header[2] & kWidthMask;
-    if (bits > s->allowedBits)
-        return CM_RC_TOO_WIDE;
-    if (bits < kMinBits)
-        return CM_RC_BAD_MAGIC; // no writer ever made such a stream
+    if (bits > s->allowedBits) return CM_RC_TOO_WIDE;
+    if (bits < kMinBits) return CM_RC_BAD_MAGIC; // no writer ever made such a stream
     s->maxBits = bits;
     s->maxMaxCode = 1u << bits;
     s->variant = (s->header[2] & kFlagGroupAligned) ? rvGroupAligned : rvEarlier;
@@ -215,8 +205,8 @@ struct DecodeRegs {
 
 // Decodes one code (not the clear code) into its string, straight into out when it fits there (room
 // bytes), else onto the empty decode stack, and adds the new table entry. Returns the bytes written to out.
-inline uint32_t decodeInto(const cmLzwExpState *s, DecodeRegs &r, uint32_t code, unsigned char *out,
-                           uint32_t room, unsigned char *&stackPtr, uint32_t codesRead)
+inline uint32_t decodeInto(const cmLzwExpState *s, DecodeRegs &r, uint32_t code, unsigned char *out, uint32_t room,
+                           unsigned char *&stackPtr, uint32_t codesRead)
 {
     uint16_t *const prefix = s->prefixTab;
     unsigned char *const suffix = s->suffixTab;
@@ -232,21 +222,17 @@ inline uint32_t decodeInto(const cmLzwExpState *s, DecodeRegs &r, uint32_t code,
     if (code == r.freeEnt) {
         // The entry being made: the previous string and its own first byte.
         n = len[r.oldCode] + 1u;
-        if (n > limit)
-            n = limit;
+        if (n > limit) n = limit;
         unsigned char *end = n <= room ? out + n : stackPtr;
-        if (n > room)
-            stackPtr -= n;
+        if (n > room) stackPtr -= n;
         end[-1] = static_cast<unsigned char>(r.finChar);
         last = end - 2;
         first = n > 1 ? writeString(prefix, suffix, r.oldCode, last, n - 1) : r.finChar;
     } else {
         n = len[code];
-        if (n > limit)
-            n = limit;
+        if (n > limit) n = limit;
         unsigned char *end = n <= room ? out + n : stackPtr;
-        if (n > room)
-            stackPtr -= n;
+        if (n > room) stackPtr -= n;
         last = end - 1;
         first = writeString(prefix, suffix, code, last, n);
     }
@@ -279,8 +265,7 @@ void fastRun(cmLzwExpState *s, unsigned char *out, uint32_t outSize)
 
     while (outPos < outSize) {
         if (clearFlag || bitOff >= usable || r.freeEnt > maxCode) {
-            if (inLen - inPos < 16)
-                break;
+            if (inLen - inPos < 16) break;
             if (clearFlag) {
                 width = kMinBits;
                 maxCode = (1u << kMinBits) - 1;
@@ -301,15 +286,13 @@ void fastRun(cmLzwExpState *s, unsigned char *out, uint32_t outSize)
         bitOff += width;
         ++codesRead;
         if (code == kClearCode) {
-            for (uint32_t c = 0; c < 256; ++c)
-                s->prefixTab[c] = 0;
+            for (uint32_t c = 0; c < 256; ++c) s->prefixTab[c] = 0;
             clearFlag = 1;
             r.freeEnt = kFirstEntry - 1;
             continue;
         }
         outPos += decodeInto(s, r, code, out + outPos, outSize - outPos, stackPtr, codesRead);
-        if (stackPtr < top)
-            break;
+        if (stackPtr < top) break;
     }
     s->inPos = inPos;
     s->outPos = outPos;
@@ -340,8 +323,8 @@ void freeTables(cmLzwExpState *s)
     s->state = esUnknown;
 }
 
-int expandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out,
-               uint32_t outSize, uint32_t *produced, int *status)
+int expandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out, uint32_t outSize,
+               uint32_t *produced, int *status)
 {
     return cmExpandData(obj, in, inLen, out, outSize, produced, status);
 }
@@ -351,8 +334,7 @@ int expandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, unsi
 cmExpansion_t *cmNewExpansion()
 {
     auto *obj = static_cast<cmExpansion_t *>(VRK_CALLOC(1, sizeof(cmExpansion_t)));
-    if (!obj)
-        return nullptr;
+    if (!obj) return nullptr;
     obj->state = static_cast<cmLzwExpState *>(VRK_CALLOC(1, sizeof(cmLzwExpState)));
     if (!obj->state) {
         VRK_FREE(obj);
@@ -366,8 +348,7 @@ cmExpansion_t *cmNewExpansion()
 
 void cmDeleteExpansion(cmExpansion_t *obj)
 {
-    if (!obj)
-        return;
+    if (!obj) return;
     obj->end(obj);
     VRK_FREE(obj->state);
     VRK_FREE(obj);
@@ -384,17 +365,14 @@ int cmInitExpand(cmExpansion_t *obj, uint16_t maxBits)
         // One entry more than codes: a stream of 9 bits widens to 10 once its table is full, and a corrupt
         // one can then repair a code to the next free entry 2^max, which is looked up but never filled.
         s->suffixTab = static_cast<unsigned char *>(VRK_CALLOC(static_cast<int32_t>(entries + 1), 1));
-        s->prefixTab =
-            static_cast<uint16_t *>(VRK_CALLOC(static_cast<int32_t>(entries + 1), sizeof(uint16_t)));
-        s->lenTab =
-            static_cast<uint16_t *>(VRK_MALLOC(static_cast<int32_t>((entries + 1) * sizeof(uint16_t))));
+        s->prefixTab = static_cast<uint16_t *>(VRK_CALLOC(static_cast<int32_t>(entries + 1), sizeof(uint16_t)));
+        s->lenTab = static_cast<uint16_t *>(VRK_MALLOC(static_cast<int32_t>((entries + 1) * sizeof(uint16_t))));
         s->decodeStack = static_cast<unsigned char *>(VRK_MALLOC(static_cast<int32_t>(entries)));
         if (!s->suffixTab || !s->prefixTab || !s->lenTab || !s->decodeStack) {
             freeTables(s);
             return RC_NO_MEMORY;
         }
-        for (uint32_t e = 0; e <= entries; ++e)
-            s->lenTab[e] = 1;
+        for (uint32_t e = 0; e <= entries; ++e) s->lenTab[e] = 1;
         s->tabEntries = entries;
     }
     s->allowedBits = bits;
@@ -429,26 +407,23 @@ int cmInitExpand(cmExpansion_t *obj, uint16_t maxBits)
     return RC_OK;
 }
 
-int cmExpandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out,
-                 uint32_t outSize, uint32_t *produced, int *status)
+int cmExpandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out, uint32_t outSize,
+                 uint32_t *produced, int *status)
 {
-    if (!obj || !obj->state || !produced || !status)
-        return RC_INVALID_ARG;
+    if (!obj || !obj->state || !produced || !status) return RC_INVALID_ARG;
     cmLzwExpState *s = obj->state;
     *produced = 0;
     switch (s->state) {
     case esInitial:
     case esFirstCode:
     case esRunning:
-    case esEnd:
-        break;
+    case esEnd: break;
     case esFinished:
         *produced = 0;
         *status = CM_STREAM_DONE;
         return RC_MORE_DATA_END;
     default:
-        if (Trace[TR_GENERAL] || Trace[TR_COMPRESS])
-            trNlsTracePoint(__FILE__, __LINE__, TR_COMPRESS, 20358, s->state);
+        if (Trace[TR_GENERAL] || Trace[TR_COMPRESS]) trNlsTracePoint(__FILE__, __LINE__, TR_COMPRESS, 20358, s->state);
         return CM_RC_BAD_STATE;
     }
     if (s->state == esEnd) {
@@ -457,8 +432,7 @@ int cmExpandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, un
         s->state = esFinished;
         return RC_MORE_DATA_END;
     }
-    if (!out || outSize == 0 || s->outPos > outSize)
-        return RC_INVALID_ARG;
+    if (!out || outSize == 0 || s->outPos > outSize) return RC_INVALID_ARG;
 
     // New input is taken only when the last answer asked for it; after a full output buffer the object
     // goes on in the input it holds.
@@ -495,8 +469,7 @@ int cmExpandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, un
         if (s->stackPtr < top) {
             uint32_t n = static_cast<uint32_t>(top - s->stackPtr);
             uint32_t room = outSize - s->outPos;
-            if (n > room)
-                n = room;
+            if (n > room) n = room;
             memcpy(out + s->outPos, s->stackPtr, n);
             s->outPos += n;
             s->stackPtr += n;
@@ -504,8 +477,7 @@ int cmExpandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, un
         if (s->outPos < outSize && s->state == esRunning && s->variant == rvGroupAligned && s->missing == 0 &&
             s->stackPtr == top)
             fastRun(s, out, outSize);
-        if (s->stackPtr < top && s->outPos < outSize)
-            continue;
+        if (s->stackPtr < top && s->outPos < outSize) continue;
         if (s->outPos == outSize) {
             *produced = s->outPos;
             *status = CM_OUTPUT_READY;
@@ -535,15 +507,13 @@ int cmExpandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, un
             continue;
         }
         if (code == kClearCode) {
-            for (uint32_t c = 0; c < 256; ++c)
-                s->prefixTab[c] = 0;
+            for (uint32_t c = 0; c < 256; ++c) s->prefixTab[c] = 0;
             s->clearFlag = 1;
             s->freeEnt = kFirstEntry - 1;
             continue;
         }
         DecodeRegs regs{s->freeEnt, s->oldCode, s->finChar};
-        s->outPos +=
-            decodeInto(s, regs, code, out + s->outPos, outSize - s->outPos, s->stackPtr, s->codesRead);
+        s->outPos += decodeInto(s, regs, code, out + s->outPos, outSize - s->outPos, s->stackPtr, s->codesRead);
         s->freeEnt = regs.freeEnt;
         s->oldCode = regs.oldCode;
         s->finChar = regs.finChar;
@@ -552,9 +522,7 @@ int cmExpandData(cmExpansion_t *obj, const unsigned char *in, uint32_t inLen, un
 
 void cmEndExpand(cmExpansion_t *obj)
 {
-    if (!obj || !obj->state)
-        return;
+    if (!obj || !obj->state) return;
     freeTables(obj->state);
-    if (Trace[TR_COMPRESS])
-        trNlsTracePoint(__FILE__, __LINE__, TR_COMPRESS, 22161);
+    if (Trace[TR_COMPRESS]) trNlsTracePoint(__FILE__, __LINE__, TR_COMPRESS, 22161);
 }

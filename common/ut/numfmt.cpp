@@ -19,10 +19,8 @@ char *numStrFormat(const char *digits, char *field, uint8_t size, uint8_t decima
     if (field == nullptr) return nullptr;
     uint8_t code = 0;
     size_t length = 0;
-    if (digits == nullptr)
-        code |= NUMFMT_NO_TEXT;
-    else if ((length = strlen(digits)) > maxDigitText)
-        code |= NUMFMT_TEXT_TOO_LONG;
+    if (digits == nullptr) code |= NUMFMT_NO_TEXT;
+    else if ((length = strlen(digits)) > maxDigitText) code |= NUMFMT_TEXT_TOO_LONG;
     if (size < 2) code |= NUMFMT_FIELD_TOO_SMALL;
     if (code != 0) {
         if (size >= 1) field[0] = static_cast<char>(code); // a field of size 0 has no byte for it
@@ -137,10 +135,8 @@ char *numFormatUint64ToMegKB(vrUint64_t bytes, char *out, uint8_t width)
     char field[17];
     const char *number = numFormatUint32ToString(shown, field, sizeof field, decimals);
     if (number == nullptr) number = "";
-    if (unit != nullptr)
-        sprintf(out, "%*s %s", width, number, unit);
-    else
-        sprintf(out, "%*s", width, number);
+    if (unit != nullptr) sprintf(out, "%*s %s", width, number, unit);
+    else sprintf(out, "%*s", width, number);
     char *p = out;
     while (*p != '\0' && nls.IsSpace(p)) ++p;
     return p;
@@ -163,10 +159,8 @@ char *numCalcXferRate(vrUint64_t bytes, double microseconds, char *out)
 
     // Hundredths of KB per second as a 64-bit count; a negative time gives 0, a rate past 64 bits the largest.
     uint64_t count = 0;
-    if (hundredths >= 18446744073709551616.0)
-        count = UINT64_MAX;
-    else if (hundredths >= 1.0)
-        count = static_cast<uint64_t>(hundredths);
+    if (hundredths >= 18446744073709551616.0) count = UINT64_MAX;
+    else if (hundredths >= 1.0) count = static_cast<uint64_t>(hundredths);
     char field[79];
     const char *text = i64toca(pkSet64(static_cast<uint32_t>(count >> 32), static_cast<uint32_t>(count)), field,
                                sizeof field, 2);

@@ -14,9 +14,9 @@ extern const uint32_t gigabyte; // 1073741824
 // Error codes that numStrFormat leaves in the first byte of the field when it returns null; they add up.
 enum : uint8_t {
     NUMFMT_NO_TEXT = 1,
-    NUMFMT_TEXT_TOO_LONG = 2, // more than 34 characters
+    NUMFMT_TEXT_TOO_LONG = 2,   // more than 34 characters
     NUMFMT_FIELD_TOO_SMALL = 4, // size below 2
-    NUMFMT_NO_ROOM = 16,      // the formatted number does not fit
+    NUMFMT_NO_ROOM = 16,        // the formatted number does not fit
 };
 
 // Formats a decimal digit string (optionally "-" first) right-aligned in the first size - 1 bytes of field,

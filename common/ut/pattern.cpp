@@ -26,10 +26,10 @@ constexpr mxSpecialChars_t charsOf(char single, char dir, char drive, char dot, 
 }
 
 constexpr CharsEntry charsTable[] = {
-    {11, charsOf('%', 0, 0, 0, 0), false},      {21, charsOf('%', 0, 0, 0, 0), false},
-    {12, charsOf('?', '/', 0, '.', 1), true},   {13, charsOf('?', '\\', ':', '.', 1), true},
+    {11, charsOf('%', 0, 0, 0, 0), false},       {21, charsOf('%', 0, 0, 0, 0), false},
+    {12, charsOf('?', '/', 0, '.', 1), true},    {13, charsOf('?', '\\', ':', '.', 1), true},
     {14, charsOf('?', '\\', ':', '.', 1), true}, {22, charsOf('?', '\\', ':', '.', 1), true},
-    {18, charsOf('?', ':', 0, '.', 0), true},   {20, charsOf('?', '/', ':', '.', 1), true},
+    {18, charsOf('?', ':', 0, '.', 0), true},    {20, charsOf('?', '/', ':', '.', 1), true},
     {23, charsOf('?', '/', 0, '.', 0), true},
 };
 
@@ -96,8 +96,8 @@ private:
     }
     bool endsInDelimiter() const
     {
-        return lastOp_ == MX_OP_LITERAL && len_ > MX_HEADER_SIZE && out_[len_ - 1] ==
-                                                                         static_cast<unsigned char>(chars_.dirDelim);
+        return lastOp_ == MX_OP_LITERAL && len_ > MX_HEADER_SIZE &&
+               out_[len_ - 1] == static_cast<unsigned char>(chars_.dirDelim);
     }
     bool crossingAt(const char *p) const
     {
@@ -124,7 +124,7 @@ private:
     unsigned char *classMap_ = nullptr;
     bool classStarted_ = false; // a member was read since the class opened
     unsigned char lastMember_ = 0;
-    bool driveSeen_ = true;     // set to false while a drive part is still expected
+    bool driveSeen_ = true; // set to false while a drive part is still expected
 };
 
 // One pattern element outside a class: state 0, 1 and (after its delimiter check) 4.
@@ -189,8 +189,8 @@ int Compiler::classMember(const char *&p)
     const bool first = !classStarted_;
     classStarted_ = true;
 
-    if (first && (c == static_cast<unsigned char>(chars_.classRange) ||
-                  c == static_cast<unsigned char>(chars_.classClose))) {
+    if (first &&
+        (c == static_cast<unsigned char>(chars_.classRange) || c == static_cast<unsigned char>(chars_.classClose))) {
         addMember(c);
         lastMember_ = c;
         ++p;
@@ -300,7 +300,7 @@ int32_t matchto(const Backtrack &e, int32_t offset, const char *end, char delim)
         case MX_OP_LITERAL:
         case MX_OP_CLASS: {
             const unsigned char first = e.next[3];
-            for (const char *q = from; q < end; q += charSize(q) > 1 && q + 1 < end ? 2 : 1) {
+            for (const char *q = from; q<end; q += charSize(q)> 1 && q + 1 < end ? 2 : 1) {
                 unsigned char c = static_cast<unsigned char>(*q);
                 if (next == MX_OP_LITERAL ? c == first : isMember(e.next + 1, c))
                     return static_cast<int32_t>(q - e.base);
@@ -309,10 +309,8 @@ int32_t matchto(const Backtrack &e, int32_t offset, const char *end, char delim)
             return -1;
         }
         case MX_OP_ONE:
-        case MX_OP_ANYRUN:
-            return offset;
-        default:
-            break;
+        case MX_OP_ANYRUN: return offset;
+        default: break;
         }
     } else if (next == MX_OP_LITERAL) {
         const char *q = nls.StrChr(from, e.next[3]);
@@ -530,9 +528,7 @@ int mxDisplayPattern(const unsigned char *compiled, char *out, int32_t outSize)
                 if (!add('.')) rc = MX_RC_TOO_LONG;
             ++op;
             break;
-        default:
-            rc = RC_INVALID_ARG;
-            break;
+        default: rc = RC_INVALID_ARG; break;
         }
     }
     out[len] = 0;

@@ -5,18 +5,18 @@
 #include <cstdint>
 
 struct mxSpecialChars_t {
-    char single;      // single-character wildcard
-    char anyRun;      // any run within one name
-    char dirDelim;    // directory delimiter, 0 = none
-    char driveDelim;  // drive delimiter, 0 = none
+    char single;     // single-character wildcard
+    char anyRun;     // any run within one name
+    char dirDelim;   // directory delimiter, 0 = none
+    char driveDelim; // drive delimiter, 0 = none
     char classOpen;
     char classRange;
     char classClose;
     char classEscape;
-    char crossDot;    // dot of the directory-crossing form, 0 = no such form
-    char netPrefix[2];// two-character prefix of a network name
+    char crossDot;     // dot of the directory-crossing form, 0 = no such form
+    char netPrefix[2]; // two-character prefix of a network name
     char spare;
-    uint32_t relative;// 1: relative patterns match at any depth; 0: as written
+    uint32_t relative; // 1: relative patterns match at any depth; 0: as written
 };
 
 // The UNIX record.
@@ -42,11 +42,11 @@ constexpr int MX_CLASS_BITMAP_SIZE = 32;
 
 // Return codes of the compiler and the display.
 enum : int {
-    MX_RC_TOO_LONG = 146,       // the compiled form (or the text) would exceed the output size
-    MX_RC_INCOMPLETE = 147,     // ends inside a class, after an escape or range character, or after "..."
-    MX_RC_CROSS_NO_DELIM = 148, // a directory-crossing form not followed by the delimiter
-    MX_RC_CROSS_NOT_AFTER = 149,// a directory-crossing form that does not follow a delimiter
-    MX_RC_DBCS_IN_CLASS = 176,  // a double-byte character inside a class
+    MX_RC_TOO_LONG = 146,        // the compiled form (or the text) would exceed the output size
+    MX_RC_INCOMPLETE = 147,      // ends inside a class, after an escape or range character, or after "..."
+    MX_RC_CROSS_NO_DELIM = 148,  // a directory-crossing form not followed by the delimiter
+    MX_RC_CROSS_NOT_AFTER = 149, // a directory-crossing form that does not follow a delimiter
+    MX_RC_DBCS_IN_CLASS = 176,   // a double-byte character inside a class
 };
 
 // Fills the record for a platform code -> 0, or 109 (record untouched) for a code without a record.

@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr const char *yesToggles[] = {"YES", "YE", "Y", "YUP", "TRUE", "T", "ON", "YOUBETCHA", "OUI", "SI",
-                                      "JA", "1", "COOL", "AFFIRMATIVE", "10-4", "WAY", "EXCELLENT", "BODACIOUS",
-                                      "SURE"};
-constexpr const char *noToggles[] = {"NO", "N", "NOPE", "FALSE", "F", "OFF", "OF", "NOWAYMAN", "NON", "NEIN",
-                                     "0", "UNCOOL", "NEGATIVE", "BOGUS"};
+constexpr const char *yesToggles[] = {"YES",       "YE",  "Y",         "YUP",       "TRUE", "T",    "ON",
+                                      "YOUBETCHA", "OUI", "SI",        "JA",        "1",    "COOL", "AFFIRMATIVE",
+                                      "10-4",      "WAY", "EXCELLENT", "BODACIOUS", "SURE"};
+constexpr const char *noToggles[] = {"NO",       "N",   "NOPE", "FALSE", "F",      "OFF",      "OF",
+                                     "NOWAYMAN", "NON", "NEIN", "0",     "UNCOOL", "NEGATIVE", "BOGUS"};
 
 // CRC-32 (polynomial 0x04C11DB7, most significant bit first) of one byte.
 constexpr uint32_t crcOfByte(uint32_t byte)
@@ -110,10 +110,8 @@ int GetQuotedToken(char **source, char *word)
     int rc = 0;
     if (quote != '\0') {
         while (*p != '\0' && !(*p == quote && charSize(p) == 1)) copyChar(&p, &word);
-        if (*p == quote)
-            ++p;
-        else
-            rc = RC_QUOTE_ERROR;
+        if (*p == quote) ++p;
+        else rc = RC_QUOTE_ERROR;
     } else {
         while (*p != '\0' && !isBlank(p)) {
             if (isQuote(p)) {
@@ -195,23 +193,15 @@ int PrintStr(FILE *stream, const unsigned char *buffer, int32_t length, uint32_t
     for (int32_t i = 0; i < length; ++i) {
         unsigned char c = buffer[i];
         switch (mode) {
-        case PRINT_EBCDIC_TEXT:
-            c = ebcdictoascii[c];
-            [[fallthrough]];
+        case PRINT_EBCDIC_TEXT: c = ebcdictoascii[c]; [[fallthrough]];
         case PRINT_TEXT:
-        case PRINT_TEXT_OR_HEX:
-            rc = isPrintable(c) ? fprintf(stream, "%c", c) : fprintf(stream, ".");
-            break;
+        case PRINT_TEXT_OR_HEX: rc = isPrintable(c) ? fprintf(stream, "%c", c) : fprintf(stream, "."); break;
         case PRINT_HEX_GROUPED:
             if (i > 0 && i % 4 == 0) fprintf(stream, i % 32 == 0 ? " \n" : " ");
             rc = fprintf(stream, "%.2X", c);
             break;
-        case PRINT_HEX:
-            rc = fprintf(stream, "%.2X", c);
-            break;
-        default:
-            rc = fprintf(stream, ".");
-            break;
+        case PRINT_HEX: rc = fprintf(stream, "%.2X", c); break;
+        default: rc = fprintf(stream, "."); break;
         }
     }
     return rc;

@@ -83,10 +83,8 @@ int vrkSleep(unsigned seconds, vrSleepCallback_t callback, void *arg)
     int answer = 0;
     while (!elapsed && answer != RC_ABORT_BY_USER) {
         // A wait of 0 seconds is over at once; the timer itself never pops with a zero interval.
-        if (seconds == 0 || vrHasTimerPopped(t))
-            elapsed = true;
-        else
-            answer = call(vrSleepPoll);
+        if (seconds == 0 || vrHasTimerPopped(t)) elapsed = true;
+        else answer = call(vrSleepPoll);
         if (answer != RC_ABORT_BY_USER) call(vrSleepShow);
         if (!elapsed && answer != RC_ABORT_BY_USER) call(vrSleepWait);
     }
@@ -102,10 +100,7 @@ int timerSleep(unsigned seconds)
     return 1;
 }
 
-int GetTod(struct timeval *out)
-{
-    return gettimeofday(out, nullptr);
-}
+int GetTod(struct timeval *out) { return gettimeofday(out, nullptr); }
 
 double SubTod(struct timeval *later, struct timeval *earlier)
 {

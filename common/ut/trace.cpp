@@ -27,8 +27,8 @@ TraceObject *traceObj = nullptr;
 
 namespace {
 
-constexpr size_t kTextSize = 3584;      // one formatted trace text
-constexpr size_t kDestMax = 1024;       // a destination text must be shorter
+constexpr size_t kTextSize = 3584;       // one formatted trace text
+constexpr size_t kDestMax = 1024;        // a destination text must be shorter
 constexpr unsigned long kRingStart = 35; // first byte after the ring header
 constexpr long kRingWrap = 36;           // where writing resumes after a wrap
 constexpr long kRingSlack = 17;          // room kept for the end marker
@@ -65,18 +65,64 @@ struct ClassRow {
 };
 
 constexpr ClassRow ClassTable[] = {
-    {"ADMIN", 2, 0}, {"API", 3, 0}, {"AUDIT", 4, 0}, {"COMM", 5, 1}, {"COMMDETAIL", 6, 1},
-    {"COMMFULL", 7, 1}, {"COMPRESS", 8, 0}, {"CONFIG", 9, 0}, {"DIRDETAIL", 10, 0}, {"DIROPS", 11, 0},
-    {"ENTER", 13, 0}, {"ERROR", 14, 0}, {"EXIT", 15, 0}, {"FILELISTS", 16, 0}, {"FILEOPS", 17, 0},
-    {"FIOATTRIBS", 18, 0}, {"FS", 19, 0}, {"GENERAL", 20, 0}, {"INCR", 21, 0}, {"INSTR", 22, 0},
-    {"INSTR_CLIENT", 23, 0}, {"INSTR_VERBOSE", 24, 0}, {"INSTR_CLIENT_DETAIL", 25, 0}, {"LINK", 26, 0},
-    {"MEMDETAIL", 27, 0}, {"MEMORY", 28, 0}, {"MESSAGES", 29, 0}, {"NLS", 30, 0}, {"NTREGISTRY", 31, 0},
-    {"PID", 32, 0}, {"POLICY", 33, 0}, {"PREFIX", 34, 0}, {"SESSION", 35, 0}, {"SESSVERB", 36, 0},
-    {"SM", 37, 0}, {"SMSDEBUG", 38, 0}, {"SMVERBOSE", 39, 0}, {"TIMESTAMP", 40, 0}, {"TRUSTED", 41, 0},
-    {"TXN", 42, 0}, {"VERBADMIN", 43, 0}, {"VERBINFO", 44, 0}, {"WINUAETRAP", 45, 0}, {"INSTR_API", 46, 0},
-    {"FSPS", 47, 0}, {"TEST", 48, 0}, {"STATS", 49, 0}, {"CONFIRM", 50, 0}, {"EVENT", 51, 0},
-    {"SMLOG", 52, 0}, {"DMI", 53, 0}, {"THREAD", 54, 0}, {"95REGISTRY", 55, 0}, {"EVENTLOG", 56, 0},
-    {"TID", 57, 0}, {"DFS", 58, 0}, {"API_DETAIL", 59, 0}, {nullptr, 0, 0},
+    {"ADMIN", 2, 0},
+    {"API", 3, 0},
+    {"AUDIT", 4, 0},
+    {"COMM", 5, 1},
+    {"COMMDETAIL", 6, 1},
+    {"COMMFULL", 7, 1},
+    {"COMPRESS", 8, 0},
+    {"CONFIG", 9, 0},
+    {"DIRDETAIL", 10, 0},
+    {"DIROPS", 11, 0},
+    {"ENTER", 13, 0},
+    {"ERROR", 14, 0},
+    {"EXIT", 15, 0},
+    {"FILELISTS", 16, 0},
+    {"FILEOPS", 17, 0},
+    {"FIOATTRIBS", 18, 0},
+    {"FS", 19, 0},
+    {"GENERAL", 20, 0},
+    {"INCR", 21, 0},
+    {"INSTR", 22, 0},
+    {"INSTR_CLIENT", 23, 0},
+    {"INSTR_VERBOSE", 24, 0},
+    {"INSTR_CLIENT_DETAIL", 25, 0},
+    {"LINK", 26, 0},
+    {"MEMDETAIL", 27, 0},
+    {"MEMORY", 28, 0},
+    {"MESSAGES", 29, 0},
+    {"NLS", 30, 0},
+    {"NTREGISTRY", 31, 0},
+    {"PID", 32, 0},
+    {"POLICY", 33, 0},
+    {"PREFIX", 34, 0},
+    {"SESSION", 35, 0},
+    {"SESSVERB", 36, 0},
+    {"SM", 37, 0},
+    {"SMSDEBUG", 38, 0},
+    {"SMVERBOSE", 39, 0},
+    {"TIMESTAMP", 40, 0},
+    {"TRUSTED", 41, 0},
+    {"TXN", 42, 0},
+    {"VERBADMIN", 43, 0},
+    {"VERBINFO", 44, 0},
+    {"WINUAETRAP", 45, 0},
+    {"INSTR_API", 46, 0},
+    {"FSPS", 47, 0},
+    {"TEST", 48, 0},
+    {"STATS", 49, 0},
+    {"CONFIRM", 50, 0},
+    {"EVENT", 51, 0},
+    {"SMLOG", 52, 0},
+    {"DMI", 53, 0},
+    {"THREAD", 54, 0},
+    {"95REGISTRY", 55, 0},
+    {"EVENTLOG", 56, 0},
+    {"TID", 57, 0},
+    {"DFS", 58, 0},
+    {"API_DETAIL", 59, 0},
+    {nullptr, 0, 0},
 };
 
 struct AggrRow {
@@ -105,18 +151,55 @@ struct TestRow {
 };
 
 constexpr TestRow TestClassTable[] = {
-    {"NONE", 0, 0}, {"NODATA", 1, 0}, {"BUMPDAYS", 2, 0}, {"DSTASTOP", 3, 0}, {"CLIENTSTOP", 4, 0},
-    {"RC2FILE", 5, 0}, {"ENDTXN", 6, 0}, {"NODETACH", 7, 0}, {"RETURNRC", 8, 0}, {"DISABLENQR", 9, 0},
-    {"CONFIRMBYTES", 10, 0}, {"CONFIRMREADS", 11, 0}, {"CONFIRMINIT", 12, 0}, {"NOREADBUFF", 15, 0},
-    {"PERFORMANCE", 16, 0}, {"RANDOM", 17, 0}, {"RETURNRC", 8, 0}, {"WEBEVENTLOG", 20, 0},
-    {"CONFIRMOBJTIME", 13, 0}, {"CONFIRMTXNTIME", 14, 0}, {"CONTINUERESTORE", 18, 0}, {"NOSIGMASK", 19, 0},
-    {"DISPLAYNATIVECP", 21, 0}, {"DISABLENONBLOCKING", 22, 0}, {"POLLDELAYTIME", 23, 0}, {"USESPX", 24, 0},
-    {"ALLOWNETBIOS", 25, 0}, {"ALLOWNAMEDPIPES", 26, 0}, {"MAXTCPRECVSIZE", 27, 0}, {"AGENTTIMEOUT", 28, 0},
-    {"USEOEMCODEPAGE", 29, 0}, {"EXCLUDENETWORKFS", 30, 0}, {"EXCLUDEREMOVABLEFS", 31, 0},
-    {"CADTCPPORT", 32, 0}, {"ASCIIOBJNAMES", 33, 0}, {"EBCDICOBJNAMES", 34, 0}, {"SENDVERBSIZE", 35, 0},
-    {"IGNORESOCKETS", 37, 0}, {"DIAGENTTCPPORT", 38, 0}, {"INSTALLCONSOLE", 39, 0}, {"OEMNLSREPOS", 40, 0},
-    {"ANSINLSREPOS", 41, 0}, {"OEMLOGMSGS", 42, 0}, {"ANSILOGMSGS", 43, 0}, {"OEMDISPLAY", 44, 0},
-    {"ANSIDISPLAY", 45, 0}, {"PERFMON", 46, 0}, {"LONGNAME", 47, 0}, {nullptr, 0, 0},
+    {"NONE", 0, 0},
+    {"NODATA", 1, 0},
+    {"BUMPDAYS", 2, 0},
+    {"DSTASTOP", 3, 0},
+    {"CLIENTSTOP", 4, 0},
+    {"RC2FILE", 5, 0},
+    {"ENDTXN", 6, 0},
+    {"NODETACH", 7, 0},
+    {"RETURNRC", 8, 0},
+    {"DISABLENQR", 9, 0},
+    {"CONFIRMBYTES", 10, 0},
+    {"CONFIRMREADS", 11, 0},
+    {"CONFIRMINIT", 12, 0},
+    {"NOREADBUFF", 15, 0},
+    {"PERFORMANCE", 16, 0},
+    {"RANDOM", 17, 0},
+    {"RETURNRC", 8, 0},
+    {"WEBEVENTLOG", 20, 0},
+    {"CONFIRMOBJTIME", 13, 0},
+    {"CONFIRMTXNTIME", 14, 0},
+    {"CONTINUERESTORE", 18, 0},
+    {"NOSIGMASK", 19, 0},
+    {"DISPLAYNATIVECP", 21, 0},
+    {"DISABLENONBLOCKING", 22, 0},
+    {"POLLDELAYTIME", 23, 0},
+    {"USESPX", 24, 0},
+    {"ALLOWNETBIOS", 25, 0},
+    {"ALLOWNAMEDPIPES", 26, 0},
+    {"MAXTCPRECVSIZE", 27, 0},
+    {"AGENTTIMEOUT", 28, 0},
+    {"USEOEMCODEPAGE", 29, 0},
+    {"EXCLUDENETWORKFS", 30, 0},
+    {"EXCLUDEREMOVABLEFS", 31, 0},
+    {"CADTCPPORT", 32, 0},
+    {"ASCIIOBJNAMES", 33, 0},
+    {"EBCDICOBJNAMES", 34, 0},
+    {"SENDVERBSIZE", 35, 0},
+    {"IGNORESOCKETS", 37, 0},
+    {"DIAGENTTCPPORT", 38, 0},
+    {"INSTALLCONSOLE", 39, 0},
+    {"OEMNLSREPOS", 40, 0},
+    {"ANSINLSREPOS", 41, 0},
+    {"OEMLOGMSGS", 42, 0},
+    {"ANSILOGMSGS", 43, 0},
+    {"OEMDISPLAY", 44, 0},
+    {"ANSIDISPLAY", 45, 0},
+    {"PERFMON", 46, 0},
+    {"LONGNAME", 47, 0},
+    {nullptr, 0, 0},
 };
 
 // The message layer's own calls, the default services.
@@ -313,9 +396,8 @@ FILE *openRing(const char *name, uint32_t maxSize)
             if (!readHeaderNumber(f, 24, 10, &oldMax) || maxSize < oldMax || oldMax < 10240 || length > maxSize) {
                 ok = freshRing(f, maxSize, &end);
             } else {
-                ok = fseek(f, 24, SEEK_SET) == 0 &&
-                     fprintf(f, "%-10lu\n", static_cast<unsigned long>(maxSize)) >= 0 && fflush(f) == 0 &&
-                     readHeaderNumber(f, 12, 12, &end);
+                ok = fseek(f, 24, SEEK_SET) == 0 && fprintf(f, "%-10lu\n", static_cast<unsigned long>(maxSize)) >= 0 &&
+                     fflush(f) == 0 && readHeaderNumber(f, 12, 12, &end);
             }
         } else if (ok) {
             ok = length > maxSize ? freshRing(f, maxSize, &end) : writeRingHeader(f, maxSize);
@@ -348,8 +430,8 @@ long ringStep(FILE *f, size_t n)
         p = kRingWrap;
     }
     long end = p + len;
-    if (fseek(f, 12, SEEK_SET) != 0 || fprintf(f, "%-12lu", static_cast<unsigned long>(end)) < 0 ||
-        fflush(f) != 0 || fseek(f, p, SEEK_SET) != 0)
+    if (fseek(f, 12, SEEK_SET) != 0 || fprintf(f, "%-12lu", static_cast<unsigned long>(end)) < 0 || fflush(f) != 0 ||
+        fseek(f, p, SEEK_SET) != 0)
         return -1;
     return end;
 }

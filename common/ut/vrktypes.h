@@ -17,8 +17,8 @@ enum : int {
     RC_MORE_DATA_END = 121, // end of a list or stream
     RC_UNKNOWN_ATTRIB_HDR = 122,
     RC_UNEXPECTED_ERRNO = 131,
-    RC_PROTOCOL = 136,      // protocol or session-state error
-    RC_AUTH_FAILURE = 137,  // authentication failure or cannot prompt
+    RC_PROTOCOL = 136,     // protocol or session-state error
+    RC_AUTH_FAILURE = 137, // authentication failure or cannot prompt
     RC_CONTINUE = 140,
     RC_OBJ_DISAPPEARED = 152,
     RC_OBJ_CHANGED = 153,

@@ -4,15 +4,9 @@
 #include "common/ut/vruint64.h"
 #include <cstring>
 
-static uint64_t join(vrUint64_t v)
-{
-    return (static_cast<uint64_t>(v.hi) << 32) | v.lo;
-}
+static uint64_t join(vrUint64_t v) { return (static_cast<uint64_t>(v.hi) << 32) | v.lo; }
 
-static vrUint64_t split(uint64_t n)
-{
-    return vrUint64_t{static_cast<uint32_t>(n >> 32), static_cast<uint32_t>(n)};
-}
+static vrUint64_t split(uint64_t n) { return vrUint64_t{static_cast<uint32_t>(n >> 32), static_cast<uint32_t>(n)}; }
 
 vrUint64_t pkMake64(uint32_t lo) { return vrUint64_t{0, lo}; }
 vrUint64_t pkSet64(uint32_t hi, uint32_t lo) { return vrUint64_t{hi, lo}; }
@@ -104,7 +98,4 @@ vrUint160_t Set160(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, uint32_t 
     return vrUint160_t{{w0, w1, w2, w3, w4}};
 }
 
-vrUint160_t Make160(uint32_t v)
-{
-    return vrUint160_t{{0, 0, 0, 0, v}};
-}
+vrUint160_t Make160(uint32_t v) { return vrUint160_t{{0, 0, 0, 0, v}}; }

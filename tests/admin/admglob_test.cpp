@@ -26,7 +26,11 @@ public:
         dup2(f, fd);
         close(f);
     }
-    ~Caught() { restore(); unlink(path_.c_str()); }
+    ~Caught()
+    {
+        restore();
+        unlink(path_.c_str());
+    }
     std::string text()
     {
         restore();
@@ -126,8 +130,9 @@ TEST_F(Output, SignOnNoticesGoToStandardErrorAndSomeCodesShowNothing)
         std::string err;
     };
     const Case cases[] = {
-        {LOGIN_MESSAGE, 1, "KVL1801E The node could not be registered.\nKVL1507E Only the super-user may set "
-                           "the password of this node.\n"},
+        {LOGIN_MESSAGE, 1,
+         "KVL1801E The node could not be registered.\nKVL1507E Only the super-user may set "
+         "the password of this node.\n"},
         {LOGIN_MESSAGE, 4, "KVL1312E The password was not changed.\n"},
         {LOGIN_MESSAGE, 6, "KVL1144I Authentication is off on the server.\n"},
         {LOGIN_MESSAGE, 10, "KVL1051E The password was not accepted: it is empty or not valid.\n"},
@@ -143,9 +148,9 @@ TEST_F(Output, SignOnNoticesGoToStandardErrorAndSomeCodesShowNothing)
         message.kind = c.kind;
         loginRegister_t reg{};
         loginConnInfo_t info{};
-        void *record = c.code == LOGIN_MESSAGE ? static_cast<void *>(&message)
+        void *record = c.code == LOGIN_MESSAGE    ? static_cast<void *>(&message)
                        : c.code == LOGIN_REGISTER ? static_cast<void *>(&reg)
-                                                 : static_cast<void *>(&info);
+                                                  : static_cast<void *>(&info);
         Caught err(2);
         EXPECT_EQ(gsLoginCallback(c.code, record), 0);
         EXPECT_EQ(err.text(), c.err);

@@ -29,12 +29,11 @@ TEST_F(Loop, ContinuedLinesAreJoinedAndTokensRebuilt)
     start();
     // The texts end their lines ("~"); without a prompt nothing else would part them.
     admrun::RunResult r = run(kLogin, "echo text -\n  word~\n"
-                                "echo text \"part one\" -\n\"part two~\"\n"
-                                "echo   text    spaced~\n");
+                                      "echo text \"part one\" -\n\"part two~\"\n"
+                                      "echo   text    spaced~\n");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     // The server's log shows the words of each command (quotes taken off).
-    EXPECT_EQ(commands(), (Strings{"1 1 echo text word~", "1 1 echo text part onepart two~",
-                                   "1 1 echo text spaced~"}));
+    EXPECT_EQ(commands(), (Strings{"1 1 echo text word~", "1 1 echo text part onepart two~", "1 1 echo text spaced~"}));
     EXPECT_TRUE(has(r.out, "\nword\n")) << r.out;
     EXPECT_TRUE(has(r.out, "\npart onepart two\n")) << "one quoted word for the server: " << r.out;
 }
@@ -51,9 +50,9 @@ TEST_F(Loop, RedirectionWritesTheResponseToAFileAndIsCutFromTheCommand)
 {
     start();
     admrun::RunResult r = run(kLogin, "echo text first~ > out.txt\n"
-                                "echo text second~ >> out.txt\n"
-                                "echo text \"a > b\"\n"
-                                "echo text plain \\> kept.txt\n");
+                                      "echo text second~ >> out.txt\n"
+                                      "echo text \"a > b\"\n"
+                                      "echo text plain \\> kept.txt\n");
     EXPECT_EQ(commands(), (Strings{"1 1 echo text first~", "1 1 echo text second~", "1 1 echo text a > b",
                                    "1 1 echo text plain > kept.txt", "1 1 ROLLBACK"}));
     std::string file = admrun::readAll(dir.file("out.txt"));
@@ -82,8 +81,8 @@ TEST_F(Loop, MacroWorkIsOneUnitCommittedAtItsEnd)
     admrun::RunResult r = run(kLogin, "macro good.mac beta gamma\nquery node\n");
     EXPECT_EQ(r.status, 0) << r.out;
     // The commit comes once the macro has ended, as a command of the terminal's.
-    EXPECT_EQ(commands(), (Strings{"0 0 register node beta ****", "0 0 register node gamma ****", "1 1 COMMIT",
-                                   "1 1 query node"}));
+    EXPECT_EQ(commands(),
+              (Strings{"0 0 register node beta ****", "0 0 register node gamma ****", "1 1 COMMIT", "1 1 query node"}));
     EXPECT_TRUE(has(r.out, "\nBETA ") && has(r.out, "\nGAMMA ")) << r.out;
     EXPECT_TRUE(has(r.out, "KVL8000I Command:  register node beta pw1")) << "commands of macros are echoed";
 }
@@ -94,8 +93,8 @@ TEST_F(Loop, FailureInAMacroRollsBackAndClosesEveryMacro)
     file("inner.mac", "register node beta pw1\nregister node gamma pw2\nbogus command\necho text never\n");
     file("outer.mac", "macro inner.mac\necho text ranafterwards\n");
     admrun::RunResult r = run(kLogin, "macro outer.mac\nquery node\n");
-    EXPECT_EQ(commands(), (Strings{"0 0 register node beta ****", "0 0 register node gamma ****",
-                                   "0 0 bogus command", "0 0 ROLLBACK", "1 1 query node"}));
+    EXPECT_EQ(commands(), (Strings{"0 0 register node beta ****", "0 0 register node gamma ****", "0 0 bogus command",
+                                   "0 0 ROLLBACK", "1 1 query node"}));
     EXPECT_TRUE(has(r.out, "KVL8001E The command ended with return code 3.")) << r.out;
     EXPECT_TRUE(has(r.out, "The macro was stopped after a failed command.")) << r.out;
     EXPECT_FALSE(has(r.out, "\nBETA ")) << "the macro's registrations were rolled back: " << r.out;
@@ -146,8 +145,8 @@ TEST_F(Loop, AssemblyErrorsDropTheCommandWithoutARollback)
 TEST_F(Loop, ConfirmationIsAskedAndAnswered)
 {
     start();
-    admrun::RunResult r =
-        run(kLogin, "remove node alpha\nno\nquery node alpha\nremove node alpha\ny\nquery node alpha\n");
+    admrun::RunResult r = run(kLogin,
+                              "remove node alpha\nno\nquery node alpha\nremove node alpha\ny\nquery node alpha\n");
     EXPECT_EQ(commands(), (Strings{"1 1 remove node alpha", "1 1 query node alpha", "1 1 remove node alpha",
                                    "1 0 remove node alpha", "1 1 query node alpha", "1 1 ROLLBACK"}));
     EXPECT_TRUE(has(r.out, "The server asks you to confirm this command.")) << r.out;

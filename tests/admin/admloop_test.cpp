@@ -73,13 +73,13 @@ TEST(AdmTokens, KeywordsMatchByAbbreviationWithAndWithoutValues)
     };
     const Case cases[] = {
         {"quit", "QUIT", 4, 0, 0, 1},
-        {"qui", "QUIT", 4, 0, 0, 0},      // shorter than the minimum
-        {"quits", "QUIT", 4, 0, 0, 0},    // longer than the keyword
+        {"qui", "QUIT", 4, 0, 0, 0},   // shorter than the minimum
+        {"quits", "QUIT", 4, 0, 0, 0}, // longer than the keyword
         {"Mac", "MACRO", 3, 0, 0, 1},
         {"mx", "MACRO", 1, 0, 0, 0},
         {"ad=boss", "ADMIN", 2, 1, 32, 1},
-        {"ad", "ADMIN", 2, 1, 32, 0},     // a value is wanted
-        {"ad=", "ADMIN", 2, 1, 32, 0},    // nothing after "="
+        {"ad", "ADMIN", 2, 1, 32, 0},  // a value is wanted
+        {"ad=", "ADMIN", 2, 1, 32, 0}, // nothing after "="
         {"ad=" + std::string(33, 'x'), "ADMIN", 2, 1, 32, 0},
         {"ad=" + std::string(32, 'x'), "ADMIN", 2, 1, 32, 1},
         {"quiet=yes", "QUIET", 1, 0, 0, 0}, // no value taken
@@ -87,7 +87,7 @@ TEST(AdmTokens, KeywordsMatchByAbbreviationWithAndWithoutValues)
         {">>", ">", 1, 0, 0, 0},
         {"y", "YES", 1, 0, 0, 1},
         {"", "YES", 1, 0, 0, 0},
-        {"'ad'=x", "ADMIN", 2, 1, 5, 0},  // quotes are part of the word
+        {"'ad'=x", "ADMIN", 2, 1, 5, 0}, // quotes are part of the word
         {std::string(1000, 'a'), std::string(1000, 'A'), 1, 0, 0, 0},
     };
     for (const Case &c : cases)

@@ -34,7 +34,8 @@ TEST_F(StartUp, RefusedCommandLinesEndWithTheirCodesBeforeAnySignOn)
         {{"-admin=boss", "-password=bosspw", "-mounts", "query"}, 10, "cannot be given in mount mode"},
         {{"-admin=boss", "-password=bosspw", "-layout=wide"}, 9, "'layout=wide', is not a valid option"},
         {{"-admin=boss", "-password=bosspw", std::string(1001, 'q')}, 8, "is longer than 1000 characters"},
-        {{"-admin=boss", "-password=bosspw", "-outfile=/nonexistent/dir/out", "query"}, 8,
+        {{"-admin=boss", "-password=bosspw", "-outfile=/nonexistent/dir/out", "query"},
+         8,
          "The program ends: its output file cannot be opened."},
     };
     for (const Case &c : cases) {
@@ -63,9 +64,8 @@ TEST_F(StartUp, OptionsSetTheProcessSettingsShownWithEchoAll)
                                "-outfile=saved.txt", "echo", "text", "x"});
     EXPECT_EQ(r.status, 0);
     std::string file = admrun::readAll(dir.file("saved.txt"));
-    for (const char *line : {"Mode: batch command\n", "Commit: every command by itself\n",
-                             "Ask for confirmation: NO\n", "Quiet: NO\n", "Output file: saved.txt\n",
-                             "Command: echo text x\n"})
+    for (const char *line : {"Mode: batch command\n", "Commit: every command by itself\n", "Ask for confirmation: NO\n",
+                             "Quiet: NO\n", "Output file: saved.txt\n", "Command: echo text x\n"})
         EXPECT_TRUE(has(file, line)) << line << " in " << file;
     EXPECT_TRUE(r.out.empty() || !has(r.out, "Mode:")) << "a batch command with an output file writes only there";
 
@@ -148,16 +148,17 @@ TEST_F(StartUp, ConsoleAndMountModeShowWhatTheServerPushes)
 TEST_F(StartUp, TerminalAsksForNameAndPasswordWithoutEchoingIt)
 {
     start(std::string(admrun::kInit) + "SET AUTHENTICATION ON\n"); // else no password is needed
-    ptyrun::Result r = runOnTerminal({}, {{"Administrator name:", "boss\n"}, {"Password:", "bosspw\n", true},
-                                          {"vrkadmc>", "echo text hello~\n"}, {"vrkadmc>", "quit\n"}});
+    ptyrun::Result r = runOnTerminal({}, {{"Administrator name:", "boss\n"},
+                                          {"Password:", "bosspw\n", true},
+                                          {"vrkadmc>", "echo text hello~\n"},
+                                          {"vrkadmc>", "quit\n"}});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.answered, 4u) << r.output;
     EXPECT_FALSE(has(r.output, "bosspw")) << "the password is not shown: " << r.output;
     EXPECT_TRUE(has(r.output, "A session with the server is established")) << r.output;
     EXPECT_TRUE(has(r.output, "hello\n")) << r.output;
 
-    ptyrun::Result named =
-        runOnTerminal({"-admin=boss"}, {{"Password:", "bosspw\n", true}, {"vrkadmc>", "quit\n"}});
+    ptyrun::Result named = runOnTerminal({"-admin=boss"}, {{"Password:", "bosspw\n", true}, {"vrkadmc>", "quit\n"}});
     EXPECT_EQ(named.status, 0) << named.output;
     EXPECT_FALSE(has(named.output, "Administrator name:")) << named.output;
 }
@@ -165,19 +166,18 @@ TEST_F(StartUp, TerminalAsksForNameAndPasswordWithoutEchoingIt)
 TEST_F(StartUp, ExpiredPasswordIsReplacedAfterTheOldOneAndTwoMatchingNewOnes)
 {
     start(std::string(admrun::kInit) + "SET AUTHENTICATION ON\nEXPIRE ADMIN boss\n");
-    ptyrun::Result r =
-        runOnTerminal({"-admin=boss", "-password=bosspw"},
-                      {{"has expired.", ""},
-                       {"Password:", "bosspw\n", true},
-                       {"New password:", "one\n", true},
-                       {"Enter the new password again:", "two\n", true},
-                       {"differ", ""},
-                       {"New password:", "\n", true},
-                       {"Enter the new password again:", "\n", true},
-                       {"not accepted", ""},
-                       {"New password:", "fresh\n", true},
-                       {"Enter the new password again:", "fresh\n", true},
-                       {"vrkadmc>", "quit\n"}});
+    ptyrun::Result r = runOnTerminal({"-admin=boss", "-password=bosspw"},
+                                     {{"has expired.", ""},
+                                      {"Password:", "bosspw\n", true},
+                                      {"New password:", "one\n", true},
+                                      {"Enter the new password again:", "two\n", true},
+                                      {"differ", ""},
+                                      {"New password:", "\n", true},
+                                      {"Enter the new password again:", "\n", true},
+                                      {"not accepted", ""},
+                                      {"New password:", "fresh\n", true},
+                                      {"Enter the new password again:", "fresh\n", true},
+                                      {"vrkadmc>", "quit\n"}});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.answered, 11u) << r.output;
     admrun::RunResult after = run({"-admin=boss", "-password=fresh", "echo", "text", "x"});

@@ -112,8 +112,7 @@ TEST_F(Tables, EmptyTableStillShowsTitleHeadingsAndUnderline)
 {
     Stream s;
     s.table("Nothing to list here", {{"Node", 6, 1}, {"Size", 4, 2}}, {});
-    EXPECT_EQ(render(s, 79),
-              (std::vector<std::string>{"Nothing to list here", "Node       Size", "------     ----"}));
+    EXPECT_EQ(render(s, 79), (std::vector<std::string>{"Nothing to list here", "Node       Size", "------     ----"}));
 }
 
 TEST_F(Tables, DelimitedRowsQuoteValuesHoldingTheDelimiter)
@@ -122,10 +121,8 @@ TEST_F(Tables, DelimitedRowsQuoteValuesHoldingTheDelimiter)
     s.table("", {{"A", 3, 1}, {"B", 3, 1}, {"C", 9, 2}},
             {{str("a,b"), str("c"), u32(1234)}, {str("x\ty"), str(""), u32(0)}});
     // The grouped number holds the comma too.
-    EXPECT_EQ(render(s, ADM_REDIRECT_WIDTH, ','),
-              (std::vector<std::string>{"\"a,b\",c,\"1,234\"", "x\ty,,0"}));
-    EXPECT_EQ(render(s, ADM_REDIRECT_WIDTH, '\t'),
-              (std::vector<std::string>{"a,b\tc\t1,234", "\"x\ty\"\t\t0"}));
+    EXPECT_EQ(render(s, ADM_REDIRECT_WIDTH, ','), (std::vector<std::string>{"\"a,b\",c,\"1,234\"", "x\ty,,0"}));
+    EXPECT_EQ(render(s, ADM_REDIRECT_WIDTH, '\t'), (std::vector<std::string>{"a,b\tc\t1,234", "\"x\ty\"\t\t0"}));
 }
 
 TEST_F(Tables, ValuesAreFormattedAndSplitIntoTheirCells)
@@ -154,10 +151,16 @@ TEST_F(Tables, ValuesAreFormattedAndSplitIntoTheirCells)
         {"date", date(10, 2024, 2, 29, 13, 45, 7), 10, 1, {"02/29/2024"}},
         {"time", date(11, 2024, 2, 29, 13, 45, 7), 8, 1, {"13:45:07"}},
         {"date and time", date(12, 2024, 2, 29, 13, 45, 7), 19, 1, {"02/29/2024 13:45:07"}},
-        {"date and time broken at the blank", date(12, 2024, 2, 29, 13, 45, 7), 12, 1,
+        {"date and time broken at the blank",
+         date(12, 2024, 2, 29, 13, 45, 7),
+         12,
+         1,
          {"02/29/2024  ", " 13:45:07   "}},
         {"aggregate of three letters", aggregate({str("a"), str("b"), str("c")}), 9, 1, {"a b c    "}},
-        {"aggregate of mixed values", aggregate({str("x"), u32(1000), aggregate({str("in")})}), 12, 1,
+        {"aggregate of mixed values",
+         aggregate({str("x"), u32(1000), aggregate({str("in")})}),
+         12,
+         1,
          {"x 1,000 in  "}},
         {"empty value", empty(), 4, 1, {"    "}},
         {"centred date in a date column", date(10, 2024, 2, 29, 0, 0, 0), 14, 10, {"  02/29/2024  "}},
@@ -196,17 +199,16 @@ TEST_F(Tables, ListRecordsAreSeparatedByOneEmptyLine)
     Stream s;
     s.table("", {{"Node Name", 30, 1}, {"Contact", 40, 1}},
             {{str("ALPHA"), str("Jane Doe, building 4, room 12, phone 1234")}, {str("BETA"), str("nobody")}});
-    EXPECT_EQ(render(s, 40), (std::vector<std::string>{"Node Name: ALPHA", "  Contact: Jane Doe, building 4, room ",
-                                                        "            12, phone 1234", "", "Node Name: BETA",
-                                                        "  Contact: nobody", ""}));
+    EXPECT_EQ(render(s, 40),
+              (std::vector<std::string>{"Node Name: ALPHA", "  Contact: Jane Doe, building 4, room ",
+                                        "            12, phone 1234", "", "Node Name: BETA", "  Contact: nobody", ""}));
 }
 
 TEST_F(Tables, TitleWrapsAtTheLineWidth)
 {
     Stream s;
     s.table("a title that is far too long~for one line", {{"X", 1, 1}}, {});
-    EXPECT_EQ(render(s, 20), (std::vector<std::string>{"a title that is far ", "too long", "for one line", "X",
-                                                        "-"}));
+    EXPECT_EQ(render(s, 20), (std::vector<std::string>{"a title that is far ", "too long", "for one line", "X", "-"}));
 }
 
 // The wrapper itself, over a text already in memory.
@@ -259,8 +261,8 @@ TEST_F(Tables, AlignmentByColumnType)
         std::string aligned;
     };
     const Case cases[] = {
-        {"ab", 6, 1, "ab    "}, {"ab", 6, 2, "    ab"}, {"ab", 6, 3, "  ab  "}, {"ab", 7, 12, "  ab   "},
-        {"", 3, 2, "   "},      {"abcd", 3, 2, "abcd"},
+        {"ab", 6, 1, "ab    "},   {"ab", 6, 2, "    ab"}, {"ab", 6, 3, "  ab  "},
+        {"ab", 7, 12, "  ab   "}, {"", 3, 2, "   "},      {"abcd", 3, 2, "abcd"},
     };
     for (const Case &c : cases) {
         std::string t = c.text;

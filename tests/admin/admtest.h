@@ -183,8 +183,8 @@ inline Bytes verbs(const Bytes &stream, size_t chunk = 32000, bool gaps = false)
             Bytes gap = fakelink::verb(241);
             out.insert(out.end(), gap.begin(), gap.end());
         }
-        Bytes v = fakelink::verb(241, Bytes(stream.begin() + static_cast<long>(at),
-                                            stream.begin() + static_cast<long>(at + n)));
+        Bytes v = fakelink::verb(
+            241, Bytes(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(at + n)));
         out.insert(out.end(), v.begin(), v.end());
     }
     return out;

@@ -39,9 +39,9 @@ TEST_F(AdmVerb, CommandVerbIsLaidOutByteForByte)
         auto sent = fakelink::sentVerbs(link);
         ASSERT_EQ(sent.size(), 1u);
         const unsigned n = static_cast<unsigned>(c.text.size());
-        Bytes expected = {static_cast<unsigned char>((10 + n) >> 8), static_cast<unsigned char>(10 + n), 0xF0, 0xA5,
-                          0, 0, static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n), c.commit,
-                          c.confirm};
+        Bytes expected = {
+            static_cast<unsigned char>((10 + n) >> 8), static_cast<unsigned char>(10 + n), 0xF0,     0xA5,     0, 0,
+            static_cast<unsigned char>(n >> 8),        static_cast<unsigned char>(n),      c.commit, c.confirm};
         expected.insert(expected.end(), c.textOnWire.begin(), c.textOnWire.end());
         EXPECT_EQ(sent[0], expected);
         // The command text may hold a password: communication dumps show only the fixed part.
@@ -170,8 +170,7 @@ TEST_F(AdmVerb, EndRecordGivesTheResultAndReportsTheCountOfSuccess)
         s.end(c.result, c.count);
         serve(s);
         EXPECT_EQ(ProcessCommandResponse(sess), static_cast<int>(c.result));
-        EXPECT_EQ(output().find("KVL8003I The command returned 3 items.") != std::string::npos, c.reported)
-            << output();
+        EXPECT_EQ(output().find("KVL8003I The command returned 3 items.") != std::string::npos, c.reported) << output();
     }
 }
 

@@ -17,8 +17,8 @@
 namespace ptyrun {
 
 struct Answer {
-    std::string after; // type the answer once this text has appeared after the last awaited text
-    std::string text;  // what is typed
+    std::string after;   // type the answer once this text has appeared after the last awaited text
+    std::string text;    // what is typed
     bool secret = false; // typed only once the terminal no longer echoes (a password being read)
 };
 
@@ -81,7 +81,9 @@ inline Result run(const std::function<void()> &child, int rows, int columns, con
             ++r.answered;
             continue;
         }
-        struct pollfd p {master, POLLIN, 0};
+        struct pollfd p {
+            master, POLLIN, 0
+        };
         int n = poll(&p, 1, 50);
         if (n <= 0) continue;
         char buf[4096];

@@ -159,7 +159,9 @@ TEST_F(Binding, TheMarkOfABindingSurvivesAndInsideATransactionAllowsTheSend)
     result.version = bindResultVersion;
     struct Case {
         uint16_t from, to;
-    } cases[] = {{AN_ST_IDLE, AN_ST_IDLE_BOUND}, {AN_ST_IDLE_BOUND, AN_ST_IDLE_BOUND}, {AN_ST_TXN, AN_ST_TXN_BOUND},
+    } cases[] = {{AN_ST_IDLE, AN_ST_IDLE_BOUND},
+                 {AN_ST_IDLE_BOUND, AN_ST_IDLE_BOUND},
+                 {AN_ST_TXN, AN_ST_TXN_BOUND},
                  {AN_ST_TXN_BOUND, AN_ST_TXN_BOUND}};
     for (const Case &c : cases) {
         globalAnchor->info->state = c.from;
@@ -177,8 +179,8 @@ TEST_F(Binding, ASendMayNameAnotherClass)
         const char *mcname;
         uint32_t sendType;
         int rc;
-        const char *mc;           // the binding's class afterwards
-        const char *destination;  // its copy group's destination
+        const char *mc;          // the binding's class afterwards
+        const char *destination; // its copy group's destination
     } cases[] = {
         {"version 1 names none", 1, "noarch", 0, 0, "DEFAULT", "BACKUPPOOL"},
         {"no name", 2, nullptr, 0, 0, "DEFAULT", "BACKUPPOOL"},

@@ -116,8 +116,7 @@ TEST(ObjectDataFormat, AttributeHeader)
         Bytes expected;
     } cases[] = {
         {0, 0, 0, {5, 5, 20, 0, 0, 12, 255, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
-        {255, 0x01020304, 0xA0B0C0D0,
-         {5, 5, 20, 0, 255, 12, 255, 2, 1, 2, 3, 4, 0xA0, 0xB0, 0xC0, 0xD0, 0, 1, 0, 0}},
+        {255, 0x01020304, 0xA0B0C0D0, {5, 5, 20, 0, 255, 12, 255, 2, 1, 2, 3, 4, 0xA0, 0xB0, 0xC0, 0xD0, 0, 1, 0, 0}},
         {0x1234, 0, 7, {5, 5, 20, 0x12, 0x34, 12, 255, 2, 0, 0, 0, 0, 0, 0, 0, 7, 0, 1, 0, 0}},
     };
     for (const Case &c : cases) {
@@ -267,8 +266,7 @@ TEST_F(DataPath, GrowthStopsTheSendUnlessCompressionIsForced)
         int rc = 0;
         size_t at = 0;
         for (; at < data.size() && rc == 0; at += 4000)
-            rc = send(Bytes(data.begin() + at, data.begin() + std::min(at + 4000, data.size())),
-                      API_MARKER_COMPRESSED);
+            rc = send(Bytes(data.begin() + at, data.begin() + std::min(at + 4000, data.size())), API_MARKER_COMPRESSED);
         if (!always) {
             EXPECT_EQ(rc, RC_COMPRESS_GREW);
             EXPECT_TRUE(verbs().empty()) << "nothing of the object was sent";

@@ -18,7 +18,8 @@ TEST(SharedLibrary, ExportsTheInterfaceOnly)
                              "vrkQuerySessInfo", "vrkQuerySessOptions", "vrkQueryCliOptions", "vrkBindMC",
                              "vrkBeginTxn", "vrkSendObj", "vrkSendData", "vrkEndSendObj", "vrkEndTxn"})
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
-    for (const char *name : {"_Z14anCreateAnchorPP6Anchor", "_Z15gsLoginCallbacktPv", "_Z11vrCoreInitv", "optionObjectP"})
+    for (const char *name :
+         {"_Z14anCreateAnchorPP6Anchor", "_Z15gsLoginCallbacktPv", "_Z11vrCoreInitv", "optionObjectP"})
         EXPECT_EQ(dlsym(lib, name), nullptr) << name;
 
     auto query = reinterpret_cast<void (*)(apiLevelRec *)>(dlsym(lib, "vrkQueryApiVersion"));

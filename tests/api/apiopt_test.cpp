@@ -86,7 +86,7 @@ TEST_F(OptionSources, OptionStringErrorsNameTheKeyword)
         int rc;
         const char *keyword;
     } cases[] = {
-        {"fromnode=NODEB", 400, "ROMNODE"},           // the first character is dropped unchecked
+        {"fromnode=NODEB", 400, "ROMNODE"}, // the first character is dropped unchecked
         {"-FASTQUERYBACKUP=Yes", 400, "FASTQUERYBACKUP"},
         {"-e2aobjname", 400, "E2AOBJNAME"},
         {"-fromnode=", 400, "FROMNODE"},
@@ -121,12 +121,9 @@ TEST_F(OptionSources, FullTokensKeepQuotesAndEndAfterTheClosingOne)
         const char *token, *rest;
         int rc;
     } cases[] = {
-        {"  -a=b -c", "-a=b", " -c", 0},
-        {"-a=\"b c\" -d", "-a=\"b c\"", " -d", 0},
-        {"-a='x\"y' z", "-a='x\"y'", " z", 0},
-        {"-a=\"b\"c", "-a=\"b\"", "c", 0},
-        {"-a=\"b c", "-a=\"b c", "", 177},
-        {"", "", "", 0},
+        {"  -a=b -c", "-a=b", " -c", 0},       {"-a=\"b c\" -d", "-a=\"b c\"", " -d", 0},
+        {"-a='x\"y' z", "-a='x\"y'", " z", 0}, {"-a=\"b\"c", "-a=\"b\"", "c", 0},
+        {"-a=\"b c", "-a=\"b c", "", 177},     {"", "", "", 0},
     };
     for (const Case &c : cases) {
         std::string text = c.text;

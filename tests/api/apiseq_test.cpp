@@ -20,37 +20,34 @@ struct EventRow {
     uint16_t next[12];
 };
 constexpr EventRow kAllowed[] = {
-    {1, {2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},        // vrkBeginGetData
-    {2, {6, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},        // vrkBeginQuery
-    {3, {11, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},      // vrkBeginTxn
-    {4, {10, 10, 12, 12, 0, 0, 0, 0, 0, 0, 0, 0}},    // vrkBindMC
-    {5, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}},       // vrkChangePW
-    {6, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},       // vrkDeleteFS
-    {7, {0, 0, 11, 12, 0, 0, 0, 0, 0, 0, 0, 0}},      // vrkDeleteObj
-    {8, {0, 0, 0, 0, 0, 9, 10, 9, 10, 0, 0, 0}},      // vrkEndGetData
-    {9, {0, 0, 0, 0, 0, 0, 0, 2, 3, 0, 0, 0}},        // vrkEndGetObj
-    {10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 10, 0}},      // vrkEndQuery
-    {11, {0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0}},      // vrkEndSendObj
-    {12, {0, 0, 9, 10, 0, 0, 0, 0, 0, 0, 0, 0}},      // vrkEndTxn, commit
-    {13, {0, 0, 0, 0, 0, 0, 0, 4, 5, 0, 0, 0}},       // vrkGetData
-    {14, {0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 7, 0}},       // vrkGetNextQObj
-    {15, {0, 0, 0, 0, 0, 4, 5, 0, 0, 0, 0, 0}},       // vrkGetObj
-    {16, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {17, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {18, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},      // vrkRegisterFS
-    {19, {0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0}},       // vrkSendData
-    {20, {0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0}},       // vrkSendObj
-    {21, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},       // vrkTerminate
-    {22, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},      // vrkUpdateFS
-    {23, {9, 10, 11, 12, 8, 2, 3, 4, 5, 6, 7, 0}},
-    {24, {0, 0, 9, 10, 9, 0, 0, 0, 0, 0, 0, 0}},      // vrkEndTxn, abort
-    {25, {0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0}},      // vrkUpdateObj
-    {26, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},      // vrkLogEvent
-    {27, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {28, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},      // vrkQuerySessOptions
-    {29, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},      // vrkSetAccess
-    {30, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},      // vrkQueryAccess
-    {31, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},      // vrkDeleteAccess
+    {1, {2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},     // vrkBeginGetData
+    {2, {6, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},     // vrkBeginQuery
+    {3, {11, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},   // vrkBeginTxn
+    {4, {10, 10, 12, 12, 0, 0, 0, 0, 0, 0, 0, 0}}, // vrkBindMC
+    {5, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}},    // vrkChangePW
+    {6, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},    // vrkDeleteFS
+    {7, {0, 0, 11, 12, 0, 0, 0, 0, 0, 0, 0, 0}},   // vrkDeleteObj
+    {8, {0, 0, 0, 0, 0, 9, 10, 9, 10, 0, 0, 0}},   // vrkEndGetData
+    {9, {0, 0, 0, 0, 0, 0, 0, 2, 3, 0, 0, 0}},     // vrkEndGetObj
+    {10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 10, 0}},   // vrkEndQuery
+    {11, {0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0}},   // vrkEndSendObj
+    {12, {0, 0, 9, 10, 0, 0, 0, 0, 0, 0, 0, 0}},   // vrkEndTxn, commit
+    {13, {0, 0, 0, 0, 0, 0, 0, 4, 5, 0, 0, 0}},    // vrkGetData
+    {14, {0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 7, 0}},    // vrkGetNextQObj
+    {15, {0, 0, 0, 0, 0, 4, 5, 0, 0, 0, 0, 0}},    // vrkGetObj
+    {16, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},    {17, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {18, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},                                                // vrkRegisterFS
+    {19, {0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0}},                                                 // vrkSendData
+    {20, {0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0}},                                                 // vrkSendObj
+    {21, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},                                                 // vrkTerminate
+    {22, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},                                                // vrkUpdateFS
+    {23, {9, 10, 11, 12, 8, 2, 3, 4, 5, 6, 7, 0}}, {24, {0, 0, 9, 10, 9, 0, 0, 0, 0, 0, 0, 0}}, // vrkEndTxn, abort
+    {25, {0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0}},                                                // vrkUpdateObj
+    {26, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},                                                // vrkLogEvent
+    {27, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},    {28, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, // vrkQuerySessOptions
+    {29, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},                                                // vrkSetAccess
+    {30, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},                                                // vrkQueryAccess
+    {31, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},                                                // vrkDeleteAccess
 };
 
 class Handles : public ::testing::Test {
@@ -125,8 +122,8 @@ TEST_F(Handles, SequencesOfABackupAndTheirRefusals)
         int16_t event;
         uint16_t after;
     } steps[] = {
-        {AN_EV_BINDMC, 10}, {AN_EV_BEGINTXN, 12}, {AN_EV_SENDOBJ, 8},  {AN_EV_SENDDATA, 8},
-        {AN_EV_ENDSENDOBJ, 12}, {AN_EV_SENDOBJ, 8}, {AN_EV_ENDSENDOBJ, 12}, {AN_EV_ENDTXN_COMMIT, 10},
+        {AN_EV_BINDMC, 10},           {AN_EV_BEGINTXN, 12},  {AN_EV_SENDOBJ, 8},     {AN_EV_SENDDATA, 8},
+        {AN_EV_ENDSENDOBJ, 12},       {AN_EV_SENDOBJ, 8},    {AN_EV_ENDSENDOBJ, 12}, {AN_EV_ENDTXN_COMMIT, 10},
         {AN_EV_QUERYSESSOPTIONS, 10}, {AN_EV_BEGINQUERY, 7}, {AN_EV_GETNEXTQOBJ, 7}, {AN_EV_ENDQUERY, 10},
     };
     for (const Step &s : steps) {
@@ -243,9 +240,7 @@ TEST(ObjectNames, FullPathForMatching)
         objName n = makeName(c.fs, c.hl, c.ll);
         char out[AN_FULLPATH_SIZE] = "untouched";
         EXPECT_EQ(getFullPath(out, &n), c.rc) << c.fs << "|" << c.hl << "|" << c.ll;
-        if (c.rc == 0) {
-            EXPECT_STREQ(out, c.path);
-        }
+        if (c.rc == 0) { EXPECT_STREQ(out, c.path); }
     }
     objName n = makeName("/fs", "/dir", "/file");
     EXPECT_EQ(getFullPath(nullptr, &n), 109);

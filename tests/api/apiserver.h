@@ -35,11 +35,11 @@ inline objName objNameOf(const char *fs, const char *hl, const char *ll, uint8_t
 }
 
 inline const char *kPolicy = "DEFINE DOMAIN STANDARD BACKRETENTION 31 ARCHRETENTION 366\n"
-                      "DEFINE POLICYSET STANDARD STANDARD\n"
-                      "DEFINE MGMTCLASS STANDARD STANDARD STANDARD\n"
-                      "DEFINE COPYGROUP STANDARD STANDARD STANDARD\n"
-                      "ASSIGN DEFMGMTCLASS STANDARD STANDARD STANDARD\n"
-                      "ACTIVATE POLICYSET STANDARD STANDARD\n";
+                             "DEFINE POLICYSET STANDARD STANDARD\n"
+                             "DEFINE MGMTCLASS STANDARD STANDARD STANDARD\n"
+                             "DEFINE COPYGROUP STANDARD STANDARD STANDARD\n"
+                             "ASSIGN DEFMGMTCLASS STANDARD STANDARD STANDARD\n"
+                             "ACTIVATE POLICYSET STANDARD STANDARD\n";
 inline const std::string kPassword64(64, 'p');
 
 class ApiServerTest : public ::testing::Test {
@@ -77,8 +77,8 @@ protected:
     {
         // TCPPORT takes 1000 to 32767, below the system's range for a port it picks: a port is drawn from
         // 10000 to 32767, again while the server finds it taken.
-        std::string commands = std::string(kPolicy) + "REGISTER NODE NODE1 secret1\nREGISTER NODE NODE2 " + kPassword64 +
-                               "\n" + init;
+        std::string commands = std::string(kPolicy) + "REGISTER NODE NODE1 secret1\nREGISTER NODE NODE2 " +
+                               kPassword64 + "\n" + init;
         std::random_device seed;
         std::mt19937 draw(seed());
         bool started = false;
@@ -86,8 +86,8 @@ protected:
             started = server.start(commands, std::uniform_int_distribution<int>(10000, 32767)(draw));
         ASSERT_TRUE(started);
         std::ofstream(lib + "/vrk.sys") << "SERVERNAME TESTSRV\n  COMMMETHOD TCPIP\n  TCPSERVERADDRESS 127.0.0.1\n"
-                                        << "  TCPPORT " << server.port() << "\n  PASSWORDDIR " << dir.file("")
-                                        << "\n" << sysExtra;
+                                        << "  TCPPORT " << server.port() << "\n  PASSWORDDIR " << dir.file("") << "\n"
+                                        << sysExtra;
     }
     int init(const char *node, const char *password, const char *owner = nullptr, const char *appType = nullptr,
              const char *options = nullptr, uint16_t version = VRK_API_VERSION)
@@ -100,7 +100,8 @@ protected:
     {
         ASSERT_EQ(init(node, password), 0) << errorLog();
         Sess_o *sess = globalAnchor->info->sess;
-        for (const char *name : names) ASSERT_EQ(cuFSAdd(sess, name, "EXT4", nullptr, 0, '/', 0, 0, 0, 0, 0), 0) << name;
+        for (const char *name : names)
+            ASSERT_EQ(cuFSAdd(sess, name, "EXT4", nullptr, 0, '/', 0, 0, 0, 0, 0), 0) << name;
         ASSERT_EQ(vrkTerminate(handle), 0);
     }
     // Waits up to two seconds for a line of the session that begins so (the server logs on its own thread).

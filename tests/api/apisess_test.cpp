@@ -207,8 +207,8 @@ TEST_F(SessionStart, CallersOfVersionTwoAreNotOfferedCapabilityNine)
     for (uint16_t version : {2, 3}) {
         ASSERT_EQ(init("NODE1", "secret1", nullptr, nullptr, nullptr, version), 0) << version;
         Sess_o *sess = globalAnchor->info->sess;
-        const unsigned char *map =
-            reinterpret_cast<const unsigned char *>(sess->sessGetString(sess, SESS_STR_CLIENTFUNCMAP));
+        const unsigned char *map = reinterpret_cast<const unsigned char *>(
+            sess->sessGetString(sess, SESS_STR_CLIENTFUNCMAP));
         ASSERT_NE(map, nullptr);
         EXPECT_EQ((map[9 / 8] & vrkMaskTable[9 % 8]) != 0, version == 3) << version;
         EXPECT_NE(map[7 / 8] & vrkMaskTable[7 % 8], 0) << "the other capabilities stay";

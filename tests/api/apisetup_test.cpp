@@ -178,8 +178,7 @@ TEST_F(ProcessSetUp, FailedSetUpLeavesNothingBehind)
     EXPECT_EQ(vrkSetUp(0, nullptr), 400);
     EXPECT_EQ(optionObjectP, nullptr);
     logged = errorLog();
-    EXPECT_NE(logged.find("KVL1036E Option error: keyword 'TAPEPROMPT' in '" + config + "', line 1"),
-              std::string::npos)
+    EXPECT_NE(logged.find("KVL1036E Option error: keyword 'TAPEPROMPT' in '" + config + "', line 1"), std::string::npos)
         << logged;
 
     std::filesystem::remove(lib + "/vrcameng.txt");

@@ -29,10 +29,10 @@
 
 namespace {
 
-using apitest::objNameOf;
 using apitest::Bytes;
 using apitest::expanded;
 using apitest::kStreamHeader;
+using apitest::objNameOf;
 using apitest::operator+;
 using sendtest::randomData;
 using sendtest::textData;
@@ -232,8 +232,7 @@ TEST_F(Transactions, AnApplicationBacksUpAndArchivesItsObjects)
     const Bytes file = textData(3000);
     ASSERT_EQ(send(objNameOf("/fs", "/dir", "/b"), API_SEND_ARCHIVE, attrOf(3000), file, description.c_str()), 0);
     ASSERT_EQ(vrkEndSendObj(handle), 0);
-    ASSERT_EQ(send(objNameOf("/fs", "", "/dir", VRK_OBJ_DIRECTORY), API_SEND_ARCHIVE_NOWAIT, attrOf(0), {}, ""),
-              0);
+    ASSERT_EQ(send(objNameOf("/fs", "", "/dir", VRK_OBJ_DIRECTORY), API_SEND_ARCHIVE_NOWAIT, attrOf(0), {}, ""), 0);
     ASSERT_EQ(vrkEndSendObj(handle), 0);
     ASSERT_EQ(endTxn(TXN_VOTE_COMMIT), 0);
     auto archived = lines("in 137 ArchIns");
@@ -255,13 +254,13 @@ TEST_F(Transactions, CompressionFollowsTheServerAndTheClient)
         uint32_t clientCompression, objCompressed, sendType, sizeEst;
         uint16_t marker;
     } cases[] = {
-        {"NODE1", "secret1", 0, 0, API_SEND_BACKUP, 50000, API_MARKER_PLAIN},       // the client's choice: off
-        {"NODE1", "secret1", 1, 0, API_SEND_BACKUP, 50000, API_MARKER_COMPRESSED},  // on
-        {"NODE1", "secret1", 1, 1, API_SEND_BACKUP, 50000, API_MARKER_PLAIN},       // compressed already
-        {"NODE1", "secret1", 1, 0, API_SEND_ARCHIVE, 2038, API_MARKER_PLAIN},       // too small a stream
+        {"NODE1", "secret1", 0, 0, API_SEND_BACKUP, 50000, API_MARKER_PLAIN},      // the client's choice: off
+        {"NODE1", "secret1", 1, 0, API_SEND_BACKUP, 50000, API_MARKER_COMPRESSED}, // on
+        {"NODE1", "secret1", 1, 1, API_SEND_BACKUP, 50000, API_MARKER_PLAIN},      // compressed already
+        {"NODE1", "secret1", 1, 0, API_SEND_ARCHIVE, 2038, API_MARKER_PLAIN},      // too small a stream
         {"NODE1", "secret1", 1, 0, API_SEND_ARCHIVE, 2039, API_MARKER_COMPRESSED},
-        {"NODE3", "secret3", 0, 0, API_SEND_BACKUP, 50000, API_MARKER_COMPRESSED},  // the server says yes
-        {"NODE4", "secret4", 1, 0, API_SEND_BACKUP, 50000, API_MARKER_PLAIN},       // the server says no
+        {"NODE3", "secret3", 0, 0, API_SEND_BACKUP, 50000, API_MARKER_COMPRESSED}, // the server says yes
+        {"NODE4", "secret4", 1, 0, API_SEND_BACKUP, 50000, API_MARKER_PLAIN},      // the server says no
     };
     std::set<std::string> registered;
     for (const Case &c : cases) {
@@ -282,9 +281,7 @@ TEST_F(Transactions, CompressionFollowsTheServerAndTheClient)
         ASSERT_FALSE(objects[0].empty());
         EXPECT_EQ(objects[0][0], c.marker) << c.node << " " << c.sizeEst;
         EXPECT_EQ(streamOf(objects[0]), kStreamHeader + data) << c.node << " " << c.sizeEst;
-        if (c.marker == API_MARKER_COMPRESSED) {
-            EXPECT_LT(objects[0].size(), data.size() / 2);
-        }
+        if (c.marker == API_MARKER_COMPRESSED) { EXPECT_LT(objects[0].size(), data.size() / 2); }
         ASSERT_EQ(vrkTerminate(handle), 0);
     }
 }
@@ -477,8 +474,7 @@ TEST_F(Transactions, SendChecks)
         {"send type", 4, [](SendArgs &) {}, VRK_RC_INVALID_SENDTYPE},
         {"data block version", 0, [](SendArgs &s) { s.d.version = 2; }, VRK_RC_UNSUPPORTED_VERSION},
         {"another object than the one bound", 0, [](SendArgs &s) { strcpy(s.n.ll, "/b"); }, VRK_RC_NOT_BOUND},
-        {"another type than the one bound", 0, [](SendArgs &s) { s.n.objType = VRK_OBJ_DIRECTORY; },
-         VRK_RC_NOT_BOUND},
+        {"another type than the one bound", 0, [](SendArgs &s) { s.n.objType = VRK_OBJ_DIRECTORY; }, VRK_RC_NOT_BOUND},
         {"a class not in the policy set", 0, [](SendArgs &s) { s.a.mcnameP = "nosuch"; }, VRK_RC_MCNAME_TOO_LONG},
         {"description of 256", 1, [](SendArgs &s) { s.b.description = d256.c_str(); }, VRK_RC_DESC_TOO_LONG},
         {"archive send buffer version", 1, [](SendArgs &s) { s.b.version = 2; }, VRK_RC_UNSUPPORTED_VERSION},
@@ -493,15 +489,12 @@ TEST_F(Transactions, SendChecks)
         objName boundName = std::string(c.what) == "unregistered file space" ? s.n : objNameOf("/fs", "/dir", "/a");
         ASSERT_EQ(bind(boundName, apiIsArchiveSend(c.sendType) ? c.sendType : 0), 0) << c.what;
         s.d.numBytes = 77;
-        EXPECT_EQ(vrkSendObj(handle, c.sendType, &s.b, c.nullName ? nullptr : &s.n, c.nullAttr ? nullptr : &s.a,
-                             &s.d),
+        EXPECT_EQ(vrkSendObj(handle, c.sendType, &s.b, c.nullName ? nullptr : &s.n, c.nullAttr ? nullptr : &s.a, &s.d),
                   c.rc)
             << c.what;
         EXPECT_EQ(state(), AN_ST_TXN_BOUND) << c.what;
         EXPECT_EQ(globalAnchor->info->sendRec, nullptr) << c.what;
-        if (s.d.version == DataBlkVersion) {
-            EXPECT_EQ(s.d.numBytes, 0u) << c.what;
-        }
+        if (s.d.version == DataBlkVersion) { EXPECT_EQ(s.d.numBytes, 0u) << c.what; }
     }
 
     // With ALLOWWILDCARDCH the high-level name may hold wildcards; a failed send leaves the next one free.

@@ -61,9 +61,7 @@ void streamHeaders(uint8_t seed, const uint8_t *data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1) return 0;
-    if (data[0] & 1)
-        streamHeaders(data[0], data + 1, size - 1);
-    else
-        attributeBlock(data + 1, size - 1);
+    if (data[0] & 1) streamHeaders(data[0], data + 1, size - 1);
+    else attributeBlock(data + 1, size - 1);
     return 0;
 }

@@ -19,26 +19,20 @@ namespace {
 void readAll(char fileOnly)
 {
     IconLibrary *search = IconLibrary::IconLibSearchOpen(fileOnly);
-    if (!search)
-        return;
+    if (!search) return;
     char name[kIconLibNameMax];
     int type, size;
     std::vector<std::string> names;
-    while (search->IconLibSearchNext(name, &type, &size) && names.size() < 64)
-        names.push_back(name);
+    while (search->IconLibSearchNext(name, &type, &size) && names.size() < 64) names.push_back(name);
     IconLibrary::IconLibSearchClose(search);
     for (const std::string &n : names) {
-        if (n.empty())
-            continue; // a stored empty name is sound but no one can ask for it
+        if (n.empty()) continue; // a stored empty name is sound but no one can ask for it
         IconLibrary *read = IconLibrary::IconLibReadOpen(n.c_str(), &type, &size, fileOnly);
-        if (!read)
-            abort(); // the search reported it, so the reader must find it
+        if (!read) abort(); // the search reported it, so the reader must find it
         unsigned char buffer[512];
         int total = 0;
-        for (int got; (got = read->IconLibReadRead(buffer, sizeof buffer)) > 0;)
-            total += got;
-        if (total != size)
-            abort();
+        for (int got; (got = read->IconLibReadRead(buffer, sizeof buffer)) > 0;) total += got;
+        if (total != size) abort();
         IconLibrary::IconLibReadClose(read);
     }
 }
@@ -50,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static bool inScratch = false;
     if (!inScratch) {
         char dir[] = "/tmp/iconlib_fuzz.XXXXXX";
-        if (!mkdtemp(dir) || chdir(dir) != 0)
-            abort();
+        if (!mkdtemp(dir) || chdir(dir) != 0) abort();
         inScratch = true;
     }
     std::vector<unsigned char> image(data, data + size);
@@ -60,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     IconLibrary::IconLibSetImage(nullptr, 0);
 
     FILE *f = fopen(kIconLibFile, "wb");
-    if (!f)
-        abort();
+    if (!f) abort();
     fwrite(data, 1, size, f);
     fclose(f);
     readAll(1);
@@ -77,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         IconLibrary::IconLibReadClose(r);
     }
     IconLibrary::IconLibDelete("a");
-    if (IconLibrary::IconLibReorg())
-        readAll(1);
+    if (IconLibrary::IconLibReorg()) readAll(1);
     unlink(kIconLibFile);
     return 0;
 }

@@ -9,8 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 2)
-        return 0;
+    if (size < 2) return 0;
     // Two control bytes: allowed width and the piece and buffer sizes; the rest is the stream, given a
     // valid magic half of the time so that the code reader is reached.
     const uint16_t allowed = static_cast<uint16_t>(9 + data[0] % 8);
@@ -23,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     cmExpansion_t *e = cmNewExpansion();
-    if (!e)
-        return 0;
+    if (!e) return 0;
     if (e->init(e, allowed) != 0) {
         cmDeleteExpansion(e);
         return 0;
@@ -38,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto next = [&] {
         inLen = static_cast<uint32_t>(stream.size() - pos < inPiece ? stream.size() - pos : inPiece);
         piece.reset(inLen ? new uint8_t[inLen] : nullptr);
-        if (inLen)
-            memcpy(piece.get(), stream.data() + pos, inLen);
+        if (inLen) memcpy(piece.get(), stream.data() + pos, inLen);
         pos += inLen;
     };
     next();
@@ -48,15 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         uint32_t produced = 0;
         int status = 0;
         int rc = e->expand(e, piece.get(), inLen, out.data(), outSize, &produced, &status);
-        if (rc != 0)
-            break;
-        if (produced > outSize)
-            __builtin_trap();
+        if (rc != 0) break;
+        if (produced > outSize) __builtin_trap();
         if (status == CM_OUTPUT_READY) {
             total += produced;
         } else if (status == CM_INPUT_USED) {
-            if (!piece && ++endCalls > 2)
-                break;
+            if (!piece && ++endCalls > 2) break;
             next();
         } else {
             break;

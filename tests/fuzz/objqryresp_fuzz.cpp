@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         nfDate date;
         uint8_t entry;
         uint32_t fsID;
-        int rc = cuParseArchDescQryResp(verb, length, codePage, descr.span(), first.span(), &fsID, second.span(),
-                                        &date, &entry);
+        int rc = cuParseArchDescQryResp(verb, length, codePage, descr.span(), first.span(), &fsID, second.span(), &date,
+                                        &entry);
         if (rc != 0 && rc != 136) abort();
         descr.check(rc == 0);
         first.check(rc == 0);
@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         uint16_t word;
         uint32_t fsID;
         nfDate start, end;
-        cuFSRecord_t out{name.span(), &fsID, type.span(), {info.data(), CU_FSINFO_KEPT}, &infoLen, &delimiter,
-                         &word, &start, &end};
+        cuFSRecord_t out{name.span(), &fsID,  type.span(), {info.data(), CU_FSINFO_KEPT}, &infoLen, &delimiter,
+                         &word,       &start, &end};
         int rc = cuParseFSQryResp(verb, length, codePage, out);
         if (rc != 0 && rc != 136) abort();
         name.check(rc == 0);

@@ -91,8 +91,12 @@ struct Block {
     // True once the helper has answered (semaphore ANSWER at 0), at most seconds.
     bool answered(int seconds = 5) const
     {
-        struct sembuf op {VRKSTAT_SEM_ANSWER, 0, 0};
-        struct timespec limit {seconds, 0};
+        struct sembuf op {
+            VRKSTAT_SEM_ANSWER, 0, 0
+        };
+        struct timespec limit {
+            seconds, 0
+        };
         while (semtimedop(b->semId, &op, 1, &limit) != 0)
             if (errno != EINTR) return false;
         return true;
@@ -159,7 +163,8 @@ TEST(Vrkstat, ServesRequests)
         if (c.rc != 0) continue;
         // The direct call after the helper's, so that an access time the helper's call moved is seen by both.
         if (c.kind <= NFS_STATVFS) {
-            struct statvfs want {}, got;
+            struct statvfs want {
+            }, got;
             ASSERT_EQ(statvfs(c.path.c_str(), &want), 0);
             memcpy(&got, block.b->result, sizeof got);
             EXPECT_EQ(got.f_fsid, want.f_fsid);

@@ -50,14 +50,26 @@ TEST(AgentCommandLine, RefusesEveryCallerButTheSessionLayer)
     };
     const Case cases[] = {
         {"no arguments", {}, false, TCA_EXIT_BAD_MARKER, "This program is not for general use."},
-        {"wrong marker", {"1", "not-the-marker", "0", TCA_TEST_BUILDDATE, TCA_TEST_BUILDTIME}, false,
-         TCA_EXIT_BAD_MARKER, "TCA: Version 3, Release 1, Level 0.8"},
-        {"too few arguments", {"1", TCA_MARKER}, false, TCA_EXIT_INCOMPATIBLE,
+        {"wrong marker",
+         {"1", "not-the-marker", "0", TCA_TEST_BUILDDATE, TCA_TEST_BUILDTIME},
+         false,
+         TCA_EXIT_BAD_MARKER,
+         "TCA: Version 3, Release 1, Level 0.8"},
+        {"too few arguments",
+         {"1", TCA_MARKER},
+         false,
+         TCA_EXIT_INCOMPATIBLE,
          "Error : calling program and vrktca are not compatible"},
-        {"not the super-user", {"1", TCA_MARKER, "0", TCA_TEST_BUILDDATE, TCA_TEST_BUILDTIME}, true,
-         TCA_EXIT_INCOMPATIBLE, ""},
-        {"other build stamps", {"1", TCA_MARKER, "0", "Feb 02 1999", "11:11:11"}, false,
-         TCA_EXIT_INCOMPATIBLE, "calling program build date : Feb 02 1999 11:11:11"},
+        {"not the super-user",
+         {"1", TCA_MARKER, "0", TCA_TEST_BUILDDATE, TCA_TEST_BUILDTIME},
+         true,
+         TCA_EXIT_INCOMPATIBLE,
+         ""},
+        {"other build stamps",
+         {"1", TCA_MARKER, "0", "Feb 02 1999", "11:11:11"},
+         false,
+         TCA_EXIT_INCOMPATIBLE,
+         "calling program build date : Feb 02 1999 11:11:11"},
     };
     for (const Case &c : cases) {
         // Only the super-user gets past the rights check to the build stamps.

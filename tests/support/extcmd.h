@@ -15,36 +15,33 @@ namespace vrktest {
 
 // A fresh directory under TMPDIR (or /tmp), removed with everything in it at the end of the scope.
 class TempDir {
-  public:
+public:
     TempDir()
     {
         const char *base = getenv("TMPDIR");
         std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vrktest.XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
-        if (mkdtemp(buf.data()))
-            path_ = buf.data();
+        if (mkdtemp(buf.data())) path_ = buf.data();
     }
     ~TempDir()
     {
         std::error_code ec;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
     }
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
     bool ok() const { return !path_.empty(); }
     std::string file(const std::string &name) const { return path_ + "/" + name; }
 
-  private:
+private:
     std::string path_;
 };
 
 inline bool writeFile(const std::string &path, const void *data, size_t len)
 {
     FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
+    if (!f) return false;
     bool ok = fwrite(data, 1, len, f) == len;
     return fclose(f) == 0 && ok;
 }
@@ -53,12 +50,10 @@ inline bool readFile(const std::string &path, std::vector<unsigned char> &out)
 {
     out.clear();
     FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
+    if (!f) return false;
     unsigned char buf[65536];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.insert(out.end(), buf, buf + n);
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
     bool ok = !ferror(f);
     fclose(f);
     return ok;
@@ -67,22 +62,18 @@ inline bool readFile(const std::string &path, std::vector<unsigned char> &out)
 // Runs argv[0] (found on PATH) with standard input from inPath and standard output to outPath (either may
 // be empty: /dev/null); standard error goes to /dev/null. Returns the exit status, 127 when the program
 // could not be started, -1 when it died of a signal or could not be forked.
-inline int runProgram(const std::vector<std::string> &argv, const std::string &inPath,
-                      const std::string &outPath)
+inline int runProgram(const std::vector<std::string> &argv, const std::string &inPath, const std::string &outPath)
 {
     std::vector<char *> args;
-    for (const auto &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
+    for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = fork();
-    if (pid < 0)
-        return -1;
+    if (pid < 0) return -1;
     if (pid == 0) {
         int in = open(inPath.empty() ? "/dev/null" : inPath.c_str(), O_RDONLY);
         int out = open(outPath.empty() ? "/dev/null" : outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open("/dev/null", O_WRONLY);
-        if (in < 0 || out < 0 || err < 0)
-            _exit(127);
+        if (in < 0 || out < 0 || err < 0) _exit(127);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
@@ -91,8 +82,7 @@ inline int runProgram(const std::vector<std::string> &argv, const std::string &i
     }
     int st = 0;
     while (waitpid(pid, &st, 0) < 0)
-        if (errno != EINTR)
-            return -1;
+        if (errno != EINTR) return -1;
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 

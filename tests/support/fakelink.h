@@ -16,9 +16,9 @@ namespace fakelink {
 struct FakeLink {
     std::vector<unsigned char> inbound;
     size_t pos = 0;
-    std::vector<unsigned char> sent;      // every byte the session wrote
-    std::vector<size_t> flushedAt;        // size of sent at each flush
-    std::vector<uint32_t> secretFrom;     // the object's dump limit at each write (0: the whole verb is shown)
+    std::vector<unsigned char> sent;  // every byte the session wrote
+    std::vector<size_t> flushedAt;    // size of sent at each flush
+    std::vector<uint32_t> secretFrom; // the object's dump limit at each write (0: the whole verb is shown)
     int openRc = 0, writeRc = 0, flushRc = 0, closeRc = 0, readRcAtEnd = -50;
     int opens = 0, closes = 0;
 

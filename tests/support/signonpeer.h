@@ -25,7 +25,7 @@ namespace signonpeer {
 inline const unsigned char kIv[8] = {'Q', 'J', '7', 'R', 'X', '2', 'M', 'W'};
 
 struct Node {
-    std::string password;      // as registered, upper case
+    std::string password; // as registered, upper case
     bool expired = false;
     std::string contact;
 };
@@ -34,12 +34,12 @@ struct Node {
 struct Config {
     bool authentication = true;
     bool registrationOpen = false;
-    bool enhanced = true;          // function bit 6: SignOnEnhanced is expected from a node
-    bool largeBuffers = true;      // function bit 5
-    bool echoWrong = false;        // the client's nonce comes back altered
-    bool shortAuthAnswer = false;  // the server's SignOnAuth carries 8 bytes instead of 16
-    int signOnResult = -1;         // a fixed SignOnResp result instead of the node's state
-    int queryReason = 2;           // the abort reason that ends an OptQry or PSQry (2: nothing matched)
+    bool enhanced = true;         // function bit 6: SignOnEnhanced is expected from a node
+    bool largeBuffers = true;     // function bit 5
+    bool echoWrong = false;       // the client's nonce comes back altered
+    bool shortAuthAnswer = false; // the server's SignOnAuth carries 8 bytes instead of 16
+    int signOnResult = -1;        // a fixed SignOnResp result instead of the node's state
+    int queryReason = 2;          // the abort reason that ends an OptQry or PSQry (2: nothing matched)
     std::string serverName = "PEERSRV";
     std::string serverType = "Linux";
 };
@@ -231,10 +231,20 @@ private:
             const uint8_t type = v[2];
             switch (type) {
             case 29: identify(c); break;
-            case 26: if (!signOn(c, v)) return; break;
-            case 24: note("in Ping"); sendVerb(c.fd, std::vector<unsigned char>(4), 24); break;
+            case 26:
+                if (!signOn(c, v)) return;
+                break;
+            case 24:
+                note("in Ping");
+                sendVerb(c.fd, std::vector<unsigned char>(4), 24);
+                break;
             case 20: note("close SignOff"); return;
-            case 18: note("in BeginTxn"); c.inTxn = true; c.pendingVote = 1; c.pendingReason = 0; break;
+            case 18:
+                note("in BeginTxn");
+                c.inTxn = true;
+                c.pendingVote = 1;
+                c.pendingReason = 0;
+                break;
             case 218: verUpd(c, v); break;
             case 221: openReg(c, v); break;
             case 19: endTxn(c, v); break;

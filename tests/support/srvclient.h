@@ -24,92 +24,86 @@ using Bytes = std::vector<unsigned char>;
 
 constexpr int kTimeoutMs = 10000;
 
-inline std::string serverPath() {
+inline std::string serverPath()
+{
     const char *bin = getenv("VRK_BINARY_DIR");
     return std::string(bin && *bin ? bin : VRK_BINARY_DIR) + "/tools/testsrv/vrktestsrv";
 }
 
-inline void put16(Bytes &b, size_t at, unsigned v) {
+inline void put16(Bytes &b, size_t at, unsigned v)
+{
     b[at] = static_cast<unsigned char>(v >> 8);
     b[at + 1] = static_cast<unsigned char>(v);
 }
-inline void put32(Bytes &b, size_t at, uint32_t v) {
+inline void put32(Bytes &b, size_t at, uint32_t v)
+{
     put16(b, at, v >> 16);
     put16(b, at + 2, v & 0xFFFF);
 }
-inline unsigned get16(const Bytes &b, size_t at) {
-    return (b.at(at) << 8) | b.at(at + 1);
-}
-inline uint32_t get32(const Bytes &b, size_t at) {
-    return (get16(b, at) << 16) | get16(b, at + 2);
-}
+inline unsigned get16(const Bytes &b, size_t at) { return (b.at(at) << 8) | b.at(at + 1); }
+inline uint32_t get32(const Bytes &b, size_t at) { return (get16(b, at) << 16) | get16(b, at + 2); }
 
 // A verb of the given fixed length (header included) with its variable fields appended in pair order.
 struct VerbBuilder {
     Bytes b;
     size_t fixed;
-    VerbBuilder(unsigned type, size_t fixedLen) : b(fixedLen, 0), fixed(fixedLen) {
+    VerbBuilder(unsigned type, size_t fixedLen) : b(fixedLen, 0), fixed(fixedLen)
+    {
         b[2] = static_cast<unsigned char>(type);
         b[3] = 0xA5;
     }
-    VerbBuilder &u8(size_t at, unsigned v) {
+    VerbBuilder &u8(size_t at, unsigned v)
+    {
         b[at] = static_cast<unsigned char>(v);
         return *this;
     }
-    VerbBuilder &u16(size_t at, unsigned v) {
+    VerbBuilder &u16(size_t at, unsigned v)
+    {
         put16(b, at, v);
         return *this;
     }
-    VerbBuilder &u32(size_t at, uint32_t v) {
+    VerbBuilder &u32(size_t at, uint32_t v)
+    {
         put32(b, at, v);
         return *this;
     }
-    VerbBuilder &u64(size_t at, uint64_t v) {
+    VerbBuilder &u64(size_t at, uint64_t v)
+    {
         put32(b, at, static_cast<uint32_t>(v >> 32));
         return u32(at + 4, static_cast<uint32_t>(v));
     }
-    VerbBuilder &bytes(size_t at, const Bytes &d) {
+    VerbBuilder &bytes(size_t at, const Bytes &d)
+    {
         std::copy(d.begin(), d.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
         return *this;
     }
     // Bytes appended to the variable area without a pair.
-    VerbBuilder &raw(const std::string &s) {
+    VerbBuilder &raw(const std::string &s)
+    {
         b.insert(b.end(), s.begin(), s.end());
         return *this;
     }
-    VerbBuilder &field(size_t pair, const std::string &text) {
+    VerbBuilder &field(size_t pair, const std::string &text)
+    {
         put16(b, pair, static_cast<unsigned>(b.size() - fixed));
         put16(b, pair + 2, static_cast<unsigned>(text.size()));
         b.insert(b.end(), text.begin(), text.end());
         return *this;
     }
-    Bytes done() {
+    Bytes done()
+    {
         put16(b, 0, static_cast<unsigned>(b.size()));
         return b;
     }
 };
 
-inline Bytes bare(unsigned type) {
-    return VerbBuilder(type, 4).done();
-}
-inline Bytes identify() {
-    return bare(29);
-}
-inline Bytes ping() {
-    return bare(24);
-}
-inline Bytes signOff() {
-    return bare(20);
-}
-inline Bytes beginTxn() {
-    return bare(18);
-}
-inline Bytes confirm() {
-    return bare(9);
-}
-inline Bytes endTxn(unsigned vote, unsigned reason) {
-    return VerbBuilder(19, 6).u8(4, vote).u8(5, reason).done();
-}
+inline Bytes bare(unsigned type) { return VerbBuilder(type, 4).done(); }
+inline Bytes identify() { return bare(29); }
+inline Bytes ping() { return bare(24); }
+inline Bytes signOff() { return bare(20); }
+inline Bytes beginTxn() { return bare(18); }
+inline Bytes confirm() { return bare(9); }
+inline Bytes endTxn(unsigned vote, unsigned reason) { return VerbBuilder(19, 6).u8(4, vote).u8(5, reason).done(); }
 
 struct SignOnArgs {
     std::string node = "ALPHA";
@@ -118,7 +112,8 @@ struct SignOnArgs {
     bool largeBuffers = false;
 };
 
-inline Bytes signOn(const SignOnArgs &a) {
+inline Bytes signOn(const SignOnArgs &a)
+{
     VerbBuilder v(26, 42);
     v.u8(4, a.admin ? 'g' : 'f').u8(9, a.clientType).u8(10, a.admin ? 1 : 2);
     v.field(5, "Linux").field(11, a.node).field(15, "").field(20, "AMENG");
@@ -126,7 +121,8 @@ inline Bytes signOn(const SignOnArgs &a) {
     return v.done();
 }
 
-inline Bytes signOnEnhanced() {
+inline Bytes signOnEnhanced()
+{
     VerbBuilder v(27, 33);
     put16(v.b, 4, 3);
     put16(v.b, 6, 1);
@@ -136,11 +132,13 @@ inline Bytes signOnEnhanced() {
     return v.done();
 }
 
-inline Bytes verUpd(const std::string &current, const std::string &fresh) {
+inline Bytes verUpd(const std::string &current, const std::string &fresh)
+{
     return VerbBuilder(218, 12).field(4, current).field(8, fresh).done();
 }
 
-inline Bytes admCmd(const std::string &text) {
+inline Bytes admCmd(const std::string &text)
+{
     VerbBuilder v(240, 10);
     v.u8(8, 1).u8(9, 0);
     put16(v.b, 6, static_cast<unsigned>(text.size()));
@@ -149,7 +147,8 @@ inline Bytes admCmd(const std::string &text) {
 }
 
 // The extended-header form: {0, 8, 0xA5, type, total length} before the body of the verb.
-inline Bytes extended(uint32_t type, const Bytes &body) {
+inline Bytes extended(uint32_t type, const Bytes &body)
+{
     Bytes b(12, 0);
     b[2] = 8;
     b[3] = 0xA5;
@@ -161,7 +160,8 @@ inline Bytes extended(uint32_t type, const Bytes &body) {
 }
 
 // The EBCDIC bytes of letters, digits and blanks (all the texts these tests send or expect that way).
-inline std::string ebcdic(const std::string &ascii) {
+inline std::string ebcdic(const std::string &ascii)
+{
     std::string out;
     for (char c : ascii) {
         int base = c >= 'a' && c <= 'z' ? 0x40 : 0;
@@ -178,8 +178,9 @@ inline std::string ebcdic(const std::string &ascii) {
 
 // One raw connection to the server; every wait is bounded.
 class Conn {
-  public:
-    explicit Conn(unsigned port) {
+public:
+    explicit Conn(unsigned port)
+    {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         struct sockaddr_in a {};
         a.sin_family = AF_INET;
@@ -190,95 +191,93 @@ class Conn {
             fd_ = -1;
         }
     }
-    ~Conn() {
-        if (fd_ >= 0)
-            close(fd_);
+    ~Conn()
+    {
+        if (fd_ >= 0) close(fd_);
     }
     bool ok() const { return fd_ >= 0; }
-    bool send(const Bytes &b) {
+    bool send(const Bytes &b)
+    {
         return ::send(fd_, b.data(), b.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(b.size());
     }
     void shutWrite() { shutdown(fd_, SHUT_WR); }
 
     // Up to n bytes, fewer when the peer closes or nothing comes within the time-out.
-    Bytes read(size_t n, int timeoutMs = kTimeoutMs) {
+    Bytes read(size_t n, int timeoutMs = kTimeoutMs)
+    {
         Bytes out;
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (out.size() < n) {
-            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            until - std::chrono::steady_clock::now())
-                                            .count());
+            int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+                    .count());
             struct pollfd p {
                 fd_, POLLIN, 0
             };
-            if (left <= 0 || poll(&p, 1, left) <= 0)
-                break;
+            if (left <= 0 || poll(&p, 1, left) <= 0) break;
             unsigned char buf[65536];
             ssize_t r = recv(fd_, buf, std::min(sizeof buf, n - out.size()), 0);
-            if (r <= 0)
-                break;
+            if (r <= 0) break;
             out.insert(out.end(), buf, buf + r);
         }
         return out;
     }
 
     // The next verb whole (either header form); an empty result when it did not arrive whole.
-    Bytes verb() {
+    Bytes verb()
+    {
         Bytes v = read(4);
-        if (v.size() < 4)
-            return {};
+        if (v.size() < 4) return {};
         size_t len = get16(v, 0);
         if (v[2] == 8) {
             Bytes more = read(8);
             v.insert(v.end(), more.begin(), more.end());
-            if (v.size() < 12)
-                return {};
+            if (v.size() < 12) return {};
             len = get32(v, 8);
         }
-        if (len < v.size())
-            return v;
+        if (len < v.size()) return v;
         Bytes rest = read(len - v.size());
         v.insert(v.end(), rest.begin(), rest.end());
         return v.size() == len ? v : Bytes{};
     }
 
     // True when the server closed the connection (end of file or reset) within the time-out.
-    bool closedByPeer(int timeoutMs = kTimeoutMs) {
+    bool closedByPeer(int timeoutMs = kTimeoutMs)
+    {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            until - std::chrono::steady_clock::now())
-                                            .count());
+            int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+                    .count());
             struct pollfd p {
                 fd_, POLLIN, 0
             };
-            if (left <= 0 || poll(&p, 1, left) <= 0)
-                return false;
+            if (left <= 0 || poll(&p, 1, left) <= 0) return false;
             unsigned char buf[4096];
             ssize_t r = recv(fd_, buf, sizeof buf, 0);
-            if (r == 0 || (r < 0 && errno == ECONNRESET))
-                return true;
-            if (r < 0)
-                return false;
+            if (r == 0 || (r < 0 && errno == ECONNRESET)) return true;
+            if (r < 0) return false;
         }
     }
 
-  private:
+private:
     int fd_ = -1;
 };
 
-inline unsigned verbType(const Bytes &v) {
+inline unsigned verbType(const Bytes &v)
+{
     return v.size() >= 12 && v[2] == 8 ? get32(v, 4) : v.size() >= 4 ? v[2] : 0;
 }
 
 // One server process on its own state directory.
 class Server {
-  public:
+public:
     explicit Server(const std::string &dir) : dir_(dir) {}
     ~Server() { kill9(); }
 
     // Starts the server with the init text (none when empty); false when it did not print its port.
-    bool start(const std::string &init = "", std::vector<std::string> extra = {}) {
+    bool start(const std::string &init = "", std::vector<std::string> extra = {})
+    {
         std::vector<std::string> args = {serverPath(), "--dir", dir_, "--port", "0", "--idle", "120"};
         if (!init.empty()) {
             std::string path = dir_ + ".init";
@@ -288,8 +287,7 @@ class Server {
         }
         args.insert(args.end(), extra.begin(), extra.end());
         int out[2], err[2];
-        if (pipe(out) != 0 || pipe(err) != 0)
-            return false;
+        if (pipe(out) != 0 || pipe(err) != 0) return false;
         pid_ = fork();
         if (pid_ == 0) {
             dup2(out[1], 1);
@@ -297,8 +295,7 @@ class Server {
             close(out[0]);
             close(err[0]);
             std::vector<char *> argv;
-            for (auto &a : args)
-                argv.push_back(a.data());
+            for (auto &a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
             execv(argv[0], argv.data());
             _exit(127);
@@ -312,12 +309,10 @@ class Server {
             struct pollfd p {
                 out[0], POLLIN, 0
             };
-            if (poll(&p, 1, 100) <= 0)
-                continue;
+            if (poll(&p, 1, 100) <= 0) continue;
             char c[64];
             ssize_t r = ::read(out[0], c, sizeof c);
-            if (r <= 0)
-                break;
+            if (r <= 0) break;
             line.append(c, static_cast<size_t>(r));
         }
         close(out[0]);
@@ -326,7 +321,8 @@ class Server {
     }
 
     // Waits for the process to end by itself; its exit status, or -1 when it did not end in time.
-    int waitExit(int timeoutMs = kTimeoutMs) {
+    int waitExit(int timeoutMs = kTimeoutMs)
+    {
         for (int waited = 0; pid_ > 0 && waited < timeoutMs; waited += 20) {
             int status;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -337,28 +333,28 @@ class Server {
         }
         return -1;
     }
-    std::string errors() {
+    std::string errors()
+    {
         std::string text;
         char buf[4096];
         fcntl(errFd_, F_SETFL, O_NONBLOCK);
         ssize_t r;
-        while ((r = ::read(errFd_, buf, sizeof buf)) > 0)
-            text.append(buf, static_cast<size_t>(r));
+        while ((r = ::read(errFd_, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(r));
         return text;
     }
-    void kill9() {
+    void kill9()
+    {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }
-        if (errFd_ >= 0)
-            close(errFd_);
+        if (errFd_ >= 0) close(errFd_);
         errFd_ = -1;
     }
-    bool stop() {
-        if (pid_ > 0)
-            kill(pid_, SIGTERM);
+    bool stop()
+    {
+        if (pid_ > 0) kill(pid_, SIGTERM);
         int rc = waitExit();
         kill9();
         return rc == 0;
@@ -366,38 +362,37 @@ class Server {
     unsigned port() const { return port_; }
 
     // The verb log lines of the server's latest run.
-    std::vector<std::string> log() const {
+    std::vector<std::string> log() const
+    {
         std::ifstream in(dir_ + "/verbs.log");
         std::vector<std::string> lines;
         for (std::string l; std::getline(in, l);) {
-            if (l.rfind("* start", 0) == 0)
-                lines.clear();
+            if (l.rfind("* start", 0) == 0) lines.clear();
             lines.push_back(l);
         }
         return lines;
     }
     // Waits until a line of the log contains every one of the texts; that line, or empty.
-    std::string awaitLog(std::initializer_list<std::string> texts) const {
+    std::string awaitLog(std::initializer_list<std::string> texts) const
+    {
         for (int waited = 0; waited < kTimeoutMs; waited += 20) {
             for (const std::string &l : log()) {
                 bool all = true;
-                for (const std::string &t : texts)
-                    all = all && l.find(t) != std::string::npos;
-                if (all)
-                    return l;
+                for (const std::string &t : texts) all = all && l.find(t) != std::string::npos;
+                if (all) return l;
             }
             usleep(20000);
         }
         return "";
     }
-    std::string logText() const {
+    std::string logText() const
+    {
         std::string all;
-        for (const std::string &l : log())
-            all += l + "\n";
+        for (const std::string &l : log()) all += l + "\n";
         return all;
     }
 
-  private:
+private:
     std::string dir_;
     pid_t pid_ = -1;
     int errFd_ = -1;
@@ -409,7 +404,8 @@ inline const char *kInit = "REGISTER NODE alpha secret1\nREGISTER ADMIN boss bos
 
 // Identify and a full node sign-on over c (offering large buffers when asked); fails the test when an answer is
 // not the expected one.
-inline void signOnNode(Conn &c, const std::string &node = "ALPHA", bool largeBuffers = false) {
+inline void signOnNode(Conn &c, const std::string &node = "ALPHA", bool largeBuffers = false)
+{
     ASSERT_TRUE(c.ok());
     ASSERT_TRUE(c.send(identify()));
     ASSERT_EQ(verbType(c.verb()), 30u);
@@ -425,7 +421,8 @@ inline void signOnNode(Conn &c, const std::string &node = "ALPHA", bool largeBuf
     ASSERT_EQ(verbType(c.verb()), 17u);
 }
 
-inline void signOnAdmin(Conn &c) {
+inline void signOnAdmin(Conn &c)
+{
     ASSERT_TRUE(c.ok());
     ASSERT_TRUE(c.send(identify()));
     ASSERT_EQ(verbType(c.verb()), 30u);
@@ -441,41 +438,37 @@ inline void signOnAdmin(Conn &c) {
 }
 
 // A whole transaction with the verbs given; the server's {vote, reason}, or {0, 0} when it did not answer.
-inline std::pair<unsigned, unsigned> transaction(Conn &c, const std::vector<Bytes> &verbs, unsigned vote = 1) {
+inline std::pair<unsigned, unsigned> transaction(Conn &c, const std::vector<Bytes> &verbs, unsigned vote = 1)
+{
     c.send(beginTxn());
-    for (const Bytes &v : verbs)
-        c.send(v);
+    for (const Bytes &v : verbs) c.send(v);
     c.send(endTxn(vote, vote == 1 ? 0 : 3));
     Bytes e = c.verb();
-    if (verbType(e) != 19 || e.size() != 6)
-        return {0, 0};
+    if (verbType(e) != 19 || e.size() != 6) return {0, 0};
     return {e[4], e[5]};
 }
 
 // Answer stream of one administrative command: its text records joined by newlines, and the end record's
 // result.
-inline std::pair<std::string, int> adminCommand(Conn &c, const std::string &text) {
+inline std::pair<std::string, int> adminCommand(Conn &c, const std::string &text)
+{
     c.send(admCmd(text));
     Bytes stream;
     for (;;) {
         Bytes v = c.verb();
-        if (verbType(v) != 241)
-            return {"no AdmCmdResp", -1};
+        if (verbType(v) != 241) return {"no AdmCmdResp", -1};
         stream.insert(stream.end(), v.begin() + 4, v.end());
-        if (stream.size() >= 7 && stream[stream.size() - 7] == 0xFF)
-            break;
+        if (stream.size() >= 7 && stream[stream.size() - 7] == 0xFF) break;
     }
     std::string out;
     size_t at = 0;
     while (at < stream.size() && stream[at] == 1) {
         size_t n = get16(stream, at + 1);
-        out += std::string(stream.begin() + static_cast<long>(at + 3),
-                           stream.begin() + static_cast<long>(at + 3 + n)) +
+        out += std::string(stream.begin() + static_cast<long>(at + 3), stream.begin() + static_cast<long>(at + 3 + n)) +
                "\n";
         at += 3 + n;
     }
-    if (at + 7 != stream.size())
-        return {"bad stream", -1};
+    if (at + 7 != stream.size()) return {"bad stream", -1};
     return {out, static_cast<int>(get16(stream, at + 1))};
 }
 

@@ -48,8 +48,8 @@ public:
         if (dir_.empty() || !std::filesystem::create_directories(dir_)) return false;
         std::string initPath = dir_ + "/init.txt";
         std::ofstream(initPath) << init;
-        std::vector<std::string> args = {serverPath(), "--dir",  dir_ + "/state", "--port", std::to_string(port),
-                                         "--idle",     "300",    "--init",        initPath};
+        std::vector<std::string> args = {serverPath(), "--dir", dir_ + "/state", "--port", std::to_string(port),
+                                         "--idle",     "300",   "--init",        initPath};
         int out[2];
         if (pipe(out) != 0) return false;
         pid_ = fork();
@@ -67,7 +67,9 @@ public:
         std::string line;
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-            struct pollfd p {out[0], POLLIN, 0};
+            struct pollfd p {
+                out[0], POLLIN, 0
+            };
             if (poll(&p, 1, 100) <= 0) continue;
             char c[64];
             ssize_t r = read(out[0], c, sizeof c);

@@ -44,12 +44,12 @@ TEST(Demo, RunsEndToEndAgainstTheTestServer)
     std::string text = readText(out);
     ASSERT_EQ(status, 0) << text;
     // Once per run.
-    for (const char *expected : {"vrkdemo: signed on to VRKTESTSRV", "vrkdemo: Ping answered",
-                                 "vrkdemo: backup transaction of 11 objects committed",
-                                 "  sent file  /data/zeros.bin          DEFAULT ", "  copy link  /readme.link ",
-                                 "  copy file  /docs/numbers.txt        TEXTS ", "  copy dir   /data/deep ",
-                                 "  excluded /data/scratch.tmp\n", "vrkdemo: signed off\n",
-                                 "11 objects backed up", "11 copies matched, 0 failed steps\n"})
+    for (const char *expected :
+         {"vrkdemo: signed on to VRKTESTSRV", "vrkdemo: Ping answered",
+          "vrkdemo: backup transaction of 11 objects committed", "  sent file  /data/zeros.bin          DEFAULT ",
+          "  copy link  /readme.link ", "  copy file  /docs/numbers.txt        TEXTS ", "  copy dir   /data/deep ",
+          "  excluded /data/scratch.tmp\n", "vrkdemo: signed off\n", "11 objects backed up",
+          "11 copies matched, 0 failed steps\n"})
         EXPECT_EQ(count(text, expected), 2u) << expected << "\n" << text;
     EXPECT_EQ(count(text, "attributes match\n"), 22u) << text;
     EXPECT_EQ(count(text, "registered, id 1\n"), 1u) << text;
@@ -72,8 +72,8 @@ protected:
     {
         std::string dir = temp.file("");
         if (runShell("cp " VRK_BINARY_DIR "/vrcameng.txt " + dir, temp.file("cp.out")) != 0) return -1;
-        std::ofstream(temp.file("vrk.sys")) << "SERVERNAME DEMO\n   TCPSERVERADDRESS 127.0.0.1\n   TCPPORT " << port
-                                            << "\n   NODENAME DEMONODE\n";
+        std::ofstream(temp.file("vrk.sys"))
+            << "SERVERNAME DEMO\n   TCPSERVERADDRESS 127.0.0.1\n   TCPPORT " << port << "\n   NODENAME DEMONODE\n";
         std::ofstream(temp.file("vrk.opt")) << "SERVERNAME DEMO\n";
         mkdir(temp.file("tree").c_str(), 0755);
         mkdir(temp.file("tree/sub").c_str(), 0755);

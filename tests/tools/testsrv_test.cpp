@@ -11,13 +11,14 @@ namespace {
 using namespace srvtest;
 
 class TestServer : public ::testing::Test {
-  protected:
+protected:
     vrktest::TempDir tmp;
     Server srv{tmp.file("state")};
     void SetUp() override { ASSERT_TRUE(tmp.ok()); }
 };
 
-TEST_F(TestServer, SignOnPingTransactionAndSignOff) {
+TEST_F(TestServer, SignOnPingTransactionAndSignOff)
+{
     ASSERT_TRUE(srv.start(kInit));
     Conn c(srv.port());
     ASSERT_TRUE(c.ok());
@@ -98,14 +99,14 @@ TEST_F(TestServer, SignOnPingTransactionAndSignOff) {
     std::vector<std::string> lines = srv.log();
     size_t at = 0;
     for (const std::string &l : lines)
-        if (at < want.size() && l.rfind(want[at], 0) == 0)
-            ++at;
+        if (at < want.size() && l.rfind(want[at], 0) == 0) ++at;
     EXPECT_EQ(at, want.size()) << "missing from the log: " << (at < want.size() ? want[at] : "") << "\n"
                                << srv.logText();
     EXPECT_TRUE(srv.stop());
 }
 
-TEST_F(TestServer, SignOnOutcomes) {
+TEST_F(TestServer, SignOnOutcomes)
+{
     struct Case {
         const char *what;
         const char *init;
@@ -160,7 +161,8 @@ TEST_F(TestServer, SignOnOutcomes) {
 
 enum class Prelude { None, Identified, SignedOn, InTxn };
 
-TEST_F(TestServer, MalformedOrUnexpectedVerbsCloseTheSession) {
+TEST_F(TestServer, MalformedOrUnexpectedVerbsCloseTheSession)
+{
     SignOnArgs mismatch;
     mismatch.admin = false;
     Bytes badMark = signOn(mismatch);
@@ -182,11 +184,7 @@ TEST_F(TestServer, MalformedOrUnexpectedVerbsCloseTheSession) {
     };
     const std::vector<Case> cases = {
         {"magic 0xA4", Prelude::None, {0x00, 0x04, 0x1D, 0xA4}, false, "bad header magic 0xA4"},
-        {"length below the header",
-         Prelude::None,
-         {0x00, 0x02, 0x1D, 0xA5},
-         false,
-         "bad verb length 2 is shorter"},
+        {"length below the header", Prelude::None, {0x00, 0x02, 0x1D, 0xA5}, false, "bad verb length 2 is shorter"},
         {"zero length", Prelude::SignedOn, {0x00, 0x00, 0x18, 0xA5}, false, "bad verb length 0 is shorter"},
         {"length past the verb buffer",
          Prelude::None,
@@ -203,23 +201,18 @@ TEST_F(TestServer, MalformedOrUnexpectedVerbsCloseTheSession) {
          {0, 0, 8, 0xA5, 0, 0, 0, 8, 0, 0, 0, 12},
          false,
          "bad extended header announces verb type 8"},
-        {"Ping before Identify", Prelude::None, ping(), false,
-         "close unexpected Ping (24), expected Identify first"},
+        {"Ping before Identify", Prelude::None, ping(), false, "close unexpected Ping (24), expected Identify first"},
         {"Identify one byte long",
          Prelude::None,
          {0x00, 0x05, 0x1D, 0xA5, 0x00},
          false,
          "bad Identify is 5 bytes long instead of 4"},
-        {"second Identify", Prelude::Identified, identify(), false,
-         "close unexpected Identify (29), expected SignOn"},
-        {"SignOn mark against form", Prelude::Identified, badMark, false,
-         "bad sign-on mark g does not fit form 2"},
+        {"second Identify", Prelude::Identified, identify(), false, "close unexpected Identify (29), expected SignOn"},
+        {"SignOn mark against form", Prelude::Identified, badMark, false, "bad sign-on mark g does not fit form 2"},
         {"SignOn node field past the end", Prelude::Identified, nodePast, false,
          "node name at offset 200 length 5 runs past"},
-        {"SignOn without node name", Prelude::Identified, noNode, false,
-         "node name length 0 outside 1 to 64"},
-        {"SignOn fields with a gap", Prelude::Identified, gap, false,
-         "node name at offset 6 where 5 was expected"},
+        {"SignOn without node name", Prelude::Identified, noNode, false, "node name length 0 outside 1 to 64"},
+        {"SignOn fields with a gap", Prelude::Identified, gap, false, "node name at offset 6 where 5 was expected"},
         {"SignOn cut short", Prelude::Identified, cut, true, "bad SignOn cut after 10 of 57 bytes"},
         {"header cut short", Prelude::None, {0x00, 0x04}, true, "bad verb header cut after 2 bytes"},
         {"EndTxn without a transaction", Prelude::SignedOn, endTxn(1, 0), false, "no transaction is open"},
@@ -227,16 +220,15 @@ TEST_F(TestServer, MalformedOrUnexpectedVerbsCloseTheSession) {
          "close unexpected Confirm (9), no transaction"},
         {"nested BeginTxn", Prelude::InTxn, beginTxn(), false, "a transaction is already open"},
         {"EndTxn vote 3", Prelude::InTxn, endTxn(3, 0), false, "bad vote 3 is neither 1 nor 2"},
-        {"BeginTxnEnhanced reserved byte", Prelude::SignedOn, reserved, false,
-         "BeginTxnEnhanced byte 15 is 0x01"},
+        {"BeginTxnEnhanced reserved byte", Prelude::SignedOn, reserved, false, "BeginTxnEnhanced byte 15 is 0x01"},
         {"unasked ConfirmResp",
          Prelude::InTxn,
          {0x00, 0x05, 0x0A, 0xA5, 0x01},
          false,
          "the server asked for no answer"},
         {"unknown verb type", Prelude::SignedOn, bare(2), false, "verb (Unknown) (2) is not served"},
-        {"extended verb too large without large buffers", Prelude::SignedOn, extended(256, Bytes(40000, 0)),
-         false, "bad verb length 40012 is larger than the 32776"},
+        {"extended verb too large without large buffers", Prelude::SignedOn, extended(256, Bytes(40000, 0)), false,
+         "bad verb length 40012 is larger than the 32776"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -250,13 +242,10 @@ TEST_F(TestServer, MalformedOrUnexpectedVerbsCloseTheSession) {
             ASSERT_EQ(verbType(c.verb()), 30u);
         } else if (k.prelude != Prelude::None) {
             signOnNode(c);
-            if (k.prelude == Prelude::InTxn) {
-                ASSERT_TRUE(c.send(beginTxn()));
-            }
+            if (k.prelude == Prelude::InTxn) { ASSERT_TRUE(c.send(beginTxn())); }
         }
         ASSERT_TRUE(c.send(k.verb));
-        if (k.closeWrite)
-            c.shutWrite();
+        if (k.closeWrite) c.shutWrite();
         EXPECT_TRUE(c.closedByPeer());
         std::string line = s.awaitLog({"S1 ", k.logged});
         EXPECT_NE(line, "") << s.logText();
@@ -265,7 +254,8 @@ TEST_F(TestServer, MalformedOrUnexpectedVerbsCloseTheSession) {
     }
 }
 
-TEST_F(TestServer, ExtendedHeaderVerbs) {
+TEST_F(TestServer, ExtendedHeaderVerbs)
+{
     ASSERT_TRUE(srv.start(kInit));
     // A verb in the extended form is read by its 32-bit type and length.
     Conn c(srv.port());
@@ -289,7 +279,8 @@ TEST_F(TestServer, ExtendedHeaderVerbs) {
     EXPECT_TRUE(srv.stop());
 }
 
-TEST_F(TestServer, CommittedWorkSurvivesAKillAndUncommittedWorkVanishes) {
+TEST_F(TestServer, CommittedWorkSurvivesAKillAndUncommittedWorkVanishes)
+{
     ASSERT_TRUE(srv.start(kInit));
     {
         Conn c(srv.port());
@@ -308,10 +299,8 @@ TEST_F(TestServer, CommittedWorkSurvivesAKillAndUncommittedWorkVanishes) {
     ASSERT_TRUE(srv.start());
     Conn c(srv.port());
     signOnNode(c);
-    EXPECT_EQ(transaction(c, {verUpd("SECRET1", "X")}), std::make_pair(2u, 12u))
-        << "the committed change was lost";
-    EXPECT_EQ(transaction(c, {verUpd("NEWPW2", "X")}), std::make_pair(2u, 12u))
-        << "the uncommitted change was kept";
+    EXPECT_EQ(transaction(c, {verUpd("SECRET1", "X")}), std::make_pair(2u, 12u)) << "the committed change was lost";
+    EXPECT_EQ(transaction(c, {verUpd("NEWPW2", "X")}), std::make_pair(2u, 12u)) << "the uncommitted change was kept";
     EXPECT_EQ(transaction(c, {verUpd("NEWPW1", "NEWPW3")}), std::make_pair(1u, 0u));
     // Passwords never reach the logs.
     std::ifstream all(tmp.file("state") + "/verbs.log");
@@ -322,7 +311,8 @@ TEST_F(TestServer, CommittedWorkSurvivesAKillAndUncommittedWorkVanishes) {
     EXPECT_TRUE(srv.stop());
 }
 
-TEST_F(TestServer, FaultsFromTheInitFile) {
+TEST_F(TestServer, FaultsFromTheInitFile)
+{
     struct Step {
         Bytes send;
         Bytes expect; // empty: the server closes the connection instead of answering
@@ -360,18 +350,16 @@ TEST_F(TestServer, FaultsFromTheInitFile) {
         signOnNode(c);
         for (const Step &st : k.steps) {
             ASSERT_TRUE(c.send(st.send));
-            if (st.send == beginTxn())
-                continue;
-            if (st.expect.empty())
-                EXPECT_TRUE(c.closedByPeer());
-            else
-                EXPECT_EQ(c.verb(), st.expect);
+            if (st.send == beginTxn()) continue;
+            if (st.expect.empty()) EXPECT_TRUE(c.closedByPeer());
+            else EXPECT_EQ(c.verb(), st.expect);
         }
         EXPECT_TRUE(s.stop());
     }
 }
 
-TEST_F(TestServer, DelayedAnswers) {
+TEST_F(TestServer, DelayedAnswers)
+{
     ASSERT_TRUE(srv.start(std::string(kInit) + "FAULT DELAY 300\n"));
     Conn c(srv.port());
     signOnNode(c);
@@ -382,7 +370,8 @@ TEST_F(TestServer, DelayedAnswers) {
     EXPECT_TRUE(srv.stop());
 }
 
-TEST_F(TestServer, MalformedAnswersOnRequest) {
+TEST_F(TestServer, MalformedAnswersOnRequest)
+{
     struct Case {
         const char *fault;
         const char *verb; // the answer that is spoilt
@@ -390,22 +379,16 @@ TEST_F(TestServer, MalformedAnswersOnRequest) {
         bool (*check)(const Bytes &got);
     };
     const Case cases[] = {
-        {"BADMAGIC", "IdentifyResp",
-         [](const Bytes &b) { return b.size() == 60 && b[2] == 30 && b[3] == 0xA4; }},
-        {"ZEROLEN", "IdentifyResp",
-         [](const Bytes &b) { return b.size() == 60 && get16(b, 0) == 0 && b[3] == 0xA5; }},
+        {"BADMAGIC", "IdentifyResp", [](const Bytes &b) { return b.size() == 60 && b[2] == 30 && b[3] == 0xA4; }},
+        {"ZEROLEN", "IdentifyResp", [](const Bytes &b) { return b.size() == 60 && get16(b, 0) == 0 && b[3] == 0xA5; }},
         {"TRUNCATED", "IdentifyResp", [](const Bytes &b) { return b.size() == 30 && get16(b, 0) == 30; }},
         {"MIDCLOSE", "IdentifyResp", [](const Bytes &b) { return b.size() == 30 && get16(b, 0) == 60; }},
         {"OVERSIZE", "IdentifyResp",
-         [](const Bytes &b) {
-             return b.size() == 68 && b[2] == 8 && get32(b, 4) == 30 && get32(b, 8) == 0x200000;
-         }},
+         [](const Bytes &b) { return b.size() == 68 && b[2] == 8 && get32(b, 4) == 30 && get32(b, 8) == 0x200000; }},
         {"FIELDPAST", "IdentifyResp",
          [](const Bytes &b) { return b.size() == 60 && get16(b, 13) + get16(b, 15) > b.size() - 45; }},
         {"FIELDPAST", "SignOnResp",
-         [](const Bytes &b) {
-             return b.size() >= 18 && b[2] == 28 && get16(b, 4) + get16(b, 6) > b.size() - 18;
-         }},
+         [](const Bytes &b) { return b.size() >= 18 && b[2] == 28 && get16(b, 4) + get16(b, 6) > b.size() - 18; }},
         {"BADMAGIC", "Ping",
          [](const Bytes &b) {
              return b == Bytes{0x00, 0x04, 0x18, 0xA4};
@@ -441,7 +424,8 @@ TEST_F(TestServer, MalformedAnswersOnRequest) {
     }
 }
 
-TEST_F(TestServer, AdministrativeCommands) {
+TEST_F(TestServer, AdministrativeCommands)
+{
     ASSERT_TRUE(srv.start(kInit));
     Conn admin(srv.port());
     signOnAdmin(admin);
@@ -455,8 +439,7 @@ TEST_F(TestServer, AdministrativeCommands) {
     EXPECT_NE(text.find("already registered"), std::string::npos);
     std::tie(text, rc) = adminCommand(admin, "FROBNICATE");
     EXPECT_EQ(rc, 3) << text;
-    EXPECT_NE(srv.awaitLog({"S1 in 240 AdmCmd", "cmd=REGISTER\\x20NODE\\x20beta\\x20****"}), "")
-        << srv.logText();
+    EXPECT_NE(srv.awaitLog({"S1 in 240 AdmCmd", "cmd=REGISTER\\x20NODE\\x20beta\\x20****"}), "") << srv.logText();
     EXPECT_EQ(srv.logText().find("pass"), std::string::npos) << "a password reached the verb log";
 
     // The node registered through the command signs on, and the armed fault answers its Confirm with No.
@@ -481,7 +464,8 @@ TEST_F(TestServer, AdministrativeCommands) {
     EXPECT_TRUE(srv.stop());
 }
 
-TEST_F(TestServer, EbcdicServerConvertsTexts) {
+TEST_F(TestServer, EbcdicServerConvertsTexts)
+{
     ASSERT_TRUE(srv.start(std::string(kInit) + "SET CODEPAGE EBCDIC\nSET SERVERNAME \"EB SRV 7\"\n"));
     Conn c(srv.port());
     ASSERT_TRUE(c.send(identify()));
@@ -511,7 +495,8 @@ TEST_F(TestServer, EbcdicServerConvertsTexts) {
     EXPECT_TRUE(srv.stop());
 }
 
-TEST_F(TestServer, SessionsRunAtTheSameTime) {
+TEST_F(TestServer, SessionsRunAtTheSameTime)
+{
     ASSERT_TRUE(srv.start(kInit));
     Conn a(srv.port()), b(srv.port());
     ASSERT_TRUE(a.send(identify()));
@@ -532,7 +517,8 @@ TEST_F(TestServer, SessionsRunAtTheSameTime) {
     EXPECT_TRUE(srv.stop());
 }
 
-TEST_F(TestServer, IdleClientIsClosedAfterTheTimeOut) {
+TEST_F(TestServer, IdleClientIsClosedAfterTheTimeOut)
+{
     ASSERT_TRUE(srv.start(std::string(kInit) + "SET COMMTIMEOUT 1\n"));
     Conn c(srv.port());
     ASSERT_TRUE(c.ok());
@@ -541,7 +527,8 @@ TEST_F(TestServer, IdleClientIsClosedAfterTheTimeOut) {
     EXPECT_TRUE(srv.stop());
 }
 
-TEST_F(TestServer, OnceEndsAfterItsSession) {
+TEST_F(TestServer, OnceEndsAfterItsSession)
+{
     ASSERT_TRUE(srv.start(kInit, {"--once"}));
     {
         Conn c(srv.port());
@@ -553,7 +540,8 @@ TEST_F(TestServer, OnceEndsAfterItsSession) {
     EXPECT_NE(srv.awaitLog({"* end"}), "");
 }
 
-TEST_F(TestServer, BadInitFilesStopTheServer) {
+TEST_F(TestServer, BadInitFilesStopTheServer)
+{
     struct Case {
         const char *init;
         const char *message;

@@ -11,7 +11,8 @@ namespace {
 
 using namespace srvtest;
 
-Bytes admCmdWith(const std::string &text, unsigned commit, unsigned confirm) {
+Bytes admCmdWith(const std::string &text, unsigned commit, unsigned confirm)
+{
     Bytes v = admCmd(text);
     v[8] = static_cast<unsigned char>(commit);
     v[9] = static_cast<unsigned char>(confirm);
@@ -26,33 +27,34 @@ struct Answer {
 // The AdmCmdResp verbs of one answer: length bytes of it when the length is known, else up to the verb that
 // ends with a whole end record (the stream does not mark its end; the answers read that way hold no byte 0xFF
 // but in their end records).
-Answer readAnswer(Conn &c, size_t length = 0) {
+Answer readAnswer(Conn &c, size_t length = 0)
+{
     Answer a;
     while (length ? a.stream.size() < length : a.stream.size() < 7 || a.stream[a.stream.size() - 7] != 0xFF) {
         Bytes v = c.verb();
-        if (verbType(v) != 241)
-            return {};
+        if (verbType(v) != 241) return {};
         a.payloads.push_back(v.size() - 4);
         a.stream.insert(a.stream.end(), v.begin() + 4, v.end());
     }
     return a;
 }
 
-Answer command(Conn &c, const std::string &text, unsigned commit = 1, unsigned confirm = 0, size_t length = 0) {
+Answer command(Conn &c, const std::string &text, unsigned commit = 1, unsigned confirm = 0, size_t length = 0)
+{
     c.send(admCmdWith(text, commit, confirm));
     return readAnswer(c, length);
 }
 
-unsigned result(const Answer &a) {
-    return a.stream.size() >= 7 ? get16(a.stream, a.stream.size() - 6) : 9999;
-}
+unsigned result(const Answer &a) { return a.stream.size() >= 7 ? get16(a.stream, a.stream.size() - 6) : 9999; }
 
-std::string texts(const Answer &a) {
+std::string texts(const Answer &a)
+{
     std::string out(a.stream.begin(), a.stream.end());
     return out;
 }
 
-void signOnAs(Conn &c, unsigned clientType) {
+void signOnAs(Conn &c, unsigned clientType)
+{
     ASSERT_TRUE(c.ok());
     ASSERT_TRUE(c.send(identify()));
     ASSERT_EQ(verbType(c.verb()), 30u);
@@ -68,36 +70,38 @@ void signOnAs(Conn &c, unsigned clientType) {
 }
 
 class AdminAnswers : public ::testing::Test {
-  protected:
+protected:
     vrktest::TempDir tmp;
     Server srv{tmp.file("state")};
     void SetUp() override { ASSERT_TRUE(tmp.ok()); }
 };
 
-TEST_F(AdminAnswers, TableRecordIsLaidOutByteForByte) {
+TEST_F(AdminAnswers, TableRecordIsLaidOutByteForByte)
+{
     ASSERT_TRUE(srv.start(kInit));
     Conn c(srv.port());
     signOnAdmin(c);
     Answer a = command(c, "ECHO ROWS 2");
-    Bytes expected = {2, 0, 2, 0, 0,                                       // two columns, no title
-                      0, 6, 2, 0, 6, 'N', 'u', 'm', 'b', 'e', 'r',         // width 6, unsigned
-                      0, 20, 1, 0, 4, 'T', 'e', 'x', 't',                  // width 20, string
-                      2, 0, 0, 0, 0, 4, 0, 0, 0, 1, 1, 0, 0, 0, 0, 5, 'r', 'o', 'w', ' ', '1',
-                      2, 0, 0, 0, 0, 4, 0, 0, 0, 2, 1, 0, 0, 0, 0, 5, 'r', 'o', 'w', ' ', '2',
-                      255, 0, 0, 0, 0, 0,                                  // end of the table
-                      255, 0, 0, 0, 0, 0, 2};                              // end record: result 0, count 2
+    Bytes expected = {2,   0,   2,   0,   0,                                 // two columns, no title
+                      0,   6,   2,   0,   6,   'N', 'u', 'm', 'b', 'e', 'r', // width 6, unsigned
+                      0,   20,  1,   0,   4,   'T', 'e', 'x', 't',           // width 20, string
+                      2,   0,   0,   0,   0,   4,   0,   0,   0,   1,   1,   0, 0, 0, 0, 5,
+                      'r', 'o', 'w', ' ', '1', 2,   0,   0,   0,   0,   4,   0, 0, 0, 2, 1,
+                      0,   0,   0,   0,   5,   'r', 'o', 'w', ' ', '2', 255, 0, 0, 0, 0, 0, // end of the table
+                      255, 0,   0,   0,   0,   0,   2}; // end record: result 0, count 2
     EXPECT_EQ(a.stream, expected);
 }
 
-TEST_F(AdminAnswers, ValuesOfEveryTypeAndTextRecords) {
+TEST_F(AdminAnswers, ValuesOfEveryTypeAndTextRecords)
+{
     ASSERT_TRUE(srv.start(kInit));
     Conn c(srv.port());
     signOnAdmin(c);
     Answer v = command(c, "ECHO VALUES", 1, 0, 364);
     // The decimal 2.5 with one place, the aggregate of "a", "b" and 7 closed by a type 254 header.
     const Bytes decimal = {4, 0, 0, 1, 0, 3, '2', '.', '5'};
-    const Bytes aggregate = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 'a', 1, 0, 0, 0, 0, 1, 'b',
-                             2, 0, 0, 0, 0, 4, 0, 0, 0, 7, 254, 0, 0, 0, 0, 0};
+    const Bytes aggregate = {0, 0,   0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 'a', 1, 0, 0, 0, 0,
+                             1, 'b', 2, 0, 0, 0, 0, 4, 0, 0, 0, 7, 254, 0, 0, 0, 0, 0};
     const Bytes date = {10, 0, 0, 0, 0, 7, 0x07, 0xE8, 2, 29, 13, 45, 7};
     for (const Bytes &part : {decimal, aggregate, date})
         EXPECT_NE(std::search(v.stream.begin(), v.stream.end(), part.begin(), part.end()), v.stream.end());
@@ -113,9 +117,9 @@ TEST_F(AdminAnswers, ValuesOfEveryTypeAndTextRecords) {
         {"ECHO PREFIXED x", {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 'x', 255, 0, 0, 0, 0, 0, 0}},
         {"ECHO JUNK x", {0, 6, 1, 0, 1, 'x', 255, 0, 0, 0, 0, 0, 0}},
         {"ECHO CONSOLE 7 SRV \"KVQ1I m\"",
-         {5, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0,
-          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 7,
-          'S', 'R', 'V', 'K', 'V', 'Q', '1', 'I', ' ', 'm', 255, 0, 0, 0, 0, 0, 0}},
+         {5, 0, 0, 0, 0, 0, 0,   0,   7,   0,   0,   0,   0,   0,   0,   0,   0,   0, 0, 0, 0, 0, 0,
+          3, 0, 0, 0, 0, 0, 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0, 0, 0, 0, 0, 0,
+          0, 0, 0, 3, 0, 7, 'S', 'R', 'V', 'K', 'V', 'Q', '1', 'I', ' ', 'm', 255, 0, 0, 0, 0, 0, 0}},
         {"REGISTER NODE beta pw", {}},
     };
     for (const Case &k : cases) {
@@ -130,7 +134,8 @@ TEST_F(AdminAnswers, ValuesOfEveryTypeAndTextRecords) {
     }
 }
 
-TEST_F(AdminAnswers, AnswersAreCutAsAskedWithEmptyVerbsBetween) {
+TEST_F(AdminAnswers, AnswersAreCutAsAskedWithEmptyVerbsBetween)
+{
     ASSERT_TRUE(srv.start(kInit));
     Conn c(srv.port());
     signOnAdmin(c);
@@ -147,7 +152,8 @@ TEST_F(AdminAnswers, AnswersAreCutAsAskedWithEmptyVerbsBetween) {
     EXPECT_EQ(result(command(c, "SET RESPONSECHUNK 0")), 3u);
 }
 
-TEST_F(AdminAnswers, UnitOfWorkIsCommittedOrRolledBack) {
+TEST_F(AdminAnswers, UnitOfWorkIsCommittedOrRolledBack)
+{
     ASSERT_TRUE(srv.start(kInit));
     Conn c(srv.port()), other(srv.port());
     signOnAdmin(c);
@@ -177,7 +183,8 @@ TEST_F(AdminAnswers, UnitOfWorkIsCommittedOrRolledBack) {
     EXPECT_EQ(texts(command(other, "COMMIT")).find("No unit of work is open."), 3u);
 }
 
-TEST_F(AdminAnswers, RemovalAsksForConfirmationWhenAllowed) {
+TEST_F(AdminAnswers, RemovalAsksForConfirmationWhenAllowed)
+{
     ASSERT_TRUE(srv.start(kInit));
     Conn c(srv.port());
     signOnAdmin(c);
@@ -188,7 +195,8 @@ TEST_F(AdminAnswers, RemovalAsksForConfirmationWhenAllowed) {
     EXPECT_EQ(result(command(c, "REMOVE NODE alpha", 1, 0)), 4u);
 }
 
-TEST_F(AdminAnswers, HaltEndsTheSessionWithoutAnAnswer) {
+TEST_F(AdminAnswers, HaltEndsTheSessionWithoutAnAnswer)
+{
     ASSERT_TRUE(srv.start(kInit));
     Conn c(srv.port());
     signOnAdmin(c);
@@ -198,7 +206,8 @@ TEST_F(AdminAnswers, HaltEndsTheSessionWithoutAnAnswer) {
     EXPECT_NE(srv.awaitLog({"S1 close HALT"}), "");
 }
 
-TEST_F(AdminAnswers, ConsoleAndMountSessionsGetTheirBoardsPushed) {
+TEST_F(AdminAnswers, ConsoleAndMountSessionsGetTheirBoardsPushed)
+{
     ASSERT_TRUE(srv.start(std::string(kInit) + "CONSOLE MESSAGE 1 SRV first\nMOUNT REQUEST \"mount VOL1\"\n"));
     Conn console(srv.port()), mount(srv.port()), admin(srv.port());
     signOnAs(console, 6);
@@ -233,13 +242,14 @@ TEST_F(AdminAnswers, ConsoleAndMountSessionsGetTheirBoardsPushed) {
     EXPECT_EQ(get32(third, 4 + 5), 3u);
 }
 
-TEST_F(AdminAnswers, BoardCommandsAreChecked) {
+TEST_F(AdminAnswers, BoardCommandsAreChecked)
+{
     ASSERT_TRUE(srv.start(kInit));
     Conn c(srv.port());
     signOnAdmin(c);
-    for (const char *bad : {"CONSOLE MESSAGE x SRV text", "CONSOLE MESSAGE 1 SRV", "CONSOLE END now",
-                            "MOUNT REQUEST", "ECHO ROWS many", "ECHO NOTHING", "QUERY NODE a b",
-                            "SET RESPONSEGAPS MAYBE", "REMOVE NODE"})
+    for (const char *bad :
+         {"CONSOLE MESSAGE x SRV text", "CONSOLE MESSAGE 1 SRV", "CONSOLE END now", "MOUNT REQUEST", "ECHO ROWS many",
+          "ECHO NOTHING", "QUERY NODE a b", "SET RESPONSEGAPS MAYBE", "REMOVE NODE"})
         EXPECT_EQ(result(command(c, bad)), 3u) << bad;
 }
 

@@ -15,59 +15,52 @@ const unsigned char kChain[8] = {'Q', 'J', '7', 'R', 'X', '2', 'M', 'W'};
 
 // The client's cipher work, through the runtime's DES object.
 class Des {
-  public:
+public:
     Des() : obj_(new_CryptObj()) {}
     ~Des() { delete_CryptObj(obj_); }
     Des(const Des &) = delete;
     Des &operator=(const Des &) = delete;
 
     // The password key as a client derives it: upper-cased, in the server's code page.
-    Bytes key(const std::string &password, bool ebcdicServer) {
+    Bytes key(const std::string &password, bool ebcdicServer)
+    {
         std::string text = password;
-        for (char &c : text)
-            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-        if (ebcdicServer)
-            text = ebcdic(text);
+        for (char &c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        if (ebcdicServer) text = ebcdic(text);
         Bytes k(8);
         EXPECT_EQ(desUtEncKey(obj_, reinterpret_cast<const unsigned char *>(text.data()),
                               static_cast<uint32_t>(text.size()), k.data()),
                   0);
         return k;
     }
-    Bytes cipher(const Bytes &key, bool encrypt, Bytes data) {
-        desCipherData(obj_, encrypt ? 1 : 0, key.data(), kChain, data.data(),
-                      static_cast<uint32_t>(data.size()));
+    Bytes cipher(const Bytes &key, bool encrypt, Bytes data)
+    {
+        desCipherData(obj_, encrypt ? 1 : 0, key.data(), kChain, data.data(), static_cast<uint32_t>(data.size()));
         return data;
     }
 
-  private:
+private:
     CryptObj *obj_;
 };
 
-Bytes bytesOf(const std::string &text) {
-    return Bytes(text.begin(), text.end());
-}
-std::string textOf(const Bytes &b) {
-    return std::string(b.begin(), b.end());
-}
+Bytes bytesOf(const std::string &text) { return Bytes(text.begin(), text.end()); }
+std::string textOf(const Bytes &b) { return std::string(b.begin(), b.end()); }
 
-Bytes signOnAuth(const Bytes &data) {
-    return VerbBuilder(22, 8).field(4, textOf(data)).done();
-}
-Bytes signOnAsAdmin(const std::string &name, const Bytes &password) {
+Bytes signOnAuth(const Bytes &data) { return VerbBuilder(22, 8).field(4, textOf(data)).done(); }
+Bytes signOnAsAdmin(const std::string &name, const Bytes &password)
+{
     return VerbBuilder(39, 20).field(4, name).field(8, textOf(password)).done();
 }
-Bytes openReg(const std::string &password, const std::string &contact) {
+Bytes openReg(const std::string &password, const std::string &contact)
+{
     return VerbBuilder(221, 12).field(4, password).field(8, contact).done();
 }
-Bytes verUpdBytes(const Bytes &current, const Bytes &fresh) {
-    return verUpd(textOf(current), textOf(fresh));
-}
+Bytes verUpdBytes(const Bytes &current, const Bytes &fresh) { return verUpd(textOf(current), textOf(fresh)); }
 
 // The data of a SignOnAuth verb whose layout holds; empty for anything else.
-Bytes authData(const Bytes &v) {
-    if (verbType(v) != 22 || v.size() < 8 || get16(v, 4) != 0 || 8u + get16(v, 6) != v.size())
-        return {};
+Bytes authData(const Bytes &v)
+{
+    if (verbType(v) != 22 || v.size() < 8 || get16(v, 4) != 0 || 8u + get16(v, 6) != v.size()) return {};
     return Bytes(v.begin() + 8, v.end());
 }
 
@@ -80,9 +73,9 @@ const Who kNode{"ALPHA", false, 4};
 const Who kAdmin{"BOSS", true, 7};
 
 // Identify and SignOn, with the enhanced sign-on for a node: the SignOnResp, or empty.
-Bytes signOnResp(Conn &c, const Who &w) {
-    if (!c.send(identify()) || verbType(c.verb()) != 30)
-        return {};
+Bytes signOnResp(Conn &c, const Who &w)
+{
+    if (!c.send(identify()) || verbType(c.verb()) != 30) return {};
     SignOnArgs a;
     a.node = w.name;
     a.admin = w.admin;
@@ -90,8 +83,7 @@ Bytes signOnResp(Conn &c, const Who &w) {
     c.send(signOn(a));
     if (!w.admin) {
         c.send(signOnEnhanced());
-        if (verbType(c.verb()) != 31)
-            return {};
+        if (verbType(c.verb()) != 31) return {};
     }
     Bytes r = c.verb();
     return verbType(r) == 28 && r.size() >= 18 ? r : Bytes{};
@@ -108,42 +100,40 @@ struct Exchange {
 // The client's side of the challenge with password key pk: its session key and nonce (drawn from seed) under
 // pk, the server's answer read under the session key, the server's nonce sent back under it (spoilt on
 // request); then the AuthResult.
-Exchange authenticate(Conn &c, Des &des, const Bytes &pk, unsigned seed, bool spoilProof = false) {
+Exchange authenticate(Conn &c, Des &des, const Bytes &pk, unsigned seed, bool spoilProof = false)
+{
     Exchange x;
     Bytes first(16);
-    for (size_t i = 0; i < first.size(); ++i)
-        first[i] = static_cast<unsigned char>(seed * 37 + i * 11 + 1);
+    for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<unsigned char>(seed * 37 + i * 11 + 1);
     x.sessionKey.assign(first.begin(), first.begin() + 8);
     Bytes nonce(first.begin() + 8, first.end());
     c.send(signOnAuth(des.cipher(pk, true, first)));
     Bytes answer = authData(c.verb());
-    if (answer.size() != 16)
-        return x;
+    if (answer.size() != 16) return x;
     x.answered = true;
     answer = des.cipher(x.sessionKey, false, answer);
     x.echoed = std::equal(nonce.begin(), nonce.end(), answer.begin());
     x.serverNonce.assign(answer.begin() + 8, answer.end());
     Bytes proof = des.cipher(x.sessionKey, true, x.serverNonce);
-    if (spoilProof)
-        proof[3] ^= 0x10;
+    if (spoilProof) proof[3] ^= 0x10;
     c.send(signOnAuth(proof));
     Bytes r = c.verb();
-    if (verbType(r) == 17 && r.size() == 12)
-        x.result = r[11];
+    if (verbType(r) == 17 && r.size() == 12) x.result = r[11];
     return x;
 }
 
 const std::string kAuthOn = "SET AUTHENTICATION ON\n";
 
 class ServerAuth : public ::testing::Test {
-  protected:
+protected:
     vrktest::TempDir tmp;
     Server srv{tmp.file("state")};
     Des des;
     void SetUp() override { ASSERT_TRUE(tmp.ok()); }
 };
 
-TEST_F(ServerAuth, ChallengeProvesThePassword) {
+TEST_F(ServerAuth, ChallengeProvesThePassword)
+{
     struct Case {
         const char *what;
         const char *init;
@@ -190,21 +180,20 @@ TEST_F(ServerAuth, ChallengeProvesThePassword) {
             EXPECT_NE(s.awaitLog({"S1 close SignOff after a refused sign-on"}), "") << s.logText();
         }
         const std::string result = k.accepted ? "result=1" : "result=0";
-        const std::vector<std::string> want = {"S1 in 22 SignOnAuth 24 data=16",
-                                               "S1 out 22 SignOnAuth 24 data=16",
+        const std::vector<std::string> want = {"S1 in 22 SignOnAuth 24 data=16", "S1 out 22 SignOnAuth 24 data=16",
                                                "S1 in 22 SignOnAuth 16 data=8", "S1 out 17 AuthResult 12"};
         std::vector<std::string> lines = s.log();
         size_t at = 0;
         for (const std::string &l : lines)
-            if (at < want.size() && l.rfind(want[at], 0) == 0)
-                ++at;
+            if (at < want.size() && l.rfind(want[at], 0) == 0) ++at;
         EXPECT_EQ(at, want.size()) << s.logText();
         EXPECT_NE(s.awaitLog({"S1 out 17 AuthResult", result}), "");
         EXPECT_TRUE(s.stop());
     }
 }
 
-TEST_F(ServerAuth, WrongPasswordsAreRefusedEveryTimeAndServerNoncesAreFresh) {
+TEST_F(ServerAuth, WrongPasswordsAreRefusedEveryTimeAndServerNoncesAreFresh)
+{
     ASSERT_TRUE(srv.start(std::string(kInit) + kAuthOn));
     for (const char *wrong : {"secret2", "SECRET", "secret11"}) {
         SCOPED_TRACE(wrong);
@@ -226,7 +215,8 @@ TEST_F(ServerAuth, WrongPasswordsAreRefusedEveryTimeAndServerNoncesAreFresh) {
     EXPECT_TRUE(srv.stop());
 }
 
-TEST_F(ServerAuth, ExpiredPasswordIsReplacedThroughTheUpdateSignOn) {
+TEST_F(ServerAuth, ExpiredPasswordIsReplacedThroughTheUpdateSignOn)
+{
     struct Case {
         const char *what;
         bool authentication;
@@ -236,12 +226,7 @@ TEST_F(ServerAuth, ExpiredPasswordIsReplacedThroughTheUpdateSignOn) {
     const Case cases[] = {
         {"node, authentication on", true, kNode, {"ALPHA", false, 3}, "EXPIRE NODE alpha\n", "secret1"},
         {"node, authentication off", false, kNode, {"ALPHA", false, 3}, "EXPIRE NODE alpha\n", "secret1"},
-        {"administrator, authentication on",
-         true,
-         kAdmin,
-         {"BOSS", true, 8},
-         "EXPIRE ADMIN boss\n",
-         "bosspw"},
+        {"administrator, authentication on", true, kAdmin, {"BOSS", true, 8}, "EXPIRE ADMIN boss\n", "bosspw"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -282,13 +267,10 @@ TEST_F(ServerAuth, ExpiredPasswordIsReplacedThroughTheUpdateSignOn) {
                 return k.authentication ? des.cipher(sk, true, p) : p;
             };
             std::string upperOld = k.password;
-            for (char &ch : upperOld)
-                ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-            EXPECT_EQ(transaction(c, {verUpdBytes(sealed("WRONG1"), sealed("NEWPW9"))}),
-                      std::make_pair(2u, 12u));
+            for (char &ch : upperOld) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(transaction(c, {verUpdBytes(sealed("WRONG1"), sealed("NEWPW9"))}), std::make_pair(2u, 12u));
             if (k.authentication) {
-                EXPECT_EQ(transaction(c, {verUpdBytes(bytesOf(upperOld), bytesOf("NEWPW9"))}),
-                          std::make_pair(2u, 12u))
+                EXPECT_EQ(transaction(c, {verUpdBytes(bytesOf(upperOld), bytesOf("NEWPW9"))}), std::make_pair(2u, 12u))
                     << "a password not under the session key was taken";
             }
             EXPECT_EQ(transaction(c, {verUpdBytes(sealed(upperOld.c_str()), sealed("NEWPW9"))}),
@@ -316,7 +298,8 @@ TEST_F(ServerAuth, ExpiredPasswordIsReplacedThroughTheUpdateSignOn) {
     }
 }
 
-TEST_F(ServerAuth, OpenRegistrationThenSignOn) {
+TEST_F(ServerAuth, OpenRegistrationThenSignOn)
+{
     ASSERT_TRUE(srv.start(std::string(kInit) + kAuthOn + "SET REGISTRATION OPEN\n"));
     const Who registering{"NEWBIE", false, 2}, newbie{"NEWBIE", false, 4};
     {
@@ -349,7 +332,8 @@ TEST_F(ServerAuth, OpenRegistrationThenSignOn) {
     EXPECT_TRUE(srv.stop());
 }
 
-TEST_F(ServerAuth, OpenRegistrationRefusals) {
+TEST_F(ServerAuth, OpenRegistrationRefusals)
+{
     struct Case {
         const char *what;
         Who who;
@@ -395,9 +379,7 @@ TEST_F(ServerAuth, OpenRegistrationRefusals) {
         Bytes r = signOnResp(c, k.who);
         ASSERT_FALSE(r.empty());
         ASSERT_EQ(r[8], 0);
-        if (k.who.clientType != 2) {
-            ASSERT_EQ(verbType(c.verb()), 17u);
-        }
+        if (k.who.clientType != 2) { ASSERT_EQ(verbType(c.verb()), 17u); }
         if (k.closeFirst) {
             Conn admin(s.port());
             signOnAdmin(admin);
@@ -406,9 +388,7 @@ TEST_F(ServerAuth, OpenRegistrationRefusals) {
         if (k.vote.first != 0) {
             EXPECT_EQ(transaction(c, {k.verb}), k.vote);
         } else {
-            if (k.inTxn) {
-                ASSERT_TRUE(c.send(beginTxn()));
-            }
+            if (k.inTxn) { ASSERT_TRUE(c.send(beginTxn())); }
             ASSERT_TRUE(c.send(k.verb));
             EXPECT_TRUE(c.closedByPeer());
             EXPECT_NE(s.awaitLog({"S1 close ", k.closed}), "") << s.logText();
@@ -419,7 +399,8 @@ TEST_F(ServerAuth, OpenRegistrationRefusals) {
     }
 }
 
-TEST_F(ServerAuth, BadNonceFaultSpoilsTheEcho) {
+TEST_F(ServerAuth, BadNonceFaultSpoilsTheEcho)
+{
     struct Case {
         const char *fault;
         unsigned spoilt; // sessions whose echo is wrong
@@ -448,7 +429,8 @@ TEST_F(ServerAuth, BadNonceFaultSpoilsTheEcho) {
     }
 }
 
-TEST_F(ServerAuth, AdministratorSignOn) {
+TEST_F(ServerAuth, AdministratorSignOn)
+{
     enum class Before { Nothing, Identified, NodeSession };
     struct Case {
         const char *what;
@@ -485,12 +467,10 @@ TEST_F(ServerAuth, AdministratorSignOn) {
             ASSERT_EQ(signOnResp(c, kNode).at(8), 0);
             Exchange x = authenticate(c, des, des.key("secret1", false), 9);
             ASSERT_EQ(x.result, 1);
-            if (k.underSessionKey)
-                key = x.sessionKey;
+            if (k.underSessionKey) key = x.sessionKey;
         }
         std::string upper = k.password;
-        for (char &ch : upper)
-            ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+        for (char &ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
         ASSERT_TRUE(c.send(signOnAsAdmin(k.name, des.cipher(key, true, bytesOf(upper)))));
         Bytes r = c.verb();
         ASSERT_EQ(verbType(r), 40u);
@@ -527,7 +507,8 @@ TEST_F(ServerAuth, AdministratorSignOn) {
     }
 }
 
-TEST_F(ServerAuth, MalformedOrUnexpectedAuthenticationVerbsCloseTheSession) {
+TEST_F(ServerAuth, MalformedOrUnexpectedAuthenticationVerbsCloseTheSession)
+{
     enum class Prelude { SignedOnResp, Answered, Identified };
     Bytes adminReserved = signOnAsAdmin("BOSS", bytesOf("X"));
     adminReserved[15] = 1;

@@ -20,28 +20,34 @@ const Bytes kPlusInf = {0xFF, 0xFF, 12, 31, 23, 59, 59};
 struct V {
     VerbBuilder vb;
     V(unsigned type, size_t fixedLen) : vb(type, fixedLen) {}
-    V &u8(size_t at, unsigned x) {
+    V &u8(size_t at, unsigned x)
+    {
         vb.u8(at, x);
         return *this;
     }
-    V &u16(size_t at, unsigned x) {
+    V &u16(size_t at, unsigned x)
+    {
         put16(vb.b, at, x);
         return *this;
     }
-    V &u32(size_t at, uint32_t x) {
+    V &u32(size_t at, uint32_t x)
+    {
         put32(vb.b, at, x);
         return *this;
     }
-    V &u64(size_t at, uint64_t x) {
+    V &u64(size_t at, uint64_t x)
+    {
         put32(vb.b, at, static_cast<uint32_t>(x >> 32));
         put32(vb.b, at + 4, static_cast<uint32_t>(x));
         return *this;
     }
-    V &date(size_t at, const Bytes &d) {
+    V &date(size_t at, const Bytes &d)
+    {
         std::copy(d.begin(), d.end(), vb.b.begin() + static_cast<long>(at));
         return *this;
     }
-    V &field(size_t pair, const std::string &bytes) {
+    V &field(size_t pair, const std::string &bytes)
+    {
         vb.field(pair, bytes);
         return *this;
     }
@@ -49,9 +55,9 @@ struct V {
 };
 
 // "*" and "?" as the wildcard bytes of query patterns.
-std::string enc(std::string s) {
-    for (char &c : s)
-        c = c == '*' ? '\x18' : c == '?' ? '\x19' : c;
+std::string enc(std::string s)
+{
+    for (char &c : s) c = c == '*' ? '\x18' : c == '?' ? '\x19' : c;
     return s;
 }
 
@@ -60,15 +66,12 @@ std::string enc(std::string s) {
 struct Name {
     std::string hl, ll;
 };
-std::string wireHl(const Name &n) {
-    return n.hl + n.ll.substr(0, 1);
-}
-std::string wireLl(const Name &n) {
-    return n.ll.substr(1);
-}
+std::string wireHl(const Name &n) { return n.hl + n.ll.substr(0, 1); }
+std::string wireLl(const Name &n) { return n.ll.substr(1); }
 
 // Query patterns: when the name does not begin with the delimiter, the delimiter is put after the path.
-void patternFields(V &v, size_t hlPair, size_t llPair, const Name &n) {
+void patternFields(V &v, size_t hlPair, size_t llPair, const Name &n)
+{
     if (!n.ll.empty() && n.ll[0] == '/') {
         v.field(hlPair, enc(wireHl(n))).field(llPair, enc(wireLl(n)));
     } else {
@@ -77,7 +80,8 @@ void patternFields(V &v, size_t hlPair, size_t llPair, const Name &n) {
 }
 
 Bytes fsAdd(const std::string &name, const std::string &type = "UFS", const std::string &info = "",
-            uint64_t occupancy = 0, uint64_t capacity = 0) {
+            uint64_t occupancy = 0, uint64_t capacity = 0)
+{
     return V(176, 35)
         .field(4, name)
         .field(8, type)
@@ -89,17 +93,14 @@ Bytes fsAdd(const std::string &name, const std::string &type = "UFS", const std:
         .done();
 }
 
-Bytes fsDel(uint32_t fsid, unsigned repository) {
-    return V(178, 9).u32(4, fsid).u8(8, repository).done();
-}
+Bytes fsDel(uint32_t fsid, unsigned repository) { return V(178, 9).u32(4, fsid).u8(8, repository).done(); }
 
 // FSQry with a node name, or without one (the node pair is then left as it is: here 0xEE bytes).
-Bytes fsQry(const std::string &pattern, const char *node = "ALPHA") {
+Bytes fsQry(const std::string &pattern, const char *node = "ALPHA")
+{
     V v(179, 12);
-    if (node)
-        v.field(4, node);
-    else
-        v.u16(4, 0xEEEE).u16(6, 0xEEEE);
+    if (node) v.field(4, node);
+    else v.u16(4, 0xEEEE).u16(6, 0xEEEE);
     return v.field(8, enc(pattern)).done();
 }
 
@@ -113,10 +114,13 @@ struct Ins {
     Ins(uint32_t f, Name n, unsigned t = 1, std::string o = "u", std::string a = "attr", uint64_t e = 0,
         std::string d = "")
         : fsid(f), name(std::move(n)), type(t), owner(std::move(o)), attr(std::move(a)), estimate(e),
-          description(std::move(d)) {}
+          description(std::move(d))
+    {
+    }
 };
 
-Bytes backIns(const Ins &o) {
+Bytes backIns(const Ins &o)
+{
     return V(141, 43)
         .u32(4, o.fsid)
         .u8(8, o.type)
@@ -131,7 +135,8 @@ Bytes backIns(const Ins &o) {
         .done();
 }
 
-Bytes archIns(const Ins &o) {
+Bytes archIns(const Ins &o)
+{
     return V(137, 47)
         .u32(4, o.fsid)
         .u8(8, o.type)
@@ -147,24 +152,18 @@ Bytes archIns(const Ins &o) {
         .done();
 }
 
-Bytes backNamed(unsigned verb, size_t fixedLen, uint32_t fsid, const Name &n, unsigned type = 1) {
+Bytes backNamed(unsigned verb, size_t fixedLen, uint32_t fsid, const Name &n, unsigned type = 1)
+{
     (void)fixedLen;
     return V(verb, fixedLen).u32(4, fsid).u8(8, type).field(9, wireHl(n)).field(13, wireLl(n)).u32(17, kCg).done();
 }
-Bytes backDel(uint32_t fsid, const Name &n) {
-    return backNamed(140, 21, fsid, n);
+Bytes backDel(uint32_t fsid, const Name &n) { return backNamed(140, 21, fsid, n); }
+Bytes backRebind(uint32_t fsid, const Name &n, uint32_t cg, uint32_t mc)
+{
+    return V(144, 25).u32(4, fsid).u8(8, 1).field(9, wireHl(n)).field(13, wireLl(n)).u32(17, cg).u32(21, mc).done();
 }
-Bytes backRebind(uint32_t fsid, const Name &n, uint32_t cg, uint32_t mc) {
-    return V(144, 25)
-        .u32(4, fsid)
-        .u8(8, 1)
-        .field(9, wireHl(n))
-        .field(13, wireLl(n))
-        .u32(17, cg)
-        .u32(21, mc)
-        .done();
-}
-Bytes backRename(uint32_t fsid, const Name &from, const Name &to) {
+Bytes backRename(uint32_t fsid, const Name &from, const Name &to)
+{
     return V(150, 25)
         .u32(4, fsid)
         .u8(8, 1)
@@ -175,14 +174,13 @@ Bytes backRename(uint32_t fsid, const Name &from, const Name &to) {
         .done();
 }
 // BackUpd with the owner (action 1) and attribute data (action 2) given as present.
-Bytes backUpd(uint32_t fsid, const Name &n, const char *owner, const char *attr) {
+Bytes backUpd(uint32_t fsid, const Name &n, const char *owner, const char *attr)
+{
     V v(145, 31);
     v.u32(4, fsid).u8(8, 1).field(9, wireHl(n)).field(13, wireLl(n)).u32(17, kCg);
     v.u16(21, (owner ? 1 : 0) | (attr ? 2 : 0));
-    if (owner)
-        v.field(23, owner);
-    if (attr)
-        v.field(27, attr);
+    if (owner) v.field(23, owner);
+    if (attr) v.field(27, attr);
     return v.done();
 }
 
@@ -197,10 +195,13 @@ struct BackQ {
     BackQ(uint32_t f, Name p, unsigned t = 255, std::string o = "*", unsigned s = 255, Bytes when = kMinusInf,
           std::string n = "ALPHA")
         : fsid(f), pattern(std::move(p)), type(t), owner(std::move(o)), state(s), pit(std::move(when)),
-          node(std::move(n)) {}
+          node(std::move(n))
+    {
+    }
 };
 
-Bytes backQry(const BackQ &q) {
+Bytes backQry(const BackQ &q)
+{
     V v(71, 43);
     v.field(4, q.node).u32(8, q.fsid).u8(12, q.type);
     patternFields(v, 13, 17, q.pattern);
@@ -215,13 +216,16 @@ struct ArchQ {
     Bytes insLo, insHi;
     std::string owner;
     std::string node;
-    ArchQ(uint32_t f, Name p, std::string d = "*", Bytes lo = kMinusInf, Bytes hi = kPlusInf,
-          std::string o = "*", std::string n = "ALPHA")
+    ArchQ(uint32_t f, Name p, std::string d = "*", Bytes lo = kMinusInf, Bytes hi = kPlusInf, std::string o = "*",
+          std::string n = "ALPHA")
         : fsid(f), pattern(std::move(p)), description(std::move(d)), insLo(std::move(lo)), insHi(std::move(hi)),
-          owner(std::move(o)), node(std::move(n)) {}
+          owner(std::move(o)), node(std::move(n))
+    {
+    }
 };
 
-Bytes archQry(const ArchQ &q) {
+Bytes archQry(const ArchQ &q)
+{
     V v(70, 67);
     v.field(4, q.node).u32(8, q.fsid).u8(12, 255);
     patternFields(v, 13, 17, q.pattern);
@@ -230,7 +234,8 @@ Bytes archQry(const ArchQ &q) {
     return v.done();
 }
 
-Bytes archDescQry(const std::string &description) {
+Bytes archDescQry(const std::string &description)
+{
     return V(69, 46)
         .field(4, "ALPHA")
         .field(8, enc(description))
@@ -240,14 +245,14 @@ Bytes archDescQry(const std::string &description) {
         .done();
 }
 
-Bytes archUpdDescription(uint64_t id, const std::string &description) {
+Bytes archUpdDescription(uint64_t id, const std::string &description)
+{
     return V(138, 26).u64(4, id).u16(12, 4).field(22, enc(description)).done();
 }
-Bytes archDel(uint64_t id) {
-    return V(136, 12).u64(4, id).done();
-}
+Bytes archDel(uint64_t id) { return V(136, 12).u64(4, id).done(); }
 
-Bytes authDef(unsigned kind, const std::string &node, const std::string &owner, uint32_t fsid, const Name &n) {
+Bytes authDef(unsigned kind, const std::string &node, const std::string &owner, uint32_t fsid, const Name &n)
+{
     return V(193, 25)
         .u8(4, kind)
         .field(5, enc(node))
@@ -258,7 +263,8 @@ Bytes authDef(unsigned kind, const std::string &node, const std::string &owner, 
         .done();
 }
 
-Bytes dataVerb(const std::string &bytes) {
+Bytes dataVerb(const std::string &bytes)
+{
     Bytes v = VerbBuilder(7, 4).done();
     v.insert(v.end(), bytes.begin(), bytes.end());
     put16(v, 0, static_cast<unsigned>(v.size()));
@@ -266,20 +272,20 @@ Bytes dataVerb(const std::string &bytes) {
 }
 
 // The bytes of variable field {offset, length} at pairAt of a verb whose variable area starts at fixedLen.
-std::string fieldOf(const Bytes &v, size_t fixedLen, size_t pairAt) {
+std::string fieldOf(const Bytes &v, size_t fixedLen, size_t pairAt)
+{
     size_t off = get16(v, pairAt), len = get16(v, pairAt + 2);
-    if (fixedLen + off + len > v.size())
-        return "<past the verb>";
+    if (fixedLen + off + len > v.size()) return "<past the verb>";
     return std::string(v.begin() + static_cast<long>(fixedLen + off),
                        v.begin() + static_cast<long>(fixedLen + off + len));
 }
 
 // True when the fields of an answer follow one another in pair order from offset 0 and end the verb.
-bool wellFormed(const Bytes &v, size_t fixedLen, std::initializer_list<size_t> pairs) {
+bool wellFormed(const Bytes &v, size_t fixedLen, std::initializer_list<size_t> pairs)
+{
     size_t next = 0;
     for (size_t at : pairs) {
-        if (get16(v, at + 2) > 0 && get16(v, at) != next)
-            return false;
+        if (get16(v, at + 2) > 0 && get16(v, at) != next) return false;
         next += get16(v, at + 2);
     }
     return fixedLen + next == v.size();
@@ -297,7 +303,8 @@ struct Rec {
     bool formed = false;
 };
 
-Rec parseRecord(const Bytes &v) {
+Rec parseRecord(const Bytes &v)
+{
     struct L {
         unsigned verb;
         size_t fixed, hl, ll, owner, state, desc, attr;
@@ -311,8 +318,7 @@ Rec parseRecord(const Bytes &v) {
     Rec r;
     r.verb = verbType(v);
     for (const L &l : layouts) {
-        if (l.verb != r.verb || v.size() < l.fixed)
-            continue;
+        if (l.verb != r.verb || v.size() < l.fixed) continue;
         std::string hl = fieldOf(v, l.fixed, l.hl), ll = fieldOf(v, l.fixed, l.ll);
         r.hl = hl.substr(0, hl.empty() ? 0 : hl.size() - 1);
         r.ll = (hl.empty() ? "" : hl.substr(hl.size() - 1)) + ll;
@@ -326,12 +332,9 @@ Rec parseRecord(const Bytes &v) {
             r.id = (uint64_t(get32(v, 29)) << 32) | get32(v, 33);
         }
         r.state = l.state ? v[l.state] : 1;
-        if (l.desc)
-            r.description = fieldOf(v, l.fixed, l.desc);
-        if (l.desc)
-            r.formed = wellFormed(v, l.fixed, {l.hl, l.ll, l.owner, l.desc, l.attr});
-        else
-            r.formed = wellFormed(v, l.fixed, {l.hl, l.ll, l.owner, l.attr});
+        if (l.desc) r.description = fieldOf(v, l.fixed, l.desc);
+        if (l.desc) r.formed = wellFormed(v, l.fixed, {l.hl, l.ll, l.owner, l.desc, l.attr});
+        else r.formed = wellFormed(v, l.fixed, {l.hl, l.ll, l.owner, l.attr});
     }
     return r;
 }
@@ -342,14 +345,14 @@ struct Answer {
     unsigned vote = 0, reason = 0;
 };
 
-Answer query(Conn &c, const Bytes &verb) {
+Answer query(Conn &c, const Bytes &verb)
+{
     Answer a;
     c.send(beginTxn());
     c.send(verb);
     for (;;) {
         Bytes v = c.verb();
-        if (v.empty())
-            return a;
+        if (v.empty()) return a;
         if (verbType(v) == 19) {
             a.vote = v[4];
             a.reason = v[5];
@@ -359,18 +362,18 @@ Answer query(Conn &c, const Bytes &verb) {
     }
 }
 
-std::vector<Rec> records(const Answer &a) {
+std::vector<Rec> records(const Answer &a)
+{
     std::vector<Rec> out;
-    for (const Bytes &v : a.records)
-        out.push_back(parseRecord(v));
+    for (const Bytes &v : a.records) out.push_back(parseRecord(v));
     return out;
 }
 
 // Names of the records as path + name, sorted.
-std::multiset<std::string> names(const std::vector<Rec> &rs) {
+std::multiset<std::string> names(const std::vector<Rec> &rs)
+{
     std::multiset<std::string> out;
-    for (const Rec &r : rs)
-        out.insert(r.hl + r.ll);
+    for (const Rec &r : rs) out.insert(r.hl + r.ll);
     return out;
 }
 
@@ -382,12 +385,12 @@ struct FsRec {
     uint64_t occupancy = 0, capacity = 0;
 };
 
-std::vector<FsRec> fileSpaces(const Answer &a) {
+std::vector<FsRec> fileSpaces(const Answer &a)
+{
     std::vector<FsRec> out;
     for (const Bytes &v : a.records) {
         FsRec f;
-        if (verbType(v) != 180 || v.size() < 53 || !wellFormed(v, 53, {4, 12, 16}))
-            return {};
+        if (verbType(v) != 180 || v.size() < 53 || !wellFormed(v, 53, {4, 12, 16})) return {};
         f.name = fieldOf(v, 53, 4);
         f.fsid = get32(v, 8);
         f.type = fieldOf(v, 53, 12);
@@ -402,13 +405,15 @@ std::vector<FsRec> fileSpaces(const Answer &a) {
     return out;
 }
 
-uint32_t fsIdOf(Conn &c, const std::string &name) {
+uint32_t fsIdOf(Conn &c, const std::string &name)
+{
     std::vector<FsRec> fs = fileSpaces(query(c, fsQry(name)));
     return fs.size() == 1 ? fs[0].fsid : 0;
 }
 
 // The local time now as a 7-byte date, the form the server compares with.
-Bytes nowDate() {
+Bytes nowDate()
+{
     time_t t = time(nullptr);
     struct tm tm {};
     localtime_r(&t, &tm);
@@ -423,34 +428,35 @@ Bytes nowDate() {
 }
 
 // Waits until the clock has passed the given second.
-void waitPast(time_t second) {
-    while (time(nullptr) <= second)
-        usleep(20000);
+void waitPast(time_t second)
+{
+    while (time(nullptr) <= second) usleep(20000);
 }
 
-std::vector<std::string> dataFiles(const std::string &state) {
+std::vector<std::string> dataFiles(const std::string &state)
+{
     std::vector<std::string> out;
     if (DIR *d = opendir((state + "/data").c_str())) {
         while (struct dirent *e = readdir(d))
-            if (e->d_name[0] != '.')
-                out.push_back(e->d_name);
+            if (e->d_name[0] != '.') out.push_back(e->d_name);
         closedir(d);
     }
     std::sort(out.begin(), out.end());
     return out;
 }
 
-std::string fileText(const std::string &path) {
+std::string fileText(const std::string &path)
+{
     Bytes b;
-    if (!vrktest::readFile(path, b))
-        return "<unreadable>";
+    if (!vrktest::readFile(path, b)) return "<unreadable>";
     return std::string(b.begin(), b.end());
 }
 
 using Vote = std::pair<unsigned, unsigned>;
 
 // Ends the transaction already open with a commit vote; the server's {vote, reason}, or {0, 0}.
-Vote endOpen(Conn &c) {
+Vote endOpen(Conn &c)
+{
     c.send(endTxn(1, 0));
     Bytes e = c.verb();
     return verbType(e) == 19 && e.size() == 6 ? Vote{e[4], e[5]} : Vote{0, 0};
@@ -458,7 +464,7 @@ Vote endOpen(Conn &c) {
 const Vote kCommit{1, 0}, kNoMatch{2, 2}, kExists{2, 19}, kRefused{2, 1};
 
 class ObjectVerbs : public ::testing::Test {
-  protected:
+protected:
     vrktest::TempDir tmp;
     std::string state = tmp.file("state");
     Server srv{state};
@@ -469,15 +475,15 @@ class ObjectVerbs : public ::testing::Test {
     bool started = false;
 
     void SetUp() override { ASSERT_TRUE(tmp.ok()); }
-    void TearDown() override {
+    void TearDown() override
+    {
         conn.reset();
-        if (started) {
-            EXPECT_TRUE(srv.stop());
-        }
+        if (started) { EXPECT_TRUE(srv.stop()); }
     }
     bool start(const std::string &init = "") { return started = srv.start(init); }
     // Starts the server, signs ALPHA on and registers the file spaces /home and /usr.
-    void startWithFileSpaces(const std::string &init = "") {
+    void startWithFileSpaces(const std::string &init = "")
+    {
         ASSERT_TRUE(start(std::string(kInit) + init));
         conn = std::make_unique<Conn>(srv.port());
         c = conn.get();
@@ -492,7 +498,8 @@ class ObjectVerbs : public ::testing::Test {
     }
 };
 
-TEST_F(ObjectVerbs, FileSpacesAreAddedUpdatedQueriedAndDeleted) {
+TEST_F(ObjectVerbs, FileSpacesAreAddedUpdatedQueriedAndDeleted)
+{
     ASSERT_TRUE(start(kInit));
     conn = std::make_unique<Conn>(srv.port());
     c = conn.get();
@@ -525,16 +532,18 @@ TEST_F(ObjectVerbs, FileSpacesAreAddedUpdatedQueriedAndDeleted) {
         std::vector<std::string> want;
     };
     const Case cases[] = {
-        {"/home", true, {"/home"}},          {"/h*", true, {"/home", "/home/data"}},
-        {"/home/*", true, {"/home/data"}},   {"/hom?", true, {"/home"}},
-        {"/home?", true, {}},                {"*data", false, {"/home/data"}},
+        {"/home", true, {"/home"}},
+        {"/h*", true, {"/home", "/home/data"}},
+        {"/home/*", true, {"/home/data"}},
+        {"/hom?", true, {"/home"}},
+        {"/home?", true, {}},
+        {"*data", false, {"/home/data"}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.pattern);
         Answer a = query(*c, fsQry(k.pattern, k.withNode ? "ALPHA" : nullptr));
         std::vector<std::string> got;
-        for (const FsRec &f : fileSpaces(a))
-            got.push_back(f.name);
+        for (const FsRec &f : fileSpaces(a)) got.push_back(f.name);
         EXPECT_EQ(got, k.want);
         EXPECT_EQ(Vote(a.vote, a.reason), k.want.empty() ? kNoMatch : kCommit);
     }
@@ -563,14 +572,14 @@ TEST_F(ObjectVerbs, FileSpacesAreAddedUpdatedQueriedAndDeleted) {
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].name, "/home");
 
-    EXPECT_NE(srv.awaitLog({"S1 in 176 FSAdd", "name=/home type=UFS info=8 delim=2F word=0 occ=1000 cap=5000"}),
-              "");
+    EXPECT_NE(srv.awaitLog({"S1 in 176 FSAdd", "name=/home type=UFS info=8 delim=2F word=0 occ=1000 cap=5000"}), "");
     EXPECT_NE(srv.awaitLog({"S1 in 177 FSUpd", "action=224 delim=2F occ=7 cap=9"}), "") << srv.logText();
     EXPECT_NE(srv.awaitLog({"S1 out 180 FSQryResp", "name=/home fs=" + std::to_string(home)}), "");
     EXPECT_NE(srv.awaitLog({"S1 refused reason=19"}), "");
 }
 
-TEST_F(ObjectVerbs, BackupVersionsAnsweredByEveryFilterAndWildcard) {
+TEST_F(ObjectVerbs, BackupVersionsAnsweredByEveryFilterAndWildcard)
+{
     for (const char *form : {"PLAIN", "ENHANCED"}) {
         SCOPED_TRACE(form);
         vrktest::TempDir dir;
@@ -581,8 +590,8 @@ TEST_F(ObjectVerbs, BackupVersionsAnsweredByEveryFilterAndWildcard) {
         signOnNode(c);
         ASSERT_EQ(transaction(c, {fsAdd("/home"), fsAdd("/usr")}), kCommit);
         uint32_t home = fsIdOf(c, "/home"), usr = fsIdOf(c, "/usr");
-        const Name a{"/home/u", "/a.txt"}, b{"/home/u", "/b.c"}, sub{"/home/u/sub", "/c.txt"},
-            dirU{"/home", "/u"}, ls{"/usr/bin", "/ls"};
+        const Name a{"/home/u", "/a.txt"}, b{"/home/u", "/b.c"}, sub{"/home/u/sub", "/c.txt"}, dirU{"/home", "/u"},
+            ls{"/usr/bin", "/ls"};
         ASSERT_EQ(transaction(c, {backIns({home, a, 1, "u", "A1"}), backIns({home, b, 1, "u", "B1"}),
                                   backIns({home, sub, 1, "v", "C1"}), backIns({home, dirU, 2, "u", "D1"}),
                                   backIns({usr, ls, 1, "root", "L1"})}),
@@ -603,7 +612,9 @@ TEST_F(ObjectVerbs, BackupVersionsAnsweredByEveryFilterAndWildcard) {
              {"/home/u/a.txt", "/home/u/a.txt", "/home/u/b.c"}},
             {"one name, any state", {home, {"/home/u", "/b.c"}}, {"/home/u/b.c"}},
             {"match one", {home, {"/home/u", "/?.txt"}}, {"/home/u/a.txt", "/home/u/a.txt"}},
-            {"across directory levels", {home, {"/home/*", "/*.txt"}, 1, "*", 1}, {"/home/u/a.txt", "/home/u/sub/c.txt"}},
+            {"across directory levels",
+             {home, {"/home/*", "/*.txt"}, 1, "*", 1},
+             {"/home/u/a.txt", "/home/u/sub/c.txt"}},
             {"name without a leading delimiter", {home, {"/home/u/sub", "*"}, 255, "*", 1}, {"/home/u/sub/c.txt"}},
             {"directories only", {home, {"/*", "/*"}, 2, "*", 1}, {"/home/u"}},
             {"owner", {home, {"/*", "/*"}, 255, "v", 1}, {"/home/u/sub/c.txt"}},
@@ -630,8 +641,7 @@ TEST_F(ObjectVerbs, BackupVersionsAnsweredByEveryFilterAndWildcard) {
         ASSERT_EQ(versions.size(), 2u);
         EXPECT_NE(versions[0].id, versions[1].id);
         std::map<unsigned, std::string> byState;
-        for (const Rec &r : versions)
-            byState[r.state] = r.attr;
+        for (const Rec &r : versions) byState[r.state] = r.attr;
         EXPECT_EQ(byState, (std::map<unsigned, std::string>{{1, "A2"}, {2, "A1"}}));
         EXPECT_EQ(versions[0].fsid, home);
         EXPECT_EQ(versions[0].objType, 1u);
@@ -653,16 +663,17 @@ TEST_F(ObjectVerbs, BackupVersionsAnsweredByEveryFilterAndWildcard) {
     }
 }
 
-TEST_F(ObjectVerbs, PointInTimeGivesTheVersionsActiveThen) {
+TEST_F(ObjectVerbs, PointInTimeGivesTheVersionsActiveThen)
+{
     startWithFileSpaces();
     const Name a{"/home/u", "/a.txt"}, b{"/home/u", "/b.txt"}, later{"/home/u", "/new.txt"};
     ASSERT_EQ(transaction(*c, {backIns({home, a, 1, "u", "A1"}), backIns({home, b, 1, "u", "B1"})}), kCommit);
     waitPast(time(nullptr));
     Bytes then = nowDate();
     waitPast(time(nullptr));
-    ASSERT_EQ(transaction(*c, {backIns({home, a, 1, "u", "A2"}), backDel(home, b),
-                               backIns({home, later, 1, "u", "N1"})}),
-              kCommit);
+    ASSERT_EQ(
+        transaction(*c, {backIns({home, a, 1, "u", "A2"}), backDel(home, b), backIns({home, later, 1, "u", "N1"})}),
+        kCommit);
     struct Case {
         const char *what;
         unsigned state;
@@ -680,13 +691,13 @@ TEST_F(ObjectVerbs, PointInTimeGivesTheVersionsActiveThen) {
         SCOPED_TRACE(k.what);
         BackQ q{home, {"/home/u", "/*"}, 1, "*", k.state, k.pit};
         std::multiset<std::string> got;
-        for (const Rec &r : records(query(*c, backQry(q))))
-            got.insert(r.attr);
+        for (const Rec &r : records(query(*c, backQry(q)))) got.insert(r.attr);
         EXPECT_EQ(got, k.want);
     }
 }
 
-TEST_F(ObjectVerbs, UpdatesRebindsRenamesAndRefusedTransactions) {
+TEST_F(ObjectVerbs, UpdatesRebindsRenamesAndRefusedTransactions)
+{
     startWithFileSpaces();
     const Name a{"/home/u", "/a.txt"}, b{"/home/u", "/b.txt"}, moved{"/home/w", "/a.txt"}, ghost{"/home/u", "/x"};
     ASSERT_EQ(transaction(*c, {backIns({home, a, 1, "u", "A1"}), backIns({home, a, 1, "u", "A2"}),
@@ -730,7 +741,8 @@ TEST_F(ObjectVerbs, UpdatesRebindsRenamesAndRefusedTransactions) {
         << srv.logText();
 }
 
-TEST_F(ObjectVerbs, ArchiveCopiesWithDescriptions) {
+TEST_F(ObjectVerbs, ArchiveCopiesWithDescriptions)
+{
     startWithFileSpaces("REGISTER NODE keeper pw ARCHDELETE NO\n");
     const Name a{"/home/u", "/a.txt"}, b{"/home/u", "/b.txt"};
     ASSERT_EQ(transaction(*c, {archIns({home, a, 1, "u", "X1", 0, "weekly 1"}),
@@ -767,16 +779,14 @@ TEST_F(ObjectVerbs, ArchiveCopiesWithDescriptions) {
         EXPECT_EQ(Vote(ans.vote, ans.reason), k.want.empty() ? kNoMatch : kCommit);
     }
     std::map<std::string, uint64_t> ids;
-    for (const Rec &r : records(query(*c, archQry({home, {"/home/u", "/*"}}))))
-        ids[r.description] = r.id;
+    for (const Rec &r : records(query(*c, archQry({home, {"/home/u", "/*"}})))) ids[r.description] = r.id;
     ASSERT_EQ(ids.size(), 3u);
     // An update carries the new description pattern-encoded; it is stored as characters.
     EXPECT_EQ(transaction(*c, {archUpdDescription(ids["weekly 1"], "yearly *")}), kCommit);
     EXPECT_EQ(transaction(*c, {archDel(ids["weekly 2"])}), kCommit);
     EXPECT_EQ(transaction(*c, {archDel(ids["weekly 2"])}), kNoMatch);
     std::multiset<std::string> left;
-    for (const Rec &r : records(query(*c, archQry({home, {"/home/u", "/*"}}))))
-        left.insert(r.description);
+    for (const Rec &r : records(query(*c, archQry({home, {"/home/u", "/*"}})))) left.insert(r.description);
     EXPECT_EQ(left, (std::multiset<std::string>{"yearly *", "monthly *"}));
 
     // Distinct descriptions, and the server's Confirm in the middle of the list.
@@ -807,7 +817,8 @@ TEST_F(ObjectVerbs, ArchiveCopiesWithDescriptions) {
     EXPECT_EQ(transaction(*c, {archDel(kid)}), kNoMatch);
 }
 
-TEST_F(ObjectVerbs, DescriptionListStoppedAtTheServersConfirm) {
+TEST_F(ObjectVerbs, DescriptionListStoppedAtTheServersConfirm)
+{
     startWithFileSpaces("SET DESCCONFIRM 2\n");
     std::vector<Bytes> inserts;
     for (int i = 0; i < 5; ++i)
@@ -842,7 +853,8 @@ TEST_F(ObjectVerbs, DescriptionListStoppedAtTheServersConfirm) {
     EXPECT_EQ(c->verb(), ping()) << "the session goes on after the list";
 }
 
-TEST_F(ObjectVerbs, AccessRulesGrantOtherNodesTheirPatternsOnly) {
+TEST_F(ObjectVerbs, AccessRulesGrantOtherNodesTheirPatternsOnly)
+{
     startWithFileSpaces("REGISTER NODE beta pw\n");
     const Name a{"/home/u", "/a.txt"}, deep{"/home/u/sub", "/d.txt"}, other{"/home/v", "/o.txt"};
     ASSERT_EQ(transaction(*c, {backIns({home, a}), backIns({home, deep}), backIns({home, other}),
@@ -881,19 +893,22 @@ TEST_F(ObjectVerbs, AccessRulesGrantOtherNodesTheirPatternsOnly) {
     EXPECT_EQ(transaction(beta, {V(3, 8).u32(4, rule).done()}), kNoMatch) << "another node's rule";
     EXPECT_EQ(transaction(*c, {V(3, 8).u32(4, rule).done()}), kCommit);
     EXPECT_TRUE(records(query(beta, backQry(all))).empty());
-    EXPECT_NE(srv.awaitLog({"S1 in 193 AuthDef", "kind=11 node=BETA owner=\\x18 fs=" + std::to_string(home) +
-                                                     " hl=/home/u/ ll=\\x18"}),
+    EXPECT_NE(srv.awaitLog({"S1 in 193 AuthDef",
+                            "kind=11 node=BETA owner=\\x18 fs=" + std::to_string(home) + " hl=/home/u/ ll=\\x18"}),
               "")
         << srv.logText();
 }
 
-TEST_F(ObjectVerbs, ObjectDataIsKeptByteForByteAndOnlyWhenCommitted) {
+TEST_F(ObjectVerbs, ObjectDataIsKeptByteForByteAndOnlyWhenCommitted)
+{
     ASSERT_TRUE(start(kInit));
     const Name a{"/home/u", "/a.bin"}, b{"/home/u", "/b.bin"}, gone{"/home/u", "/gone.bin"};
-    std::string part1("\x00" "first\x18\xA5", 8), part2(3000, '\x5A'), part3("\xFF\x00last", 6);
+    std::string part1("\x00"
+                      "first\x18\xA5",
+                      8),
+        part2(3000, '\x5A'), part3("\xFF\x00last", 6);
     std::string big(70000, '\0');
-    for (size_t i = 0; i < big.size(); ++i)
-        big[i] = static_cast<char>(i * 7);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
     uint64_t idA = 0, idB = 0;
     {
         Conn c(srv.port());
@@ -919,8 +934,8 @@ TEST_F(ObjectVerbs, ObjectDataIsKeptByteForByteAndOnlyWhenCommitted) {
             (r.ll == "/a.bin" ? idA : idB) = r.id;
         ASSERT_NE(idA, 0u);
         ASSERT_NE(idB, 0u);
-        EXPECT_NE(srv.awaitLog({"S1 stored id=" + std::to_string(idA) + " repo=backup size=" +
-                                std::to_string(part1.size() + part2.size() + part3.size()) +
+        EXPECT_NE(srv.awaitLog({"S1 stored id=" + std::to_string(idA) +
+                                " repo=backup size=" + std::to_string(part1.size() + part2.size() + part3.size()) +
                                 " file=" + std::to_string(idA)}),
                   "")
             << srv.logText();
@@ -950,16 +965,15 @@ TEST_F(ObjectVerbs, ObjectDataIsKeptByteForByteAndOnlyWhenCommitted) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(std::count(files.begin(), files.end(), std::to_string(idA)), 0) << "the replaced file is removed";
     for (const std::string &f : files) {
-        if (f != std::to_string(idB)) {
-            EXPECT_EQ(fileText(state + "/data/" + f), "replaced");
-        }
+        if (f != std::to_string(idB)) { EXPECT_EQ(fileText(state + "/data/" + f), "replaced"); }
     }
     // Deleting the file space removes every data file.
     ASSERT_EQ(transaction(c, {fsDel(home, 1)}), kCommit);
     EXPECT_TRUE(dataFiles(state).empty());
 }
 
-TEST_F(ObjectVerbs, VerbLogNamesObjectsIdsAndSizes) {
+TEST_F(ObjectVerbs, VerbLogNamesObjectsIdsAndSizes)
+{
     startWithFileSpaces();
     const Name a{"/home/u", "/a.txt"};
     ASSERT_EQ(transaction(*c, {backIns({home, a, 1, "u", "attr", 2048}), dataVerb(std::string("\0hello", 6))}),
@@ -971,20 +985,19 @@ TEST_F(ObjectVerbs, VerbLogNamesObjectsIdsAndSizes) {
         {"S1 in 7 Data 10 bytes=6"},
         {"S1 stored id=" + std::to_string(id) + " repo=backup size=6 file=" + std::to_string(id)},
         {"S1 in 71 BackQry", "node=ALPHA fs=" + h + " type=255 hl=/home/u/ ll=a.txt owner=\\x18 state=255 flag=2"},
-        {"S1 out 14 BackQryResp", "fs=" + h + " type=1 hl=/home/u/ ll=a.txt cg=7 mc=3 owner=u id=" + std::to_string(id) +
-                                      " state=1"},
+        {"S1 out 14 BackQryResp",
+         "fs=" + h + " type=1 hl=/home/u/ ll=a.txt cg=7 mc=3 owner=u id=" + std::to_string(id) + " state=1"},
     };
     for (const auto &texts : want) {
         std::string line;
-        if (texts.size() == 1)
-            line = srv.awaitLog({texts[0]});
-        else
-            line = srv.awaitLog({texts[0], texts[1]});
+        if (texts.size() == 1) line = srv.awaitLog({texts[0]});
+        else line = srv.awaitLog({texts[0], texts[1]});
         EXPECT_NE(line, "") << texts.back() << "\n" << srv.logText();
     }
 }
 
-TEST_F(ObjectVerbs, EbcdicServerConvertsNamesButNotWildcards) {
+TEST_F(ObjectVerbs, EbcdicServerConvertsNamesButNotWildcards)
+{
     ASSERT_TRUE(start(std::string(kInit) + "SET CODEPAGE EBCDIC\n"));
     conn = std::make_unique<Conn>(srv.port());
     c = conn.get();
@@ -999,7 +1012,8 @@ TEST_F(ObjectVerbs, EbcdicServerConvertsNamesButNotWildcards) {
 
 enum class Before { SignedOn, InTxn, AfterInsert };
 
-TEST_F(ObjectVerbs, MalformedOrMisplacedObjectVerbsCloseTheSession) {
+TEST_F(ObjectVerbs, MalformedOrMisplacedObjectVerbsCloseTheSession)
+{
     const Name n{"/home", "/a"};
     Bytes zeroFs = backIns({0, n});
     Bytes wait3 = backIns({1, n});
@@ -1048,15 +1062,9 @@ TEST_F(ObjectVerbs, MalformedOrMisplacedObjectVerbsCloseTheSession) {
         ASSERT_TRUE(s.start(kInit));
         Conn c(s.port());
         signOnNode(c);
-        if (k.before != Before::SignedOn) {
-            ASSERT_TRUE(c.send(beginTxn()));
-        }
-        if (k.before == Before::AfterInsert) {
-            ASSERT_TRUE(c.send(backIns({1, n})));
-        }
-        if (std::string(k.what) == "data after a delete") {
-            ASSERT_TRUE(c.send(backDel(1, n)));
-        }
+        if (k.before != Before::SignedOn) { ASSERT_TRUE(c.send(beginTxn())); }
+        if (k.before == Before::AfterInsert) { ASSERT_TRUE(c.send(backIns({1, n}))); }
+        if (std::string(k.what) == "data after a delete") { ASSERT_TRUE(c.send(backDel(1, n))); }
         ASSERT_TRUE(c.send(k.verb));
         EXPECT_TRUE(c.closedByPeer());
         EXPECT_NE(s.awaitLog({"S1 ", k.logged}), "") << s.logText();
@@ -1065,7 +1073,8 @@ TEST_F(ObjectVerbs, MalformedOrMisplacedObjectVerbsCloseTheSession) {
     }
 }
 
-TEST_F(ObjectVerbs, MalformedQueryAnswersOnRequest) {
+TEST_F(ObjectVerbs, MalformedQueryAnswersOnRequest)
+{
     // The fault goes to the first session: its first file-space record has a name field past the verb's end.
     ASSERT_TRUE(start(std::string(kInit) + "FAULT MALFORM FIELDPAST VERB FSQryResp\n"));
     Conn d(srv.port());
@@ -1080,7 +1089,8 @@ TEST_F(ObjectVerbs, MalformedQueryAnswersOnRequest) {
     EXPECT_NE(srv.awaitLog({"S1 out-bad FIELDPAST FSQryResp"}), "") << srv.logText();
 }
 
-TEST_F(ObjectVerbs, LaterQueryAnswerMalformedOnRequest) {
+TEST_F(ObjectVerbs, LaterQueryAnswerMalformedOnRequest)
+{
     // The second record of the list is the spoilt one: the first arrives whole, then the cut verb.
     ASSERT_TRUE(start(std::string(kInit) + "FAULT MALFORM TRUNCATED VERB FSQryResp NTH 2\n"));
     Conn d(srv.port());

@@ -16,14 +16,16 @@ struct Item {
     unsigned type;
     Bytes data;
     std::string text() const { return std::string(data.begin(), data.end()); }
-    unsigned num() const {
+    unsigned num() const
+    {
         unsigned v = 0;
         for (unsigned char b : data) v = (v << 8) | b;
         return v;
     }
 };
 
-std::vector<Item> items(const Bytes &area, size_t headerLen = 4) {
+std::vector<Item> items(const Bytes &area, size_t headerLen = 4)
+{
     std::vector<Item> out;
     size_t at = 0;
     while (at + headerLen <= area.size()) {
@@ -40,14 +42,16 @@ std::vector<Item> items(const Bytes &area, size_t headerLen = 4) {
 }
 
 // The items of a list by type; the last of each type wins.
-std::map<unsigned, Item> byType(const std::vector<Item> &list) {
+std::map<unsigned, Item> byType(const std::vector<Item> &list)
+{
     std::map<unsigned, Item> m;
     for (const Item &i : list) m[i.type] = i;
     return m;
 }
 
 // The data of the answer's variable field whose pair sits at byte 4 of a fixed part of fixedLen bytes.
-Bytes fieldData(const Bytes &v, size_t fixedLen) {
+Bytes fieldData(const Bytes &v, size_t fixedLen)
+{
     size_t off = get16(v, 4), len = get16(v, 6);
     EXPECT_LE(fixedLen + off + len, v.size());
     return Bytes(v.begin() + static_cast<long>(fixedLen + off), v.begin() + static_cast<long>(fixedLen + off + len));
@@ -56,7 +60,8 @@ Bytes fieldData(const Bytes &v, size_t fixedLen) {
 Bytes psQry(const std::string &node) { return VerbBuilder(160, 8).field(4, node).done(); }
 Bytes optQry() { return VerbBuilder(162, 16).done(); }
 
-Bytes eventLog(unsigned msgno, const std::string &items, const std::string &text, unsigned codePage = 21) {
+Bytes eventLog(unsigned msgno, const std::string &items, const std::string &text, unsigned codePage = 21)
+{
     VerbBuilder v(224, 30);
     put16(v.b, 4, msgno);
     v.u8(6, 3);
@@ -79,7 +84,7 @@ const char *kPolicy = "DEFINE DOMAIN dom1 BACKRETENTION 40 ARCHRETENTION 400\n"
                       "UPDATE NODE alpha DOMAIN dom1\n";
 
 class PolicyVerbs : public ::testing::Test {
-  protected:
+protected:
     vrktest::TempDir tmp;
     std::string state = tmp.file("state");
     Server srv{state};
@@ -87,19 +92,20 @@ class PolicyVerbs : public ::testing::Test {
     bool started = false;
 
     void SetUp() override { ASSERT_TRUE(tmp.ok()); }
-    void TearDown() override {
+    void TearDown() override
+    {
         conn.reset();
-        if (started) {
-            EXPECT_TRUE(srv.stop());
-        }
+        if (started) { EXPECT_TRUE(srv.stop()); }
     }
-    void startSignedOn(const std::string &init) {
+    void startSignedOn(const std::string &init)
+    {
         ASSERT_TRUE(started = srv.start(std::string(kInit) + init)) << srv.errors();
         conn = std::make_unique<Conn>(srv.port());
         signOnNode(*conn);
     }
     // BeginTxn and the query; the answers up to and including the server's EndTxn.
-    std::vector<Bytes> query(const Bytes &verb) {
+    std::vector<Bytes> query(const Bytes &verb)
+    {
         conn->send(beginTxn());
         conn->send(verb);
         std::vector<Bytes> answers;
@@ -113,7 +119,8 @@ class PolicyVerbs : public ::testing::Test {
     }
 };
 
-TEST_F(PolicyVerbs, PolicySetAnswerItems) {
+TEST_F(PolicyVerbs, PolicySetAnswerItems)
+{
     startSignedOn(kPolicy);
     std::vector<Bytes> answers = query(psQry(""));
     ASSERT_EQ(answers.size(), 2u);
@@ -167,7 +174,8 @@ TEST_F(PolicyVerbs, PolicySetAnswerItems) {
     EXPECT_NE(srv.awaitLog({"S1 out 161 PSQryResp", "data="}), "") << srv.logText();
 }
 
-TEST_F(PolicyVerbs, NodesWithoutAnActivePolicySet) {
+TEST_F(PolicyVerbs, NodesWithoutAnActivePolicySet)
+{
     startSignedOn(std::string(kPolicy) + "REGISTER NODE beta pw\nREGISTER NODE gamma pw\n"
                                          "DEFINE DOMAIN dom2\nUPDATE NODE gamma DOMAIN dom2\n");
     struct Case {
@@ -190,7 +198,8 @@ TEST_F(PolicyVerbs, NodesWithoutAnActivePolicySet) {
     EXPECT_EQ(verbType(conn->verb()), 24u);
 }
 
-TEST_F(PolicyVerbs, OptionSetInChunks) {
+TEST_F(PolicyVerbs, OptionSetInChunks)
+{
     startSignedOn("DEFINE CLOPTSET opts\n"
                   "DEFINE CLIENTOPT opts TXNBYTELIMIT 900 FORCE YES\n"
                   "DEFINE CLIENTOPT opts INCLEXCL \"EXCLUDE /tmp/*\"\n"
@@ -224,7 +233,8 @@ TEST_F(PolicyVerbs, OptionSetInChunks) {
     EXPECT_EQ(all[2].text(), std::string("\x00", 1) + "YES");
 }
 
-TEST_F(PolicyVerbs, OptionSetsOfOtherNodesAndCodePages) {
+TEST_F(PolicyVerbs, OptionSetsOfOtherNodesAndCodePages)
+{
     ASSERT_TRUE(started = srv.start(std::string(kInit) +
                                     "SET CODEPAGE EBCDIC\nDEFINE CLOPTSET opts\nDEFINE CLIENTOPT opts COMPRESSION YES\n"
                                     "REGISTER NODE beta pw\nUPDATE NODE beta CLOPTSET opts\n"));
@@ -244,9 +254,13 @@ TEST_F(PolicyVerbs, OptionSetsOfOtherNodesAndCodePages) {
     EXPECT_EQ(std::string(data.begin() + 5, data.end()), ebcdic("YES"));
 }
 
-TEST_F(PolicyVerbs, EventsAreKeptAndListed) {
+TEST_F(PolicyVerbs, EventsAreKeptAndListed)
+{
     startSignedOn("SET CLIENTEVENTS ALL\n");
-    ASSERT_TRUE(conn->send(eventLog(14500, "\x05\x00\x04" "disk", "KVL4500W Event disk happened.\n")));
+    ASSERT_TRUE(conn->send(eventLog(14500,
+                                    "\x05\x00\x04"
+                                    "disk",
+                                    "KVL4500W Event disk happened.\n")));
     ASSERT_TRUE(conn->send(beginTxn()));
     ASSERT_TRUE(conn->send(eventLog(14501, "", "KVL4501W Second.\n")));
     ASSERT_TRUE(conn->send(endTxn(1, 0)));
@@ -259,17 +273,21 @@ TEST_F(PolicyVerbs, EventsAreKeptAndListed) {
     EXPECT_NE(srv.awaitLog({"S1 in 224 EventLog", "msg=14500", "inserts=1", "text=KVL4500W"}), "") << srv.logText();
 }
 
-TEST_F(PolicyVerbs, RefusedVerbs) {
+TEST_F(PolicyVerbs, RefusedVerbs)
+{
     struct Case {
         const char *what;
         std::vector<Bytes> verbs;
         const char *reason; // start of the session's close reason
     } cases[] = {
         {"PSQry outside a transaction", {psQry("")}, "unexpected PSQry"},
-        {"OptQry after another verb of its transaction", {beginTxn(), verUpd("wrong", "new1"), optQry()}, "unexpected OptQry"},
+        {"OptQry after another verb of its transaction",
+         {beginTxn(), verUpd("wrong", "new1"), optQry()},
+         "unexpected OptQry"},
         {"OptQry with bytes past its 16", {beginTxn(), VerbBuilder(162, 17).done()}, "malformed verb"},
         {"event text in EBCDIC", {eventLog(14500, "", "x", 22)}, "malformed verb"},
-        {"event longer than 3000 bytes", {eventLog(14500, std::string(1500, 'i'), std::string(1501, 't'))},
+        {"event longer than 3000 bytes",
+         {eventLog(14500, std::string(1500, 'i'), std::string(1501, 't'))},
          "malformed verb"},
     };
     ASSERT_TRUE(started = srv.start(kInit));
@@ -285,7 +303,8 @@ TEST_F(PolicyVerbs, RefusedVerbs) {
     }
 }
 
-TEST_F(PolicyVerbs, DefinitionCommands) {
+TEST_F(PolicyVerbs, DefinitionCommands)
+{
     ASSERT_TRUE(started = srv.start(std::string(kInit) + kPolicy));
     Conn admin(srv.port());
     signOnAdmin(admin);
@@ -293,18 +312,18 @@ TEST_F(PolicyVerbs, DefinitionCommands) {
         const char *command;
         int rc;
     } cases[] = {
-        {"DEFINE DOMAIN dom1", 4},                           // exists
-        {"DEFINE POLICYSET nodom ps", 4},                    // no such domain
-        {"DEFINE MGMTCLASS dom1 nops c", 4},                 // no such set
-        {"DEFINE COPYGROUP dom1 ps1 long", 4},               // a second backup group
+        {"DEFINE DOMAIN dom1", 4},             // exists
+        {"DEFINE POLICYSET nodom ps", 4},      // no such domain
+        {"DEFINE MGMTCLASS dom1 nops c", 4},   // no such set
+        {"DEFINE COPYGROUP dom1 ps1 long", 4}, // a second backup group
         {"DEFINE COPYGROUP dom1 ps1 long TYPE ARCHIVE RETONLY 5", 3},
         {"DEFINE COPYGROUP dom1 ps1 long RETVER 5", 3},
         {"DEFINE COPYGROUP dom1 ps1 long TYPE ARCHIVE MODE SOMETIMES", 3},
         {"DEFINE COPYGROUP dom1 ps1 bare VEREXISTS 10000", 3},
         {"DEFINE COPYGROUP dom1 ps1 bare VEREXISTS NOLIMIT", 0},
         {"DEFINE POLICYSET dom1 ps2", 0},
-        {"ACTIVATE POLICYSET dom1 ps2", 4},                  // no default class
-        {"ASSIGN DEFMGMTCLASS dom1 ps2 standard", 4},        // no such class in ps2
+        {"ACTIVATE POLICYSET dom1 ps2", 4},           // no default class
+        {"ASSIGN DEFMGMTCLASS dom1 ps2 standard", 4}, // no such class in ps2
         {"UPDATE NODE nosuch DOMAIN dom1", 4},
         {"UPDATE NODE alpha DOMAIN nodom", 4},
         {"UPDATE NODE alpha CLOPTSET noset", 4},

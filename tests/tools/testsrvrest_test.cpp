@@ -13,19 +13,18 @@ using namespace srvtest;
 
 using V = VerbBuilder;
 
-uint64_t get64(const Bytes &v, size_t at) {
-    return (uint64_t(get32(v, at)) << 32) | get32(v, at + 4);
-}
+uint64_t get64(const Bytes &v, size_t at) { return (uint64_t(get32(v, at)) << 32) | get32(v, at + 4); }
 
-std::string fieldOf(const Bytes &v, size_t fixedLen, size_t pairAt) {
+std::string fieldOf(const Bytes &v, size_t fixedLen, size_t pairAt)
+{
     size_t off = get16(v, pairAt), len = get16(v, pairAt + 2);
-    if (fixedLen + off + len > v.size())
-        return "<past the verb>";
+    if (fixedLen + off + len > v.size()) return "<past the verb>";
     return std::string(v.begin() + static_cast<long>(fixedLen + off),
                        v.begin() + static_cast<long>(fixedLen + off + len));
 }
 
-std::string counted(const std::string &s) {
+std::string counted(const std::string &s)
+{
     return std::string{static_cast<char>(s.size() >> 8), static_cast<char>(s.size() & 0xFF)} + s;
 }
 
@@ -36,26 +35,26 @@ struct Obj {
     std::string data; // as the client sends it, indicator byte first; empty: no data
 };
 
-Bytes fsAdd(const std::string &name) {
+Bytes fsAdd(const std::string &name)
+{
     return V(176, 35).field(4, name).field(8, "EXT4").field(12, "").u8(16, '/').done();
 }
 
 // BackIns, or ArchIns with its description, of the object with its data size as the estimate.
-Bytes insert(uint32_t fsid, const Obj &o, bool archive) {
+Bytes insert(uint32_t fsid, const Obj &o, bool archive)
+{
     const size_t at = archive ? 4 : 0;
     V v(archive ? 137 : 141, 43 + at);
     v.u32(4, fsid).u8(8, o.type).field(9, o.hl).field(13, o.ll).u32(17, 7).u32(21, 3).field(25, "u");
-    if (archive)
-        v.field(29, "kept");
+    if (archive) v.field(29, "kept");
     v.field(29 + at, "attr:" + o.ll).u64(33 + at, o.data.size()).u8(42 + at, 1);
     return v.done();
 }
 
-Bytes data(const std::string &bytes) {
-    return V(7, 4).raw(bytes).done();
-}
+Bytes data(const std::string &bytes) { return V(7, 4).raw(bytes).done(); }
 
-Bytes objRtrv(const std::vector<uint64_t> &ids, unsigned repository = 11) {
+Bytes objRtrv(const std::vector<uint64_t> &ids, unsigned repository = 11)
+{
     V v(72, 10);
     v.u8(4, repository).u8(5, 1).u16(6, 0).u16(8, static_cast<unsigned>(8 * ids.size()));
     for (uint64_t id : ids) {
@@ -78,13 +77,14 @@ struct Nqr {
                        std::string(1, '\0');
 };
 
-std::string wild(std::string s) {
-    for (char &c : s)
-        c = c == '*' ? '\x18' : c;
+std::string wild(std::string s)
+{
+    for (char &c : s) c = c == '*' ? '\x18' : c;
     return s;
 }
 
-Bytes noQueryRestore(const Nqr &n) {
+Bytes noQueryRestore(const Nqr &n)
+{
     V v(83, 58);
     v.field(4, "ALPHA").u32(8, n.fsid).u8(12, n.types).field(13, n.owner);
     v.u8(27, 2).u16(28, 1).u16(30, static_cast<unsigned>(5 + n.owner.size()));
@@ -95,17 +95,11 @@ Bytes noQueryRestore(const Nqr &n) {
     return v.done();
 }
 
-Bytes restoreQry(const std::string &owner = "\x18") {
-    return V(98, 20).field(4, "ALPHA").field(8, owner).done();
-}
+Bytes restoreQry(const std::string &owner = "\x18") { return V(98, 20).field(4, "ALPHA").field(8, owner).done(); }
 
-Bytes cancelRestore(uint32_t id, const Bytes &started) {
-    return V(100, 26).u32(4, id).bytes(8, started).done();
-}
+Bytes cancelRestore(uint32_t id, const Bytes &started) { return V(100, 26).u32(4, id).bytes(8, started).done(); }
 
-Bytes endTxnResp() {
-    return V(84, 6).u8(4, 1).u8(5, 0).done();
-}
+Bytes endTxnResp() { return V(84, 6).u8(4, 1).u8(5, 0).done(); }
 
 // What a stream delivered: the verbs by type in order, object data per object id, and the closing verb.
 struct Received {
@@ -119,13 +113,13 @@ struct Received {
 
 // Reads a stream up to the verb that ends it (EndTxn for a retrieve, EndNoQueryRestore for a no-query
 // restore), answering Confirm with the vote and an EndTxn inside a no-query restore with EndTxnResp.
-Received readStream(Conn &c, unsigned endType, unsigned confirmVote = 1) {
+Received readStream(Conn &c, unsigned endType, unsigned confirmVote = 1)
+{
     Received r;
     uint64_t current = 0;
     for (;;) {
         Bytes v = c.verb();
-        if (v.empty())
-            return r;
+        if (v.empty()) return r;
         unsigned t = verbType(v);
         r.types.push_back(t);
         if (t == endType) {
@@ -148,23 +142,16 @@ Received readStream(Conn &c, unsigned endType, unsigned confirmVote = 1) {
             r.dataSizes.push_back(v.size() - head);
             break;
         }
-        case 81:
-            r.status[get64(v, 4)] = v[12];
-            break;
-        case 9:
-            c.send(V(10, 5).u8(4, confirmVote).done());
-            break;
-        case 19:
-            c.send(endTxnResp());
-            break;
-        default:
-            break;
+        case 81: r.status[get64(v, 4)] = v[12]; break;
+        case 9: c.send(V(10, 5).u8(4, confirmVote).done()); break;
+        case 19: c.send(endTxnResp()); break;
+        default: break;
         }
     }
 }
 
 class RestoreVerbs : public ::testing::Test {
-  protected:
+protected:
     vrktest::TempDir tmp;
     std::unique_ptr<Server> server;
     uint32_t fsid = 0;
@@ -173,8 +160,8 @@ class RestoreVerbs : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(tmp.ok()); }
 
     // A server with the objects stored by one node session, whose ids are read back from the verb log.
-    void start(const std::string &init, const std::vector<Obj> &backups,
-               const std::vector<Obj> &archives = {}) {
+    void start(const std::string &init, const std::vector<Obj> &backups, const std::vector<Obj> &archives = {})
+    {
         server = std::make_unique<Server>(tmp.file("state"));
         ASSERT_TRUE(server->start(std::string(kInit) + init));
         Conn c(server->port());
@@ -190,13 +177,10 @@ class RestoreVerbs : public ::testing::Test {
         // Data in verbs of at most 30000 bytes.
         auto withData = [&](Bytes insert, const Obj &o) {
             verbs.push_back(std::move(insert));
-            for (size_t at = 0; at < o.data.size(); at += 30000)
-                verbs.push_back(data(o.data.substr(at, 30000)));
+            for (size_t at = 0; at < o.data.size(); at += 30000) verbs.push_back(data(o.data.substr(at, 30000)));
         };
-        for (const Obj &o : backups)
-            withData(insert(fsid, o, false), o);
-        for (const Obj &o : archives)
-            withData(insert(fsid, o, true), o);
+        for (const Obj &o : backups) withData(insert(fsid, o, false), o);
+        for (const Obj &o : archives) withData(insert(fsid, o, true), o);
         ASSERT_EQ(transaction(c, verbs), (std::pair<unsigned, unsigned>{1, 0}));
         c.send(signOff());
         // The inserts in order: their ids come in the stored lines of the log.
@@ -204,8 +188,7 @@ class RestoreVerbs : public ::testing::Test {
         size_t n = 0;
         for (const std::string &l : server->log()) {
             size_t at = l.find(" stored id=");
-            if (at == std::string::npos)
-                continue;
+            if (at == std::string::npos) continue;
             const Obj &o = n < backups.size() ? backups[n] : archives[n - backups.size()];
             ids[o.ll] = std::stoull(l.substr(at + 11));
             ++n;
@@ -216,7 +199,8 @@ class RestoreVerbs : public ::testing::Test {
 
 const std::string kPlain = std::string("\0", 1) + std::string(70000, 'p');
 
-TEST_F(RestoreVerbs, RetrieveStreamsStoredCopiesByteForByte) {
+TEST_F(RestoreVerbs, RetrieveStreamsStoredCopiesByteForByte)
+{
     start("", {{"/d/", "a", 1, kPlain}, {"/d/", "empty", 1, ""}, {"/d/", "c", 1, std::string("\x02zz", 3)}},
           {{"/d/", "arch", 1, std::string("\0archived", 9)}});
     for (bool large : {false, true}) {
@@ -236,8 +220,7 @@ TEST_F(RestoreVerbs, RetrieveStreamsStoredCopiesByteForByte) {
         // The order of the ids asked for, each object framed by its begin and end.
         const unsigned data = large ? 256 : 7;
         std::vector<unsigned> expect = {80, data, data, data, 81, 80, 81, 80, data, 81, 19};
-        if (large)
-            expect = {80, data, 81, 80, 81, 80, data, 81, 19};
+        if (large) expect = {80, data, 81, 80, 81, 80, data, 81, 19};
         EXPECT_EQ(r.types, expect);
 
         // The archive copy through the archive repository only.
@@ -254,7 +237,8 @@ TEST_F(RestoreVerbs, RetrieveStreamsStoredCopiesByteForByte) {
     }
 }
 
-TEST_F(RestoreVerbs, RetrieveRefusesUnknownIdsAndAsksConfirmOnRequest) {
+TEST_F(RestoreVerbs, RetrieveRefusesUnknownIdsAndAsksConfirmOnRequest)
+{
     start("SET DATACHUNK 1000\nSET RESTORECONFIRM 3\n",
           {{"/d/", "a", 1, std::string("\0", 1) + std::string(9000, 'x')}});
     Conn c(server->port());
@@ -269,8 +253,7 @@ TEST_F(RestoreVerbs, RetrieveRefusesUnknownIdsAndAsksConfirmOnRequest) {
     c.send(objRtrv({ids["a"]}));
     r = readStream(c, 19);
     EXPECT_EQ(r.objData[ids["a"]].size(), 9001u);
-    for (size_t n : r.dataSizes)
-        EXPECT_LE(n, 1000u);
+    for (size_t n : r.dataSizes) EXPECT_LE(n, 1000u);
     // 10 data verbs, a Confirm after every third one.
     std::vector<unsigned> expect = {80, 7, 7, 7, 9, 7, 7, 7, 9, 7, 7, 7, 9, 7, 81, 19};
     EXPECT_EQ(r.types, expect);
@@ -286,7 +269,8 @@ TEST_F(RestoreVerbs, RetrieveRefusesUnknownIdsAndAsksConfirmOnRequest) {
     EXPECT_EQ(verbType(c.verb()), 24u) << "the session goes on";
 }
 
-TEST_F(RestoreVerbs, NoQueryRestoreStreamsEveryMatchingCopyWithItsHeader) {
+TEST_F(RestoreVerbs, NoQueryRestoreStreamsEveryMatchingCopyWithItsHeader)
+{
     start("", {{"/d/", "a", 1, std::string("\0aaa", 4)},
                {"/d/", "b", 1, ""},
                {"/d/sub/", "c", 1, std::string("\0ccc", 4)},
@@ -326,8 +310,7 @@ TEST_F(RestoreVerbs, NoQueryRestoreStreamsEveryMatchingCopyWithItsHeader) {
                                        {"/d/", "sub", 2, ""},
                                        {"/e/", "x", 1, ""}};
             for (const Obj &x : kAll)
-                if (x.ll == ll)
-                    o = &x;
+                if (x.ll == ll) o = &x;
             ASSERT_NE(o, nullptr);
             EXPECT_EQ(fieldOf(h, 66, 22), o->hl);
             EXPECT_EQ(fieldOf(h, 66, 34), "DEFAULT") << "class 3 is not defined on this server";
@@ -344,7 +327,8 @@ TEST_F(RestoreVerbs, NoQueryRestoreStreamsEveryMatchingCopyWithItsHeader) {
 }
 
 // The restartable restores of the node: their records in one VB_RestoreQry answer.
-std::vector<Bytes> restartList(Conn &c, unsigned *reason) {
+std::vector<Bytes> restartList(Conn &c, unsigned *reason)
+{
     c.send(beginTxn());
     c.send(restoreQry());
     std::vector<Bytes> out;
@@ -358,7 +342,8 @@ std::vector<Bytes> restartList(Conn &c, unsigned *reason) {
     }
 }
 
-TEST_F(RestoreVerbs, BrokenOffRestoreRestartsAfterItsLastConfirmedObject) {
+TEST_F(RestoreVerbs, BrokenOffRestoreRestartsAfterItsLastConfirmedObject)
+{
     // One object per server transaction; the stream is cut in the middle of the second object:
     // BeginTxn, header, data, end, EndTxn (answered), BeginTxn, header: 7 verbs.
     start("SET RESTORETXN 1\nFAULT CUT RESTORE AFTER 7\n", {{"/d/", "a", 1, std::string("\0aaa", 4)},
@@ -408,7 +393,8 @@ TEST_F(RestoreVerbs, BrokenOffRestoreRestartsAfterItsLastConfirmedObject) {
     EXPECT_EQ(r.last[4], 37) << "nothing to restart";
 }
 
-TEST_F(RestoreVerbs, CancelForgetsOneRestartableRestore) {
+TEST_F(RestoreVerbs, CancelForgetsOneRestartableRestore)
+{
     start("FAULT CUT RESTORE AFTER 1\n", {{"/d/", "a", 1, std::string("\0aaa", 4)}});
     {
         Conn c(server->port());
@@ -443,7 +429,8 @@ TEST_F(RestoreVerbs, CancelForgetsOneRestartableRestore) {
     EXPECT_TRUE(restartList(c, &reason).empty());
 }
 
-TEST_F(RestoreVerbs, MalformedOrMisplacedRestoreVerbsCloseTheSession) {
+TEST_F(RestoreVerbs, MalformedOrMisplacedRestoreVerbsCloseTheSession)
+{
     start("", {{"/d/", "a", 1, ""}});
     Bytes twoNames = noQueryRestore({fsid, "/d/", "*"});
     put16(twoNames, 28, 2);
@@ -483,8 +470,7 @@ TEST_F(RestoreVerbs, MalformedOrMisplacedRestoreVerbsCloseTheSession) {
         Conn c(server->port());
         signOnNode(c);
         ++session;
-        if (k.inTxn)
-            c.send(beginTxn());
+        if (k.inTxn) c.send(beginTxn());
         c.send(k.verb);
         EXPECT_TRUE(c.closedByPeer());
         std::string tag = "S" + std::to_string(session) + " ";
@@ -497,11 +483,11 @@ TEST_F(RestoreVerbs, MalformedOrMisplacedRestoreVerbsCloseTheSession) {
     c.send(fsAdd("/other"));
     c.send(objRtrv({ids["a"]}));
     EXPECT_TRUE(c.closedByPeer());
-    EXPECT_NE(
-        server->awaitLog({"close unexpected ObjRtrv (72), it must be the only verb of its transaction"}), "");
+    EXPECT_NE(server->awaitLog({"close unexpected ObjRtrv (72), it must be the only verb of its transaction"}), "");
 }
 
-TEST_F(RestoreVerbs, VerbLogNamesTheRestoreVerbsFields) {
+TEST_F(RestoreVerbs, VerbLogNamesTheRestoreVerbsFields)
+{
     start("", {{"/d/", "a", 1, std::string("\0aaa", 4)}});
     Conn c(server->port());
     signOnNode(c);
@@ -515,8 +501,8 @@ TEST_F(RestoreVerbs, VerbLogNamesTheRestoreVerbsFields) {
          {"in 83 NoQueryRestore 86 node=ALPHA fs=" + std::to_string(fsid) +
               " types=5 owner=\\x18 pit=0000-00-00T00:00:00 skip=0 prompt=2 restart=0 hl=/d/ ll=\\x18 "
               "info=14",
-          "out 143 BackInsNorm 84 fs=" + std::to_string(fsid) +
-              " type=1 hl=/d/ ll=a owner=u mc=DEFAULT id=" + id + " attr=6",
+          "out 143 BackInsNorm 84 fs=" + std::to_string(fsid) + " type=1 hl=/d/ ll=a owner=u mc=DEFAULT id=" + id +
+              " attr=6",
           "out 81 EndObjData 13 id=" + id + " status=0", std::string("out 85 EndNoQueryRestore 5 result=0"),
           "in 72 ObjRtrv 18 repo=11 wait=1 ids=" + id, "out 80 BeginObjData 12 id=" + id})
         EXPECT_NE(server->awaitLog({"S2 " + want}), "") << want << "\n" << server->logText();

@@ -12,7 +12,8 @@ namespace {
 using namespace srvtest;
 
 Bytes qryPending(const std::string &node, bool prompted = false, const std::string &address = "",
-                 const std::string &port = "") {
+                 const std::string &port = "")
+{
     VerbBuilder v(32, 20);
     v.field(4, node);
     if (prompted) {
@@ -23,8 +24,8 @@ Bytes qryPending(const std::string &node, bool prompted = false, const std::stri
 }
 
 // CSStartOp (fixed 19) or CSResults (fixed 25): the schedule name first in the variable area, the node after it.
-Bytes eventVerb(bool report, const std::string &sched, const std::string &node, int32_t result = 0,
-                int okFlag = -1) {
+Bytes eventVerb(bool report, const std::string &sched, const std::string &node, int32_t result = 0, int okFlag = -1)
+{
     size_t fixed = report ? 25 : 19;
     Bytes b(fixed, 0);
     b[2] = report ? 35 : 34;
@@ -48,7 +49,8 @@ Bytes eventVerb(bool report, const std::string &sched, const std::string &node, 
 Bytes qrySchedules(const std::string &node) { return VerbBuilder(36, 8).field(4, node).done(); }
 
 // The text of an answer's variable field whose pair sits at pairAt, the variable area starting at fixedLen.
-std::string text(const Bytes &v, size_t fixedLen, size_t pairAt) {
+std::string text(const Bytes &v, size_t fixedLen, size_t pairAt)
+{
     size_t off = get16(v, pairAt), len = get16(v, pairAt + 2);
     EXPECT_LE(fixedLen + off + len, v.size());
     if (fixedLen + off + len > v.size()) return "";
@@ -67,8 +69,9 @@ const char *kSchedules =
 
 // A listening socket on 127.0.0.1 that stands in for the client's prompted-mode listener.
 class Listener {
-  public:
-    Listener() {
+public:
+    Listener()
+    {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -81,12 +84,14 @@ class Listener {
         }
         port_ = ntohs(a.sin_port);
     }
-    ~Listener() {
+    ~Listener()
+    {
         if (fd_ >= 0) close(fd_);
     }
     unsigned port() const { return port_; }
     // The next connection's first verb, read within the time-out; empty when none came.
-    Bytes contactVerb(int timeoutMs = kTimeoutMs) {
+    Bytes contactVerb(int timeoutMs = kTimeoutMs)
+    {
         pollfd p{fd_, POLLIN, 0};
         if (fd_ < 0 || poll(&p, 1, timeoutMs) != 1) return {};
         int c = accept(fd_, nullptr, nullptr);
@@ -104,13 +109,13 @@ class Listener {
         return v;
     }
 
-  private:
+private:
     int fd_ = -1;
     unsigned port_ = 0;
 };
 
 class SchedVerbs : public ::testing::Test {
-  protected:
+protected:
     vrktest::TempDir tmp;
     std::string state = tmp.file("state");
     Server srv{state};
@@ -118,20 +123,21 @@ class SchedVerbs : public ::testing::Test {
     bool started = false;
 
     void SetUp() override { ASSERT_TRUE(tmp.ok()); }
-    void TearDown() override {
+    void TearDown() override
+    {
         conn.reset();
-        if (started) {
-            EXPECT_TRUE(srv.stop());
-        }
+        if (started) { EXPECT_TRUE(srv.stop()); }
     }
-    void startSignedOn(const std::string &init) {
+    void startSignedOn(const std::string &init)
+    {
         ASSERT_TRUE(started = srv.start(std::string(kInit) + init)) << srv.errors();
         conn = std::make_unique<Conn>(srv.port());
         signOnNode(*conn);
     }
 };
 
-TEST_F(SchedVerbs, PendingAnswerLayout) {
+TEST_F(SchedVerbs, PendingAnswerLayout)
+{
     startSignedOn(kSchedules);
     ASSERT_TRUE(conn->send(qryPending("ALPHA")));
     Bytes a = conn->verb();
@@ -177,7 +183,8 @@ TEST_F(SchedVerbs, PendingAnswerLayout) {
     EXPECT_NE(srv.awaitLog({"in 35 CSResults", "sched=DAILY node=ALPHA", "ok=0 result=12"}), "") << srv.logText();
 }
 
-TEST_F(SchedVerbs, ScheduleListLayout) {
+TEST_F(SchedVerbs, ScheduleListLayout)
+{
     startSignedOn(std::string(kSchedules) + "REGISTER NODE beta pw\n");
     conn->send(beginTxn());
     conn->send(qrySchedules("ALPHA"));
@@ -216,20 +223,23 @@ TEST_F(SchedVerbs, ScheduleListLayout) {
     EXPECT_EQ(b.verb(), endTxn(2, 2));
 }
 
-TEST_F(SchedVerbs, RefusedVerbs) {
+TEST_F(SchedVerbs, RefusedVerbs)
+{
     struct Case {
         const char *what;
         std::vector<Bytes> verbs;
         const char *reason; // start of the session's close reason
     } cases[] = {
         {"a query naming another node", {qryPending("BETA")}, "unexpected CSQryPending"},
-        {"a polling query with a listener port", {VerbBuilder(32, 20).field(4, "ALPHA").field(16, "1501").done()},
+        {"a polling query with a listener port",
+         {VerbBuilder(32, 20).field(4, "ALPHA").field(16, "1501").done()},
          "malformed verb"},
         {"a prompted query without a port", {qryPending("ALPHA", true, "127.0.0.1", "")}, "malformed verb"},
         {"a mode word of 2", {VerbBuilder(32, 20).u8(11, 2).field(4, "ALPHA").done()}, "malformed verb"},
         {"the schedule list outside a transaction", {qrySchedules("ALPHA")}, "unexpected CSQrySchedules"},
         {"a start inside a transaction", {beginTxn(), eventVerb(false, "DAILY", "ALPHA")}, "unexpected CSStartOp"},
-        {"a report whose success flag does not fit its result", {eventVerb(true, "DAILY", "ALPHA", 3, 1)},
+        {"a report whose success flag does not fit its result",
+         {eventVerb(true, "DAILY", "ALPHA", 3, 1)},
          "malformed verb"},
         {"a schedule name of 31 characters", {eventVerb(false, std::string(31, 'S'), "ALPHA")}, "malformed verb"},
     };
@@ -246,7 +256,8 @@ TEST_F(SchedVerbs, RefusedVerbs) {
     }
 }
 
-TEST_F(SchedVerbs, ContactOfAPromptedListener) {
+TEST_F(SchedVerbs, ContactOfAPromptedListener)
+{
     Listener listener;
     ASSERT_NE(listener.port(), 0u);
     // Armed before the node has told its listener: the contact follows its next prompted query.
@@ -274,7 +285,8 @@ TEST_F(SchedVerbs, ContactOfAPromptedListener) {
     EXPECT_FALSE(listener.contactVerb().empty());
 }
 
-TEST_F(SchedVerbs, DefinitionCommands) {
+TEST_F(SchedVerbs, DefinitionCommands)
+{
     ASSERT_TRUE(started = srv.start(std::string(kInit) + kSchedules)) << srv.errors();
     Conn admin(srv.port());
     signOnAdmin(admin);

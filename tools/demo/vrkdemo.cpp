@@ -46,8 +46,8 @@ constexpr uint8_t kCompressed = 1;
 // One object of the sample tree: its name in the file space and its attributes as the file system layer
 // read them.
 struct TreeObject {
-    std::string hl;     // directory inside the file space: "" or "/dir/sub"
-    std::string ll;     // "/name"
+    std::string hl; // directory inside the file space: "" or "/dir/sub"
+    std::string ll; // "/name"
     Attrib attr;
     bool plain = false;   // compression made it larger: it is sent as it is
     bool stored = false;  // a backup copy of it was committed
@@ -200,10 +200,8 @@ int scanDirectory(PolicyObject *policy, const std::string &root, const std::stri
     int rc = fioGetDirEntries2(policy, pool, pool, spec, &dirs, &objs, PB_OP_BACKUP_SEL, 1, 1, 1, nullptr);
     fmDeleteFileSpec(spec);
     for (const fioDirEntry_t *e = objs; rc == 0 && e; e = e->next) {
-        if (pbIsConsideredExcluded(&e->attr, PB_OP_BACKUP_SEL))
-            printf("  excluded %s/%s\n", hl.c_str(), e->name);
-        else
-            objects.push_back({hl, std::string("/") + e->name, e->attr});
+        if (pbIsConsideredExcluded(&e->attr, PB_OP_BACKUP_SEL)) printf("  excluded %s/%s\n", hl.c_str(), e->name);
+        else objects.push_back({hl, std::string("/") + e->name, e->attr});
     }
     for (const fioDirEntry_t *e = dirs; rc == 0 && e; e = e->next) {
         objects.push_back({hl, std::string("/") + e->name, e->attr});
@@ -267,8 +265,8 @@ fileSpec_t *objectSpec(const char *root, uint32_t fsID, const TreeObject &object
 // files are sent compressed, but for those marked plain. -> 0 when the server committed, 155 when a compressed
 // file grew after part of it was sent (the transaction is aborted and the file marked plain, to send the
 // transaction again), or a code.
-int backUpTransaction(Sess_o *sess, const char *root, uint32_t fsID, std::vector<TreeObject> &objects,
-                      size_t first, size_t end, bool compress, vrConfirmSettings_t *confirm, idObject_t *ids)
+int backUpTransaction(Sess_o *sess, const char *root, uint32_t fsID, std::vector<TreeObject> &objects, size_t first,
+                      size_t end, bool compress, vrConfirmSettings_t *confirm, idObject_t *ids)
 {
     vrInitNumberOfConfirmsDone(confirm);
     vrStartTxnConfirmTimer(confirm);
@@ -390,8 +388,8 @@ int queryBack(Sess_o *sess, const char *root, uint32_t fsID, std::vector<TreeObj
             ++strays;
             continue;
         }
-        const bool same =
-            fioCmpAttribs(&local->attr, &stored) == ATTRIBS_EQUAL && same64(local->attr.size, stored.size);
+        const bool same = fioCmpAttribs(&local->attr, &stored) == ATTRIBS_EQUAL &&
+                          same64(local->attr.size, stored.size);
         printf("  copy %-5s %-24s %-8s %10s bytes, %s\n", kindName(stored), (local->hl + local->ll).c_str(),
                className(stored), sizeText(stored.size).c_str(), same ? "attributes match" : "ATTRIBUTES DIFFER");
         local->queried = true;

@@ -26,19 +26,19 @@ struct Picture {
 
 // The records in the order the program ships them.
 constexpr Picture pictures[] = {
-    {"selecta", 12}, {"selectp", 12},  {"password", 32}, {"passold", 32},  {"selectf", 12},  {"selectn", 12},
-    {"bkup", 40},    {"bkupp", 40},    {"bkupx", 40},    {"rest", 40},     {"restp", 40},    {"restx", 40},
-    {"arch", 40},    {"archp", 40},    {"archx", 40},    {"ret", 40},      {"retp", 40},     {"retx", 40},
-    {"start", 40},   {"startp", 40},   {"qumsplsh", 0},  {"option32", 32}, {"filedel", 32},  {"inact12", 12},
-    {"bkarch", 48},  {"rdest", 32},    {"uview32", 32},  {"plcyinf", 32},  {"info32", 32},   {"search", 32},
-    {"alist", 32},   {"coninfo", 32},  {"prompt", 32},   {"rrest", 32},    {"descrip", 12},  {"drive", 12},
-    {"file", 12},    {"machine", 12},  {"network", 12},  {"descrp32", 32}, {"drive32", 32},  {"file32", 32},
-    {"machin32", 32}, {"netwrk32", 32}, {"fexist", 32},  {"tbinfo", 24},   {"tbmagnif", 24}, {"tbsel", 24},
-    {"tbdesel", 24}, {"tbactiv", 24},  {"tbinact", 24},  {"qumfold1", 12}, {"qumfold2", 12}, {"qumfld32", 32},
-    {"archive", 40}, {"backup", 40},   {"retriev", 40},  {"restore", 40},  {"startup", 40},  {"archivex", 40},
-    {"backupx", 40}, {"retrievx", 40}, {"restorex", 40}, {"startupx", 40}, {"lightneu", 32}, {"lightrcv", 32},
-    {"lightsnd", 32}, {"activ24", 24}, {"point24", 24},  {"point32", 32},  {"option24", 24}, {"inact24", 24},
-    {"rest24", 24},  {"arch24", 24},   {"adel24", 24},   {"bkup24", 24},   {"est24", 24},    {"ret24", 24},
+    {"selecta", 12},  {"selectp", 12},  {"password", 32}, {"passold", 32},  {"selectf", 12},  {"selectn", 12},
+    {"bkup", 40},     {"bkupp", 40},    {"bkupx", 40},    {"rest", 40},     {"restp", 40},    {"restx", 40},
+    {"arch", 40},     {"archp", 40},    {"archx", 40},    {"ret", 40},      {"retp", 40},     {"retx", 40},
+    {"start", 40},    {"startp", 40},   {"qumsplsh", 0},  {"option32", 32}, {"filedel", 32},  {"inact12", 12},
+    {"bkarch", 48},   {"rdest", 32},    {"uview32", 32},  {"plcyinf", 32},  {"info32", 32},   {"search", 32},
+    {"alist", 32},    {"coninfo", 32},  {"prompt", 32},   {"rrest", 32},    {"descrip", 12},  {"drive", 12},
+    {"file", 12},     {"machine", 12},  {"network", 12},  {"descrp32", 32}, {"drive32", 32},  {"file32", 32},
+    {"machin32", 32}, {"netwrk32", 32}, {"fexist", 32},   {"tbinfo", 24},   {"tbmagnif", 24}, {"tbsel", 24},
+    {"tbdesel", 24},  {"tbactiv", 24},  {"tbinact", 24},  {"qumfold1", 12}, {"qumfold2", 12}, {"qumfld32", 32},
+    {"archive", 40},  {"backup", 40},   {"retriev", 40},  {"restore", 40},  {"startup", 40},  {"archivex", 40},
+    {"backupx", 40},  {"retrievx", 40}, {"restorex", 40}, {"startupx", 40}, {"lightneu", 32}, {"lightrcv", 32},
+    {"lightsnd", 32}, {"activ24", 24},  {"point24", 24},  {"point32", 32},  {"option24", 24}, {"inact24", 24},
+    {"rest24", 24},   {"arch24", 24},   {"adel24", 24},   {"bkup24", 24},   {"est24", 24},    {"ret24", 24},
     {"filton24", 24}, {"fltoff24", 24},
 };
 
@@ -56,7 +56,8 @@ bool startsWith(const char *name, const char *prefix) { return strncmp(name, pre
 unsigned char familyColour(const char *name)
 {
     size_t len = strlen(name);
-    if (startsWith(name, "inact") || startsWith(name, "tbinact") || (len > 4 && name[len - 1] == 'x' && !strchr(name, '2')))
+    if (startsWith(name, "inact") || startsWith(name, "tbinact") ||
+        (len > 4 && name[len - 1] == 'x' && !strchr(name, '2')))
         return 12;
     if (startsWith(name, "bk") || startsWith(name, "backup")) return 6;
     if (startsWith(name, "rest") || startsWith(name, "rrest")) return 5;
@@ -83,10 +84,8 @@ std::vector<unsigned char> draw(const char *name, int w, int h)
             }
             bool inside = x >= inset && y >= inset && x < w - inset && y < h - inset;
             bool edge = inside && (x == inset || y == inset || x == w - inset - 1 || y == h - inset - 1);
-            if (edge)
-                p = 2;
-            else if (inside)
-                p = pressed && (x + y) % 2 ? 3 : body;
+            if (edge) p = 2;
+            else if (inside) p = pressed && (x + y) % 2 ? 3 : body;
             if (inside && !edge && x - inset == y - inset) // a diagonal stroke so that the symbols differ in shape
                 p = 1;
         }
@@ -104,8 +103,7 @@ bool append(const Picture &pic)
     std::vector<unsigned char> px = draw(pic.name, w, h);
     payload.insert(payload.end(), px.begin(), px.end());
     IconLibrary *lib = IconLibrary::IconLibWriteOpen(pic.name, 77002);
-    if (!lib)
-        return false;
+    if (!lib) return false;
     int n = static_cast<int>(payload.size());
     bool ok = lib->IconLibWriteWrite(payload.data(), n) == n;
     IconLibrary::IconLibWriteClose(lib);
@@ -129,11 +127,9 @@ int main(int argc, char **argv)
         return 1;
     }
     bool ok = IconLibrary::IconLibCreate();
-    for (const Picture &pic : pictures)
-        ok = ok && append(pic);
+    for (const Picture &pic : pictures) ok = ok && append(pic);
     ok = ok && IconLibrary::IconLibCreateCFile(output.c_str());
-    if (!ok)
-        fprintf(stderr, "vrkiconart: %s\n", IconLibrary::IconLibErrorText(IconLibrary::IconLibLastError()));
+    if (!ok) fprintf(stderr, "vrkiconart: %s\n", IconLibrary::IconLibErrorText(IconLibrary::IconLibLastError()));
     unlink(kIconLibFile);
     rmdir(scratch);
     return ok ? 0 : 1;

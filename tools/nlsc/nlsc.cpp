@@ -26,23 +26,23 @@
 namespace {
 
 constexpr size_t kRecord = 64;
-constexpr size_t kMaxText = 3500;      // the message layer formats into 3584 bytes, prefix included
+constexpr size_t kMaxText = 3500; // the message layer formats into 3584 bytes, prefix included
 constexpr unsigned kMaxInserts = 15;
 
 struct Message {
     unsigned number = 0;
     unsigned severity = 0;
     std::string answers;
-    std::string text;     // as stored: printf form or ordered form
+    std::string text; // as stored: printf form or ordered form
     int line = 0;
 };
 
 struct Conversion {
-    size_t start = 0, end = 0;   // [start, end) in the text, the '%' included
-    unsigned argument = 0;       // 1-based argument number, 0 when none was given
-    unsigned stars = 0;          // '*' fields: leading integers
-    char kind = 0;               // conversion letter
-    std::string format;          // the conversion without its argument number
+    size_t start = 0, end = 0; // [start, end) in the text, the '%' included
+    unsigned argument = 0;     // 1-based argument number, 0 when none was given
+    unsigned stars = 0;        // '*' fields: leading integers
+    char kind = 0;             // conversion letter
+    std::string format;        // the conversion without its argument number
 };
 
 std::string sourceName;
@@ -117,7 +117,7 @@ std::string unescape(const std::string &s, int line)
         case 'n': out += '\n'; break;
         case 't': out += '\t'; break;
         case '\\': out += '\\'; break;
-        case 's': out += ' '; break;    // a blank that must not be trimmed
+        case 's': out += ' '; break; // a blank that must not be trimmed
         default: fail(line, std::string("unknown escape \\") + s[i]);
         }
     }
@@ -239,8 +239,9 @@ void parseSource(std::istream &in, std::map<unsigned, Message> &messages, int co
         size_t b = rest.find_first_not_of(" \t");
         m.text = b == std::string::npos ? std::string() : unescape(rest.substr(b), line);
         auto [it, fresh] = messages.emplace(m.number, m);
-        if (!fresh) fail(line, "message " + std::to_string(m.number) + " given twice (first at line " +
-                                   std::to_string(it->second.line) + ")");
+        if (!fresh)
+            fail(line, "message " + std::to_string(m.number) + " given twice (first at line " +
+                           std::to_string(it->second.line) + ")");
         last = &it->second;
     }
 }

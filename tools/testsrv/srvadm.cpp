@@ -20,62 +20,59 @@ constexpr size_t kValueHeaderLen = 6;
 constexpr size_t kConsoleFixed = 52; // the type byte included
 constexpr unsigned kConfirmResult = 1;
 
-void put16(std::vector<unsigned char> &b, unsigned v) {
+void put16(std::vector<unsigned char> &b, unsigned v)
+{
     b.push_back(static_cast<unsigned char>(v >> 8));
     b.push_back(static_cast<unsigned char>(v));
 }
 
-std::string inCodePage(const std::string &text, uint8_t codePage) {
+std::string inCodePage(const std::string &text, uint8_t codePage)
+{
     std::string t = text.substr(0, 0xFFFF);
     toServerCodePage(codePage, reinterpret_cast<unsigned char *>(t.data()), t.size());
     return t;
 }
 
 // The first word of a command, upper-cased.
-std::string firstWord(const std::string &text, Words &words) {
+std::string firstWord(const std::string &text, Words &words)
+{
     std::string why;
-    if (!splitWords(text, words, why) || words.empty())
-        return "";
+    if (!splitWords(text, words, why) || words.empty()) return "";
     return upper(words[0]);
 }
 
 // A line of the answer as a text record carries it: its own tildes escaped, a tilde ending it.
-std::string answerLine(const std::string &line) {
+std::string answerLine(const std::string &line)
+{
     std::string out;
     for (char c : line) {
-        if (c == '~')
-            out += '\\';
+        if (c == '~') out += '\\';
         out += c;
     }
     return out + "~";
 }
 
-CmdResult withRecords(AdmStream &s, uint32_t count, std::string line = "") {
+CmdResult withRecords(AdmStream &s, uint32_t count, std::string line = "")
+{
     CmdResult r;
     r.records = s.bytes();
     r.count = count;
-    if (!line.empty())
-        r.lines.push_back(std::move(line));
+    if (!line.empty()) r.lines.push_back(std::move(line));
     return r;
 }
 
-std::string yesNo(bool b) {
-    return b ? "Yes" : "No";
-}
+std::string yesNo(bool b) { return b ? "Yes" : "No"; }
 
-CmdResult queryAccounts(Db &db, bool nodes, const Words &args) {
-    if (args.size() > 1)
-        return syntax(std::string("usage: QUERY ") + (nodes ? "NODE" : "ADMIN") + " [name]");
+CmdResult queryAccounts(Db &db, bool nodes, const Words &args)
+{
+    if (args.size() > 1) return syntax(std::string("usage: QUERY ") + (nodes ? "NODE" : "ADMIN") + " [name]");
     std::string sql = nodes ? "SELECT name, domain, contact, registered, pass_set FROM nodes"
                             : "SELECT name, '', '', registered, pass_set FROM admins";
-    if (!args.empty())
-        sql += " WHERE name = ?1";
+    if (!args.empty()) sql += " WHERE name = ?1";
     sql += " ORDER BY name";
     Stmt st(db.raw(), sql.c_str());
-    if (!st.ok())
-        return failed(st.error());
-    if (!args.empty())
-        st.text(1, upper(args[0]));
+    if (!st.ok()) return failed(st.error());
+    if (!args.empty()) st.text(1, upper(args[0]));
     std::vector<std::vector<AdmValue>> rows;
     while (st.step() == SQLITE_ROW) {
         std::vector<AdmValue> row{AdmValue::str(st.colText(0))};
@@ -87,8 +84,7 @@ CmdResult queryAccounts(Db &db, bool nodes, const Words &args) {
         row.push_back(AdmValue::str(yesNo(st.colNum(4) == 0)));
         rows.push_back(std::move(row));
     }
-    if (rows.empty())
-        return failed(std::string("no ") + (nodes ? "node" : "administrator") + " matches");
+    if (rows.empty()) return failed(std::string("no ") + (nodes ? "node" : "administrator") + " matches");
     std::vector<AdmColumn> columns;
     if (nodes)
         columns = {{"Node Name", 20, avString},
@@ -97,27 +93,26 @@ CmdResult queryAccounts(Db &db, bool nodes, const Words &args) {
                    {"Registered", 19, avDateTime},
                    {"Password Expired", 8, avString}};
     else
-        columns = {{"Administrator Name", 20, avString},
-                   {"Registered", 19, avDateTime},
-                   {"Password Expired", 8, avString}};
+        columns = {
+            {"Administrator Name", 20, avString}, {"Registered", 19, avDateTime}, {"Password Expired", 8, avString}};
     AdmStream s(ServerSettings::load(db).codePage);
     s.table("", columns, rows);
     return withRecords(s, static_cast<uint32_t>(rows.size()));
 }
 
 // A table with one value of every type in each of two rows, the same at every call.
-void valuesTable(AdmStream &s) {
+void valuesTable(AdmStream &s)
+{
     std::vector<AdmColumn> columns = {
-        {"String", 12, avString},      {"Unsigned", 13, avUnsigned}, {"Signed", 6, avSigned},
-        {"Decimal", 9, avDecimal},     {"Date", 10, avDate},         {"Time", 8, avTime},
+        {"String", 12, avString},          {"Unsigned", 13, avUnsigned},  {"Signed", 6, avSigned},
+        {"Decimal", 9, avDecimal},         {"Date", 10, avDate},          {"Time", 8, avTime},
         {"Date and Time", 19, avDateTime}, {"Aggregate", 9, avAggregate}, {"Empty", 5, avEmpty},
     };
     std::vector<std::vector<AdmValue>> rows = {
         {AdmValue::str("alpha beta"), AdmValue::unsignedNumber(4294967295u), AdmValue::signedNumber(-5),
          AdmValue::decimal("2.5", 1), AdmValue::date(avDate, 2024, 2, 29, 13, 45, 7),
          AdmValue::date(avTime, 2024, 2, 29, 13, 45, 7), AdmValue::date(avDateTime, 2024, 2, 29, 13, 45, 7),
-         AdmValue::aggregate({AdmValue::str("a"), AdmValue::str("b"), AdmValue::unsignedNumber(7)}),
-         AdmValue::empty()},
+         AdmValue::aggregate({AdmValue::str("a"), AdmValue::str("b"), AdmValue::unsignedNumber(7)}), AdmValue::empty()},
         {AdmValue::str(""), AdmValue::unsignedNumber(0), AdmValue::signedNumber(2147483647),
          AdmValue::decimal("-0.5", 0), AdmValue::date(avDate, 1999, 12, 31, 23, 59, 58),
          AdmValue::date(avTime, 1999, 12, 31, 23, 59, 58), AdmValue::date(avDateTime, 1999, 12, 31, 23, 59, 58),
@@ -126,7 +121,8 @@ void valuesTable(AdmStream &s) {
     s.table("Values of every type", columns, rows);
 }
 
-CmdResult echo(Db &db, const Words &args) {
+CmdResult echo(Db &db, const Words &args)
+{
     AdmStream s(ServerSettings::load(db).codePage);
     std::string kind = args.empty() ? "" : upper(args[0]);
     unsigned long n;
@@ -137,8 +133,8 @@ CmdResult echo(Db &db, const Words &args) {
     if (kind == "ROWS" && args.size() == 2 && number(args[1], 0, 100000, n)) {
         std::vector<std::vector<AdmValue>> rows;
         for (unsigned long i = 1; i <= n; ++i)
-            rows.push_back({AdmValue::unsignedNumber(static_cast<uint32_t>(i)),
-                            AdmValue::str("row " + std::to_string(i))});
+            rows.push_back(
+                {AdmValue::unsignedNumber(static_cast<uint32_t>(i)), AdmValue::str("row " + std::to_string(i))});
         s.table("", {{"Number", 6, avUnsigned}, {"Text", 20, avString}}, rows);
         return withRecords(s, static_cast<uint32_t>(n));
     }
@@ -150,8 +146,7 @@ CmdResult echo(Db &db, const Words &args) {
         if (kind == "PREFIXED") {
             s.prefixed(args[1]);
         } else {
-            if (kind == "JUNK")
-                s.raw({0, 6}); // bytes that are no record type
+            if (kind == "JUNK") s.raw({0, 6}); // bytes that are no record type
             s.text(kind == "TERMINAL" ? 4 : 1, args[1]);
         }
         return withRecords(s, 0);
@@ -160,33 +155,29 @@ CmdResult echo(Db &db, const Words &args) {
                   "ECHO ROWS n");
 }
 
-CmdResult removeNode(Db &db, const Words &args) {
-    if (args.size() != 1)
-        return syntax("usage: REMOVE NODE name");
+CmdResult removeNode(Db &db, const Words &args)
+{
+    if (args.size() != 1) return syntax("usage: REMOVE NODE name");
     std::string name = upper(args[0]);
     Stmt st(db.raw(), "DELETE FROM nodes WHERE name = ?1 AND NOT EXISTS "
                       "(SELECT 1 FROM filespaces WHERE node = ?1)");
-    if (!st.ok())
-        return failed(st.error());
+    if (!st.ok()) return failed(st.error());
     st.text(1, name);
-    if (st.step() != SQLITE_DONE)
-        return failed(st.error());
-    if (sqlite3_changes(db.raw()) != 1)
-        return failed("node " + name + " is not registered or still has file spaces");
+    if (st.step() != SQLITE_DONE) return failed(st.error());
+    if (sqlite3_changes(db.raw()) != 1) return failed("node " + name + " is not registered or still has file spaces");
     return ok("Node " + name + " removed.");
 }
 
-CmdResult board(Faults &faults, bool mount, const Words &args, bool endEntry) {
+CmdResult board(Faults &faults, bool mount, const Words &args, bool endEntry)
+{
     Faults::BoardEntry e;
     e.mount = mount;
     e.end = endEntry;
     unsigned long n = 0;
     if (endEntry) {
-        if (!args.empty())
-            return syntax(mount ? "usage: MOUNT END" : "usage: CONSOLE END");
+        if (!args.empty()) return syntax(mount ? "usage: MOUNT END" : "usage: CONSOLE END");
     } else if (mount) {
-        if (args.size() != 1)
-            return syntax("usage: MOUNT REQUEST text");
+        if (args.size() != 1) return syntax("usage: MOUNT REQUEST text");
         e.text = args[0];
     } else {
         if (args.size() != 3 || !number(args[0], 0, 4294967295ul, n))
@@ -202,14 +193,16 @@ CmdResult board(Faults &faults, bool mount, const Words &args, bool endEntry) {
 
 } // namespace
 
-AdmValue AdmValue::str(const std::string &text) {
+AdmValue AdmValue::str(const std::string &text)
+{
     AdmValue v;
     v.type = avString;
     v.data = text;
     return v;
 }
 
-AdmValue AdmValue::unsignedNumber(uint32_t value) {
+AdmValue AdmValue::unsignedNumber(uint32_t value)
+{
     AdmValue v;
     v.type = avUnsigned;
     v.data.resize(4);
@@ -217,13 +210,15 @@ AdmValue AdmValue::unsignedNumber(uint32_t value) {
     return v;
 }
 
-AdmValue AdmValue::signedNumber(int32_t value) {
+AdmValue AdmValue::signedNumber(int32_t value)
+{
     AdmValue v = unsignedNumber(static_cast<uint32_t>(value));
     v.type = avSigned;
     return v;
 }
 
-AdmValue AdmValue::decimal(const std::string &text, uint8_t places) {
+AdmValue AdmValue::decimal(const std::string &text, uint8_t places)
+{
     AdmValue v;
     v.type = avDecimal;
     v.places = places;
@@ -231,7 +226,8 @@ AdmValue AdmValue::decimal(const std::string &text, uint8_t places) {
     return v;
 }
 
-AdmValue AdmValue::date(uint8_t type, int64_t unixSeconds) {
+AdmValue AdmValue::date(uint8_t type, int64_t unixSeconds)
+{
     AdmValue v;
     v.type = type;
     v.data.resize(7);
@@ -240,7 +236,8 @@ AdmValue AdmValue::date(uint8_t type, int64_t unixSeconds) {
 }
 
 AdmValue AdmValue::date(uint8_t type, unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
-                        unsigned second) {
+                        unsigned second)
+{
     AdmValue v;
     v.type = type;
     v.data.resize(7);
@@ -254,35 +251,38 @@ AdmValue AdmValue::date(uint8_t type, unsigned year, unsigned month, unsigned da
     return v;
 }
 
-AdmValue AdmValue::empty() {
-    return AdmValue{};
-}
+AdmValue AdmValue::empty() { return AdmValue{}; }
 
-AdmValue AdmValue::aggregate(std::vector<AdmValue> members) {
+AdmValue AdmValue::aggregate(std::vector<AdmValue> members)
+{
     AdmValue v;
     v.type = avAggregate;
     v.members = std::move(members);
     return v;
 }
 
-void AdmStream::putText(const std::string &text) {
+void AdmStream::putText(const std::string &text)
+{
     std::string t = inCodePage(text, codePage_);
     put16(bytes_, static_cast<unsigned>(t.size()));
     bytes_.insert(bytes_.end(), t.begin(), t.end());
 }
 
-void AdmStream::text(uint8_t recordType, const std::string &text) {
+void AdmStream::text(uint8_t recordType, const std::string &text)
+{
     bytes_.push_back(recordType);
     putText(text);
 }
 
-void AdmStream::prefixed(const std::string &text) {
+void AdmStream::prefixed(const std::string &text)
+{
     bytes_.push_back(3);
     bytes_.insert(bytes_.end(), 10, 0);
     putText(text);
 }
 
-void AdmStream::console(uint32_t number, const std::string &origin, const std::string &message) {
+void AdmStream::console(uint32_t number, const std::string &origin, const std::string &message)
+{
     std::string o = inCodePage(origin, codePage_), m = inCodePage(message, codePage_);
     std::vector<unsigned char> fixed(kConsoleFixed, 0);
     fixed[0] = 5;
@@ -297,15 +297,15 @@ void AdmStream::console(uint32_t number, const std::string &origin, const std::s
     bytes_.insert(bytes_.end(), m.begin(), m.end());
 }
 
-void AdmStream::value(const AdmValue &v) {
+void AdmStream::value(const AdmValue &v)
+{
     bytes_.push_back(v.type);
     bytes_.push_back(0);
     bytes_.push_back(0);
     bytes_.push_back(v.places);
     if (v.type == avAggregate) {
         put16(bytes_, 0);
-        for (const AdmValue &m : v.members)
-            value(m);
+        for (const AdmValue &m : v.members) value(m);
         bytes_.insert(bytes_.end(), {avAggregateEnd, 0, 0, 0, 0, 0});
         return;
     }
@@ -315,7 +315,8 @@ void AdmStream::value(const AdmValue &v) {
 }
 
 void AdmStream::table(const std::string &title, const std::vector<AdmColumn> &columns,
-                      const std::vector<std::vector<AdmValue>> &rows) {
+                      const std::vector<std::vector<AdmValue>> &rows)
+{
     bytes_.push_back(2);
     put16(bytes_, static_cast<unsigned>(columns.size()));
     putText(title);
@@ -325,13 +326,13 @@ void AdmStream::table(const std::string &title, const std::vector<AdmColumn> &co
         putText(c.heading);
     }
     for (const std::vector<AdmValue> &row : rows)
-        for (const AdmValue &v : row)
-            value(v);
+        for (const AdmValue &v : row) value(v);
     bytes_.insert(bytes_.end(), kValueHeaderLen, 0);
     bytes_[bytes_.size() - kValueHeaderLen] = avTableEnd;
 }
 
-void AdmStream::end(unsigned result, uint32_t count) {
+void AdmStream::end(unsigned result, uint32_t count)
+{
     bytes_.push_back(0xFF);
     put16(bytes_, result);
     unsigned char c[4];
@@ -339,14 +340,12 @@ void AdmStream::end(unsigned result, uint32_t count) {
     bytes_.insert(bytes_.end(), c, c + 4);
 }
 
-CmdResult runAdminTableCommand(const std::string &keywords, Db &db, Faults &faults, const Words &args) {
+CmdResult runAdminTableCommand(const std::string &keywords, Db &db, Faults &faults, const Words &args)
+{
     unsigned long n;
-    if (keywords == "QUERY NODE" || keywords == "QUERY ADMIN")
-        return queryAccounts(db, keywords == "QUERY NODE", args);
-    if (keywords == "ECHO")
-        return echo(db, args);
-    if (keywords == "REMOVE NODE")
-        return removeNode(db, args);
+    if (keywords == "QUERY NODE" || keywords == "QUERY ADMIN") return queryAccounts(db, keywords == "QUERY NODE", args);
+    if (keywords == "ECHO") return echo(db, args);
+    if (keywords == "REMOVE NODE") return removeNode(db, args);
     if (keywords == "SET RESPONSECHUNK") {
         if (args.size() != 1 || !number(args[0], 1, kDefaultChunk, n))
             return syntax("usage: SET RESPONSECHUNK bytes (1 to 32000)");
@@ -366,7 +365,8 @@ CmdResult runAdminTableCommand(const std::string &keywords, Db &db, Faults &faul
     return syntax("unknown command " + keywords);
 }
 
-AdmAnswer refusedCommand(uint8_t codePage) {
+AdmAnswer refusedCommand(uint8_t codePage)
+{
     AdmStream s(codePage);
     s.text(1, answerLine("command refused: the session is not signed on as an administrator"));
     s.end(kCmdFailed, 0);
@@ -375,7 +375,8 @@ AdmAnswer refusedCommand(uint8_t codePage) {
     return answer;
 }
 
-AdmAnswer runAdminCommand(const AdmRequest &request, Db &db, Faults &faults, AdmUnit &unit) {
+AdmAnswer runAdminCommand(const AdmRequest &request, Db &db, Faults &faults, AdmUnit &unit)
+{
     AdmAnswer answer;
     AdmStream s(request.codePage);
     Words words;
@@ -412,20 +413,18 @@ AdmAnswer runAdminCommand(const AdmRequest &request, Db &db, Faults &faults, Adm
         }
     }
     s.raw(r.records);
-    for (const std::string &line : r.lines)
-        s.text(1, answerLine(line));
+    for (const std::string &line : r.lines) s.text(1, answerLine(line));
     s.end(static_cast<unsigned>(r.rc), r.count);
     answer.stream = s.bytes();
     return answer;
 }
 
-std::vector<std::vector<unsigned char>> admPayloads(const std::vector<unsigned char> &stream, size_t chunk,
-                                                    bool gaps) {
+std::vector<std::vector<unsigned char>> admPayloads(const std::vector<unsigned char> &stream, size_t chunk, bool gaps)
+{
     std::vector<std::vector<unsigned char>> out;
     chunk = std::clamp<size_t>(chunk, 1, kDefaultChunk);
     for (size_t at = 0; at < stream.size(); at += chunk) {
-        if (gaps && !out.empty())
-            out.emplace_back();
+        if (gaps && !out.empty()) out.emplace_back();
         size_t n = std::min(chunk, stream.size() - at);
         out.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(at),
                          stream.begin() + static_cast<std::ptrdiff_t>(at + n));
@@ -433,15 +432,15 @@ std::vector<std::vector<unsigned char>> admPayloads(const std::vector<unsigned c
     return out;
 }
 
-size_t admChunk(Db &db) {
+size_t admChunk(Db &db)
+{
     return static_cast<size_t>(std::stoul(db.setting("responsechunk", std::to_string(kDefaultChunk))));
 }
 
-bool admGaps(Db &db) {
-    return db.setting("responsegaps", "0") == "1";
-}
+bool admGaps(Db &db) { return db.setting("responsegaps", "0") == "1"; }
 
-BoardCursor boardStart(Faults &faults, bool mount) {
+BoardCursor boardStart(Faults &faults, bool mount)
+{
     std::lock_guard<std::mutex> lock(faults.mutex);
     BoardCursor c;
     c.mount = mount;
@@ -449,13 +448,13 @@ BoardCursor boardStart(Faults &faults, bool mount) {
     return c;
 }
 
-bool boardTake(Faults &faults, BoardCursor &cursor, uint8_t codePage, std::vector<unsigned char> &stream) {
+bool boardTake(Faults &faults, BoardCursor &cursor, uint8_t codePage, std::vector<unsigned char> &stream)
+{
     std::lock_guard<std::mutex> lock(faults.mutex);
     AdmStream s(codePage);
     for (; cursor.next < faults.board.size() && !cursor.ended; ++cursor.next) {
         const Faults::BoardEntry &e = faults.board[cursor.next];
-        if (e.mount != cursor.mount)
-            continue;
+        if (e.mount != cursor.mount) continue;
         if (e.end) {
             s.end(0, 0);
             cursor.ended = true;

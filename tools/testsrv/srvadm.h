@@ -15,8 +15,17 @@ class Db;
 
 // Value types of a table row.
 enum : uint8_t {
-    avAggregate = 0, avString = 1, avUnsigned = 2, avSigned = 3, avDecimal = 4, avDate = 10, avTime = 11,
-    avDateTime = 12, avEmpty = 253, avAggregateEnd = 254, avTableEnd = 255,
+    avAggregate = 0,
+    avString = 1,
+    avUnsigned = 2,
+    avSigned = 3,
+    avDecimal = 4,
+    avDate = 10,
+    avTime = 11,
+    avDateTime = 12,
+    avEmpty = 253,
+    avAggregateEnd = 254,
+    avTableEnd = 255,
 };
 
 // One typed value: its header {type, 2 unused bytes, decimal places, u16 length} and data; an aggregate holds
@@ -46,7 +55,7 @@ struct AdmColumn {
 
 // The records of one answer, texts converted to the server's code page.
 class AdmStream {
-  public:
+public:
     explicit AdmStream(uint8_t codePage) : codePage_(codePage) {}
     void text(uint8_t recordType, const std::string &text); // 1 text, 4 terminal text
     void prefixed(const std::string &text);
@@ -57,7 +66,7 @@ class AdmStream {
     void end(unsigned result, uint32_t count);
     const std::vector<unsigned char> &bytes() const { return bytes_; }
 
-  private:
+private:
     void putText(const std::string &text);
     void value(const AdmValue &v);
     uint8_t codePage_;
@@ -67,7 +76,7 @@ class AdmStream {
 // What an administrator session knows of the command it runs.
 struct AdmRequest {
     std::string text;
-    bool commit = true;  // the command's work is committed when it completes
+    bool commit = true;   // the command's work is committed when it completes
     bool confirm = false; // the server may ask for confirmation
     uint8_t codePage = 21;
 };
@@ -109,8 +118,7 @@ bool boardTake(Faults &faults, BoardCursor &cursor, uint8_t codePage, std::vecto
 
 // The answer split into AdmCmdResp payloads of at most chunk bytes each; with gaps an empty payload goes
 // between every two.
-std::vector<std::vector<unsigned char>> admPayloads(const std::vector<unsigned char> &stream, size_t chunk,
-                                                    bool gaps);
+std::vector<std::vector<unsigned char>> admPayloads(const std::vector<unsigned char> &stream, size_t chunk, bool gaps);
 // The payload size and gaps setting of the server (SET RESPONSECHUNK, SET RESPONSEGAPS).
 size_t admChunk(Db &db);
 bool admGaps(Db &db);

@@ -15,26 +15,26 @@ constexpr unsigned char kChainStart[8] = {'Q', 'J', '7', 'R', 'X', '2', 'M', 'W'
 
 } // namespace
 
-void wipeBytes(void *p, size_t n) {
+void wipeBytes(void *p, size_t n)
+{
     volatile unsigned char *b = static_cast<volatile unsigned char *>(p);
-    while (n--)
-        *b++ = 0;
+    while (n--) *b++ = 0;
 }
 
-bool randomBytes(unsigned char *out, size_t n) {
+bool randomBytes(unsigned char *out, size_t n)
+{
     size_t got = 0;
     while (got < n) {
         ssize_t r = getrandom(out + got, n - got, 0);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
         got += static_cast<size_t>(r);
     }
     return true;
 }
 
-void cipherUnder(const unsigned char *key, bool encrypt, unsigned char *data, size_t length) {
+void cipherUnder(const unsigned char *key, bool encrypt, unsigned char *data, size_t length)
+{
     CryptObj crypt{}; // zero-filled like a new object: no cached key schedule
     crypt.desCipherData = desCipherData;
     crypt.desUtEncKey = desUtEncKey;
@@ -43,15 +43,15 @@ void cipherUnder(const unsigned char *key, bool encrypt, unsigned char *data, si
     wipeBytes(&crypt, sizeof crypt);
 }
 
-bool sameEight(const unsigned char *a, const unsigned char *b) {
+bool sameEight(const unsigned char *a, const unsigned char *b)
+{
     unsigned diff = 0;
-    for (int i = 0; i < 8; ++i)
-        diff |= static_cast<unsigned>(a[i] ^ b[i]);
+    for (int i = 0; i < 8; ++i) diff |= static_cast<unsigned>(a[i] ^ b[i]);
     return diff == 0;
 }
 
-bool Challenge::answer(const unsigned char *passwordKey, const unsigned char *data, unsigned char *out,
-                       bool spoilEcho) {
+bool Challenge::answer(const unsigned char *passwordKey, const unsigned char *data, unsigned char *out, bool spoilEcho)
+{
     wipe();
     unsigned char plain[16];
     memcpy(plain, data, 16);
@@ -65,26 +65,26 @@ bool Challenge::answer(const unsigned char *passwordKey, const unsigned char *da
         wipeBytes(out, 16);
         return false;
     }
-    if (spoilEcho)
-        out[7] ^= 0xFF;
+    if (spoilEcho) out[7] ^= 0xFF;
     memcpy(out + 8, serverNonce_, 8);
     cipherUnder(sessionKey_, true, out, 16);
     return true;
 }
 
-bool Challenge::proven(const unsigned char *data) {
+bool Challenge::proven(const unsigned char *data)
+{
     unsigned char nonce[8];
     memcpy(nonce, data, 8);
     cipherUnder(sessionKey_, false, nonce, 8);
     established_ = sameEight(nonce, serverNonce_);
     wipeBytes(nonce, sizeof nonce);
     wipeBytes(serverNonce_, sizeof serverNonce_);
-    if (!established_)
-        wipeBytes(sessionKey_, sizeof sessionKey_);
+    if (!established_) wipeBytes(sessionKey_, sizeof sessionKey_);
     return established_;
 }
 
-void Challenge::wipe() {
+void Challenge::wipe()
+{
     wipeBytes(sessionKey_, sizeof sessionKey_);
     wipeBytes(serverNonce_, sizeof serverNonce_);
     established_ = false;

@@ -24,7 +24,7 @@ bool sameEight(const unsigned char *a, const unsigned char *b);
 // it read them by sending the server's nonce back under the session key. Only a client that holds the
 // password key can learn the session key, so the proof checks the password without it crossing the wire.
 class Challenge {
-  public:
+public:
     Challenge() = default;
     Challenge(const Challenge &) = delete;
     Challenge &operator=(const Challenge &) = delete;
@@ -32,8 +32,7 @@ class Challenge {
 
     // Takes the client's first data (16 bytes) and writes the server's answer (16 bytes) to out; with
     // spoilEcho the client's nonce comes back altered (a test fault). False when no nonce can be drawn.
-    bool answer(const unsigned char *passwordKey, const unsigned char *data, unsigned char *out,
-                bool spoilEcho);
+    bool answer(const unsigned char *passwordKey, const unsigned char *data, unsigned char *out, bool spoilEcho);
     // Checks the client's second data (8 bytes); the server's nonce is forgotten either way, and on failure
     // the session key too.
     bool proven(const unsigned char *data);
@@ -43,7 +42,7 @@ class Challenge {
     const unsigned char *sessionKey() const { return established_ ? sessionKey_ : kNoKey; }
     void wipe();
 
-  private:
+private:
     static constexpr unsigned char kNoKey[8] = {};
     unsigned char sessionKey_[8] = {};
     unsigned char serverNonce_[8] = {};

@@ -21,11 +21,11 @@ using Words = std::vector<std::string>;
 
 
 // Picks one of the choices (case ignored); -1 when the word is none of them.
-int choice(const std::string &word, std::initializer_list<const char *> choices) {
+int choice(const std::string &word, std::initializer_list<const char *> choices)
+{
     int i = 0;
     for (const char *c : choices) {
-        if (same(word, c))
-            return i;
+        if (same(word, c)) return i;
         ++i;
     }
     return -1;
@@ -40,25 +40,21 @@ struct Ctx {
     const std::string &arg(size_t i) const { return w[first + i]; }
 };
 
-CmdResult registerAccount(Ctx &c, const char *kind) {
+CmdResult registerAccount(Ctx &c, const char *kind)
+{
     if (c.count() < 2)
-        return syntax(std::string("usage: REGISTER ") + (kind[0] == 'a' ? "ADMIN" : "NODE") +
-                      " name password ...");
+        return syntax(std::string("usage: REGISTER ") + (kind[0] == 'a' ? "ADMIN" : "NODE") + " name password ...");
     Account a;
     a.name = upper(c.arg(0));
-    if (!validAccountName(a.name))
-        return syntax("name must be 1 to 64 characters without blanks: " + c.arg(0));
+    if (!validAccountName(a.name)) return syntax("name must be 1 to 64 characters without blanks: " + c.arg(0));
     const std::string &password = c.arg(1);
-    if (password.empty() || password.size() > 64)
-        return syntax("password must be 1 to 64 characters");
+    if (password.empty() || password.size() > 64) return syntax("password must be 1 to 64 characters");
     for (size_t i = 2; i < c.count(); i += 2) {
-        if (kind[0] == 'a' || i + 1 >= c.count())
-            return syntax("unexpected word " + c.arg(i));
+        if (kind[0] == 'a' || i + 1 >= c.count()) return syntax("unexpected word " + c.arg(i));
         const std::string &key = c.arg(i), &value = c.arg(i + 1);
         int v;
         if (same(key, "CONTACT")) {
-            if (value.size() > 255)
-                return syntax("contact text longer than 255 characters");
+            if (value.size() > 255) return syntax("contact text longer than 255 characters");
             a.contact = value;
         } else if (same(key, "COMPRESSION") && (v = choice(value, {"YES", "NO", "CLIENT"})) >= 0) {
             a.compression = static_cast<unsigned>(v + 1);
@@ -70,47 +66,36 @@ CmdResult registerAccount(Ctx &c, const char *kind) {
             return syntax("bad option " + key + " " + value);
         }
     }
-    if (!deriveKeys(password, a))
-        return failed("cannot derive the password key");
+    if (!deriveKeys(password, a)) return failed("cannot derive the password key");
     std::string why = c.db.addAccount(kind, a);
-    if (!why.empty())
-        return failed(why);
+    if (!why.empty()) return failed(why);
     return ok(std::string(kind[0] == 'a' ? "Administrator " : "Node ") + a.name + " registered.");
 }
 
-CmdResult cmdRegisterNode(Ctx &c) {
-    return registerAccount(c, "node");
-}
-CmdResult cmdRegisterAdmin(Ctx &c) {
-    return registerAccount(c, "admin");
-}
+CmdResult cmdRegisterNode(Ctx &c) { return registerAccount(c, "node"); }
+CmdResult cmdRegisterAdmin(Ctx &c) { return registerAccount(c, "admin"); }
 
-CmdResult expireAccount(Ctx &c, const char *kind) {
-    if (c.count() != 1)
-        return syntax(std::string("usage: EXPIRE ") + (kind[0] == 'a' ? "ADMIN" : "NODE") + " name");
+CmdResult expireAccount(Ctx &c, const char *kind)
+{
+    if (c.count() != 1) return syntax(std::string("usage: EXPIRE ") + (kind[0] == 'a' ? "ADMIN" : "NODE") + " name");
     std::string name = upper(c.arg(0));
     std::string why = c.db.expireAccount(kind, name);
-    if (!why.empty())
-        return failed(why);
-    return ok("The password of " + std::string(kind[0] == 'a' ? "administrator " : "node ") + name +
-              " has expired.");
+    if (!why.empty()) return failed(why);
+    return ok("The password of " + std::string(kind[0] == 'a' ? "administrator " : "node ") + name + " has expired.");
 }
 
-CmdResult cmdExpireNode(Ctx &c) {
-    return expireAccount(c, "node");
-}
-CmdResult cmdExpireAdmin(Ctx &c) {
-    return expireAccount(c, "admin");
-}
+CmdResult cmdExpireNode(Ctx &c) { return expireAccount(c, "node"); }
+CmdResult cmdExpireAdmin(Ctx &c) { return expireAccount(c, "admin"); }
 
-CmdResult store(Ctx &c, const char *name, const std::string &value) {
+CmdResult store(Ctx &c, const char *name, const std::string &value)
+{
     std::string why = c.db.setSetting(name, value);
     return why.empty() ? ok(std::string(name) + " set to " + value + ".") : failed(why);
 }
 
-CmdResult cmdSet(Ctx &c) {
-    if (c.count() < 2)
-        return syntax("usage: SET name value");
+CmdResult cmdSet(Ctx &c)
+{
+    if (c.count() < 2) return syntax("usage: SET name value");
     const std::string &what = c.arg(0), &value = c.arg(1);
     unsigned long n;
     int v;
@@ -119,25 +104,21 @@ CmdResult cmdSet(Ctx &c) {
             return syntax("usage: SET FUNCTION bit ON|OFF (bit 0 to 127)");
         ServerSettings s = ServerSettings::load(c.db);
         unsigned char mask = static_cast<unsigned char>(0x80u >> (n % 8));
-        s.functionMap[n / 8] =
-            static_cast<unsigned char>(v ? s.functionMap[n / 8] | mask : s.functionMap[n / 8] & ~mask);
+        s.functionMap[n / 8] = static_cast<unsigned char>(v ? s.functionMap[n / 8] | mask
+                                                            : s.functionMap[n / 8] & ~mask);
         return store(c, "functionmap", hexBytes(s.functionMap, 16));
     }
-    if (c.count() != 2)
-        return syntax("usage: SET " + upper(what) + " value");
+    if (c.count() != 2) return syntax("usage: SET " + upper(what) + " value");
     if (same(what, "AUTHENTICATION")) {
-        if ((v = choice(value, {"OFF", "ON"})) < 0)
-            return syntax("usage: SET AUTHENTICATION ON|OFF");
+        if ((v = choice(value, {"OFF", "ON"})) < 0) return syntax("usage: SET AUTHENTICATION ON|OFF");
         return store(c, "authentication", std::to_string(v));
     }
     if (same(what, "REGISTRATION")) {
-        if ((v = choice(value, {"CLOSED", "OPEN"})) < 0)
-            return syntax("usage: SET REGISTRATION OPEN|CLOSED");
+        if ((v = choice(value, {"CLOSED", "OPEN"})) < 0) return syntax("usage: SET REGISTRATION OPEN|CLOSED");
         return store(c, "registration", std::to_string(v));
     }
     if (same(what, "CODEPAGE")) {
-        if ((v = choice(value, {"ASCII", "EBCDIC"})) < 0)
-            return syntax("usage: SET CODEPAGE ASCII|EBCDIC");
+        if ((v = choice(value, {"ASCII", "EBCDIC"})) < 0) return syntax("usage: SET CODEPAGE ASCII|EBCDIC");
         return store(c, "codepage", std::to_string(v ? kCodePageEbcdic : kCodePageAscii));
     }
     if (same(what, "SERVERNAME") || same(what, "SERVERTYPE")) {
@@ -147,39 +128,34 @@ CmdResult cmdSet(Ctx &c) {
         return store(c, same(what, "SERVERNAME") ? "servername" : "servertype", value);
     }
     if (same(what, "MAXOBJECTS")) {
-        if (!number(value, 1, 65535, n))
-            return syntax("usage: SET MAXOBJECTS n (1 to 65535)");
+        if (!number(value, 1, 65535, n)) return syntax("usage: SET MAXOBJECTS n (1 to 65535)");
         return store(c, "maxobjects", std::to_string(n));
     }
     if (same(what, "ANSWERFORM")) {
-        if ((v = choice(value, {"PLAIN", "ENHANCED"})) < 0)
-            return syntax("usage: SET ANSWERFORM PLAIN|ENHANCED");
+        if ((v = choice(value, {"PLAIN", "ENHANCED"})) < 0) return syntax("usage: SET ANSWERFORM PLAIN|ENHANCED");
         return store(c, "answerform", v ? "enhanced" : "plain");
     }
     if (same(what, "DESCCONFIRM")) {
-        if (!number(value, 0, 65535, n))
-            return syntax("usage: SET DESCCONFIRM n (0 to 65535)");
+        if (!number(value, 0, 65535, n)) return syntax("usage: SET DESCCONFIRM n (0 to 65535)");
         return store(c, "descconfirm", std::to_string(n));
     }
     if (same(what, "RESTORETXN") || same(what, "RESTORECONFIRM")) {
-        if (!number(value, 0, 65535, n))
-            return syntax("usage: SET " + upper(what) + " n (0 to 65535)");
+        if (!number(value, 0, 65535, n)) return syntax("usage: SET " + upper(what) + " n (0 to 65535)");
         return store(c, same(what, "RESTORETXN") ? "restoretxn" : "restoreconfirm", std::to_string(n));
     }
     if (same(what, "DATACHUNK")) {
-        if (!number(value, 0, 1048564, n))
-            return syntax("usage: SET DATACHUNK bytes (0 to 1048564)");
+        if (!number(value, 0, 1048564, n)) return syntax("usage: SET DATACHUNK bytes (0 to 1048564)");
         return store(c, "datachunk", std::to_string(n));
     }
     if (same(what, "COMMTIMEOUT")) {
-        if (!number(value, 1, 86400, n))
-            return syntax("usage: SET COMMTIMEOUT seconds (1 to 86400)");
+        if (!number(value, 1, 86400, n)) return syntax("usage: SET COMMTIMEOUT seconds (1 to 86400)");
         return store(c, "commtimeout", std::to_string(n));
     }
     return syntax("unknown setting " + what);
 }
 
-CmdResult cmdFault(Ctx &c) {
+CmdResult cmdFault(Ctx &c)
+{
     Faults &f = c.faults;
     std::lock_guard<std::mutex> lock(f.mutex);
     size_t n = c.count();
@@ -197,24 +173,21 @@ CmdResult cmdFault(Ctx &c) {
         if (!number(c.arg(2), 1, 1000000, a) || !number(c.arg(4), 0, 255, b))
             return syntax("usage: FAULT ABORT TXN n REASON r (n from 1, r 0 to 255)");
         f.aborts.push_back({f.txnsEnded + a, static_cast<unsigned>(b)});
-        return ok("Transaction " + std::to_string(a) + " from now ends in abort with reason " +
-                  std::to_string(b) + ".");
+        return ok("Transaction " + std::to_string(a) + " from now ends in abort with reason " + std::to_string(b) +
+                  ".");
     }
     if (n == 3 && is(0, "DROP") && is(1, "AFTER")) {
-        if (!number(c.arg(2), 1, 1000000, a))
-            return syntax("usage: FAULT DROP AFTER n (n from 1)");
+        if (!number(c.arg(2), 1, 1000000, a)) return syntax("usage: FAULT DROP AFTER n (n from 1)");
         f.dropAfter = static_cast<unsigned>(a);
         return ok("The next session drops its connection after " + std::to_string(a) + " verbs.");
     }
     if (n == 4 && is(0, "CUT") && is(1, "RESTORE") && is(2, "AFTER")) {
-        if (!number(c.arg(3), 1, 1000000, a))
-            return syntax("usage: FAULT CUT RESTORE AFTER n (n from 1)");
+        if (!number(c.arg(3), 1, 1000000, a)) return syntax("usage: FAULT CUT RESTORE AFTER n (n from 1)");
         f.cutRestoreAfter = static_cast<unsigned>(a);
         return ok("The next no-query restore is cut after " + std::to_string(a) + " verbs of its stream.");
     }
     if (n == 2 && is(0, "DELAY")) {
-        if (!number(c.arg(1), 0, 600000, a))
-            return syntax("usage: FAULT DELAY milliseconds (0 to 600000)");
+        if (!number(c.arg(1), 0, 600000, a)) return syntax("usage: FAULT DELAY milliseconds (0 to 600000)");
         f.delayMs = static_cast<unsigned>(a);
         return ok("Answers are delayed " + std::to_string(a) + " ms.");
     }
@@ -258,31 +231,31 @@ CmdResult cmdFault(Ctx &c) {
         f.malformVerb = verb;
         f.malformNth = static_cast<unsigned>(a);
         std::string which = a > 1 ? "answer " + std::to_string(a) + " of " : "";
-        return ok(std::string("The next session sends ") + which + (verb ? verbName(verb) : "its first answer") +
-                  " " + malformName(kind) + ".");
+        return ok(std::string("The next session sends ") + which + (verb ? verbName(verb) : "its first answer") + " " +
+                  malformName(kind) + ".");
     }
     return syntax("unknown FAULT command");
 }
 
 // The policy and option-set commands, by their keywords.
-CmdResult cmdPolicy(Ctx &c) {
+CmdResult cmdPolicy(Ctx &c)
+{
     std::string keywords;
-    for (size_t i = 0; i < c.first; ++i)
-        keywords += (i ? " " : "") + upper(c.w[i]);
+    for (size_t i = 0; i < c.first; ++i) keywords += (i ? " " : "") + upper(c.w[i]);
     return runPolicyCommand(keywords, c.db, Words(c.w.begin() + static_cast<std::ptrdiff_t>(c.first), c.w.end()));
 }
 
-CmdResult cmdSched(Ctx &c) {
+CmdResult cmdSched(Ctx &c)
+{
     std::string keywords;
-    for (size_t i = 0; i < c.first; ++i)
-        keywords += (i ? " " : "") + upper(c.w[i]);
+    for (size_t i = 0; i < c.first; ++i) keywords += (i ? " " : "") + upper(c.w[i]);
     return runSchedCommand(keywords, c.db, Words(c.w.begin() + static_cast<std::ptrdiff_t>(c.first), c.w.end()));
 }
 
-CmdResult cmdAdmin(Ctx &c) {
+CmdResult cmdAdmin(Ctx &c)
+{
     std::string keywords;
-    for (size_t i = 0; i < c.first; ++i)
-        keywords += (i ? " " : "") + upper(c.w[i]);
+    for (size_t i = 0; i < c.first; ++i) keywords += (i ? " " : "") + upper(c.w[i]);
     return runAdminTableCommand(keywords, c.db, c.faults,
                                 Words(c.w.begin() + static_cast<std::ptrdiff_t>(c.first), c.w.end()));
 }
@@ -332,16 +305,15 @@ constexpr Command kCommands[] = {
 };
 
 // The command whose keywords start the words, and the index of its first argument.
-const Command *lookup(const Words &w, size_t &first) {
+const Command *lookup(const Words &w, size_t &first)
+{
     for (const Command &cmd : kCommands) {
         Words keys;
         std::string why;
         splitWords(cmd.keywords, keys, why);
-        if (w.size() < keys.size())
-            continue;
+        if (w.size() < keys.size()) continue;
         bool match = true;
-        for (size_t i = 0; i < keys.size() && match; ++i)
-            match = same(w[i], keys[i].c_str());
+        for (size_t i = 0; i < keys.size() && match; ++i) match = same(w[i], keys[i].c_str());
         if (match) {
             first = keys.size();
             return &cmd;
@@ -352,35 +324,29 @@ const Command *lookup(const Words &w, size_t &first) {
 
 } // namespace
 
-bool validAccountName(const std::string &name) {
-    if (name.empty() || name.size() > 64)
-        return false;
+bool validAccountName(const std::string &name)
+{
+    if (name.empty() || name.size() > 64) return false;
     for (unsigned char c : name)
-        if (c <= ' ' || c >= 0x7F)
-            return false;
+        if (c <= ' ' || c >= 0x7F) return false;
     return true;
 }
 
-const char *malformName(Malform kind) {
+const char *malformName(Malform kind)
+{
     switch (kind) {
-    case Malform::Truncated:
-        return "TRUNCATED";
-    case Malform::FieldPast:
-        return "FIELDPAST";
-    case Malform::Oversize:
-        return "OVERSIZE";
-    case Malform::ZeroLength:
-        return "ZEROLEN";
-    case Malform::BadMagic:
-        return "BADMAGIC";
-    case Malform::MidClose:
-        return "MIDCLOSE";
-    default:
-        return "NONE";
+    case Malform::Truncated: return "TRUNCATED";
+    case Malform::FieldPast: return "FIELDPAST";
+    case Malform::Oversize: return "OVERSIZE";
+    case Malform::ZeroLength: return "ZEROLEN";
+    case Malform::BadMagic: return "BADMAGIC";
+    case Malform::MidClose: return "MIDCLOSE";
+    default: return "NONE";
     }
 }
 
-SessionFaults takeSessionFaults(Faults &f) {
+SessionFaults takeSessionFaults(Faults &f)
+{
     std::lock_guard<std::mutex> lock(f.mutex);
     SessionFaults taken{f.dropAfter, f.malform, f.malformVerb, f.malformNth};
     f.dropAfter = 0;
@@ -390,17 +356,16 @@ SessionFaults takeSessionFaults(Faults &f) {
     return taken;
 }
 
-ServerSettings ServerSettings::load(Db &db) {
+ServerSettings ServerSettings::load(Db &db)
+{
     ServerSettings s;
     s.serverName = db.setting("servername", s.serverName);
     s.serverType = db.setting("servertype", s.serverType);
     s.codePage = static_cast<uint8_t>(atoi(db.setting("codepage", "21").c_str()));
     s.authentication = db.setting("authentication", "0") == "1";
     s.registrationOpen = db.setting("registration", "0") == "1";
-    s.maxObjects =
-        static_cast<unsigned>(atoi(db.setting("maxobjects", std::to_string(s.maxObjects)).c_str()));
-    s.commTimeout =
-        static_cast<uint32_t>(atoi(db.setting("commtimeout", std::to_string(s.commTimeout)).c_str()));
+    s.maxObjects = static_cast<unsigned>(atoi(db.setting("maxobjects", std::to_string(s.maxObjects)).c_str()));
+    s.commTimeout = static_cast<uint32_t>(atoi(db.setting("commtimeout", std::to_string(s.commTimeout)).c_str()));
     s.enhancedAnswers = db.setting("answerform", "plain") == "enhanced";
     s.descConfirm = static_cast<unsigned>(atoi(db.setting("descconfirm", "0").c_str()));
     s.restoreTxn = static_cast<unsigned>(atoi(db.setting("restoretxn", "0").c_str()));
@@ -413,14 +378,13 @@ ServerSettings ServerSettings::load(Db &db) {
     return s;
 }
 
-bool splitWords(const std::string &line, Words &words, std::string &why) {
+bool splitWords(const std::string &line, Words &words, std::string &why)
+{
     words.clear();
     size_t i = 0, n = line.size();
     while (i < n) {
-        while (i < n && isspace(static_cast<unsigned char>(line[i])))
-            ++i;
-        if (i >= n || line[i] == '#')
-            break;
+        while (i < n && isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i >= n || line[i] == '#') break;
         std::string word;
         if (line[i] == '"') {
             ++i;
@@ -441,19 +405,18 @@ bool splitWords(const std::string &line, Words &words, std::string &why) {
                 return false;
             }
         } else {
-            while (i < n && !isspace(static_cast<unsigned char>(line[i])))
-                word += line[i++];
+            while (i < n && !isspace(static_cast<unsigned char>(line[i]))) word += line[i++];
         }
         words.push_back(word);
     }
     return true;
 }
 
-std::string maskedCommand(const std::string &line) {
+std::string maskedCommand(const std::string &line)
+{
     Words w;
     std::string why;
-    if (!splitWords(line, w, why))
-        return "(unparsable command)";
+    if (!splitWords(line, w, why)) return "(unparsable command)";
     size_t first = 0;
     const Command *cmd = lookup(w, first);
     std::string out;
@@ -464,71 +427,69 @@ std::string maskedCommand(const std::string &line) {
     return out;
 }
 
-bool same(const std::string &a, const char *b) {
-    return strcasecmp(a.c_str(), b) == 0;
-}
+bool same(const std::string &a, const char *b) { return strcasecmp(a.c_str(), b) == 0; }
 
-std::string upper(std::string s) {
-    for (char &c : s)
-        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+std::string upper(std::string s)
+{
+    for (char &c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-bool objectName(const std::string &word, std::string &out) {
-    if (word.empty() || word.size() > 30)
-        return false;
+bool objectName(const std::string &word, std::string &out)
+{
+    if (word.empty() || word.size() > 30) return false;
     for (unsigned char c : word)
-        if (c <= ' ' || c >= 0x7F)
-            return false;
+        if (c <= ' ' || c >= 0x7F) return false;
     out = upper(word);
     return true;
 }
 
-CmdResult ok(std::string line) {
+CmdResult ok(std::string line)
+{
     CmdResult r;
     r.rc = kCmdOk;
     r.lines.push_back(std::move(line));
     return r;
 }
-CmdResult syntax(std::string why) {
+CmdResult syntax(std::string why)
+{
     CmdResult r;
     r.rc = kCmdSyntax;
     r.lines.push_back(std::move(why));
     return r;
 }
-CmdResult failed(std::string why) {
+CmdResult failed(std::string why)
+{
     CmdResult r;
     r.rc = kCmdFailed;
     r.lines.push_back(std::move(why));
     return r;
 }
 
-bool number(const std::string &word, unsigned long lo, unsigned long hi, unsigned long &out) {
-    if (word.empty() || word.size() > 10)
-        return false;
+bool number(const std::string &word, unsigned long lo, unsigned long hi, unsigned long &out)
+{
+    if (word.empty() || word.size() > 10) return false;
     for (char c : word)
-        if (!isdigit(static_cast<unsigned char>(c)))
-            return false;
+        if (!isdigit(static_cast<unsigned char>(c))) return false;
     out = strtoul(word.c_str(), nullptr, 10);
     return out >= lo && out <= hi;
 }
 
-CmdResult runCommand(const std::string &line, Db &db, Faults &faults) {
+CmdResult runCommand(const std::string &line, Db &db, Faults &faults)
+{
     Words w;
     std::string why;
-    if (!splitWords(line, w, why))
-        return syntax(why);
-    if (w.empty())
-        return {};
+    if (!splitWords(line, w, why)) return syntax(why);
+    if (w.empty()) return {};
     size_t first = 0;
     const Command *cmd = lookup(w, first);
-    if (!cmd)
-        return syntax("unknown command " + w[0]);
+    if (!cmd) return syntax("unknown command " + w[0]);
     Ctx c{db, faults, w, first};
     return cmd->run(c);
 }
 
-bool runCommandFile(const std::string &path, Db &db, Faults &faults, std::string &why) {
+bool runCommandFile(const std::string &path, Db &db, Faults &faults, std::string &why)
+{
     std::ifstream in(path);
     if (!in) {
         why = path + ": cannot be read";

@@ -30,7 +30,7 @@ struct Faults {
     Malform malform = Malform::None; // next session: one answer sent malformed, then the connection closed
     uint32_t malformVerb = 0;        // the answer to corrupt; 0 for the session's first answer
     unsigned malformNth = 1;         // which of the session's answers of that verb, from 1
-    unsigned cutRestoreAfter = 0; // next no-query restore: close its connection after this many stream verbs
+    unsigned cutRestoreAfter = 0;    // next no-query restore: close its connection after this many stream verbs
 
     // Not a fault but held the same way: the console messages and mount requests that the server pushes to
     // administrators signed on in console or mount mode, in the order they were posted.
@@ -95,7 +95,7 @@ std::string maskedCommand(const std::string &line);
 CmdResult runCommand(const std::string &line, Db &db, Faults &faults);
 
 // Word helpers shared by the command handlers.
-bool same(const std::string &a, const char *b);      // equal ignoring case
+bool same(const std::string &a, const char *b); // equal ignoring case
 std::string upper(std::string s);
 // A name of a policy object or schedule: 1 to 30 printable characters without blanks, kept upper-cased.
 bool objectName(const std::string &word, std::string &out);

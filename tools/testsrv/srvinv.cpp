@@ -11,19 +11,16 @@ namespace tsrv {
 
 namespace {
 
-Refusal failed(Stmt &st) {
-    return {0, st.error()};
-}
+Refusal failed(Stmt &st) { return {0, st.error()}; }
 
-Refusal refuse(unsigned reason, std::string why) {
-    return {reason, std::move(why)};
-}
+Refusal refuse(unsigned reason, std::string why) { return {reason, std::move(why)}; }
 
 constexpr const char *kObjectColumns =
     "id, node, fsid, hl, ll, repository, objtype, owner, mgmtclass, copygroup, active, inserted, deactivated, "
     "expires, description, estimate, size, attrib, datafile";
 
-void readObject(Stmt &st, StoredObject &o) {
+void readObject(Stmt &st, StoredObject &o)
+{
     o.id = st.colNum(0);
     o.node = st.colText(1);
     o.fsid = static_cast<uint32_t>(st.colNum(2));
@@ -45,7 +42,8 @@ void readObject(Stmt &st, StoredObject &o) {
     o.dataFile = st.colText(18);
 }
 
-void readFileSpace(Stmt &st, FileSpace &f) {
+void readFileSpace(Stmt &st, FileSpace &f)
+{
     f.id = st.colNum(0);
     f.node = st.colText(1);
     f.name = st.colText(2);
@@ -63,7 +61,8 @@ constexpr const char *kFsColumns =
     "id, node, name, type, info, delimiter, fsword, capacity, occupancy, backup_start, backup_end";
 
 // Binds node, fsid, objtype, hl, ll as ?1 to ?5: the key of a backup object's versions.
-void bindKey(Stmt &st, const StoredObject &k) {
+void bindKey(Stmt &st, const StoredObject &k)
+{
     st.text(1, k.node);
     st.num(2, k.fsid);
     st.num(3, k.objType);
@@ -74,31 +73,31 @@ void bindKey(Stmt &st, const StoredObject &k) {
 constexpr const char *kKeyWhere = "node = ?1 AND fsid = ?2 AND objtype = ?3 AND hl = ?4 AND ll = ?5 "
                                   "AND repository = 11";
 
-std::string nameText(const StoredObject &k) {
+std::string nameText(const StoredObject &k)
+{
     std::string s = k.hl + k.ll;
     for (char &c : s)
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = '?';
+        if (static_cast<unsigned char>(c) < 0x20) c = '?';
     return s;
 }
 
 // Updates the versions of k with "UPDATE objects SET <set> WHERE <key><where>", binding its own values from ?6;
 // refused as missing when no version changed.
 Refusal changeVersions(Db &db, const char *set, const char *where, const StoredObject &k,
-                       const std::function<void(Stmt &)> &bindValues, const char *missing) {
+                       const std::function<void(Stmt &)> &bindValues, const char *missing)
+{
     std::string sql = std::string("UPDATE objects SET ") + set + " WHERE " + kKeyWhere + where;
     Stmt st(db.raw(), sql.c_str());
     bindKey(st, k);
     bindValues(st);
-    if (st.step() != SQLITE_DONE)
-        return failed(st);
-    if (sqlite3_changes(db.raw()) == 0)
-        return refuse(kReasonNoMatch, missing + nameText(k));
+    if (st.step() != SQLITE_DONE) return failed(st);
+    if (sqlite3_changes(db.raw()) == 0) return refuse(kReasonNoMatch, missing + nameText(k));
     return {};
 }
 
 // Binds a rule's node, kind, file space, names and grantee as ?1 to ?7.
-void bindRule(Stmt &st, const AccessRule &r) {
+void bindRule(Stmt &st, const AccessRule &r)
+{
     st.text(1, r.node);
     st.num(2, r.kind);
     st.num(3, r.fsid);
@@ -108,14 +107,16 @@ void bindRule(Stmt &st, const AccessRule &r) {
     st.bytes(7, r.toOwner);
 }
 
-bool haveFileSpace(Db &db, const std::string &node, int64_t id) {
+bool haveFileSpace(Db &db, const std::string &node, int64_t id)
+{
     FileSpace f;
     return fsFind(db, node, id, f);
 }
 
 } // namespace
 
-bool patternMatch(std::string_view text, std::string_view pattern) {
+bool patternMatch(std::string_view text, std::string_view pattern)
+{
     // Greedy matching that goes back to the last 0x18 on a mismatch: linear in practice, and never recursive.
     size_t t = 0, p = 0, starP = std::string_view::npos, starT = 0;
     while (t < text.size()) {
@@ -132,27 +133,27 @@ bool patternMatch(std::string_view text, std::string_view pattern) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '\x18')
-        ++p;
+    while (p < pattern.size() && pattern[p] == '\x18') ++p;
     return p == pattern.size();
 }
 
-uint64_t dateKey(const unsigned char d[7]) {
+uint64_t dateKey(const unsigned char d[7])
+{
     uint64_t k = GetTwo(d);
-    for (int i = 2; i < 7; ++i)
-        k = k * 100 + d[i];
+    for (int i = 2; i < 7; ++i) k = k * 100 + d[i];
     return k;
 }
 
-uint64_t timeKey(int64_t seconds) {
-    if (seconds == 0)
-        return 0;
+uint64_t timeKey(int64_t seconds)
+{
+    if (seconds == 0) return 0;
     unsigned char d[7];
     putDate(d, seconds);
     return dateKey(d);
 }
 
-int64_t nextObjectId(Db &db) {
+int64_t nextObjectId(Db &db)
+{
     static std::mutex mutex;
     static int64_t next = 0;
     std::lock_guard<std::mutex> lock(mutex);
@@ -165,23 +166,23 @@ int64_t nextObjectId(Db &db) {
     return next++;
 }
 
-bool fsFind(Db &db, const std::string &node, int64_t id, FileSpace &out) {
+bool fsFind(Db &db, const std::string &node, int64_t id, FileSpace &out)
+{
     std::string sql = std::string("SELECT ") + kFsColumns + " FROM filespaces WHERE node = ?1 AND id = ?2";
     Stmt st(db.raw(), sql.c_str());
     st.text(1, node);
     st.num(2, id);
-    if (!st.ok() || st.step() != SQLITE_ROW)
-        return false;
+    if (!st.ok() || st.step() != SQLITE_ROW) return false;
     readFileSpace(st, out);
     return true;
 }
 
-std::string fsList(Db &db, const std::string &node, std::vector<FileSpace> &out) {
+std::string fsList(Db &db, const std::string &node, std::vector<FileSpace> &out)
+{
     out.clear();
     std::string sql = std::string("SELECT ") + kFsColumns + " FROM filespaces WHERE node = ?1 ORDER BY id";
     Stmt st(db.raw(), sql.c_str());
-    if (!st.ok())
-        return st.error();
+    if (!st.ok()) return st.error();
     st.text(1, node);
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
@@ -191,7 +192,8 @@ std::string fsList(Db &db, const std::string &node, std::vector<FileSpace> &out)
     return rc == SQLITE_DONE ? "" : st.error();
 }
 
-Refusal fsAdd(Db &db, const FileSpace &f) {
+Refusal fsAdd(Db &db, const FileSpace &f)
+{
     {
         Stmt st(db.raw(), "SELECT id FROM filespaces WHERE node = ?1 AND name = ?2");
         st.text(1, f.node);
@@ -212,10 +214,10 @@ Refusal fsAdd(Db &db, const FileSpace &f) {
     return st.step() == SQLITE_DONE ? Refusal{} : failed(st);
 }
 
-Refusal fsUpdate(Db &db, const std::string &node, int64_t id, unsigned action, const FileSpace &v, int64_t now) {
+Refusal fsUpdate(Db &db, const std::string &node, int64_t id, unsigned action, const FileSpace &v, int64_t now)
+{
     FileSpace f;
-    if (!fsFind(db, node, id, f))
-        return refuse(kReasonNoMatch, node + " has no file space " + std::to_string(id));
+    if (!fsFind(db, node, id, f)) return refuse(kReasonNoMatch, node + " has no file space " + std::to_string(id));
     if (action & 0x01) {
         Stmt st(db.raw(), "SELECT id FROM filespaces WHERE node = ?1 AND name = ?2 AND id <> ?3");
         st.text(1, node);
@@ -225,20 +227,13 @@ Refusal fsUpdate(Db &db, const std::string &node, int64_t id, unsigned action, c
             return refuse(kReasonExists, "file space " + v.name + " of " + node + " exists already");
         f.name = v.name;
     }
-    if (action & 0x02)
-        f.type = v.type;
-    if (action & 0x04)
-        f.info = v.info;
-    if (action & 0x08)
-        f.backupStart = now;
-    if (action & 0x10)
-        f.backupEnd = now;
-    if (action & 0x20)
-        f.occupancy = v.occupancy;
-    if (action & 0x40)
-        f.capacity = v.capacity;
-    if (action & 0x80)
-        f.delimiter = v.delimiter;
+    if (action & 0x02) f.type = v.type;
+    if (action & 0x04) f.info = v.info;
+    if (action & 0x08) f.backupStart = now;
+    if (action & 0x10) f.backupEnd = now;
+    if (action & 0x20) f.occupancy = v.occupancy;
+    if (action & 0x40) f.capacity = v.capacity;
+    if (action & 0x80) f.delimiter = v.delimiter;
     Stmt st(db.raw(), "UPDATE filespaces SET name = ?2, type = ?3, info = ?4, delimiter = ?5, capacity = ?6, "
                       "occupancy = ?7, backup_start = ?8, backup_end = ?9 WHERE id = ?1");
     st.num(1, id);
@@ -253,48 +248,46 @@ Refusal fsUpdate(Db &db, const std::string &node, int64_t id, unsigned action, c
     return st.step() == SQLITE_DONE ? Refusal{} : failed(st);
 }
 
-Refusal fsDelete(Db &db, const std::string &node, int64_t id, unsigned repository,
-                 std::vector<std::string> &dataFiles) {
-    if (!haveFileSpace(db, node, id))
-        return refuse(kReasonNoMatch, node + " has no file space " + std::to_string(id));
+Refusal fsDelete(Db &db, const std::string &node, int64_t id, unsigned repository, std::vector<std::string> &dataFiles)
+{
+    if (!haveFileSpace(db, node, id)) return refuse(kReasonNoMatch, node + " has no file space " + std::to_string(id));
     Account a;
     bool known = db.findAccount("node", node, a);
     bool backup = repository == kRepoAll || repository == kRepoBackup;
     bool archive = repository == kRepoAll || repository == kRepoArchive;
     if (!known || (backup && a.backDelete != 1) || (archive && a.archDelete != 1))
         return refuse(kReasonNotPermitted, node + " may not delete the " +
-                                               (backup && archive ? "copies" : backup ? "backups" : "archives") +
+                                               (backup && archive ? "copies"
+                                                : backup          ? "backups"
+                                                                  : "archives") +
                                                " of its file spaces");
     const char *which = backup && archive ? "" : backup ? " AND repository = 11" : " AND repository = 10";
     {
         std::string sql = std::string("SELECT datafile FROM objects WHERE fsid = ?1 AND datafile <> ''") + which;
         Stmt st(db.raw(), sql.c_str());
         st.num(1, id);
-        while (st.step() == SQLITE_ROW)
-            dataFiles.push_back(st.colText(0));
+        while (st.step() == SQLITE_ROW) dataFiles.push_back(st.colText(0));
     }
     std::string sql = std::string("DELETE FROM objects WHERE fsid = ?1") + which;
     Stmt del(db.raw(), sql.c_str());
     del.num(1, id);
-    if (del.step() != SQLITE_DONE)
-        return failed(del);
+    if (del.step() != SQLITE_DONE) return failed(del);
     // The file space goes when nothing is left in it, and with it the rules that name it.
     Stmt left(db.raw(), "SELECT COUNT(*) FROM objects WHERE fsid = ?1");
     left.num(1, id);
-    if (left.step() != SQLITE_ROW)
-        return failed(left);
+    if (left.step() != SQLITE_ROW) return failed(left);
     if (left.colNum(0) == 0) {
         for (const char *s : {"DELETE FROM access_rules WHERE fsid = ?1", "DELETE FROM filespaces WHERE id = ?1"}) {
             Stmt st(db.raw(), s);
             st.num(1, id);
-            if (st.step() != SQLITE_DONE)
-                return failed(st);
+            if (st.step() != SQLITE_DONE) return failed(st);
         }
     }
     return {};
 }
 
-Refusal objInsert(Db &db, const StoredObject &o, int64_t now) {
+Refusal objInsert(Db &db, const StoredObject &o, int64_t now)
+{
     if (!haveFileSpace(db, o.node, o.fsid))
         return refuse(kReasonNoMatch, o.node + " has no file space " + std::to_string(o.fsid));
     if (o.repository == kRepoBackup) {
@@ -303,8 +296,7 @@ Refusal objInsert(Db &db, const StoredObject &o, int64_t now) {
         Stmt st(db.raw(), sql.c_str());
         bindKey(st, o);
         st.num(6, now);
-        if (st.step() != SQLITE_DONE)
-            return failed(st);
+        if (st.step() != SQLITE_DONE) return failed(st);
     }
     Stmt st(db.raw(), "INSERT INTO objects(id, node, fsid, hl, ll, repository, objtype, owner, mgmtclass, copygroup, "
                       "active, inserted, description, estimate, size, attrib, datafile) "
@@ -329,12 +321,12 @@ Refusal objInsert(Db &db, const StoredObject &o, int64_t now) {
 }
 
 Refusal backUpdate(Db &db, const StoredObject &k, unsigned action, const std::string *newDataFile, uint64_t newSize,
-                   std::string &oldDataFile) {
+                   std::string &oldDataFile)
+{
     std::string sql = std::string("SELECT id, datafile FROM objects WHERE ") + kKeyWhere + " AND active = 1";
     Stmt find(db.raw(), sql.c_str());
     bindKey(find, k);
-    if (find.step() != SQLITE_ROW)
-        return refuse(kReasonNoMatch, "no active backup of " + nameText(k));
+    if (find.step() != SQLITE_ROW) return refuse(kReasonNoMatch, "no active backup of " + nameText(k));
     int64_t id = find.colNum(0);
     std::string file = find.colText(1);
     Stmt st(db.raw(), "UPDATE objects SET owner = CASE WHEN ?2 & 1 THEN ?3 ELSE owner END, "
@@ -348,18 +340,20 @@ Refusal backUpdate(Db &db, const StoredObject &k, unsigned action, const std::st
     st.num(5, newDataFile ? 1 : 0);
     st.text(6, newDataFile ? *newDataFile : std::string());
     st.num(7, static_cast<int64_t>(newSize));
-    if (st.step() != SQLITE_DONE)
-        return failed(st);
+    if (st.step() != SQLITE_DONE) return failed(st);
     oldDataFile = newDataFile ? file : std::string();
     return {};
 }
 
-Refusal backDeactivate(Db &db, const StoredObject &k, int64_t now) {
-    return changeVersions(db, "active = 0, deactivated = ?6", " AND active = 1", k,
-                          [&](Stmt &st) { st.num(6, now); }, "no active backup of ");
+Refusal backDeactivate(Db &db, const StoredObject &k, int64_t now)
+{
+    return changeVersions(
+        db, "active = 0, deactivated = ?6", " AND active = 1", k, [&](Stmt &st) { st.num(6, now); },
+        "no active backup of ");
 }
 
-Refusal backRebind(Db &db, const StoredObject &k, uint32_t copyGroup, uint32_t mgmtClass) {
+Refusal backRebind(Db &db, const StoredObject &k, uint32_t copyGroup, uint32_t mgmtClass)
+{
     return changeVersions(
         db, "copygroup = ?6, mgmtclass = ?7", "", k,
         [&](Stmt &st) {
@@ -369,18 +363,17 @@ Refusal backRebind(Db &db, const StoredObject &k, uint32_t copyGroup, uint32_t m
         "no backup of ");
 }
 
-Refusal backRename(Db &db, const StoredObject &k, const std::string &newHl, const std::string &newLl) {
+Refusal backRename(Db &db, const StoredObject &k, const std::string &newHl, const std::string &newLl)
+{
     StoredObject target = k;
     target.hl = newHl;
     target.ll = newLl;
-    if (target.hl == k.hl && target.ll == k.ll)
-        return {};
+    if (target.hl == k.hl && target.ll == k.ll) return {};
     {
         std::string sql = std::string("SELECT 1 FROM objects WHERE ") + kKeyWhere;
         Stmt st(db.raw(), sql.c_str());
         bindKey(st, target);
-        if (st.step() == SQLITE_ROW)
-            return refuse(kReasonExists, "backups of " + nameText(target) + " exist already");
+        if (st.step() == SQLITE_ROW) return refuse(kReasonExists, "backups of " + nameText(target) + " exist already");
     }
     return changeVersions(
         db, "hl = ?6, ll = ?7", "", k,
@@ -391,7 +384,8 @@ Refusal backRename(Db &db, const StoredObject &k, const std::string &newHl, cons
         "no backup of ");
 }
 
-Refusal archUpdate(Db &db, const std::string &node, int64_t id, unsigned action, const StoredObject &v) {
+Refusal archUpdate(Db &db, const std::string &node, int64_t id, unsigned action, const StoredObject &v)
+{
     Stmt st(db.raw(), "UPDATE objects SET owner = CASE WHEN ?3 & 1 THEN ?4 ELSE owner END, "
                       "attrib = CASE WHEN ?3 & 2 THEN ?5 ELSE attrib END, "
                       "description = CASE WHEN ?3 & 4 THEN ?6 ELSE description END "
@@ -402,34 +396,33 @@ Refusal archUpdate(Db &db, const std::string &node, int64_t id, unsigned action,
     st.text(4, v.owner);
     st.bytes(5, v.attrib);
     st.bytes(6, v.description);
-    if (st.step() != SQLITE_DONE)
-        return failed(st);
+    if (st.step() != SQLITE_DONE) return failed(st);
     if (sqlite3_changes(db.raw()) == 0)
         return refuse(kReasonNoMatch, node + " has no archive copy " + std::to_string(id));
     return {};
 }
 
-Refusal archDelete(Db &db, const std::string &node, int64_t id, std::string &dataFile) {
+Refusal archDelete(Db &db, const std::string &node, int64_t id, std::string &dataFile)
+{
     Account a;
     if (!db.findAccount("node", node, a) || a.archDelete != 1)
         return refuse(kReasonNotPermitted, node + " may not delete archive copies");
     Stmt find(db.raw(), "SELECT datafile FROM objects WHERE id = ?1 AND node = ?2 AND repository = 10");
     find.num(1, id);
     find.text(2, node);
-    if (find.step() != SQLITE_ROW)
-        return refuse(kReasonNoMatch, node + " has no archive copy " + std::to_string(id));
+    if (find.step() != SQLITE_ROW) return refuse(kReasonNoMatch, node + " has no archive copy " + std::to_string(id));
     dataFile = find.colText(0);
     Stmt st(db.raw(), "DELETE FROM objects WHERE id = ?1");
     st.num(1, id);
     return st.step() == SQLITE_DONE ? Refusal{} : failed(st);
 }
 
-std::string objFind(Db &db, int64_t id, StoredObject &out, bool &found) {
+std::string objFind(Db &db, int64_t id, StoredObject &out, bool &found)
+{
     found = false;
     std::string sql = std::string("SELECT ") + kObjectColumns + " FROM objects WHERE id = ?1";
     Stmt st(db.raw(), sql.c_str());
-    if (!st.ok())
-        return st.error();
+    if (!st.ok()) return st.error();
     st.num(1, id);
     int rc = st.step();
     if (rc == SQLITE_ROW) {
@@ -440,13 +433,13 @@ std::string objFind(Db &db, int64_t id, StoredObject &out, bool &found) {
     return rc == SQLITE_DONE ? "" : st.error();
 }
 
-std::string objSelect(Db &db, const ObjectQuery &q, std::vector<StoredObject> &out) {
+std::string objSelect(Db &db, const ObjectQuery &q, std::vector<StoredObject> &out)
+{
     out.clear();
     std::string sql = std::string("SELECT ") + kObjectColumns +
                       " FROM objects WHERE node = ?1 AND repository = ?2 AND (?3 = 0 OR fsid = ?3) ORDER BY id";
     Stmt st(db.raw(), sql.c_str());
-    if (!st.ok())
-        return st.error();
+    if (!st.ok()) return st.error();
     st.text(1, q.node);
     st.num(2, q.repository);
     st.num(3, q.fsid);
@@ -454,35 +447,29 @@ std::string objSelect(Db &db, const ObjectQuery &q, std::vector<StoredObject> &o
     while ((rc = st.step()) == SQLITE_ROW) {
         StoredObject o;
         readObject(st, o);
-        if ((q.objType == kTypeFile || q.objType == kTypeDir) && o.objType != q.objType)
-            continue;
-        if (q.byName && !(patternMatch(o.hl, q.hl) && patternMatch(o.ll, q.ll)))
-            continue;
-        if (q.byOwner && !patternMatch(o.owner, q.owner))
-            continue;
+        if ((q.objType == kTypeFile || q.objType == kTypeDir) && o.objType != q.objType) continue;
+        if (q.byName && !(patternMatch(o.hl, q.hl) && patternMatch(o.ll, q.ll))) continue;
+        if (q.byOwner && !patternMatch(o.owner, q.owner)) continue;
         if (q.repository == kRepoBackup) {
             bool active = o.active;
             if (q.pointInTime) {
                 // The version as it stood at that time: inserted by then, and not yet replaced or deleted.
-                if (timeKey(o.inserted) > q.pointInTime)
-                    continue;
+                if (timeKey(o.inserted) > q.pointInTime) continue;
                 active = o.active || timeKey(o.deactivated) > q.pointInTime;
             }
-            if ((q.state == 1 && !active) || (q.state == 2 && active))
-                continue;
+            if ((q.state == 1 && !active) || (q.state == 2 && active)) continue;
         } else {
             uint64_t ins = timeKey(o.inserted), exp = timeKey(o.expires);
-            if (ins < q.insLo || ins > q.insHi || exp < q.expLo || exp > q.expHi)
-                continue;
-            if (q.byDescription && !patternMatch(o.description, q.description))
-                continue;
+            if (ins < q.insLo || ins > q.insHi || exp < q.expLo || exp > q.expHi) continue;
+            if (q.byDescription && !patternMatch(o.description, q.description)) continue;
         }
         out.push_back(std::move(o));
     }
     return rc == SQLITE_DONE ? "" : st.error();
 }
 
-Refusal ruleAdd(Db &db, const AccessRule &r) {
+Refusal ruleAdd(Db &db, const AccessRule &r)
+{
     if (r.fsid != 0 && !haveFileSpace(db, r.node, r.fsid))
         return refuse(kReasonNoMatch, r.node + " has no file space " + std::to_string(r.fsid));
     {
@@ -490,8 +477,7 @@ Refusal ruleAdd(Db &db, const AccessRule &r) {
         Stmt st(db.raw(), "SELECT id FROM access_rules WHERE node = ?1 AND repository = ?2 AND fsid = ?3 "
                           "AND hl = ?4 AND ll = ?5 AND to_node = ?6 AND to_owner = ?7");
         bindRule(st, r);
-        if (st.step() == SQLITE_ROW)
-            return {};
+        if (st.step() == SQLITE_ROW) return {};
     }
     Stmt st(db.raw(), "INSERT INTO access_rules(node, repository, fsid, hl, ll, to_node, to_owner) "
                       "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
@@ -499,23 +485,23 @@ Refusal ruleAdd(Db &db, const AccessRule &r) {
     return st.step() == SQLITE_DONE ? Refusal{} : failed(st);
 }
 
-Refusal ruleDelete(Db &db, const std::string &node, int64_t id) {
+Refusal ruleDelete(Db &db, const std::string &node, int64_t id)
+{
     Stmt st(db.raw(), "DELETE FROM access_rules WHERE node = ?1 AND id = ?2");
     st.text(1, node);
     st.num(2, id);
-    if (st.step() != SQLITE_DONE)
-        return failed(st);
+    if (st.step() != SQLITE_DONE) return failed(st);
     if (sqlite3_changes(db.raw()) == 0)
         return refuse(kReasonNoMatch, node + " has no access rule " + std::to_string(id));
     return {};
 }
 
-std::string ruleList(Db &db, const std::string &node, std::vector<AccessRule> &out) {
+std::string ruleList(Db &db, const std::string &node, std::vector<AccessRule> &out)
+{
     out.clear();
     Stmt st(db.raw(), "SELECT id, node, repository, fsid, hl, ll, to_node, to_owner FROM access_rules "
                       "WHERE node = ?1 ORDER BY id");
-    if (!st.ok())
-        return st.error();
+    if (!st.ok()) return st.error();
     st.text(1, node);
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
@@ -533,11 +519,13 @@ std::string ruleList(Db &db, const std::string &node, std::vector<AccessRule> &o
     return rc == SQLITE_DONE ? "" : st.error();
 }
 
-bool ruleGrants(const AccessRule &r, const std::string &node, const std::string &owner, uint32_t fsid) {
+bool ruleGrants(const AccessRule &r, const std::string &node, const std::string &owner, uint32_t fsid)
+{
     return (r.fsid == 0 || r.fsid == fsid) && patternMatch(node, r.toNode) && patternMatch(owner, r.toOwner);
 }
 
-bool ruleCovers(const AccessRule &r, const std::string &node, const std::string &owner, const StoredObject &o) {
+bool ruleCovers(const AccessRule &r, const std::string &node, const std::string &owner, const StoredObject &o)
+{
     return r.kind == o.repository && ruleGrants(r, node, owner, o.fsid) && patternMatch(o.hl, r.hl) &&
            patternMatch(o.ll, r.ll);
 }

@@ -63,8 +63,8 @@ struct ObjectQuery {
     bool byName = false;
     std::string hl, ll; // patterns
     bool byOwner = false;
-    std::string owner;  // pattern
-    unsigned state = 0; // backups: 1 active, 2 inactive, anything else both
+    std::string owner;        // pattern
+    unsigned state = 0;       // backups: 1 active, 2 inactive, anything else both
     uint64_t pointInTime = 0; // date key; 0 none: the state is taken at that time when set
     uint64_t insLo = 0, insHi = UINT64_MAX, expLo = 0, expHi = UINT64_MAX; // archives
     bool byDescription = false;
@@ -89,19 +89,17 @@ std::string fsList(Db &db, const std::string &node, std::vector<FileSpace> &out)
 Refusal fsAdd(Db &db, const FileSpace &fs);
 // Applies the update action bits: 1 name, 2 type, 4 information, 8 backup start (now), 16 backup end (now),
 // 0x20 occupancy, 0x40 capacity, 0x80 delimiter.
-Refusal fsUpdate(Db &db, const std::string &node, int64_t id, unsigned action, const FileSpace &values,
-                 int64_t now);
+Refusal fsUpdate(Db &db, const std::string &node, int64_t id, unsigned action, const FileSpace &values, int64_t now);
 // Deletes the copies of one repository (1 all, 10 archive, 11 backup) and the file space itself when nothing
 // is left in it; the data files of deleted copies are added to dataFiles.
-Refusal fsDelete(Db &db, const std::string &node, int64_t id, unsigned repository,
-                 std::vector<std::string> &dataFiles);
+Refusal fsDelete(Db &db, const std::string &node, int64_t id, unsigned repository, std::vector<std::string> &dataFiles);
 
 // A new copy; a backup makes the active version of the same name and type inactive.
 Refusal objInsert(Db &db, const StoredObject &object, int64_t now);
 // The active backup version of a name and type: owner (action bit 1), attribute data (bit 2) and, when
 // newDataFile is given, its data; oldDataFile receives the data file that is replaced.
-Refusal backUpdate(Db &db, const StoredObject &key, unsigned action, const std::string *newDataFile,
-                   uint64_t newSize, std::string &oldDataFile);
+Refusal backUpdate(Db &db, const StoredObject &key, unsigned action, const std::string *newDataFile, uint64_t newSize,
+                   std::string &oldDataFile);
 Refusal backDeactivate(Db &db, const StoredObject &key, int64_t now);
 // Every version of the name and type: another class, or another name.
 Refusal backRebind(Db &db, const StoredObject &key, uint32_t copyGroup, uint32_t mgmtClass);
@@ -120,7 +118,6 @@ std::string ruleList(Db &db, const std::string &node, std::vector<AccessRule> &o
 // True when the rule lets node and owner reach objects of its kind in file space fsid (any name).
 bool ruleGrants(const AccessRule &rule, const std::string &node, const std::string &owner, uint32_t fsid);
 // True when it lets them reach this object.
-bool ruleCovers(const AccessRule &rule, const std::string &node, const std::string &owner,
-                const StoredObject &object);
+bool ruleCovers(const AccessRule &rule, const std::string &node, const std::string &owner, const StoredObject &object);
 
 } // namespace tsrv

@@ -15,16 +15,18 @@ std::mutex gMutex;
 FILE *gVerbs = nullptr;
 FILE *gServer = nullptr;
 
-void stamp(char *out, size_t size) {
+void stamp(char *out, size_t size)
+{
     struct timeval tv {};
     gettimeofday(&tv, nullptr);
     struct tm tm {};
     localtime_r(&tv.tv_sec, &tm);
-    snprintf(out, size, "%04d-%02d-%02d %02d:%02d:%02d.%03ld", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-             tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long>(tv.tv_usec / 1000));
+    snprintf(out, size, "%04d-%02d-%02d %02d:%02d:%02d.%03ld", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+             tm.tm_min, tm.tm_sec, static_cast<long>(tv.tv_usec / 1000));
 }
 
-void verbLine(const std::string &line) {
+void verbLine(const std::string &line)
+{
     std::lock_guard<std::mutex> lock(gMutex);
     if (gVerbs) {
         fputs(line.c_str(), gVerbs);
@@ -33,7 +35,8 @@ void verbLine(const std::string &line) {
     }
 }
 
-void serverLine(bool toStderr, const char *fmt, va_list ap) {
+void serverLine(bool toStderr, const char *fmt, va_list ap)
+{
     char text[2048];
     vsnprintf(text, sizeof text, fmt, ap);
     char when[64];
@@ -43,58 +46,57 @@ void serverLine(bool toStderr, const char *fmt, va_list ap) {
         fprintf(gServer, "%s %s\n", when, text);
         fflush(gServer);
     }
-    if (toStderr || !gServer)
-        fprintf(stderr, "vrktestsrv: %s\n", text);
+    if (toStderr || !gServer) fprintf(stderr, "vrktestsrv: %s\n", text);
 }
 } // namespace
 
-bool logOpen(const std::string &dir) {
+bool logOpen(const std::string &dir)
+{
     std::lock_guard<std::mutex> lock(gMutex);
     gVerbs = fopen((dir + "/verbs.log").c_str(), "a");
     gServer = fopen((dir + "/server.log").c_str(), "a");
     return gVerbs && gServer;
 }
 
-void logClose() {
+void logClose()
+{
     std::lock_guard<std::mutex> lock(gMutex);
-    if (gVerbs)
-        fclose(gVerbs);
-    if (gServer)
-        fclose(gServer);
+    if (gVerbs) fclose(gVerbs);
+    if (gServer) fclose(gServer);
     gVerbs = gServer = nullptr;
 }
 
-void logVerb(unsigned session, bool incoming, const Verb &verb, const std::string &fields) {
-    std::string line = "S" + std::to_string(session) + (incoming ? " in " : " out ") +
-                       std::to_string(verb.type) + " " + verbName(verb.type) + " " +
-                       std::to_string(verb.length);
-    if (verb.headerLen == kExtHeaderLen)
-        line += " ext=1";
-    if (!fields.empty())
-        line += " " + fields;
+void logVerb(unsigned session, bool incoming, const Verb &verb, const std::string &fields)
+{
+    std::string line = "S" + std::to_string(session) + (incoming ? " in " : " out ") + std::to_string(verb.type) + " " +
+                       verbName(verb.type) + " " + std::to_string(verb.length);
+    if (verb.headerLen == kExtHeaderLen) line += " ext=1";
+    if (!fields.empty()) line += " " + fields;
     verbLine(line);
 }
 
-void logMalformedOut(unsigned session, const std::string &what, size_t bytesSent) {
+void logMalformedOut(unsigned session, const std::string &what, size_t bytesSent)
+{
     verbLine("S" + std::to_string(session) + " out-bad " + what + " " + std::to_string(bytesSent));
 }
 
-void logSession(unsigned session, const char *what, const std::string &text) {
+void logSession(unsigned session, const char *what, const std::string &text)
+{
     verbLine("S" + std::to_string(session) + " " + what + " " + text);
 }
 
-void logEvent(const std::string &text) {
-    verbLine("* " + text);
-}
+void logEvent(const std::string &text) { verbLine("* " + text); }
 
-void logServer(const char *fmt, ...) {
+void logServer(const char *fmt, ...)
+{
     va_list ap;
     va_start(ap, fmt);
     serverLine(false, fmt, ap);
     va_end(ap);
 }
 
-void logServerErr(const char *fmt, ...) {
+void logServerErr(const char *fmt, ...)
+{
     va_list ap;
     va_start(ap, fmt);
     serverLine(true, fmt, ap);

@@ -25,9 +25,7 @@
 namespace {
 
 volatile sig_atomic_t gStop = 0;
-void onStop(int) {
-    gStop = 1;
-}
+void onStop(int) { gStop = 1; }
 
 struct Options {
     long port = 0;
@@ -36,7 +34,8 @@ struct Options {
     long idle = 0; // seconds without any session before the server ends; 0: never
 };
 
-void usage() {
+void usage()
+{
     fprintf(stderr, "usage: vrktestsrv --dir DIR [--port N] [--init FILE] [--once] [--idle SECONDS]\n"
                     "  --dir DIR       state directory (created when missing)\n"
                     "  --port N        TCP port on 127.0.0.1; 0 (the default) picks a free one\n"
@@ -46,25 +45,25 @@ void usage() {
                     "The port is printed as the first line on standard output.\n");
 }
 
-bool wholeNumber(const char *text, long lo, long hi, long &out) {
+bool wholeNumber(const char *text, long lo, long hi, long &out)
+{
     char *end = nullptr;
     errno = 0;
     out = strtol(text, &end, 10);
     return errno == 0 && end != text && *end == '\0' && out >= lo && out <= hi;
 }
 
-bool parseArgs(int argc, char **argv, Options &o) {
+bool parseArgs(int argc, char **argv, Options &o)
+{
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
         if (a == "--once") {
             o.once = true;
         } else if (a == "--port" && hasValue) {
-            if (!wholeNumber(argv[++i], 0, 65535, o.port))
-                return false;
+            if (!wholeNumber(argv[++i], 0, 65535, o.port)) return false;
         } else if (a == "--idle" && hasValue) {
-            if (!wholeNumber(argv[++i], 1, 86400 * 30, o.idle))
-                return false;
+            if (!wholeNumber(argv[++i], 1, 86400 * 30, o.idle)) return false;
         } else if (a == "--dir" && hasValue) {
             o.dir = argv[++i];
         } else if (a == "--init" && hasValue) {
@@ -76,9 +75,7 @@ bool parseArgs(int argc, char **argv, Options &o) {
     return !o.dir.empty();
 }
 
-bool makeDir(const std::string &path) {
-    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
+bool makeDir(const std::string &path) { return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST; }
 
 struct Worker {
     std::thread thread;
@@ -88,7 +85,8 @@ struct Worker {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     Options opt;
     if (!parseArgs(argc, argv, opt)) {
         usage();
@@ -157,8 +155,7 @@ int main(int argc, char **argv) {
                 ++it;
             }
         }
-        if (!acceptMore && workers.empty())
-            break;
+        if (!acceptMore && workers.empty()) break;
         if (workers.empty() && opt.idle > 0 && time(nullptr) - lastActive >= opt.idle) {
             tsrv::logServer("no session for %ld seconds: ending", opt.idle);
             break;
@@ -170,13 +167,11 @@ int main(int argc, char **argv) {
         struct pollfd pfd {
             lfd, POLLIN, 0
         };
-        if (poll(&pfd, 1, 200) <= 0)
-            continue;
+        if (poll(&pfd, 1, 200) <= 0) continue;
         struct sockaddr_in peer {};
         socklen_t plen = sizeof peer;
         int fd = accept4(lfd, reinterpret_cast<sockaddr *>(&peer), &plen, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
+        if (fd < 0) continue;
         unsigned id = nextId++;
         char peerText[INET_ADDRSTRLEN] = "?";
         inet_ntop(AF_INET, &peer.sin_addr, peerText, sizeof peerText);
@@ -198,12 +193,9 @@ int main(int argc, char **argv) {
     }
     // Ending: cut the open sessions (their open transactions vanish) and wait for their threads.
     for (auto &w : workers)
-        if (!w->done)
-            shutdown(w->fd, SHUT_RDWR);
-    for (auto &w : workers)
-        w->thread.join();
-    if (lfd >= 0)
-        close(lfd);
+        if (!w->done) shutdown(w->fd, SHUT_RDWR);
+    for (auto &w : workers) w->thread.join();
+    if (lfd >= 0) close(lfd);
     tsrv::logServer("server ends");
     tsrv::logEvent("end");
     tsrv::logClose();

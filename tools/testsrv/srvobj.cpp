@@ -33,25 +33,24 @@ namespace {
 constexpr unsigned kReasonServerFailure = 6;
 constexpr unsigned kMediaFixed = 0x10;
 
-std::string bytesOf(const Verb &v, const Field &f) {
+std::string bytesOf(const Verb &v, const Field &f)
+{
     return std::string(reinterpret_cast<const char *>(v.bytes.data() + f.start), f.length);
 }
 
-uint64_t u64(const Verb &v, size_t at) {
-    return (uint64_t(v.u32(at)) << 32) | v.u32(at + 4);
-}
+uint64_t u64(const Verb &v, size_t at) { return (uint64_t(v.u32(at)) << 32) | v.u32(at + 4); }
 
-std::string dataDir(const ObjectSession &s) {
-    return s.db.dir() + "/data/";
-}
+std::string dataDir(const ObjectSession &s) { return s.db.dir() + "/data/"; }
 
-ObjResult unexpected(ObjectSession &s, const Verb &v, const std::string &why) {
+ObjResult unexpected(ObjectSession &s, const Verb &v, const std::string &why)
+{
     s.close(std::string("unexpected ") + verbName(v.type) + " (" + std::to_string(v.type) + "), " + why);
     return ObjResult::Ended;
 }
 
 // The name fields of a backup verb: the key of the object's versions.
-StoredObject backupKey(const ObjectSession &s, const Verb &v, const Parsed &p) {
+StoredObject backupKey(const ObjectSession &s, const Verb &v, const Parsed &p)
+{
     StoredObject k;
     k.node = s.node;
     k.fsid = v.u32(4);
@@ -62,29 +61,31 @@ StoredObject backupKey(const ObjectSession &s, const Verb &v, const Parsed &p) {
 }
 
 // A description that travels pattern-encoded but is a value, not a pattern: the wildcards become characters.
-std::string decodeWildcards(std::string s) {
-    for (char &c : s)
-        c = c == '\x18' ? '*' : c == '\x19' ? '?' : c;
+std::string decodeWildcards(std::string s)
+{
+    for (char &c : s) c = c == '\x18' ? '*' : c == '\x19' ? '?' : c;
     return s;
 }
 
-void u64To(Builder &b, size_t at, uint64_t n) {
+void u64To(Builder &b, size_t at, uint64_t n)
+{
     b.u32(at, static_cast<uint32_t>(n >> 32));
     b.u32(at + 4, static_cast<uint32_t>(n));
 }
 
 // A time as a 7-byte date; 0 stays all zero (minus infinity).
-void dateTo(Builder &b, size_t at, int64_t seconds) {
+void dateTo(Builder &b, size_t at, int64_t seconds)
+{
     unsigned char d[7] = {};
-    if (seconds != 0)
-        putDate(d, seconds);
+    if (seconds != 0) putDate(d, seconds);
     b.bytes(at, d, 7);
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Changes
 
-void logStored(const ObjectSession &s, const StoredObject &o, const std::shared_ptr<Receiving> &rec) {
+void logStored(const ObjectSession &s, const StoredObject &o, const std::shared_ptr<Receiving> &rec)
+{
     unsigned sid = s.id;
     int64_t id = o.id;
     const char *repo = o.repository == kRepoArchive ? "archive" : "backup";
@@ -96,7 +97,8 @@ void logStored(const ObjectSession &s, const StoredObject &o, const std::shared_
     });
 }
 
-void insertCopy(ObjectSession &s, StoredObject o) {
+void insertCopy(ObjectSession &s, StoredObject o)
+{
     auto rec = std::make_shared<Receiving>();
     rec->id = o.id;
     s.txn.receiving = rec;
@@ -110,7 +112,8 @@ void insertCopy(ObjectSession &s, StoredObject o) {
 }
 
 // BackIns and ArchIns: the fields both carry at the same offsets, then the estimate where each has it.
-void onInsert(ObjectSession &s, const Verb &v, const Parsed &p) {
+void onInsert(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     bool archive = v.type == vtArchIns;
     StoredObject o = backupKey(s, v, p);
     o.id = nextObjectId(s.db);
@@ -118,20 +121,18 @@ void onInsert(ObjectSession &s, const Verb &v, const Parsed &p) {
     o.copyGroup = v.u32(17);
     o.mgmtClass = v.u32(21);
     o.owner = textFrom(v, p.fields[fInsOwner], s.set.codePage);
-    if (archive)
-        o.description = bytesOf(v, p.fields[fArchInsDesc]);
+    if (archive) o.description = bytesOf(v, p.fields[fArchInsDesc]);
     o.attrib = bytesOf(v, p.fields[archive ? fArchInsAttr : fBackInsAttr]);
     o.estimate = u64(v, archive ? 37 : 33);
     insertCopy(s, std::move(o));
 }
 
-void onBackUpd(ObjectSession &s, const Verb &v, const Parsed &p) {
+void onBackUpd(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     StoredObject k = backupKey(s, v, p);
     unsigned action = v.u16(21);
-    if (action & 1)
-        k.owner = textFrom(v, p.fields[fBackUpdOwner], s.set.codePage);
-    if (action & 2)
-        k.attrib = bytesOf(v, p.fields[fBackUpdAttr]);
+    if (action & 1) k.owner = textFrom(v, p.fields[fBackUpdOwner], s.set.codePage);
+    if (action & 2) k.attrib = bytesOf(v, p.fields[fBackUpdAttr]);
     // Data that follows replaces the active version's data.
     auto rec = std::make_shared<Receiving>();
     s.txn.receiving = rec;
@@ -140,45 +141,41 @@ void onBackUpd(ObjectSession &s, const Verb &v, const Parsed &p) {
     s.txn.addRefusable([k, action, rec, txn, dir](Db &db) {
         std::string old;
         Refusal r = backUpdate(db, k, action, rec->name.empty() ? nullptr : &rec->name, rec->bytes, old);
-        if (r.why.empty() && !old.empty())
-            txn->removeAfterCommit(dir + old);
+        if (r.why.empty() && !old.empty()) txn->removeAfterCommit(dir + old);
         return r;
     });
 }
 
-void onArchUpd(ObjectSession &s, const Verb &v, const Parsed &p) {
+void onArchUpd(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     int64_t id = static_cast<int64_t>(u64(v, 4));
     unsigned action = v.u16(12);
     StoredObject values;
-    if (action & 1)
-        values.owner = textFrom(v, p.fields[fArchUpdOwner], s.set.codePage);
-    if (action & 2)
-        values.attrib = bytesOf(v, p.fields[fArchUpdAttr]);
-    if (action & 4)
-        values.description = decodeWildcards(bytesOf(v, p.fields[fArchUpdDesc]));
+    if (action & 1) values.owner = textFrom(v, p.fields[fArchUpdOwner], s.set.codePage);
+    if (action & 2) values.attrib = bytesOf(v, p.fields[fArchUpdAttr]);
+    if (action & 4) values.description = decodeWildcards(bytesOf(v, p.fields[fArchUpdDesc]));
     std::string node = s.node;
     s.txn.addRefusable([node, id, action, values](Db &db) { return archUpdate(db, node, id, action, values); });
 }
 
-void onArchDel(ObjectSession &s, const Verb &v) {
+void onArchDel(ObjectSession &s, const Verb &v)
+{
     int64_t id = static_cast<int64_t>(u64(v, 4));
     std::string node = s.node, dir = dataDir(s);
     Txn *txn = &s.txn;
     s.txn.addRefusable([node, id, txn, dir](Db &db) {
         std::string file;
         Refusal r = archDelete(db, node, id, file);
-        if (r.why.empty() && !file.empty())
-            txn->removeAfterCommit(dir + file);
+        if (r.why.empty() && !file.empty()) txn->removeAfterCommit(dir + file);
         return r;
     });
 }
 
-void onBackChange(ObjectSession &s, const Verb &v, const Parsed &p) {
+void onBackChange(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     StoredObject k = backupKey(s, v, p);
     switch (v.type) {
-    case vtBackDel:
-        s.txn.addRefusable([k](Db &db) { return backDeactivate(db, k, time(nullptr)); });
-        break;
+    case vtBackDel: s.txn.addRefusable([k](Db &db) { return backDeactivate(db, k, time(nullptr)); }); break;
     case vtBackRebind: {
         uint32_t cg = v.u32(17), mc = v.u32(21);
         s.txn.addRefusable([k, cg, mc](Db &db) { return backRebind(db, k, cg, mc); });
@@ -189,12 +186,12 @@ void onBackChange(ObjectSession &s, const Verb &v, const Parsed &p) {
         s.txn.addRefusable([k, hl, ll](Db &db) { return backRename(db, k, hl, ll); });
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
-void onFileSpaceChange(ObjectSession &s, const Verb &v, const Parsed &p) {
+void onFileSpaceChange(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     FileSpace f;
     f.node = s.node;
     std::string node = s.node;
@@ -212,17 +209,13 @@ void onFileSpaceChange(ObjectSession &s, const Verb &v, const Parsed &p) {
     case vtFSUpd: {
         int64_t id = v.u32(4);
         unsigned action = v.u16(8);
-        if (action & 1)
-            f.name = textFrom(v, p.fields[fFsName], s.set.codePage);
-        if (action & 2)
-            f.type = textFrom(v, p.fields[fFsType], s.set.codePage);
-        if (action & 4)
-            f.info = bytesOf(v, p.fields[fFsInfo]);
+        if (action & 1) f.name = textFrom(v, p.fields[fFsName], s.set.codePage);
+        if (action & 2) f.type = textFrom(v, p.fields[fFsType], s.set.codePage);
+        if (action & 4) f.info = bytesOf(v, p.fields[fFsInfo]);
         f.delimiter = v.u8(22);
         f.occupancy = u64(v, 23);
         f.capacity = u64(v, 31);
-        s.txn.addRefusable(
-            [node, id, action, f](Db &db) { return fsUpdate(db, node, id, action, f, time(nullptr)); });
+        s.txn.addRefusable([node, id, action, f](Db &db) { return fsUpdate(db, node, id, action, f, time(nullptr)); });
         break;
     }
     case vtFSDel: {
@@ -234,18 +227,17 @@ void onFileSpaceChange(ObjectSession &s, const Verb &v, const Parsed &p) {
             std::vector<std::string> files;
             Refusal r = fsDelete(db, node, id, repository, files);
             if (r.why.empty())
-                for (const std::string &file : files)
-                    txn->removeAfterCommit(dir + file);
+                for (const std::string &file : files) txn->removeAfterCommit(dir + file);
             return r;
         });
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
-void onRuleChange(ObjectSession &s, const Verb &v, const Parsed &p) {
+void onRuleChange(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     if (v.type == vtAuthDel) {
         std::string node = s.node;
         int64_t id = v.u32(4);
@@ -263,14 +255,13 @@ void onRuleChange(ObjectSession &s, const Verb &v, const Parsed &p) {
     s.txn.addRefusable([r](Db &db) { return ruleAdd(db, r); });
 }
 
-ObjResult onData(ObjectSession &s, const Verb &v) {
+ObjResult onData(ObjectSession &s, const Verb &v)
+{
     std::shared_ptr<Receiving> rec = s.txn.receiving;
-    if (!rec)
-        return unexpected(s, v, "no object of this transaction takes data");
+    if (!rec) return unexpected(s, v, "no object of this transaction takes data");
     const unsigned char *data = v.bytes.data() + v.headerLen;
     size_t n = v.length - v.headerLen;
-    if (rec->failed)
-        return ObjResult::Continue;
+    if (rec->failed) return ObjResult::Continue;
     std::string why;
     if (rec->name.empty()) {
         static std::atomic<unsigned> serial{0};
@@ -284,8 +275,7 @@ ObjResult onData(ObjectSession &s, const Verb &v) {
         std::string dir = dataDir(s);
         why = s.txn.openData(dir + rec->name + ".tmp", dir + rec->name);
     }
-    if (why.empty())
-        why = s.txn.writeData(data, n);
+    if (why.empty()) why = s.txn.writeData(data, n);
     if (!why.empty()) {
         logServerErr("session %u: %s", s.id, why.c_str());
         rec->failed = true;
@@ -300,7 +290,8 @@ ObjResult onData(ObjectSession &s, const Verb &v) {
 // ---------------------------------------------------------------------------------------------------------
 // Query answers
 
-Verb endTxn(unsigned vote, unsigned reason) {
+Verb endTxn(unsigned vote, unsigned reason)
+{
     Builder b(vtEndTxn, 6);
     b.u8(4, vote);
     b.u8(5, reason);
@@ -308,19 +299,22 @@ Verb endTxn(unsigned vote, unsigned reason) {
 }
 
 // The end of an answer list: commit after at least one record, else "nothing matched".
-ObjResult endList(ObjectSession &s, size_t records, bool emptyIsNoMatch = true) {
+ObjResult endList(ObjectSession &s, size_t records, bool emptyIsNoMatch = true)
+{
     bool none = records == 0 && emptyIsNoMatch;
     return s.send(endTxn(none ? 2 : 1, none ? kReasonNoMatch : 0)) ? ObjResult::TxnEnded : ObjResult::Ended;
 }
 
-ObjResult failList(ObjectSession &s, const std::string &why) {
+ObjResult failList(ObjectSession &s, const std::string &why)
+{
     logServerErr("session %u: query failed: %s", s.id, why.c_str());
     return s.send(endTxn(2, kReasonServerFailure)) ? ObjResult::TxnEnded : ObjResult::Ended;
 }
 
 // The part that backup and archive records share, offsets 4 to 36, and the restore-order key: the copies in
 // the order they were stored (the last two key words, which the plain form has at 37, the enhanced at 49).
-void recordHead(Builder &b, const ObjectSession &s, const StoredObject &o) {
+void recordHead(Builder &b, const ObjectSession &s, const StoredObject &o)
+{
     bool e = s.set.enhancedAnswers;
     b.u32(4, o.fsid);
     b.u8(8, o.objType);
@@ -334,7 +328,8 @@ void recordHead(Builder &b, const ObjectSession &s, const StoredObject &o) {
     b.u8(e ? 57 : 45, kMediaFixed);
 }
 
-Verb backAnswer(const ObjectSession &s, const StoredObject &o) {
+Verb backAnswer(const ObjectSession &s, const StoredObject &o)
+{
     bool e = s.set.enhancedAnswers;
     Builder b(e ? vtBackQryRespEnhanced2 : vtBackQryResp, e ? 94 : 66);
     recordHead(b, s, o);
@@ -345,7 +340,8 @@ Verb backAnswer(const ObjectSession &s, const StoredObject &o) {
     return b.finish();
 }
 
-Verb activeAnswer(const ObjectSession &s, const StoredObject &o) {
+Verb activeAnswer(const ObjectSession &s, const StoredObject &o)
+{
     Builder b(vtBackActiveQryResp, 36);
     b.field(4, o.hl.data(), o.hl.size());
     b.field(8, o.ll.data(), o.ll.size());
@@ -357,7 +353,8 @@ Verb activeAnswer(const ObjectSession &s, const StoredObject &o) {
     return b.finish();
 }
 
-Verb archiveAnswer(const ObjectSession &s, const StoredObject &o) {
+Verb archiveAnswer(const ObjectSession &s, const StoredObject &o)
+{
     bool e = s.set.enhancedAnswers;
     Builder b(e ? vtArchQryRespEnhanced2 : vtArchQryResp, e ? 97 : 69);
     recordHead(b, s, o);
@@ -369,13 +366,12 @@ Verb archiveAnswer(const ObjectSession &s, const StoredObject &o) {
 }
 
 // Another node's objects are visible only through that node's rules for this node and owner.
-std::string visibleOnly(ObjectSession &s, const std::string &node, std::vector<StoredObject> &found) {
-    if (node == s.node)
-        return "";
+std::string visibleOnly(ObjectSession &s, const std::string &node, std::vector<StoredObject> &found)
+{
+    if (node == s.node) return "";
     std::vector<AccessRule> rules;
     std::string why = ruleList(s.db, node, rules);
-    if (!why.empty())
-        return why;
+    if (!why.empty()) return why;
     found.erase(std::remove_if(found.begin(), found.end(),
                                [&](const StoredObject &o) {
                                    return std::none_of(rules.begin(), rules.end(), [&](const AccessRule &r) {
@@ -386,26 +382,26 @@ std::string visibleOnly(ObjectSession &s, const std::string &node, std::vector<S
     return "";
 }
 
-ObjResult answerObjects(ObjectSession &s, const ObjectQuery &q, Verb (*answer)(const ObjectSession &,
-                                                                               const StoredObject &)) {
+ObjResult answerObjects(ObjectSession &s, const ObjectQuery &q,
+                        Verb (*answer)(const ObjectSession &, const StoredObject &))
+{
     std::vector<StoredObject> found;
     std::string why = objSelect(s.db, q, found);
-    if (why.empty())
-        why = visibleOnly(s, q.node, found);
-    if (!why.empty())
-        return failList(s, why);
+    if (why.empty()) why = visibleOnly(s, q.node, found);
+    if (!why.empty()) return failList(s, why);
     for (const StoredObject &o : found)
-        if (!s.send(answer(s, o)))
-            return ObjResult::Ended;
+        if (!s.send(answer(s, o))) return ObjResult::Ended;
     return endList(s, found.size());
 }
 
-std::string queryNode(const ObjectSession &s, const Verb &v, const Field &f) {
+std::string queryNode(const ObjectSession &s, const Verb &v, const Field &f)
+{
     std::string node = textFrom(v, f, s.set.codePage);
     return node.empty() ? s.node : node;
 }
 
-ObjResult onBackQry(ObjectSession &s, const Verb &v, const Parsed &p) {
+ObjResult onBackQry(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     ObjectQuery q;
     q.node = queryNode(s, v, p.fields[fQryNode]);
     q.repository = kRepoBackup;
@@ -421,7 +417,8 @@ ObjResult onBackQry(ObjectSession &s, const Verb &v, const Parsed &p) {
     return answerObjects(s, q, backAnswer);
 }
 
-ObjResult onBackActiveQry(ObjectSession &s, const Verb &v) {
+ObjResult onBackActiveQry(ObjectSession &s, const Verb &v)
+{
     ObjectQuery q;
     q.node = s.node;
     q.repository = kRepoBackup;
@@ -431,8 +428,9 @@ ObjResult onBackActiveQry(ObjectSession &s, const Verb &v) {
     return answerObjects(s, q, activeAnswer);
 }
 
-ObjectQuery archiveQuery(const ObjectSession &s, const Verb &v, const Parsed &p, size_t nodeField,
-                         size_t ownerField, size_t descField, size_t insAt) {
+ObjectQuery archiveQuery(const ObjectSession &s, const Verb &v, const Parsed &p, size_t nodeField, size_t ownerField,
+                         size_t descField, size_t insAt)
+{
     ObjectQuery q;
     q.node = queryNode(s, v, p.fields[nodeField]);
     q.repository = kRepoArchive;
@@ -446,7 +444,8 @@ ObjectQuery archiveQuery(const ObjectSession &s, const Verb &v, const Parsed &p,
     return q;
 }
 
-ObjResult onArchQry(ObjectSession &s, const Verb &v, const Parsed &p) {
+ObjResult onArchQry(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     ObjectQuery q = archiveQuery(s, v, p, fQryNode, fQryOwner, fArchQryDesc, 34);
     q.fsid = v.u32(8);
     q.objType = v.u8(12);
@@ -459,19 +458,17 @@ ObjResult onArchQry(ObjectSession &s, const Verb &v, const Parsed &p) {
 }
 
 // One record per distinct description: its newest copy gives the file space and the date.
-ObjResult onArchDescQry(ObjectSession &s, const Verb &v, const Parsed &p) {
+ObjResult onArchDescQry(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     ObjectQuery q = archiveQuery(s, v, p, fDescQryNode, fDescQryOwner, fDescQryDesc, 16);
     std::vector<StoredObject> found;
     std::string why = objSelect(s.db, q, found);
-    if (why.empty())
-        why = visibleOnly(s, q.node, found);
-    if (!why.empty())
-        return failList(s, why);
+    if (why.empty()) why = visibleOnly(s, q.node, found);
+    if (!why.empty()) return failList(s, why);
     std::map<std::string, const StoredObject *> newest;
     for (const StoredObject &o : found) {
         const StoredObject *&n = newest[o.description];
-        if (!n || o.inserted >= n->inserted)
-            n = &o;
+        if (!n || o.inserted >= n->inserted) n = &o;
     }
     std::vector<FileSpace> spaces;
     fsList(s.db, q.node, spaces);
@@ -479,21 +476,17 @@ ObjResult onArchDescQry(ObjectSession &s, const Verb &v, const Parsed &p) {
     for (const auto &[description, o] : newest) {
         if (s.set.descConfirm && sent > 0 && sent % s.set.descConfirm == 0) {
             // The client is asked whether it wants more; a No ends the list as complete.
-            if (!s.send(Builder(vtConfirm, 4).finish()))
-                return ObjResult::Ended;
+            if (!s.send(Builder(vtConfirm, 4).finish())) return ObjResult::Ended;
             Verb answer;
             Parsed ap;
-            if (!s.receive(answer, ap))
-                return ObjResult::Ended;
+            if (!s.receive(answer, ap)) return ObjResult::Ended;
             if (answer.type != vtConfirmResp)
                 return unexpected(s, answer, "ConfirmResp expected for the server's Confirm");
-            if (answer.u8(4) != 1)
-                return endList(s, sent, false);
+            if (answer.u8(4) != 1) return endList(s, sent, false);
         }
         std::string fsName;
         for (const FileSpace &f : spaces)
-            if (f.id == o->fsid)
-                fsName = f.name;
+            if (f.id == o->fsid) fsName = f.name;
         Builder b(vtArchDescQryResp, 44);
         b.field(4, description.data(), description.size());
         b.text(8, fsName, s.set.codePage);
@@ -501,27 +494,24 @@ ObjResult onArchDescQry(ObjectSession &s, const Verb &v, const Parsed &p) {
         b.text(16, q.node, s.set.codePage);
         dateTo(b, 20, o->inserted);
         b.u8(27, 1);
-        if (!s.send(b.finish()))
-            return ObjResult::Ended;
+        if (!s.send(b.finish())) return ObjResult::Ended;
         ++sent;
     }
     return endList(s, sent);
 }
 
-ObjResult onFSQry(ObjectSession &s, const Verb &v, const Parsed &p) {
+ObjResult onFSQry(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     std::string node = queryNode(s, v, p.fields[fFsQryNode]);
     std::string pattern = textFrom(v, p.fields[fFsQryPattern], s.set.codePage);
     std::vector<FileSpace> spaces;
     std::vector<AccessRule> rules;
     std::string why = fsList(s.db, node, spaces);
-    if (why.empty() && node != s.node)
-        why = ruleList(s.db, node, rules);
-    if (!why.empty())
-        return failList(s, why);
+    if (why.empty() && node != s.node) why = ruleList(s.db, node, rules);
+    if (!why.empty()) return failList(s, why);
     size_t sent = 0;
     for (const FileSpace &f : spaces) {
-        if (!patternMatch(f.name, pattern))
-            continue;
+        if (!patternMatch(f.name, pattern)) continue;
         // Another node's file space is listed when one of its rules lets this node in.
         if (node != s.node && std::none_of(rules.begin(), rules.end(), [&](const AccessRule &r) {
                 return ruleGrants(r, s.node, s.owner, static_cast<uint32_t>(f.id));
@@ -538,19 +528,18 @@ ObjResult onFSQry(ObjectSession &s, const Verb &v, const Parsed &p) {
         dateTo(b, 30, f.backupEnd);
         u64To(b, 37, f.occupancy);
         u64To(b, 45, f.capacity);
-        if (!s.send(b.finish()))
-            return ObjResult::Ended;
+        if (!s.send(b.finish())) return ObjResult::Ended;
         ++sent;
     }
     return endList(s, sent);
 }
 
 // The node's own rules. An empty list is a complete list, not a failed search: it ends with a commit.
-ObjResult onAuthQry(ObjectSession &s) {
+ObjResult onAuthQry(ObjectSession &s)
+{
     std::vector<AccessRule> rules;
     std::string why = ruleList(s.db, s.node, rules);
-    if (!why.empty())
-        return failList(s, why);
+    if (!why.empty()) return failList(s, why);
     for (const AccessRule &r : rules) {
         Builder b(vtAuthQryResp, 29);
         b.u32(4, static_cast<uint32_t>(r.id));
@@ -560,29 +549,28 @@ ObjResult onAuthQry(ObjectSession &s) {
         b.u32(17, r.fsid);
         b.field(21, r.hl.data(), r.hl.size());
         b.field(25, r.ll.data(), r.ll.size());
-        if (!s.send(b.finish()))
-            return ObjResult::Ended;
+        if (!s.send(b.finish())) return ObjResult::Ended;
     }
     return endList(s, rules.size(), false);
 }
 
-bool isQuery(uint32_t type) {
+bool isQuery(uint32_t type)
+{
     switch (type) {
     case vtBackQry:
     case vtBackActiveQry:
     case vtArchQry:
     case vtArchDescQry:
     case vtFSQry:
-    case vtAuthQry:
-        return true;
-    default:
-        return false;
+    case vtAuthQry: return true;
+    default: return false;
     }
 }
 
 } // namespace
 
-bool servesObjectVerb(uint32_t type) {
+bool servesObjectVerb(uint32_t type)
+{
     switch (type) {
     case vtData:
     case vtExtendedData:
@@ -598,65 +586,42 @@ bool servesObjectVerb(uint32_t type) {
     case vtFSUpd:
     case vtFSDel:
     case vtAuthDef:
-    case vtAuthDel:
-        return true;
-    default:
-        return isQuery(type);
+    case vtAuthDel: return true;
+    default: return isQuery(type);
     }
 }
 
-ObjResult handleObjectVerb(ObjectSession &s, const Verb &v, const Parsed &p, bool inTxn) {
-    if (!inTxn)
-        return unexpected(s, v, "no transaction is open");
-    if (v.type == vtData || v.type == vtExtendedData)
-        return onData(s, v);
+ObjResult handleObjectVerb(ObjectSession &s, const Verb &v, const Parsed &p, bool inTxn)
+{
+    if (!inTxn) return unexpected(s, v, "no transaction is open");
+    if (v.type == vtData || v.type == vtExtendedData) return onData(s, v);
     if (isQuery(v.type)) {
         if (!s.txn.empty() || s.txn.abortReason != 0)
             return unexpected(s, v, "a query must be the only verb of its transaction");
         switch (v.type) {
-        case vtBackQry:
-            return onBackQry(s, v, p);
-        case vtBackActiveQry:
-            return onBackActiveQry(s, v);
-        case vtArchQry:
-            return onArchQry(s, v, p);
-        case vtArchDescQry:
-            return onArchDescQry(s, v, p);
-        case vtFSQry:
-            return onFSQry(s, v, p);
-        default:
-            return onAuthQry(s);
+        case vtBackQry: return onBackQry(s, v, p);
+        case vtBackActiveQry: return onBackActiveQry(s, v);
+        case vtArchQry: return onArchQry(s, v, p);
+        case vtArchDescQry: return onArchDescQry(s, v, p);
+        case vtFSQry: return onFSQry(s, v, p);
+        default: return onAuthQry(s);
         }
     }
     // Data belongs to the insert or update just before it; any other verb ends that object.
     s.txn.receiving.reset();
     switch (v.type) {
     case vtBackIns:
-    case vtArchIns:
-        onInsert(s, v, p);
-        break;
-    case vtBackUpd:
-        onBackUpd(s, v, p);
-        break;
-    case vtArchUpd:
-        onArchUpd(s, v, p);
-        break;
-    case vtArchDel:
-        onArchDel(s, v);
-        break;
+    case vtArchIns: onInsert(s, v, p); break;
+    case vtBackUpd: onBackUpd(s, v, p); break;
+    case vtArchUpd: onArchUpd(s, v, p); break;
+    case vtArchDel: onArchDel(s, v); break;
     case vtBackDel:
     case vtBackRebind:
-    case vtBackRename:
-        onBackChange(s, v, p);
-        break;
+    case vtBackRename: onBackChange(s, v, p); break;
     case vtFSAdd:
     case vtFSUpd:
-    case vtFSDel:
-        onFileSpaceChange(s, v, p);
-        break;
-    default:
-        onRuleChange(s, v, p);
-        break;
+    case vtFSDel: onFileSpaceChange(s, v, p); break;
+    default: onRuleChange(s, v, p); break;
     }
     return ObjResult::Continue;
 }

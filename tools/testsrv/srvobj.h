@@ -20,13 +20,13 @@ struct ObjectSession {
     Db &db;
     const ServerSettings &set;
     Txn &txn;
-    std::string node;  // the signed-on node
-    std::string owner; // the owner it gave at sign-on
-    std::function<bool(const Verb &)> send;                   // false once the session has ended
-    std::function<bool(Verb &, Parsed &)> receive;            // the next verb, checked and logged; false: ended
-    std::function<void(const std::string &reason)> close;     // ends the session
-    Faults *faults = nullptr;                                 // the server's armed faults
-    bool largeBuffers = false; // both sides take verbs as large as the large verb buffer
+    std::string node;                                     // the signed-on node
+    std::string owner;                                    // the owner it gave at sign-on
+    std::function<bool(const Verb &)> send;               // false once the session has ended
+    std::function<bool(Verb &, Parsed &)> receive;        // the next verb, checked and logged; false: ended
+    std::function<void(const std::string &reason)> close; // ends the session
+    Faults *faults = nullptr;                             // the server's armed faults
+    bool largeBuffers = false;                            // both sides take verbs as large as the large verb buffer
 };
 
 enum class ObjResult {

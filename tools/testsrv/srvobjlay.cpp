@@ -62,13 +62,7 @@ constexpr ObjLayout kObjLayouts[] = {
       {23, 0, kOwner, 1, "owner"},
       {27, 0, kAttr, 2, "attribute data"}}},
     {vtBackDel, 21, 0, 0, Fields::Strict, 2, {{9, 0, kHl, 0, "high-level name"}, {13, 0, kLl, 0, "low-level name"}}},
-    {vtBackRebind,
-     25,
-     0,
-     0,
-     Fields::Strict,
-     2,
-     {{9, 0, kHl, 0, "high-level name"}, {13, 0, kLl, 0, "low-level name"}}},
+    {vtBackRebind, 25, 0, 0, Fields::Strict, 2, {{9, 0, kHl, 0, "high-level name"}, {13, 0, kLl, 0, "low-level name"}}},
     {vtBackRename,
      25,
      0,
@@ -170,10 +164,10 @@ constexpr ObjLayout kObjLayouts[] = {
     {vtExtendedData, 4, 0, 0, Fields::Data, 0, {}},
 };
 
-const ObjLayout *objLayoutOf(uint32_t type) {
+const ObjLayout *objLayoutOf(uint32_t type)
+{
     for (const ObjLayout &l : kObjLayouts)
-        if (l.type == type)
-            return &l;
+        if (l.type == type) return &l;
     return nullptr;
 }
 
@@ -185,12 +179,12 @@ struct IdCheck {
 
 // 32-bit ids that the client must never send as 0: file spaces, copy groups and management classes.
 constexpr IdCheck kNonZero[] = {
-    {vtBackIns, 4, "file-space id"},   {vtBackIns, 17, "copy group"},      {vtBackIns, 21, "management class"},
-    {vtBackUpd, 4, "file-space id"},   {vtBackUpd, 17, "copy group"},      {vtBackDel, 4, "file-space id"},
-    {vtBackDel, 17, "copy group"},     {vtBackRebind, 4, "file-space id"}, {vtBackRebind, 17, "copy group"},
+    {vtBackIns, 4, "file-space id"},        {vtBackIns, 17, "copy group"},      {vtBackIns, 21, "management class"},
+    {vtBackUpd, 4, "file-space id"},        {vtBackUpd, 17, "copy group"},      {vtBackDel, 4, "file-space id"},
+    {vtBackDel, 17, "copy group"},          {vtBackRebind, 4, "file-space id"}, {vtBackRebind, 17, "copy group"},
     {vtBackRebind, 21, "management class"}, {vtBackRename, 4, "file-space id"}, {vtBackQry, 8, "file-space id"},
-    {vtBackActiveQry, 4, "file-space id"}, {vtArchIns, 4, "file-space id"}, {vtArchIns, 17, "copy group"},
-    {vtArchIns, 21, "management class"}, {vtArchQry, 8, "file-space id"},  {vtFSUpd, 4, "file-space id"},
+    {vtBackActiveQry, 4, "file-space id"},  {vtArchIns, 4, "file-space id"},    {vtArchIns, 17, "copy group"},
+    {vtArchIns, 21, "management class"},    {vtArchQry, 8, "file-space id"},    {vtFSUpd, 4, "file-space id"},
     {vtFSDel, 4, "file-space id"},
 };
 
@@ -202,9 +196,9 @@ struct ByteCheck {
 };
 
 constexpr ByteCheck kBytes[] = {
-    {vtBackIns, 42, "mount-wait byte", 1, 2, 2},  {vtArchIns, 46, "mount-wait byte", 1, 2, 2},
-    {vtBackQry, 35, "query flag", 1, 2, 2},       {vtArchQry, 33, "query flag", 1, 2, 2},
-    {vtFSDel, 8, "repository", 1, 10, 11},        {vtAuthDef, 4, "access kind", 10, 11, 11},
+    {vtBackIns, 42, "mount-wait byte", 1, 2, 2}, {vtArchIns, 46, "mount-wait byte", 1, 2, 2},
+    {vtBackQry, 35, "query flag", 1, 2, 2},      {vtArchQry, 33, "query flag", 1, 2, 2},
+    {vtFSDel, 8, "repository", 1, 10, 11},       {vtAuthDef, 4, "access kind", 10, 11, 11},
 };
 
 struct DateCheck {
@@ -214,23 +208,24 @@ struct DateCheck {
 };
 
 constexpr DateCheck kDates[] = {
-    {vtBackQry, 36, "point-in-time date"},          {vtArchQry, 34, "insertion date lower bound"},
-    {vtArchQry, 41, "insertion date upper bound"},  {vtArchQry, 48, "second date lower bound"},
-    {vtArchQry, 55, "second date upper bound"},     {vtArchDescQry, 16, "insertion date lower bound"},
+    {vtBackQry, 36, "point-in-time date"},
+    {vtArchQry, 34, "insertion date lower bound"},
+    {vtArchQry, 41, "insertion date upper bound"},
+    {vtArchQry, 48, "second date lower bound"},
+    {vtArchQry, 55, "second date upper bound"},
+    {vtArchDescQry, 16, "insertion date lower bound"},
     {vtArchDescQry, 23, "insertion date upper bound"},
 };
 
-std::string checkValues(const Verb &v, const ObjLayout &l) {
+std::string checkValues(const Verb &v, const ObjLayout &l)
+{
     const char *name = verbName(v.type);
     for (const IdCheck &c : kNonZero)
-        if (c.type == v.type && v.u32(c.at) == 0)
-            return formatText("%s: %s is 0", name, c.what);
+        if (c.type == v.type && v.u32(c.at) == 0) return formatText("%s: %s is 0", name, c.what);
     for (const ByteCheck &c : kBytes) {
-        if (c.type != v.type)
-            continue;
+        if (c.type != v.type) continue;
         unsigned b = v.u8(c.at);
-        if (b == c.a || b == c.b || b == c.c)
-            continue;
+        if (b == c.a || b == c.b || b == c.c) continue;
         std::string allowed = c.a == c.b   ? formatText("%u", c.a)
                               : c.b == c.c ? formatText("%u or %u", c.a, c.b)
                                            : formatText("%u, %u or %u", c.a, c.b, c.c);
@@ -240,35 +235,38 @@ std::string checkValues(const Verb &v, const ObjLayout &l) {
         if (c.type == v.type && !validDate(v.at(c.at)))
             return formatText("%s: %s %s is not a date", name, c.what, hexBytes(v.at(c.at), 7).c_str());
     if (l.actionAt && (v.u16(l.actionAt) & ~unsigned(l.actionAll)) != 0)
-        return formatText("%s: update action 0x%04X has bits outside 0x%02X", name, v.u16(l.actionAt),
-                          l.actionAll);
+        return formatText("%s: update action 0x%04X has bits outside 0x%02X", name, v.u16(l.actionAt), l.actionAll);
     return "";
 }
 
-bool present(const Verb &v, const ObjLayout &l, const ObjField &f) {
+bool present(const Verb &v, const ObjLayout &l, const ObjField &f)
+{
     return f.bit == 0 || (l.actionAt && (v.u16(l.actionAt) & f.bit) != 0);
 }
 
-std::string u64Text(const Verb &v, size_t at) {
+std::string u64Text(const Verb &v, size_t at)
+{
     uint64_t n = (uint64_t(v.u32(at)) << 32) | v.u32(at + 4);
     return std::to_string(n);
 }
 
 // The bytes of a field as they travel (object names and descriptions are not converted).
-std::string raw(const Verb &v, const Field &f) {
+std::string raw(const Verb &v, const Field &f)
+{
     return token(std::string(reinterpret_cast<const char *>(v.bytes.data() + f.start), f.length));
 }
 
 // The {offset, length} pair at pairAt of an answer, checked against the verb, as a field; false past the end.
-bool answerField(const Verb &v, size_t fixedLen, size_t pairAt, Field &f) {
+bool answerField(const Verb &v, size_t fixedLen, size_t pairAt, Field &f)
+{
     size_t start = v.pos(fixedLen), off = v.u16(pairAt), len = v.u16(pairAt + 2);
-    if (start > v.length || off > v.length - start || len > v.length - start - off)
-        return false;
+    if (start > v.length || off > v.length - start || len > v.length - start - off) return false;
     f = {start + off, len};
     return true;
 }
 
-std::string describeAnswer(const Verb &v, uint8_t cp) {
+std::string describeAnswer(const Verb &v, uint8_t cp)
+{
     struct Pairs {
         uint32_t type;
         uint16_t fixedLen;
@@ -287,81 +285,69 @@ std::string describeAnswer(const Verb &v, uint8_t cp) {
     };
     const Pairs *a = nullptr;
     for (const Pairs &p : kAnswers)
-        if (p.type == v.type)
-            a = &p;
-    if (!a)
-        return "";
-    if (v.length < v.pos(a->fixedLen))
-        return "short";
+        if (p.type == v.type) a = &p;
+    if (!a) return "";
+    if (v.length < v.pos(a->fixedLen)) return "short";
     Field f[5];
     for (unsigned i = 0; i < a->n; ++i)
-        if (!answerField(v, a->fixedLen, a->at[i], f[i]))
-            return "fields=bad";
+        if (!answerField(v, a->fixedLen, a->at[i], f[i])) return "fields=bad";
     auto text = [&](const Field &x) { return token(textFrom(v, x, cp)); };
     switch (v.type) {
     case vtBackQryResp:
     case vtBackQryRespEnhanced2: {
         bool e = v.type == vtBackQryRespEnhanced2;
-        return formatText("fs=%u type=%u hl=%s ll=%s cg=%u mc=%u owner=%s id=%s state=%u ins=%s attr=%zu",
-                          v.u32(4), v.u8(8), raw(v, f[0]).c_str(), raw(v, f[1]).c_str(), v.u32(17), v.u32(21),
-                          text(f[2]).c_str(), u64Text(v, 29).c_str(), v.u8(e ? 58 : 46),
-                          dateText(v.at(e ? 59 : 47)).c_str(), f[3].length);
+        return formatText("fs=%u type=%u hl=%s ll=%s cg=%u mc=%u owner=%s id=%s state=%u ins=%s attr=%zu", v.u32(4),
+                          v.u8(8), raw(v, f[0]).c_str(), raw(v, f[1]).c_str(), v.u32(17), v.u32(21), text(f[2]).c_str(),
+                          u64Text(v, 29).c_str(), v.u8(e ? 58 : 46), dateText(v.at(e ? 59 : 47)).c_str(), f[3].length);
     }
     case vtBackActiveQryResp:
         return formatText("hl=%s ll=%s cg=%u mc=%u owner=%s ins=%s attr=%zu", raw(v, f[0]).c_str(),
-                          raw(v, f[1]).c_str(), v.u32(12), v.u32(16), text(f[2]).c_str(),
-                          dateText(v.at(24)).c_str(), f[3].length);
+                          raw(v, f[1]).c_str(), v.u32(12), v.u32(16), text(f[2]).c_str(), dateText(v.at(24)).c_str(),
+                          f[3].length);
     case vtArchQryResp:
     case vtArchQryRespEnhanced2: {
         bool e = v.type == vtArchQryRespEnhanced2;
-        return formatText("fs=%u type=%u hl=%s ll=%s cg=%u mc=%u owner=%s id=%s ins=%s desc=%s attr=%zu",
-                          v.u32(4), v.u8(8), raw(v, f[0]).c_str(), raw(v, f[1]).c_str(), v.u32(17), v.u32(21),
-                          text(f[2]).c_str(), u64Text(v, 29).c_str(), dateText(v.at(e ? 58 : 46)).c_str(),
-                          raw(v, f[3]).c_str(), f[4].length);
+        return formatText("fs=%u type=%u hl=%s ll=%s cg=%u mc=%u owner=%s id=%s ins=%s desc=%s attr=%zu", v.u32(4),
+                          v.u8(8), raw(v, f[0]).c_str(), raw(v, f[1]).c_str(), v.u32(17), v.u32(21), text(f[2]).c_str(),
+                          u64Text(v, 29).c_str(), dateText(v.at(e ? 58 : 46)).c_str(), raw(v, f[3]).c_str(),
+                          f[4].length);
     }
     case vtArchDescQryResp:
-        return formatText("desc=%s first=%s fs=%u second=%s date=%s entry=%u", raw(v, f[0]).c_str(),
-                          text(f[1]).c_str(), v.u32(12), text(f[2]).c_str(), dateText(v.at(20)).c_str(),
-                          v.u8(27));
+        return formatText("desc=%s first=%s fs=%u second=%s date=%s entry=%u", raw(v, f[0]).c_str(), text(f[1]).c_str(),
+                          v.u32(12), text(f[2]).c_str(), dateText(v.at(20)).c_str(), v.u8(27));
     case vtFSQryResp:
-        return formatText("name=%s fs=%u type=%s info=%zu delim=%02X", text(f[0]).c_str(), v.u32(8),
-                          text(f[1]).c_str(), f[2].length, v.u8(20));
+        return formatText("name=%s fs=%u type=%s info=%zu delim=%02X", text(f[0]).c_str(), v.u32(8), text(f[1]).c_str(),
+                          f[2].length, v.u8(20));
     case vtAuthQryResp:
-        return formatText("rule=%u kind=%u node=%s owner=%s fs=%u hl=%s ll=%s", v.u32(4), v.u8(8),
-                          text(f[0]).c_str(), text(f[1]).c_str(), v.u32(17), raw(v, f[2]).c_str(),
-                          raw(v, f[3]).c_str());
-    default:
-        return "";
+        return formatText("rule=%u kind=%u node=%s owner=%s fs=%u hl=%s ll=%s", v.u32(4), v.u8(8), text(f[0]).c_str(),
+                          text(f[1]).c_str(), v.u32(17), raw(v, f[2]).c_str(), raw(v, f[3]).c_str());
+    default: return "";
     }
 }
 
 } // namespace
 
-bool validDate(const unsigned char d[7]) {
+bool validDate(const unsigned char d[7])
+{
     unsigned year = GetTwo(d);
     bool zero = year == 0 && d[2] == 0 && d[3] == 0 && d[4] == 0 && d[5] == 0 && d[6] == 0;
-    if (zero || year == 65535)
-        return true;
+    if (zero || year == 65535) return true;
     return d[2] >= 1 && d[2] <= 12 && d[3] >= 1 && d[3] <= 31 && d[4] < 24 && d[5] < 60 && d[6] < 60;
 }
 
-bool objectLayoutKnown(uint32_t type) {
-    return objLayoutOf(type) != nullptr || restoreLayoutKnown(type);
-}
+bool objectLayoutKnown(uint32_t type) { return objLayoutOf(type) != nullptr || restoreLayoutKnown(type); }
 
-std::string checkObjectLayout(const Verb &v, Parsed &parsed) {
+std::string checkObjectLayout(const Verb &v, Parsed &parsed)
+{
     parsed.fields.clear();
-    if (restoreLayoutKnown(v.type))
-        return checkRestoreLayout(v, parsed);
+    if (restoreLayoutKnown(v.type)) return checkRestoreLayout(v, parsed);
     const ObjLayout *l = objLayoutOf(v.type);
-    if (!l)
-        return formatText("no layout known for verb type %u (%s)", v.type, verbName(v.type));
+    if (!l) return formatText("no layout known for verb type %u (%s)", v.type, verbName(v.type));
     const char *name = verbName(v.type);
     size_t fixedEnd = v.pos(l->fixedLen);
     if (v.length < fixedEnd)
         return formatText("%s of %u bytes is shorter than its fixed part of %u", name, v.length, l->fixedLen);
-    if (l->fields == Fields::Data)
-        return "";
+    if (l->fields == Fields::Data) return "";
     if (l->nFields == 0 && v.length != fixedEnd)
         return formatText("%s is %u bytes long instead of %u", name, v.length, l->fixedLen);
     size_t varLen = v.length - fixedEnd, next = 0;
@@ -377,8 +363,8 @@ std::string checkObjectLayout(const Verb &v, Parsed &parsed) {
         if (len < r.minLen || len > r.maxLen)
             return formatText("%s: %s length %zu outside %u to %u", name, r.name, len, r.minLen, r.maxLen);
         if (off > varLen || len > varLen - off)
-            return formatText("%s: %s at offset %zu length %zu runs past the verb's %zu variable bytes", name,
-                              r.name, off, len, varLen);
+            return formatText("%s: %s at offset %zu length %zu runs past the verb's %zu variable bytes", name, r.name,
+                              off, len, varLen);
         if (l->fields == Fields::Strict && len > 0 && off != next)
             return formatText("%s: %s at offset %zu where %zu was expected", name, r.name, off, next);
         parsed.fields.push_back({fixedEnd + off, len});
@@ -389,37 +375,32 @@ std::string checkObjectLayout(const Verb &v, Parsed &parsed) {
     return checkValues(v, *l);
 }
 
-size_t firstPairOf(uint32_t type) {
+size_t firstPairOf(uint32_t type)
+{
     switch (type) {
     case vtBackQryResp:
     case vtBackQryRespEnhanced2:
     case vtArchQryResp:
     case vtArchQryRespEnhanced2:
-    case vtAuthQryResp:
-        return 9;
+    case vtAuthQryResp: return 9;
     case 33: // CSQryPendResp
     case 37: // CSQrySchedResp
         return 8;
     case vtBackActiveQryResp:
     case vtArchDescQryResp:
-    case vtFSQryResp:
-        return 4;
-    default:
-        return 0;
+    case vtFSQryResp: return 4;
+    default: return 0;
     }
 }
 
-std::string describeObject(const Verb &v, uint8_t cp) {
-    if (describesRestoreVerb(v.type))
-        return describeRestore(v, cp);
+std::string describeObject(const Verb &v, uint8_t cp)
+{
+    if (describesRestoreVerb(v.type)) return describeRestore(v, cp);
     const ObjLayout *l = objLayoutOf(v.type);
-    if (!l)
-        return describeAnswer(v, cp);
-    if (l->fields == Fields::Data)
-        return formatText("bytes=%u", v.length - v.headerLen);
+    if (!l) return describeAnswer(v, cp);
+    if (l->fields == Fields::Data) return formatText("bytes=%u", v.length - v.headerLen);
     Parsed p;
-    if (!checkObjectLayout(v, p).empty() && p.fields.size() < l->nFields)
-        return "fields=bad";
+    if (!checkObjectLayout(v, p).empty() && p.fields.size() < l->nFields) return "fields=bad";
     const std::vector<Field> &f = p.fields;
     auto text = [&](size_t i) { return token(textFrom(v, f[i], cp)); };
     auto names = [&](size_t at) {
@@ -427,83 +408,68 @@ std::string describeObject(const Verb &v, uint8_t cp) {
                           raw(v, f[at + 1]).c_str());
     };
     auto opt = [&](const char *key, size_t i, unsigned bit, bool length) -> std::string {
-        if (!(v.u16(l->actionAt) & bit))
-            return "";
+        if (!(v.u16(l->actionAt) & bit)) return "";
         return formatText(" %s=%s", key, length ? std::to_string(f[i].length).c_str() : text(i).c_str());
     };
     switch (v.type) {
     case vtBackIns:
         return names(fHl) + formatText(" cg=%u mc=%u owner=%s attr=%zu est=%s wait=%u", v.u32(17), v.u32(21),
-                                       text(fInsOwner).c_str(), f[fBackInsAttr].length,
-                                       u64Text(v, 33).c_str(), v.u8(42));
+                                       text(fInsOwner).c_str(), f[fBackInsAttr].length, u64Text(v, 33).c_str(),
+                                       v.u8(42));
     case vtBackUpd:
         return names(fHl) + formatText(" cg=%u action=%u", v.u32(17), v.u16(21)) +
                opt("owner", fBackUpdOwner, 1, false) + opt("attr", fBackUpdAttr, 2, true);
-    case vtBackDel:
-        return names(fHl) + formatText(" cg=%u", v.u32(17));
-    case vtBackRebind:
-        return names(fHl) + formatText(" cg=%u mc=%u", v.u32(17), v.u32(21));
+    case vtBackDel: return names(fHl) + formatText(" cg=%u", v.u32(17));
+    case vtBackRebind: return names(fHl) + formatText(" cg=%u mc=%u", v.u32(17), v.u32(21));
     case vtBackRename:
-        return names(fHl) +
-               formatText(" newhl=%s newll=%s", raw(v, f[fNewHl]).c_str(), raw(v, f[fNewLl]).c_str());
+        return names(fHl) + formatText(" newhl=%s newll=%s", raw(v, f[fNewHl]).c_str(), raw(v, f[fNewLl]).c_str());
     case vtBackQry:
         return formatText("node=%s fs=%u type=%u hl=%s ll=%s owner=%s state=%u flag=%u pit=%s sel=%u,%u",
                           text(fQryNode).c_str(), v.u32(8), v.u8(12), raw(v, f[fQryHl]).c_str(),
                           raw(v, f[fQryLl]).c_str(), text(fQryOwner).c_str(), v.u8(33), v.u8(35),
                           dateText(v.at(36)).c_str(), v.u32(25), v.u32(21));
-    case vtBackActiveQry:
-        return formatText("fs=%u type=%u", v.u32(4), v.u8(8));
+    case vtBackActiveQry: return formatText("fs=%u type=%u", v.u32(4), v.u8(8));
     case vtArchIns:
-        return names(fHl) + formatText(" cg=%u mc=%u owner=%s desc=%s attr=%zu est=%s wait=%u", v.u32(17),
-                                       v.u32(21), text(fInsOwner).c_str(), raw(v, f[fArchInsDesc]).c_str(),
-                                       f[fArchInsAttr].length, u64Text(v, 37).c_str(), v.u8(46));
+        return names(fHl) + formatText(" cg=%u mc=%u owner=%s desc=%s attr=%zu est=%s wait=%u", v.u32(17), v.u32(21),
+                                       text(fInsOwner).c_str(), raw(v, f[fArchInsDesc]).c_str(), f[fArchInsAttr].length,
+                                       u64Text(v, 37).c_str(), v.u8(46));
     case vtArchUpd: {
         std::string s = formatText("id=%s action=%u", u64Text(v, 4).c_str(), v.u16(12)) +
                         opt("owner", fArchUpdOwner, 1, false) + opt("attr", fArchUpdAttr, 2, true);
-        if (v.u16(12) & 4)
-            s += " desc=" + raw(v, f[fArchUpdDesc]);
+        if (v.u16(12) & 4) s += " desc=" + raw(v, f[fArchUpdDesc]);
         return s;
     }
-    case vtArchDel:
-        return formatText("id=%s", u64Text(v, 4).c_str());
+    case vtArchDel: return formatText("id=%s", u64Text(v, 4).c_str());
     case vtArchQry:
         return formatText("node=%s fs=%u type=%u hl=%s ll=%s owner=%s flag=%u ins=%s,%s exp=%s,%s desc=%s",
                           text(fQryNode).c_str(), v.u32(8), v.u8(12), raw(v, f[fQryHl]).c_str(),
-                          raw(v, f[fQryLl]).c_str(), text(fQryOwner).c_str(), v.u8(33),
-                          dateText(v.at(34)).c_str(), dateText(v.at(41)).c_str(), dateText(v.at(48)).c_str(),
-                          dateText(v.at(55)).c_str(), raw(v, f[fArchQryDesc]).c_str());
+                          raw(v, f[fQryLl]).c_str(), text(fQryOwner).c_str(), v.u8(33), dateText(v.at(34)).c_str(),
+                          dateText(v.at(41)).c_str(), dateText(v.at(48)).c_str(), dateText(v.at(55)).c_str(),
+                          raw(v, f[fArchQryDesc]).c_str());
     case vtArchDescQry:
         return formatText("node=%s desc=%s owner=%s ins=%s,%s", text(fDescQryNode).c_str(),
-                          raw(v, f[fDescQryDesc]).c_str(), text(fDescQryOwner).c_str(),
-                          dateText(v.at(16)).c_str(), dateText(v.at(23)).c_str());
+                          raw(v, f[fDescQryDesc]).c_str(), text(fDescQryOwner).c_str(), dateText(v.at(16)).c_str(),
+                          dateText(v.at(23)).c_str());
     case vtFSAdd:
         return formatText("name=%s type=%s info=%zu delim=%02X word=%u occ=%s cap=%s", text(fFsName).c_str(),
-                          text(fFsType).c_str(), f[fFsInfo].length, v.u8(16), v.u16(17),
-                          u64Text(v, 19).c_str(), u64Text(v, 27).c_str());
+                          text(fFsType).c_str(), f[fFsInfo].length, v.u8(16), v.u16(17), u64Text(v, 19).c_str(),
+                          u64Text(v, 27).c_str());
     case vtFSUpd: {
         unsigned a = v.u16(8);
         std::string s = formatText("fs=%u action=%u", v.u32(4), a) + opt("name", fFsName, 1, false) +
                         opt("type", fFsType, 2, false) + opt("info", fFsInfo, 4, true);
-        if (a & 0x80)
-            s += formatText(" delim=%02X", v.u8(22));
-        if (a & 0x20)
-            s += " occ=" + u64Text(v, 23);
-        if (a & 0x40)
-            s += " cap=" + u64Text(v, 31);
+        if (a & 0x80) s += formatText(" delim=%02X", v.u8(22));
+        if (a & 0x20) s += " occ=" + u64Text(v, 23);
+        if (a & 0x40) s += " cap=" + u64Text(v, 31);
         return s;
     }
-    case vtFSDel:
-        return formatText("fs=%u repo=%u", v.u32(4), v.u8(8));
-    case vtFSQry:
-        return formatText("node=%s pattern=%s", text(fFsQryNode).c_str(), text(fFsQryPattern).c_str());
+    case vtFSDel: return formatText("fs=%u repo=%u", v.u32(4), v.u8(8));
+    case vtFSQry: return formatText("node=%s pattern=%s", text(fFsQryNode).c_str(), text(fFsQryPattern).c_str());
     case vtAuthDef:
         return formatText("kind=%u node=%s owner=%s fs=%u hl=%s ll=%s", v.u8(4), text(fRuleNode).c_str(),
-                          text(fRuleOwner).c_str(), v.u32(13), raw(v, f[fRuleHl]).c_str(),
-                          raw(v, f[fRuleLl]).c_str());
-    case vtAuthDel:
-        return formatText("rule=%u", v.u32(4));
-    default:
-        return "";
+                          text(fRuleOwner).c_str(), v.u32(13), raw(v, f[fRuleHl]).c_str(), raw(v, f[fRuleLl]).c_str());
+    case vtAuthDel: return formatText("rule=%u", v.u32(4));
+    default: return "";
     }
 }
 

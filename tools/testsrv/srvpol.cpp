@@ -21,18 +21,40 @@ using Bytes = std::vector<unsigned char>;
 
 constexpr unsigned kReasonNoMatch = 2;
 constexpr unsigned kReasonServerFailure = 6;
-constexpr uint16_t kNoLimit = 10000;     // the counts' "no limit"
+constexpr uint16_t kNoLimit = 10000; // the counts' "no limit"
 constexpr size_t kOptionChunkDefault = 32000;
 constexpr size_t kOptionValueMax = 1023;
 
 // Item types of the policy-set answer.
 enum : uint16_t {
-    itDomain = 2010, itPolicySet = 2020, itActivated = 2030, itDefaultName = 2040, itDefaultId = 2050,
-    itGraceId = 2060, itBackRetention = 2070, itArchRetention = 2080, itClass = 3000,
-    itClassName = 3010, itClassId = 3020, itClassDesc = 3030, itTechnique = 3040, itMigNonUse = 3050,
-    itMigReqBackup = 3060, itMigDestination = 3070, itBackupGroup = 4000, itArchiveGroup = 4001,
-    itGroupName = 4010, itGroupId = 4020, itFrequency = 4030, itVerExists = 4040, itVerDeleted = 4050,
-    itRetExtra = 4060, itRetOnly = 4070, itRetVer = 4080, itSerialization = 4090, itMode = 4100,
+    itDomain = 2010,
+    itPolicySet = 2020,
+    itActivated = 2030,
+    itDefaultName = 2040,
+    itDefaultId = 2050,
+    itGraceId = 2060,
+    itBackRetention = 2070,
+    itArchRetention = 2080,
+    itClass = 3000,
+    itClassName = 3010,
+    itClassId = 3020,
+    itClassDesc = 3030,
+    itTechnique = 3040,
+    itMigNonUse = 3050,
+    itMigReqBackup = 3060,
+    itMigDestination = 3070,
+    itBackupGroup = 4000,
+    itArchiveGroup = 4001,
+    itGroupName = 4010,
+    itGroupId = 4020,
+    itFrequency = 4030,
+    itVerExists = 4040,
+    itVerDeleted = 4050,
+    itRetExtra = 4060,
+    itRetOnly = 4070,
+    itRetVer = 4080,
+    itSerialization = 4090,
+    itMode = 4100,
     itDestination = 4110,
 };
 
@@ -42,15 +64,15 @@ struct OptionName {
     uint16_t id;
 };
 constexpr OptionName kOptionNames[] = {
-    {"CHANGINGRETRIES", 136}, {"COMPRESSALWAYS", 148}, {"COMPRESSION", 149}, {"DIRMC", 166},
-    {"DOMAIN", 167},          {"INCLEXCL", 222},       {"MAXCMDRETRIES", 255}, {"QUIET", 305},
-    {"RETRYPERIOD", 317},     {"SUBDIR", 363},         {"TCPPORT", 367},       {"TXNBYTELIMIT", 377},
-    {"VERBOSE", 391},
+    {"CHANGINGRETRIES", 136}, {"COMPRESSALWAYS", 148}, {"COMPRESSION", 149}, {"DIRMC", 166},       {"DOMAIN", 167},
+    {"INCLEXCL", 222},        {"MAXCMDRETRIES", 255},  {"QUIET", 305},       {"RETRYPERIOD", 317}, {"SUBDIR", 363},
+    {"TCPPORT", 367},         {"TXNBYTELIMIT", 377},   {"VERBOSE", 391},
 };
 
 
 // A count of 0 to 9999, or NOLIMIT.
-bool count(const std::string &word, unsigned long &out) {
+bool count(const std::string &word, unsigned long &out)
+{
     if (same(word, "NOLIMIT")) {
         out = kNoLimit;
         return true;
@@ -58,11 +80,11 @@ bool count(const std::string &word, unsigned long &out) {
     return number(word, 0, kNoLimit - 1, out);
 }
 
-int choice(const std::string &word, std::initializer_list<const char *> choices) {
+int choice(const std::string &word, std::initializer_list<const char *> choices)
+{
     int i = 0;
     for (const char *c : choices) {
-        if (same(word, c))
-            return i;
+        if (same(word, c)) return i;
         ++i;
     }
     return -1;
@@ -75,7 +97,8 @@ bool policyName(const std::string &word, std::string &out) { return objectName(w
 // keyword.
 struct Pairs {
     std::vector<std::pair<std::string, std::string>> items;
-    bool read(const Words &args, size_t from, std::initializer_list<const char *> allowed, std::string &why) {
+    bool read(const Words &args, size_t from, std::initializer_list<const char *> allowed, std::string &why)
+    {
         for (size_t i = from; i < args.size(); i += 2) {
             if (i + 1 >= args.size()) {
                 why = "no value after " + args[i];
@@ -92,48 +115,46 @@ struct Pairs {
 };
 
 // Runs one statement that changes a row; the reason of a failure, "" when it went through.
-std::string change(Db &db, const char *sql, const std::vector<std::string> &texts,
-                   const std::vector<int64_t> &numbers, int *changed = nullptr) {
+std::string change(Db &db, const char *sql, const std::vector<std::string> &texts, const std::vector<int64_t> &numbers,
+                   int *changed = nullptr)
+{
     Stmt st(db.raw(), sql);
-    if (!st.ok())
-        return st.error();
+    if (!st.ok()) return st.error();
     int i = 1;
-    for (const std::string &t : texts)
-        st.text(i++, t);
-    for (int64_t n : numbers)
-        st.num(i++, n);
+    for (const std::string &t : texts) st.text(i++, t);
+    for (int64_t n : numbers) st.num(i++, n);
     int rc = st.step();
-    if (rc == SQLITE_CONSTRAINT)
-        return "constraint";
-    if (rc != SQLITE_DONE)
-        return st.error();
-    if (changed)
-        *changed = sqlite3_changes(db.raw());
+    if (rc == SQLITE_CONSTRAINT) return "constraint";
+    if (rc != SQLITE_DONE) return st.error();
+    if (changed) *changed = sqlite3_changes(db.raw());
     return "";
 }
 
-bool exists(Db &db, const char *sql, const std::vector<std::string> &keys) {
+bool exists(Db &db, const char *sql, const std::vector<std::string> &keys)
+{
     Stmt st(db.raw(), sql);
-    if (!st.ok())
-        return false;
+    if (!st.ok()) return false;
     int i = 1;
-    for (const std::string &k : keys)
-        st.text(i++, k);
+    for (const std::string &k : keys) st.text(i++, k);
     return st.step() == SQLITE_ROW;
 }
 
-bool domainExists(Db &db, const std::string &d) {
+bool domainExists(Db &db, const std::string &d)
+{
     return exists(db, "SELECT 1 FROM policy_domains WHERE name = ?1", {d});
 }
-bool setExists(Db &db, const std::string &d, const std::string &s) {
+bool setExists(Db &db, const std::string &d, const std::string &s)
+{
     return exists(db, "SELECT 1 FROM policy_sets WHERE domain = ?1 AND name = ?2", {d, s});
 }
-bool classExists(Db &db, const std::string &d, const std::string &s, const std::string &c) {
+bool classExists(Db &db, const std::string &d, const std::string &s, const std::string &c)
+{
     return exists(db, "SELECT 1 FROM mgmt_classes WHERE domain = ?1 AND policyset = ?2 AND name = ?3", {d, s, c});
 }
 
 // Reads the positional names of a command: domain, then policy set, then class, as many as asked.
-bool names(const Words &args, size_t n, std::vector<std::string> &out, std::string &why) {
+bool names(const Words &args, size_t n, std::vector<std::string> &out, std::string &why)
+{
     if (args.size() < n) {
         why = "too few words";
         return false;
@@ -147,18 +168,17 @@ bool names(const Words &args, size_t n, std::vector<std::string> &out, std::stri
     return true;
 }
 
-CmdResult defineDomain(Db &db, const Words &args) {
+CmdResult defineDomain(Db &db, const Words &args)
+{
     std::vector<std::string> n;
     std::string why;
     Pairs opts;
     if (!names(args, 1, n, why) || !opts.read(args, 1, {"DESCRIPTION", "BACKRETENTION", "ARCHRETENTION"}, why))
-        return syntax("usage: DEFINE DOMAIN name [DESCRIPTION text] [BACKRETENTION days] [ARCHRETENTION days]: " +
-                      why);
+        return syntax("usage: DEFINE DOMAIN name [DESCRIPTION text] [BACKRETENTION days] [ARCHRETENTION days]: " + why);
     std::string description;
     unsigned long back = 30, arch = 365;
     for (auto &[key, value] : opts.items) {
-        if (key == "DESCRIPTION")
-            description = value;
+        if (key == "DESCRIPTION") description = value;
         else if (!number(value, 0, 9999, key == "BACKRETENTION" ? back : arch))
             return syntax(key + " takes 0 to 9999 days");
     }
@@ -166,27 +186,26 @@ CmdResult defineDomain(Db &db, const Words &args) {
                  "INSERT INTO policy_domains(name, description, backretention, archretention) "
                  "VALUES(?1, ?2, ?3, ?4)",
                  {n[0], description}, {static_cast<int64_t>(back), static_cast<int64_t>(arch)});
-    if (why == "constraint")
-        return failed("policy domain " + n[0] + " is already defined");
+    if (why == "constraint") return failed("policy domain " + n[0] + " is already defined");
     return why.empty() ? ok("Policy domain " + n[0] + " defined.") : failed(why);
 }
 
-CmdResult definePolicySet(Db &db, const Words &args) {
+CmdResult definePolicySet(Db &db, const Words &args)
+{
     std::vector<std::string> n;
     std::string why;
     Pairs opts;
     if (!names(args, 2, n, why) || !opts.read(args, 2, {"DESCRIPTION"}, why))
         return syntax("usage: DEFINE POLICYSET domain set [DESCRIPTION text]: " + why);
-    if (!domainExists(db, n[0]))
-        return failed("policy domain " + n[0] + " is not defined");
+    if (!domainExists(db, n[0])) return failed("policy domain " + n[0] + " is not defined");
     why = change(db, "INSERT INTO policy_sets(domain, name, description) VALUES(?1, ?2, ?3)",
                  {n[0], n[1], opts.items.empty() ? "" : opts.items[0].second}, {});
-    if (why == "constraint")
-        return failed("policy set " + n[1] + " is already defined in " + n[0]);
+    if (why == "constraint") return failed("policy set " + n[1] + " is already defined in " + n[0]);
     return why.empty() ? ok("Policy set " + n[0] + " " + n[1] + " defined.") : failed(why);
 }
 
-CmdResult defineMgmtClass(Db &db, const Words &args) {
+CmdResult defineMgmtClass(Db &db, const Words &args)
+{
     std::vector<std::string> n;
     std::string why;
     Pairs opts;
@@ -197,8 +216,7 @@ CmdResult defineMgmtClass(Db &db, const Words &args) {
                       "[SPACEMGTECHNIQUE AUTOMATIC|SELECTIVE|NONE] [AUTOMIGNONUSE days] [MIGREQUIRESBKUP YES|NO] "
                       "[MIGDESTINATION pool]: " +
                       why);
-    if (!setExists(db, n[0], n[1]))
-        return failed("policy set " + n[1] + " is not defined in " + n[0]);
+    if (!setExists(db, n[0], n[1])) return failed("policy set " + n[1] + " is not defined in " + n[0]);
     std::string description, destination = "SPACEMGPOOL";
     unsigned long technique = 3, nonUse = 0, migRequiresBackup = 1;
     for (auto &[key, value] : opts.items) {
@@ -210,35 +228,33 @@ CmdResult defineMgmtClass(Db &db, const Words &args) {
                 return syntax("SPACEMGTECHNIQUE is AUTOMATIC, SELECTIVE or NONE");
             technique = static_cast<unsigned long>(v + 1);
         } else if (key == "AUTOMIGNONUSE") {
-            if (!number(value, 0, 9999, nonUse))
-                return syntax("AUTOMIGNONUSE takes 0 to 9999 days");
+            if (!number(value, 0, 9999, nonUse)) return syntax("AUTOMIGNONUSE takes 0 to 9999 days");
         } else if (key == "MIGREQUIRESBKUP") {
-            if ((v = choice(value, {"NO", "YES"})) < 0)
-                return syntax("MIGREQUIRESBKUP is YES or NO");
+            if ((v = choice(value, {"NO", "YES"})) < 0) return syntax("MIGREQUIRESBKUP is YES or NO");
             migRequiresBackup = static_cast<unsigned long>(v);
         } else if (!policyName(value, destination)) {
             return syntax("MIGDESTINATION must be 1 to 30 characters without blanks");
         }
     }
-    why = change(db,
-                 "INSERT INTO mgmt_classes(domain, policyset, name, description, migdestination, spacemgtechnique, "
-                 "automignonuse, migrequiresbkup) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                 {n[0], n[1], n[2], description, destination},
-                 {static_cast<int64_t>(technique), static_cast<int64_t>(nonUse), static_cast<int64_t>(migRequiresBackup)});
-    if (why == "constraint")
-        return failed("management class " + n[2] + " is already defined in " + n[0] + " " + n[1]);
+    why = change(
+        db,
+        "INSERT INTO mgmt_classes(domain, policyset, name, description, migdestination, spacemgtechnique, "
+        "automignonuse, migrequiresbkup) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+        {n[0], n[1], n[2], description, destination},
+        {static_cast<int64_t>(technique), static_cast<int64_t>(nonUse), static_cast<int64_t>(migRequiresBackup)});
+    if (why == "constraint") return failed("management class " + n[2] + " is already defined in " + n[0] + " " + n[1]);
     return why.empty() ? ok("Management class " + n[2] + " defined.") : failed(why);
 }
 
-CmdResult defineCopyGroup(Db &db, const Words &args) {
+CmdResult defineCopyGroup(Db &db, const Words &args)
+{
     std::vector<std::string> n;
     std::string why;
     Pairs opts;
-    if (!names(args, 3, n, why) ||
-        !opts.read(args, 3,
-                   {"TYPE", "DESTINATION", "FREQUENCY", "VEREXISTS", "VERDELETED", "RETEXTRA", "RETONLY", "RETVER",
-                    "MODE", "SERIALIZATION"},
-                   why))
+    if (!names(args, 3, n, why) || !opts.read(args, 3,
+                                              {"TYPE", "DESTINATION", "FREQUENCY", "VEREXISTS", "VERDELETED",
+                                               "RETEXTRA", "RETONLY", "RETVER", "MODE", "SERIALIZATION"},
+                                              why))
         return syntax("usage: DEFINE COPYGROUP domain set class [TYPE BACKUP|ARCHIVE] [DESTINATION pool] "
                       "[FREQUENCY days] [VEREXISTS n] [VERDELETED n] [RETEXTRA days] [RETONLY days] [RETVER days] "
                       "[MODE MODIFIED|ABSOLUTE] [SERIALIZATION STATIC|SHRSTATIC|SHRDYNAMIC|DYNAMIC]: " +
@@ -249,13 +265,12 @@ CmdResult defineCopyGroup(Db &db, const Words &args) {
     for (auto &[key, value] : opts.items)
         if (key == "TYPE") {
             int v = choice(value, {"BACKUP", "ARCHIVE"});
-            if (v < 0)
-                return syntax("TYPE is BACKUP or ARCHIVE");
+            if (v < 0) return syntax("TYPE is BACKUP or ARCHIVE");
             archive = v == 1;
         }
     std::string destination = archive ? "ARCHIVEPOOL" : "BACKUPPOOL";
-    unsigned long frequency = 0, verExists = 2, verDeleted = 1, retExtra = 30, retOnly = 60,
-                  retVer = 365, mode = archive ? 2 : 1, serialization = 2;
+    unsigned long frequency = 0, verExists = 2, verDeleted = 1, retExtra = 30, retOnly = 60, retVer = 365,
+                  mode = archive ? 2 : 1, serialization = 2;
     for (auto &[key, value] : opts.items) {
         int v;
         bool backupOnly = key == "VEREXISTS" || key == "VERDELETED" || key == "RETEXTRA" || key == "RETONLY";
@@ -264,14 +279,11 @@ CmdResult defineCopyGroup(Db &db, const Words &args) {
         if (key == "TYPE") {
             continue;
         } else if (key == "DESTINATION") {
-            if (!policyName(value, destination))
-                return syntax("DESTINATION must be 1 to 30 characters without blanks");
+            if (!policyName(value, destination)) return syntax("DESTINATION must be 1 to 30 characters without blanks");
         } else if (key == "FREQUENCY") {
-            if (!number(value, 0, 9999, frequency))
-                return syntax("FREQUENCY takes 0 to 9999 days");
+            if (!number(value, 0, 9999, frequency)) return syntax("FREQUENCY takes 0 to 9999 days");
         } else if (key == "MODE") {
-            if ((v = choice(value, {"MODIFIED", "ABSOLUTE"})) < 0)
-                return syntax("MODE is MODIFIED or ABSOLUTE");
+            if ((v = choice(value, {"MODIFIED", "ABSOLUTE"})) < 0) return syntax("MODE is MODIFIED or ABSOLUTE");
             mode = static_cast<unsigned long>(v + 1);
         } else if (key == "SERIALIZATION") {
             if ((v = choice(value, {"STATIC", "SHRSTATIC", "SHRDYNAMIC", "DYNAMIC"})) < 0)
@@ -283,8 +295,7 @@ CmdResult defineCopyGroup(Db &db, const Words &args) {
                                     : key == "RETEXTRA"   ? retExtra
                                     : key == "RETONLY"    ? retOnly
                                                           : retVer;
-            if (!count(value, target))
-                return syntax(key + " takes 0 to 9999 or NOLIMIT");
+            if (!count(value, target)) return syntax(key + " takes 0 to 9999 or NOLIMIT");
         }
     }
     why = change(db,
@@ -302,11 +313,11 @@ CmdResult defineCopyGroup(Db &db, const Words &args) {
                        : failed(why);
 }
 
-CmdResult assignDefMgmtClass(Db &db, const Words &args) {
+CmdResult assignDefMgmtClass(Db &db, const Words &args)
+{
     std::vector<std::string> n;
     std::string why;
-    if (!names(args, 3, n, why) || args.size() != 3)
-        return syntax("usage: ASSIGN DEFMGMTCLASS domain set class");
+    if (!names(args, 3, n, why) || args.size() != 3) return syntax("usage: ASSIGN DEFMGMTCLASS domain set class");
     if (!classExists(db, n[0], n[1], n[2]))
         return failed("management class " + n[2] + " is not defined in " + n[0] + " " + n[1]);
     why = change(db, "UPDATE mgmt_classes SET is_default = (name = ?3) WHERE domain = ?1 AND policyset = ?2",
@@ -314,22 +325,21 @@ CmdResult assignDefMgmtClass(Db &db, const Words &args) {
     return why.empty() ? ok(n[2] + " is the default class of " + n[0] + " " + n[1] + ".") : failed(why);
 }
 
-CmdResult activatePolicySet(Db &db, const Words &args) {
+CmdResult activatePolicySet(Db &db, const Words &args)
+{
     std::vector<std::string> n;
     std::string why;
-    if (!names(args, 2, n, why) || args.size() != 2)
-        return syntax("usage: ACTIVATE POLICYSET domain set");
-    if (!setExists(db, n[0], n[1]))
-        return failed("policy set " + n[1] + " is not defined in " + n[0]);
-    if (!exists(db, "SELECT 1 FROM mgmt_classes WHERE domain = ?1 AND policyset = ?2 AND is_default = 1",
-                {n[0], n[1]}))
+    if (!names(args, 2, n, why) || args.size() != 2) return syntax("usage: ACTIVATE POLICYSET domain set");
+    if (!setExists(db, n[0], n[1])) return failed("policy set " + n[1] + " is not defined in " + n[0]);
+    if (!exists(db, "SELECT 1 FROM mgmt_classes WHERE domain = ?1 AND policyset = ?2 AND is_default = 1", {n[0], n[1]}))
         return failed("policy set " + n[1] + " has no default management class");
     why = change(db, "UPDATE policy_domains SET active_set = ?2, activated = ?3 WHERE name = ?1", {n[0], n[1]},
                  {static_cast<int64_t>(time(nullptr))});
     return why.empty() ? ok("Policy set " + n[1] + " is active in " + n[0] + ".") : failed(why);
 }
 
-CmdResult updateNode(Db &db, const Words &args) {
+CmdResult updateNode(Db &db, const Words &args)
+{
     std::string why;
     Pairs opts;
     if (args.empty() || !opts.read(args, 1, {"DOMAIN", "CLOPTSET"}, why) || opts.items.empty())
@@ -349,40 +359,37 @@ CmdResult updateNode(Db &db, const Words &args) {
                      key == "DOMAIN" ? "UPDATE nodes SET domain = ?2 WHERE name = ?1"
                                      : "UPDATE nodes SET option_set = ?2 WHERE name = ?1",
                      {node, name}, {}, &changed);
-        if (!why.empty())
-            return failed(why);
-        if (changed != 1)
-            return failed("node " + node + " is not registered");
+        if (!why.empty()) return failed(why);
+        if (changed != 1) return failed("node " + node + " is not registered");
     }
     return ok("Node " + node + " updated.");
 }
 
-CmdResult defineCloptset(Db &db, const Words &args) {
+CmdResult defineCloptset(Db &db, const Words &args)
+{
     std::string name, why;
     Pairs opts;
     if (args.empty() || !policyName(args[0], name) || !opts.read(args, 1, {"DESCRIPTION"}, why))
         return syntax("usage: DEFINE CLOPTSET name [DESCRIPTION text]" + (why.empty() ? "" : ": " + why));
     why = change(db, "INSERT INTO option_sets(name, description) VALUES(?1, ?2)",
                  {name, opts.items.empty() ? "" : opts.items[0].second}, {});
-    if (why == "constraint")
-        return failed("client option set " + name + " is already defined");
+    if (why == "constraint") return failed("client option set " + name + " is already defined");
     return why.empty() ? ok("Client option set " + name + " defined.") : failed(why);
 }
 
-CmdResult defineClientOpt(Db &db, const Words &args) {
+CmdResult defineClientOpt(Db &db, const Words &args)
+{
     std::string set, why;
     Pairs opts;
     if (args.size() < 3 || !policyName(args[0], set) || !opts.read(args, 3, {"FORCE"}, why))
         return syntax("usage: DEFINE CLIENTOPT set option value [FORCE YES|NO]" + (why.empty() ? "" : ": " + why));
     unsigned long id = 0;
     for (const OptionName &o : kOptionNames)
-        if (same(args[1], o.name))
-            id = o.id;
+        if (same(args[1], o.name)) id = o.id;
     if (id == 0 && !number(args[1], 1, 998, id))
         return syntax("unknown option " + args[1] + " (give a known name or the option's number)");
     const std::string &value = args[2];
-    if (value.size() > kOptionValueMax)
-        return syntax("an option value has at most 1023 characters");
+    if (value.size() > kOptionValueMax) return syntax("an option value has at most 1023 characters");
     int force = 0;
     if (!opts.items.empty() && (force = choice(opts.items[0].second, {"NO", "YES"})) < 0)
         return syntax("FORCE is YES or NO");
@@ -395,15 +402,16 @@ CmdResult defineClientOpt(Db &db, const Words &args) {
     return why.empty() ? ok("Option " + std::to_string(id) + " added to " + set + ".") : failed(why);
 }
 
-CmdResult setOptionChunk(Db &db, const Words &args) {
+CmdResult setOptionChunk(Db &db, const Words &args)
+{
     unsigned long n;
-    if (args.size() != 1 || !number(args[0], 5, 65535, n))
-        return syntax("usage: SET OPTIONCHUNK bytes (5 to 65535)");
+    if (args.size() != 1 || !number(args[0], 5, 65535, n)) return syntax("usage: SET OPTIONCHUNK bytes (5 to 65535)");
     std::string why = db.setSetting("optionchunk", std::to_string(n));
     return why.empty() ? ok("optionchunk set to " + std::to_string(n) + ".") : failed(why);
 }
 
-CmdResult setClientEvents(Db &db, const Words &args) {
+CmdResult setClientEvents(Db &db, const Words &args)
+{
     int v;
     if (args.size() != 1 || (v = choice(args[0], {"NONE", "ALL"})) < 0)
         return syntax("usage: SET CLIENTEVENTS ALL|NONE");
@@ -412,74 +420,77 @@ CmdResult setClientEvents(Db &db, const Words &args) {
 }
 
 // The kept client events, oldest first: "NODE msgno text" per line.
-CmdResult queryEvents(Db &db, const Words &args) {
+CmdResult queryEvents(Db &db, const Words &args)
+{
     if (!(args.empty() || (args.size() == 2 && same(args[0], "NODE"))))
         return syntax("usage: QUERY EVENTS [NODE name]");
     Stmt st(db.raw(), args.empty() ? "SELECT node, msgno, text FROM client_events ORDER BY id"
                                    : "SELECT node, msgno, text FROM client_events WHERE node = ?1 ORDER BY id");
-    if (!st.ok())
-        return failed(st.error());
-    if (!args.empty())
-        st.text(1, upper(args[1]));
+    if (!st.ok()) return failed(st.error());
+    if (!args.empty()) st.text(1, upper(args[1]));
     CmdResult r;
     while (st.step() == SQLITE_ROW)
         r.lines.push_back(st.colText(0) + " " + std::to_string(st.colNum(1)) + " " + st.colText(2));
-    if (r.lines.empty())
-        r.lines.push_back("No client events.");
+    if (r.lines.empty()) r.lines.push_back("No client events.");
     return r;
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Answers
 
-void put16(Bytes &b, unsigned v) {
+void put16(Bytes &b, unsigned v)
+{
     b.push_back(static_cast<unsigned char>(v >> 8));
     b.push_back(static_cast<unsigned char>(v));
 }
 
 // Appends one item; its length counts the 4-byte head.
-void item(Bytes &out, uint16_t type, const Bytes &data) {
+void item(Bytes &out, uint16_t type, const Bytes &data)
+{
     put16(out, static_cast<unsigned>(data.size() + 4));
     put16(out, type);
     out.insert(out.end(), data.begin(), data.end());
 }
-void textItem(Bytes &out, uint16_t type, const std::string &text, uint8_t codePage) {
+void textItem(Bytes &out, uint16_t type, const std::string &text, uint8_t codePage)
+{
     Bytes b(text.begin(), text.end());
     toServerCodePage(codePage, b.data(), b.size());
     item(out, type, b);
 }
-void u32Item(Bytes &out, uint16_t type, uint32_t v) {
+void u32Item(Bytes &out, uint16_t type, uint32_t v)
+{
     item(out, type,
          {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
           static_cast<unsigned char>(v)});
 }
-void u16Item(Bytes &out, uint16_t type, int64_t v) {
+void u16Item(Bytes &out, uint16_t type, int64_t v)
+{
     unsigned u = v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : static_cast<unsigned>(v);
     item(out, type, {static_cast<unsigned char>(u >> 8), static_cast<unsigned char>(u)});
 }
-void u8Item(Bytes &out, uint16_t type, int64_t v) {
-    item(out, type, {static_cast<unsigned char>(v)});
-}
+void u8Item(Bytes &out, uint16_t type, int64_t v) { item(out, type, {static_cast<unsigned char>(v)}); }
 
-Verb endTxn(unsigned vote, unsigned reason) {
+Verb endTxn(unsigned vote, unsigned reason)
+{
     Builder b(vtEndTxn, 6);
     b.u8(4, vote);
     b.u8(5, reason);
     return b.finish();
 }
 
-ObjResult endQuery(ObjectSession &s, unsigned vote, unsigned reason) {
+ObjResult endQuery(ObjectSession &s, unsigned vote, unsigned reason)
+{
     return s.send(endTxn(vote, reason)) ? ObjResult::TxnEnded : ObjResult::Ended;
 }
 
 // The copy groups of a class as sub-items of its class item.
 std::string groupItems(ObjectSession &s, const std::string &domain, const std::string &set, const std::string &cls,
-                       Bytes &out) {
+                       Bytes &out)
+{
     Stmt st(s.db.raw(), "SELECT rowid, kind, destination, versions_exist, versions_deleted, retain_extra, "
                         "retain_only, retain_version, frequency, mode, serialization FROM copy_groups "
                         "WHERE domain = ?1 AND policyset = ?2 AND class = ?3 ORDER BY kind DESC");
-    if (!st.ok())
-        return st.error();
+    if (!st.ok()) return st.error();
     st.text(1, domain);
     st.text(2, set);
     st.text(3, cls);
@@ -507,7 +518,8 @@ std::string groupItems(ObjectSession &s, const std::string &domain, const std::s
 }
 
 // The policy-set answer for node; false with an empty reason when the node has no active policy set.
-bool policyAnswer(ObjectSession &s, const std::string &node, Bytes &out, std::string &why) {
+bool policyAnswer(ObjectSession &s, const std::string &node, Bytes &out, std::string &why)
+{
     Stmt n(s.db.raw(), "SELECT d.name, d.active_set, d.activated, d.backretention, d.archretention "
                        "FROM nodes AS n JOIN policy_domains AS d ON d.name = n.domain WHERE n.name = ?1");
     if (!n.ok()) {
@@ -515,8 +527,7 @@ bool policyAnswer(ObjectSession &s, const std::string &node, Bytes &out, std::st
         return false;
     }
     n.text(1, node);
-    if (n.step() != SQLITE_ROW || n.colText(1).empty())
-        return false;
+    if (n.step() != SQLITE_ROW || n.colText(1).empty()) return false;
     std::string domain = n.colText(0), set = n.colText(1);
     uint8_t cp = s.set.codePage;
     Stmt d(s.db.raw(), "SELECT rowid, name FROM mgmt_classes WHERE domain = ?1 AND policyset = ?2 AND is_default = 1");
@@ -526,8 +537,7 @@ bool policyAnswer(ObjectSession &s, const std::string &node, Bytes &out, std::st
     }
     d.text(1, domain);
     d.text(2, set);
-    if (d.step() != SQLITE_ROW)
-        return false;
+    if (d.step() != SQLITE_ROW) return false;
     textItem(out, itDomain, domain, cp);
     textItem(out, itPolicySet, set, cp);
     unsigned char date[7];
@@ -557,8 +567,7 @@ bool policyAnswer(ObjectSession &s, const std::string &node, Bytes &out, std::st
         u8Item(k, itMigReqBackup, c.colNum(5));
         textItem(k, itMigDestination, c.colText(6), cp);
         why = groupItems(s, domain, set, c.colText(1), k);
-        if (!why.empty())
-            return false;
+        if (!why.empty()) return false;
         if (k.size() + 4 > 0xFFFF) {
             why = "class item of " + c.colText(1) + " too large";
             return false;
@@ -568,7 +577,8 @@ bool policyAnswer(ObjectSession &s, const std::string &node, Bytes &out, std::st
     return true;
 }
 
-ObjResult onPSQry(ObjectSession &s, const Verb &v, const Parsed &p) {
+ObjResult onPSQry(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     std::string asked = upper(textFrom(v, p.fields[0], s.set.codePage));
     std::string node = asked.empty() ? s.node : asked;
     Bytes data;
@@ -586,12 +596,12 @@ ObjResult onPSQry(ObjectSession &s, const Verb &v, const Parsed &p) {
     }
     Builder b(vtPSQryResp, 8);
     b.field(4, data.data(), data.size());
-    if (!s.send(b.finish()))
-        return ObjResult::Ended;
+    if (!s.send(b.finish())) return ObjResult::Ended;
     return endQuery(s, 1, 0);
 }
 
-ObjResult onOptQry(ObjectSession &s) {
+ObjResult onOptQry(ObjectSession &s)
+{
     Stmt st(s.db.raw(), "SELECT e.option, e.value, e.force FROM nodes AS n JOIN option_set_entries AS e "
                         "ON e.set_name = n.option_set WHERE n.name = ?1 ORDER BY e.seq");
     if (!st.ok()) {
@@ -616,53 +626,51 @@ ObjResult onOptQry(ObjectSession &s) {
         put16(one, static_cast<unsigned>(atoi(st.colText(0).c_str())));
         one.push_back(st.colNum(2) ? 1 : 0);
         one.insert(one.end(), value.begin(), value.end());
-        if (!data.empty() && data.size() + one.size() > chunk && !flush())
-            return ObjResult::Ended;
+        if (!data.empty() && data.size() + one.size() > chunk && !flush()) return ObjResult::Ended;
         data.insert(data.end(), one.begin(), one.end());
     }
-    if (!data.empty() && !flush())
-        return ObjResult::Ended;
+    if (!data.empty() && !flush()) return ObjResult::Ended;
     return endQuery(s, 1, 0);
 }
 
-void onEventLog(ObjectSession &s, const Verb &v, const Parsed &p) {
+void onEventLog(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     std::string text = textFrom(v, p.fields[1], v.u8(9));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\0'))
-        text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\0')) text.pop_back();
     std::string why = change(s.db, "INSERT INTO client_events(node, logged, msgno, text) VALUES(?1, ?3, ?4, ?2)",
                              {s.node, text}, {static_cast<int64_t>(time(nullptr)), static_cast<int64_t>(v.u16(4))});
-    if (!why.empty())
-        logServerErr("session %u: event %u not kept: %s", s.id, v.u16(4), why.c_str());
+    if (!why.empty()) logServerErr("session %u: event %u not kept: %s", s.id, v.u16(4), why.c_str());
 }
 
-ObjResult unexpected(ObjectSession &s, const Verb &v, const char *why) {
+ObjResult unexpected(ObjectSession &s, const Verb &v, const char *why)
+{
     s.close(std::string("unexpected ") + verbName(v.type) + " (" + std::to_string(v.type) + "), " + why);
     return ObjResult::Ended;
 }
 
 } // namespace
 
-void clientEventVector(Db &db, unsigned char vector[125]) {
+void clientEventVector(Db &db, unsigned char vector[125])
+{
     memset(vector, db.setting("clientevents", "none") == "all" ? 0xFF : 0, 125);
 }
 
-bool servesPolicyVerb(uint32_t type) {
-    return type == vtPSQry || type == vtOptQry || type == vtEventLog;
-}
+bool servesPolicyVerb(uint32_t type) { return type == vtPSQry || type == vtOptQry || type == vtEventLog; }
 
-ObjResult handlePolicyVerb(ObjectSession &s, const Verb &v, const Parsed &p, bool inTxn) {
+ObjResult handlePolicyVerb(ObjectSession &s, const Verb &v, const Parsed &p, bool inTxn)
+{
     if (v.type == vtEventLog) {
         onEventLog(s, v, p);
         return ObjResult::Continue;
     }
-    if (!inTxn)
-        return unexpected(s, v, "no transaction is open");
+    if (!inTxn) return unexpected(s, v, "no transaction is open");
     if (!s.txn.empty() || s.txn.abortReason != 0)
         return unexpected(s, v, "a query must be the only verb of its transaction");
     return v.type == vtPSQry ? onPSQry(s, v, p) : onOptQry(s);
 }
 
-CmdResult runPolicyCommand(const std::string &keywords, Db &db, const std::vector<std::string> &args) {
+CmdResult runPolicyCommand(const std::string &keywords, Db &db, const std::vector<std::string> &args)
+{
     static const struct {
         const char *keywords;
         CmdResult (*run)(Db &, const Words &);
@@ -681,8 +689,7 @@ CmdResult runPolicyCommand(const std::string &keywords, Db &db, const std::vecto
         {"QUERY EVENTS", queryEvents},
     };
     for (const auto &r : kRun)
-        if (keywords == r.keywords)
-            return r.run(db, args);
+        if (keywords == r.keywords) return r.run(db, args);
     return syntax("unknown command " + keywords);
 }
 

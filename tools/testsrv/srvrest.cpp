@@ -31,72 +31,65 @@ constexpr unsigned kReasonServerFailure = 6;
 // Largest object data per verb: a Data verb of 32,768 bytes in all, an ExtendedData verb of 1,048,576.
 constexpr size_t kSmallDataMax = 32768 - kHeaderLen, kLargeDataMax = 1048576 - kExtHeaderLen;
 
-std::string bytesOf(const Verb &v, const Field &f) {
+std::string bytesOf(const Verb &v, const Field &f)
+{
     return std::string(reinterpret_cast<const char *>(v.bytes.data() + f.start), f.length);
 }
 
-bool zeros(const Verb &v, size_t from, size_t to) {
+bool zeros(const Verb &v, size_t from, size_t to)
+{
     for (size_t i = from; i < to; ++i)
-        if (v.u8(i) != 0)
-            return false;
+        if (v.u8(i) != 0) return false;
     return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Layouts
 
-std::string checkObjRtrv(const Verb &v, Parsed &p) {
+std::string checkObjRtrv(const Verb &v, Parsed &p)
+{
     size_t fixedEnd = v.pos(kObjRtrvFixed);
     if (v.length < fixedEnd)
-        return formatText("ObjRtrv of %u bytes is shorter than its fixed part of %zu", v.length,
-                          kObjRtrvFixed);
+        return formatText("ObjRtrv of %u bytes is shorter than its fixed part of %zu", v.length, kObjRtrvFixed);
     unsigned repo = v.u8(4), wait = v.u8(5);
     if (repo != kRepoAll && repo != kRepoArchive && repo != kRepoBackup && repo != 12 && repo != 13)
         return formatText("ObjRtrv: repository %u is not 1, 10, 11, 12 or 13", repo);
-    if (wait != 1 && wait != 2)
-        return formatText("ObjRtrv: mount-wait byte %u is not 1 or 2", wait);
+    if (wait != 1 && wait != 2) return formatText("ObjRtrv: mount-wait byte %u is not 1 or 2", wait);
     size_t off = v.u16(6), len = v.u16(8), varLen = v.length - fixedEnd;
     if (off != 0 || len != varLen)
-        return formatText("ObjRtrv: id list at offset %zu length %zu where the %zu variable bytes are", off,
-                          len, varLen);
-    if (len % 8 != 0)
-        return formatText("ObjRtrv: id list of %zu bytes is no whole number of 8-byte ids", len);
+        return formatText("ObjRtrv: id list at offset %zu length %zu where the %zu variable bytes are", off, len,
+                          varLen);
+    if (len % 8 != 0) return formatText("ObjRtrv: id list of %zu bytes is no whole number of 8-byte ids", len);
     p.fields.push_back({fixedEnd, len});
     return "";
 }
 
-std::string checkNoQueryRestore(const Verb &v, Parsed &p) {
+std::string checkNoQueryRestore(const Verb &v, Parsed &p)
+{
     size_t fixedEnd = v.pos(kNqrFixed);
     if (v.length < fixedEnd)
-        return formatText("NoQueryRestore of %u bytes is shorter than its fixed part of %zu", v.length,
-                          kNqrFixed);
+        return formatText("NoQueryRestore of %u bytes is shorter than its fixed part of %zu", v.length, kNqrFixed);
     const size_t varLen = v.length - fixedEnd;
     const unsigned char *var = v.bytes.data() + fixedEnd;
     size_t nodeOff = v.u16(4), nodeLen = v.u16(6), ownerOff = v.u16(13), ownerLen = v.u16(15);
-    if (nodeOff != 0)
-        return formatText("NoQueryRestore: node name at offset %zu, not 0", nodeOff);
+    if (nodeOff != 0) return formatText("NoQueryRestore: node name at offset %zu, not 0", nodeOff);
     if (nodeLen > kMaxNode || ownerLen > kMaxOwner)
         return formatText("NoQueryRestore: node name of %zu or owner of %zu bytes is longer than 64", nodeLen,
                           ownerLen);
     if (ownerOff != nodeLen)
         return formatText("NoQueryRestore: owner at offset %zu where %zu was expected", ownerOff, nodeLen);
     if (nodeLen + ownerLen > varLen)
-        return formatText("NoQueryRestore: node name and owner run past the verb's %zu variable bytes",
-                          varLen);
-    if (v.u16(28) != 1)
-        return formatText("NoQueryRestore: a name list of %u entries, not 1", v.u16(28));
+        return formatText("NoQueryRestore: node name and owner run past the verb's %zu variable bytes", varLen);
+    if (v.u16(28) != 1) return formatText("NoQueryRestore: a name list of %u entries, not 1", v.u16(28));
     size_t at = v.u16(30);
     if (at != nodeLen + ownerLen)
-        return formatText("NoQueryRestore: name list at offset %zu where %zu was expected", at,
-                          nodeLen + ownerLen);
+        return formatText("NoQueryRestore: name list at offset %zu where %zu was expected", at, nodeLen + ownerLen);
     Field names[2];
     for (int i = 0; i < 2; ++i) {
-        if (varLen - at < 2)
-            return "NoQueryRestore: the name list runs past the verb";
+        if (varLen - at < 2) return "NoQueryRestore: the name list runs past the verb";
         size_t n = GetTwo(var + at);
         at += 2;
-        if (n > varLen - at)
-            return formatText("NoQueryRestore: a name of %zu bytes runs past the verb", n);
+        if (n > varLen - at) return formatText("NoQueryRestore: a name of %zu bytes runs past the verb", n);
         if (n > (i == 0 ? kMaxPath : kMaxName))
             return formatText("NoQueryRestore: %s of %zu bytes is too long", i == 0 ? "path" : "name", n);
         names[i] = {fixedEnd + at, n};
@@ -104,37 +97,27 @@ std::string checkNoQueryRestore(const Verb &v, Parsed &p) {
     }
     size_t infoOff = v.u16(42), infoLen = v.u16(44);
     if (infoOff != at)
-        return formatText("NoQueryRestore: options information at offset %zu where %zu was expected", infoOff,
-                          at);
+        return formatText("NoQueryRestore: options information at offset %zu where %zu was expected", infoOff, at);
     if (infoLen > kMaxInfo || infoLen != varLen - at)
-        return formatText("NoQueryRestore: options information of %zu bytes where %zu remain", infoLen,
-                          varLen - at);
-    p.fields = {{fixedEnd, nodeLen},
-                {fixedEnd + ownerOff, ownerLen},
-                names[0],
-                names[1],
-                {fixedEnd + infoOff, infoLen}};
+        return formatText("NoQueryRestore: options information of %zu bytes where %zu remain", infoLen, varLen - at);
+    p.fields = {
+        {fixedEnd, nodeLen}, {fixedEnd + ownerOff, ownerLen}, names[0], names[1], {fixedEnd + infoOff, infoLen}};
     unsigned types = v.u8(12), prompt = v.u8(27);
-    if (v.u32(8) == 0)
-        return "NoQueryRestore: file-space id is 0";
+    if (v.u32(8) == 0) return "NoQueryRestore: file-space id is 0";
     if (types != 1 && types != 2 && types != 5)
         return formatText("NoQueryRestore: object types %u is not 1, 2 or 5", types);
-    if (prompt != 1 && prompt != 2)
-        return formatText("NoQueryRestore: prompt mode %u is not 1 or 2", prompt);
-    if (v.u8(32) != 2)
-        return formatText("NoQueryRestore: form %u is not 2", v.u8(32));
+    if (prompt != 1 && prompt != 2) return formatText("NoQueryRestore: prompt mode %u is not 1 or 2", prompt);
+    if (v.u8(32) != 2) return formatText("NoQueryRestore: form %u is not 2", v.u8(32));
     if (v.u8(33) > 1 || v.u8(25) > 1)
-        return formatText("NoQueryRestore: restart byte %u or skip byte %u is not 0 or 1", v.u8(33),
-                          v.u8(25));
+        return formatText("NoQueryRestore: restart byte %u or skip byte %u is not 0 or 1", v.u8(33), v.u8(25));
     if (!validDate(v.at(17)))
-        return formatText("NoQueryRestore: point-in-time date %s is not a date",
-                          hexBytes(v.at(17), 7).c_str());
-    if (!zeros(v, 46, 58))
-        return "NoQueryRestore: reserved bytes 46 to 57 are not 0";
+        return formatText("NoQueryRestore: point-in-time date %s is not a date", hexBytes(v.at(17), 7).c_str());
+    if (!zeros(v, 46, 58)) return "NoQueryRestore: reserved bytes 46 to 57 are not 0";
     return "";
 }
 
-std::string checkRestoreQry(const Verb &v, Parsed &p) {
+std::string checkRestoreQry(const Verb &v, Parsed &p)
+{
     size_t fixedEnd = v.pos(kRestoreQryFixed);
     if (v.length < fixedEnd)
         return formatText("VB_RestoreQry of %u bytes is shorter than its fixed part of %zu", v.length,
@@ -142,50 +125,47 @@ std::string checkRestoreQry(const Verb &v, Parsed &p) {
     size_t varLen = v.length - fixedEnd;
     size_t nodeOff = v.u16(4), nodeLen = v.u16(6), ownerOff = v.u16(8), ownerLen = v.u16(10);
     if (nodeOff != 0 || ownerOff != nodeLen || nodeLen + ownerLen != varLen)
-        return formatText("VB_RestoreQry: fields at %zu+%zu and %zu+%zu do not fill the %zu variable bytes",
-                          nodeOff, nodeLen, ownerOff, ownerLen, varLen);
-    if (nodeLen > kMaxNode || ownerLen > kMaxOwner)
-        return "VB_RestoreQry: node name or owner longer than 64";
-    if (!zeros(v, 12, 20))
-        return "VB_RestoreQry: reserved bytes 12 to 19 are not 0";
+        return formatText("VB_RestoreQry: fields at %zu+%zu and %zu+%zu do not fill the %zu variable bytes", nodeOff,
+                          nodeLen, ownerOff, ownerLen, varLen);
+    if (nodeLen > kMaxNode || ownerLen > kMaxOwner) return "VB_RestoreQry: node name or owner longer than 64";
+    if (!zeros(v, 12, 20)) return "VB_RestoreQry: reserved bytes 12 to 19 are not 0";
     p.fields = {{fixedEnd, nodeLen}, {fixedEnd + ownerOff, ownerLen}};
     return "";
 }
 
-std::string checkCancelRestore(const Verb &v) {
+std::string checkCancelRestore(const Verb &v)
+{
     if (v.length != v.pos(kCancelLen))
         return formatText("CancelRestore is %u bytes long instead of %zu", v.length, kCancelLen);
     if (!validDate(v.at(8)))
         return formatText("CancelRestore: start date %s is not a date", hexBytes(v.at(8), 7).c_str());
-    if (!zeros(v, 15, 26))
-        return "CancelRestore: reserved bytes 15 to 25 are not 0";
+    if (!zeros(v, 15, 26)) return "CancelRestore: reserved bytes 15 to 25 are not 0";
     return "";
 }
 
 // An {offset, length} pair of a verb the server built, as a field.
-Field pairField(const Verb &v, size_t fixedLen, size_t pairAt) {
+Field pairField(const Verb &v, size_t fixedLen, size_t pairAt)
+{
     return {v.pos(fixedLen) + v.u16(pairAt), v.u16(pairAt + 2)};
 }
 
-std::string u64Text(const Verb &v, size_t at) {
-    return std::to_string((uint64_t(v.u32(at)) << 32) | v.u32(at + 4));
-}
+std::string u64Text(const Verb &v, size_t at) { return std::to_string((uint64_t(v.u32(at)) << 32) | v.u32(at + 4)); }
 
 // ---------------------------------------------------------------------------------------------------------
 // Streams
 
-std::string dataDir(const ObjectSession &s) {
-    return s.db.dir() + "/data/";
-}
+std::string dataDir(const ObjectSession &s) { return s.db.dir() + "/data/"; }
 
-Verb endTxn(unsigned vote, unsigned reason) {
+Verb endTxn(unsigned vote, unsigned reason)
+{
     Builder b(vtEndTxn, 6);
     b.u8(4, vote);
     b.u8(5, reason);
     return b.finish();
 }
 
-Verb idVerb(uint32_t type, size_t length, int64_t id) {
+Verb idVerb(uint32_t type, size_t length, int64_t id)
+{
     Builder b(type, length);
     b.u32(4, static_cast<uint32_t>(static_cast<uint64_t>(id) >> 32));
     b.u32(8, static_cast<uint32_t>(id));
@@ -202,20 +182,20 @@ enum class Out {
 // One stream of object data to the client: counts its verbs for the cut fault and its data verbs for the
 // server's Confirms.
 class Stream {
-  public:
+public:
     Stream(ObjectSession &s, unsigned cutAfter) : s_(s), cutAfter_(cutAfter) {}
 
-    Out send(const Verb &v) {
-        if (!s_.send(v))
-            return Out::Ended;
-        if (cutAfter_ != 0 && ++sent_ >= cutAfter_)
-            return Out::Cut;
+    Out send(const Verb &v)
+    {
+        if (!s_.send(v)) return Out::Ended;
+        if (cutAfter_ != 0 && ++sent_ >= cutAfter_) return Out::Cut;
         return Out::Ok;
     }
 
     // The copy's data as it was stored, in data verbs; kObjNoData or kObjDataUnavailable in *status when
     // there is none to send.
-    Out sendData(const StoredObject &o, unsigned *status) {
+    Out sendData(const StoredObject &o, unsigned *status)
+    {
         *status = kObjDataDone;
         if (o.dataFile.empty()) {
             *status = kObjNoData;
@@ -224,52 +204,43 @@ class Stream {
         std::string path = dataDir(s_) + o.dataFile;
         int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            logServerErr("session %u: data of copy %" PRId64 " cannot be read: %s", s_.id, o.id,
-                         strerror(errno));
+            logServerErr("session %u: data of copy %" PRId64 " cannot be read: %s", s_.id, o.id, strerror(errno));
             *status = kObjDataUnavailable;
             return Out::Ok;
         }
         size_t most = s_.largeBuffers ? kLargeDataMax : kSmallDataMax;
-        if (s_.set.dataChunk != 0 && s_.set.dataChunk < most)
-            most = s_.set.dataChunk;
+        if (s_.set.dataChunk != 0 && s_.set.dataChunk < most) most = s_.set.dataChunk;
         std::vector<unsigned char> buf(most);
         Out out = Out::Ok;
         for (;;) {
             ssize_t n = read(fd, buf.data(), buf.size());
-            if (n < 0 && errno == EINTR)
-                continue;
+            if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                logServerErr("session %u: data of copy %" PRId64 " cannot be read: %s", s_.id, o.id,
-                             strerror(errno));
+                logServerErr("session %u: data of copy %" PRId64 " cannot be read: %s", s_.id, o.id, strerror(errno));
                 *status = kObjDataUnavailable;
                 break;
             }
-            if (n == 0)
-                break;
+            if (n == 0) break;
             Builder b(s_.largeBuffers ? uint32_t(vtExtendedData) : uint32_t(vtData),
                       kHeaderLen + static_cast<size_t>(n));
             b.bytes(kHeaderLen, buf.data(), static_cast<size_t>(n));
-            if ((out = send(b.finish())) != Out::Ok)
-                break;
-            if ((out = confirmAfterData()) != Out::Ok)
-                break;
+            if ((out = send(b.finish())) != Out::Ok) break;
+            if ((out = confirmAfterData()) != Out::Ok) break;
         }
         close(fd);
         return out;
     }
 
-  private:
-    Out confirmAfterData() {
+private:
+    Out confirmAfterData()
+    {
         unsigned every = s_.set.restoreConfirm;
-        if (every == 0 || ++dataVerbs_ % every != 0)
-            return Out::Ok;
+        if (every == 0 || ++dataVerbs_ % every != 0) return Out::Ok;
         Out out = send(Builder(vtConfirm, 4).finish());
-        if (out != Out::Ok)
-            return out;
+        if (out != Out::Ok) return out;
         Verb answer;
         Parsed ap;
-        if (!s_.receive(answer, ap))
-            return Out::Ended;
+        if (!s_.receive(answer, ap)) return Out::Ended;
         if (answer.type != vtConfirmResp && answer.type != vtConfirmRespNum) {
             s_.close(std::string("unexpected ") + verbName(answer.type) + " (" + std::to_string(answer.type) +
                      "), the answer to the server's Confirm expected");
@@ -285,28 +256,27 @@ class Stream {
 };
 
 // Another node's copies are reachable only through that node's rules for this node and owner.
-bool reachable(ObjectSession &s, const StoredObject &o, std::string &why) {
-    if (o.node == s.node)
-        return true;
+bool reachable(ObjectSession &s, const StoredObject &o, std::string &why)
+{
+    if (o.node == s.node) return true;
     std::vector<AccessRule> rules;
     why = ruleList(s.db, o.node, rules);
     return why.empty() && std::any_of(rules.begin(), rules.end(),
                                       [&](const AccessRule &r) { return ruleCovers(r, s.node, s.owner, o); });
 }
 
-bool inRepository(const StoredObject &o, unsigned repository) {
+bool inRepository(const StoredObject &o, unsigned repository)
+{
     switch (repository) {
-    case kRepoArchive:
-        return o.repository == kRepoArchive;
+    case kRepoArchive: return o.repository == kRepoArchive;
     case kRepoBackup:
-    case 13:
-        return o.repository == kRepoBackup;
-    default:
-        return true;
+    case 13: return o.repository == kRepoBackup;
+    default: return true;
     }
 }
 
-ObjResult onObjRtrv(ObjectSession &s, const Verb &v, const Parsed &p) {
+ObjResult onObjRtrv(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     const Field &ids = p.fields[fRtrvIds];
     std::vector<StoredObject> wanted;
     for (size_t at = 0; at < ids.length; at += 8) {
@@ -315,8 +285,7 @@ ObjResult onObjRtrv(ObjectSession &s, const Verb &v, const Parsed &p) {
         StoredObject o;
         bool found;
         std::string why = objFind(s.db, id, o, found);
-        if (why.empty() && found && (!reachable(s, o, why) || !inRepository(o, v.u8(4))))
-            found = false;
+        if (why.empty() && found && (!reachable(s, o, why) || !inRepository(o, v.u8(4)))) found = false;
         if (!why.empty()) {
             logServerErr("session %u: retrieve failed: %s", s.id, why.c_str());
             return s.send(endTxn(2, kReasonServerFailure)) ? ObjResult::TxnEnded : ObjResult::Ended;
@@ -331,16 +300,12 @@ ObjResult onObjRtrv(ObjectSession &s, const Verb &v, const Parsed &p) {
     for (const StoredObject &o : wanted) {
         unsigned status;
         Out out = stream.send(idVerb(vtBeginObjData, 12, o.id));
-        if (out == Out::Ok)
-            out = stream.sendData(o, &status);
-        if (out == Out::Stopped)
-            return s.send(endTxn(2, kRestoreStopped)) ? ObjResult::TxnEnded : ObjResult::Ended;
-        if (out != Out::Ok)
-            return ObjResult::Ended;
+        if (out == Out::Ok) out = stream.sendData(o, &status);
+        if (out == Out::Stopped) return s.send(endTxn(2, kRestoreStopped)) ? ObjResult::TxnEnded : ObjResult::Ended;
+        if (out != Out::Ok) return ObjResult::Ended;
         Verb end = idVerb(vtEndObjData, 13, o.id);
         end.bytes[12] = static_cast<unsigned char>(status);
-        if (stream.send(end) != Out::Ok)
-            return ObjResult::Ended;
+        if (stream.send(end) != Out::Ok) return ObjResult::Ended;
     }
     return s.send(endTxn(1, 0)) ? ObjResult::TxnEnded : ObjResult::Ended;
 }
@@ -356,7 +321,8 @@ struct RestoreRow {
 };
 
 // What identifies a restore for a restart: file space, object types, owner, point in time, path and name.
-std::string restoreKey(const Verb &v, const Parsed &p) {
+std::string restoreKey(const Verb &v, const Parsed &p)
+{
     std::string key(reinterpret_cast<const char *>(v.at(8)), 5);
     key += std::string(reinterpret_cast<const char *>(v.at(17)), 7);
     for (size_t f : {fNqrOwner, fNqrPath, fNqrName}) {
@@ -366,35 +332,34 @@ std::string restoreKey(const Verb &v, const Parsed &p) {
     return key;
 }
 
-std::string setRestoreState(Db &db, int64_t id, const char *state, int64_t done) {
+std::string setRestoreState(Db &db, int64_t id, const char *state, int64_t done)
+{
     Stmt st(db.raw(), "UPDATE restores SET state = ?1, done = ?2 WHERE id = ?3");
-    if (!st.ok())
-        return st.error();
+    if (!st.ok()) return st.error();
     st.text(1, state);
     st.num(2, done);
     st.num(3, id);
     return st.step() == SQLITE_DONE ? "" : st.error();
 }
 
-std::string deleteRestore(Db &db, int64_t id) {
+std::string deleteRestore(Db &db, int64_t id)
+{
     Stmt st(db.raw(), "DELETE FROM restores WHERE id = ?1");
-    if (!st.ok())
-        return st.error();
+    if (!st.ok()) return st.error();
     st.num(1, id);
     return st.step() == SQLITE_DONE ? "" : st.error();
 }
 
 // The restartable restores that node requested for the data of dataNode; with key, only that restore.
-std::string restartable(Db &db, const std::string &requester, const std::string &dataNode,
-                        const std::string *key, std::vector<RestoreRow> &out) {
+std::string restartable(Db &db, const std::string &requester, const std::string &dataNode, const std::string *key,
+                        std::vector<RestoreRow> &out)
+{
     Stmt st(db.raw(), "SELECT id, node, owner, started, request, done FROM restores WHERE requester = ?1 AND "
                       "node = ?2 AND state = 'restartable' AND (?3 IS NULL OR key = ?3) ORDER BY id");
-    if (!st.ok())
-        return st.error();
+    if (!st.ok()) return st.error();
     st.text(1, requester);
     st.text(2, dataNode);
-    if (key)
-        st.bytes(3, *key);
+    if (key) st.bytes(3, *key);
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
         RestoreRow r;
@@ -409,17 +374,18 @@ std::string restartable(Db &db, const std::string &requester, const std::string 
     return rc == SQLITE_DONE ? "" : st.error();
 }
 
-std::string managementClassName(Db &db, uint32_t id) {
+std::string managementClassName(Db &db, uint32_t id)
+{
     Stmt st(db.raw(), "SELECT name FROM mgmt_classes WHERE rowid = ?1");
     if (st.ok()) {
         st.num(1, id);
-        if (st.step() == SQLITE_ROW)
-            return st.colText(0);
+        if (st.step() == SQLITE_ROW) return st.colText(0);
     }
     return "DEFAULT";
 }
 
-Verb insNorm(ObjectSession &s, const StoredObject &o) {
+Verb insNorm(ObjectSession &s, const StoredObject &o)
+{
     Builder b(vtBackInsNorm, kInsNormFixed);
     b.u32(4, o.fsid);
     b.u8(8, o.objType);
@@ -433,26 +399,28 @@ Verb insNorm(ObjectSession &s, const StoredObject &o) {
     b.u32(46, static_cast<uint32_t>(static_cast<uint64_t>(o.id) >> 32));
     b.u32(50, static_cast<uint32_t>(o.id));
     unsigned char date[7] = {};
-    if (o.inserted)
-        putDate(date, o.inserted);
+    if (o.inserted) putDate(date, o.inserted);
     b.bytes(54, date, 7);
     b.u8(61, o.active ? 1 : 2);
     return b.finish();
 }
 
-Verb endRestore(unsigned result) {
+Verb endRestore(unsigned result)
+{
     Builder b(vtEndNoQueryRestore, 5);
     b.u8(4, result);
     return b.finish();
 }
 
 // The node a request names; an empty name is the signed-on node.
-std::string namedNode(const ObjectSession &s, const Verb &v, const Field &f) {
+std::string namedNode(const ObjectSession &s, const Verb &v, const Field &f)
+{
     std::string node = textFrom(v, f, s.set.codePage);
     return node.empty() ? s.node : node;
 }
 
-ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p) {
+ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     std::string dataNode = namedNode(s, v, p.fields[fNqrNode]);
     std::string owner = textFrom(v, p.fields[fNqrOwner], s.set.codePage);
     std::string key = restoreKey(v, p);
@@ -467,11 +435,9 @@ ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p) {
     if (restart) {
         std::vector<RestoreRow> rows;
         why = restartable(s.db, s.node, dataNode, &key, rows);
-        if (!why.empty())
-            return fail(why);
+        if (!why.empty()) return fail(why);
         if (rows.empty()) {
-            logServer("session %u: no restartable restore matches the restart of %s", s.id,
-                      token(dataNode).c_str());
+            logServer("session %u: no restartable restore matches the restart of %s", s.id, token(dataNode).c_str());
             return s.send(endRestore(kRestoreCannotRestart)) ? ObjResult::Continue : ObjResult::Ended;
         }
         row = rows.back();
@@ -483,20 +449,17 @@ ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p) {
         row.request.assign(reinterpret_cast<const char *>(v.bytes.data()), v.bytes.size());
         Stmt st(s.db.raw(), "INSERT INTO restores(requester, node, owner, started, state, request, key) "
                             "VALUES(?1, ?2, ?3, ?4, 'active', ?5, ?6)");
-        if (!st.ok())
-            return fail(st.error());
+        if (!st.ok()) return fail(st.error());
         st.text(1, s.node);
         st.text(2, dataNode);
         st.bytes(3, owner);
         st.num(4, row.started);
         st.bytes(5, row.request);
         st.bytes(6, key);
-        if (st.step() != SQLITE_DONE)
-            return fail(st.error());
+        if (st.step() != SQLITE_DONE) return fail(st.error());
         row.id = sqlite3_last_insert_rowid(s.db.raw());
     }
-    if (!why.empty())
-        return fail(why);
+    if (!why.empty()) return fail(why);
 
     ObjectQuery q;
     q.node = dataNode;
@@ -513,9 +476,9 @@ ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p) {
     std::vector<StoredObject> found;
     why = objSelect(s.db, q, found);
     if (why.empty() && dataNode != s.node)
-        found.erase(std::remove_if(found.begin(), found.end(),
-                                   [&](const StoredObject &o) { return !reachable(s, o, why); }),
-                    found.end());
+        found.erase(
+            std::remove_if(found.begin(), found.end(), [&](const StoredObject &o) { return !reachable(s, o, why); }),
+            found.end());
     if (!why.empty()) {
         deleteRestore(s.db, row.id);
         return fail(why);
@@ -538,8 +501,7 @@ ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p) {
     // Left restartable from the last point the client confirmed when the stream breaks off.
     auto brokenOff = [&](Out out) {
         setRestoreState(s.db, row.id, "restartable", static_cast<int64_t>(confirmed));
-        if (out == Out::Cut)
-            s.close("fault: no-query restore cut after " + std::to_string(cutAfter) + " verbs");
+        if (out == Out::Cut) s.close("fault: no-query restore cut after " + std::to_string(cutAfter) + " verbs");
         return ObjResult::Ended;
     };
     auto stopped = [&]() {
@@ -549,12 +511,10 @@ ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p) {
     // The end of one server transaction of the stream: the client's EndTxnResp confirms what came before.
     auto endGroup = [&]() {
         Out out = stream.send(endTxn(1, 0));
-        if (out != Out::Ok)
-            return out;
+        if (out != Out::Ok) return out;
         Verb answer;
         Parsed ap;
-        if (!s.receive(answer, ap))
-            return Out::Ended;
+        if (!s.receive(answer, ap)) return Out::Ended;
         if (answer.type != vtEndTxnResp) {
             s.close(std::string("unexpected ") + verbName(answer.type) + " (" + std::to_string(answer.type) +
                     "), EndTxnResp expected");
@@ -566,39 +526,33 @@ ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p) {
     };
     while (next < found.size()) {
         Out out = Out::Ok;
-        if (group != 0)
-            out = stream.send(Builder(vtBeginTxn, 4).finish());
+        if (group != 0) out = stream.send(Builder(vtBeginTxn, 4).finish());
         for (unsigned inGroup = 0; out == Out::Ok && next < found.size() && (group == 0 || inGroup < group);
              ++inGroup, ++next) {
             const StoredObject &o = found[next];
             unsigned status = kObjDataDone;
             out = stream.send(insNorm(s, o));
-            if (out == Out::Ok)
-                out = stream.sendData(o, &status);
+            if (out == Out::Ok) out = stream.sendData(o, &status);
             if (out == Out::Ok) {
                 Verb end = idVerb(vtEndObjData, 13, o.id);
                 end.bytes[12] = static_cast<unsigned char>(status);
                 out = stream.send(end);
             }
         }
-        if (out == Out::Ok && group != 0)
-            out = endGroup();
-        if (out == Out::Stopped)
-            return stopped();
-        if (out != Out::Ok)
-            return brokenOff(out);
+        if (out == Out::Ok && group != 0) out = endGroup();
+        if (out == Out::Stopped) return stopped();
+        if (out != Out::Ok) return brokenOff(out);
     }
     Out out = stream.send(endRestore(0));
-    if (out != Out::Ok && out != Out::Cut)
-        return brokenOff(out);
+    if (out != Out::Ok && out != Out::Cut) return brokenOff(out);
     deleteRestore(s.db, row.id);
-    if (out == Out::Cut)
-        s.close("fault: no-query restore cut after " + std::to_string(cutAfter) + " verbs");
+    if (out == Out::Cut) s.close("fault: no-query restore cut after " + std::to_string(cutAfter) + " verbs");
     return out == Out::Cut ? ObjResult::Ended : ObjResult::Continue;
 }
 
 // One answer of VB_RestoreQry from the request that began the restore.
-Verb restoreAnswer(ObjectSession &s, const RestoreRow &r) {
+Verb restoreAnswer(ObjectSession &s, const RestoreRow &r)
+{
     Verb req;
     req.bytes.assign(r.request.begin(), r.request.end());
     req.length = static_cast<uint32_t>(req.bytes.size());
@@ -629,7 +583,8 @@ Verb restoreAnswer(ObjectSession &s, const RestoreRow &r) {
     return b.finish();
 }
 
-ObjResult onRestoreQry(ObjectSession &s, const Verb &v, const Parsed &p) {
+ObjResult onRestoreQry(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     std::string node = namedNode(s, v, p.fields[fRqNode]);
     std::string owner = textFrom(v, p.fields[fRqOwner], s.set.codePage);
     std::vector<RestoreRow> rows;
@@ -640,16 +595,15 @@ ObjResult onRestoreQry(ObjectSession &s, const Verb &v, const Parsed &p) {
     }
     size_t sent = 0;
     for (const RestoreRow &r : rows) {
-        if (!patternMatch(r.owner, owner))
-            continue;
-        if (!s.send(restoreAnswer(s, r)))
-            return ObjResult::Ended;
+        if (!patternMatch(r.owner, owner)) continue;
+        if (!s.send(restoreAnswer(s, r))) return ObjResult::Ended;
         ++sent;
     }
     return s.send(sent ? endTxn(1, 0) : endTxn(2, kReasonNoMatch)) ? ObjResult::TxnEnded : ObjResult::Ended;
 }
 
-ObjResult onCancelRestore(ObjectSession &s, const Verb &v) {
+ObjResult onCancelRestore(ObjectSession &s, const Verb &v)
+{
     int64_t id = v.u32(4);
     std::vector<RestoreRow> rows;
     std::string why;
@@ -675,55 +629,52 @@ ObjResult onCancelRestore(ObjectSession &s, const Verb &v) {
         putDate(started, rows[0].started);
         match = memcmp(started, v.at(8), 7) == 0;
     }
-    if (why.empty() && match)
-        why = deleteRestore(s.db, id);
+    if (why.empty() && match) why = deleteRestore(s.db, id);
     if (!why.empty()) {
         logServerErr("session %u: cancel of restore %" PRId64 " failed: %s", s.id, id, why.c_str());
         return s.send(endTxn(2, kReasonServerFailure)) ? ObjResult::TxnEnded : ObjResult::Ended;
     }
-    if (match)
-        logServer("session %u: restartable restore %" PRId64 " cancelled", s.id, id);
+    if (match) logServer("session %u: restartable restore %" PRId64 " cancelled", s.id, id);
     return s.send(match ? endTxn(1, 0) : endTxn(2, kReasonNoMatch)) ? ObjResult::TxnEnded : ObjResult::Ended;
 }
 
-ObjResult unexpected(ObjectSession &s, const Verb &v, const std::string &why) {
+ObjResult unexpected(ObjectSession &s, const Verb &v, const std::string &why)
+{
     s.close(std::string("unexpected ") + verbName(v.type) + " (" + std::to_string(v.type) + "), " + why);
     return ObjResult::Ended;
 }
 
 } // namespace
 
-bool restoreLayoutKnown(uint32_t type) {
+bool restoreLayoutKnown(uint32_t type)
+{
     return type == vtObjRtrv || type == vtNoQueryRestore || type == vtRestoreQry || type == vtCancelRestore;
 }
 
-std::string checkRestoreLayout(const Verb &v, Parsed &parsed) {
+std::string checkRestoreLayout(const Verb &v, Parsed &parsed)
+{
     parsed.fields.clear();
     switch (v.type) {
-    case vtObjRtrv:
-        return checkObjRtrv(v, parsed);
-    case vtNoQueryRestore:
-        return checkNoQueryRestore(v, parsed);
-    case vtRestoreQry:
-        return checkRestoreQry(v, parsed);
-    case vtCancelRestore:
-        return checkCancelRestore(v);
-    default:
-        return formatText("no layout known for verb type %u (%s)", v.type, verbName(v.type));
+    case vtObjRtrv: return checkObjRtrv(v, parsed);
+    case vtNoQueryRestore: return checkNoQueryRestore(v, parsed);
+    case vtRestoreQry: return checkRestoreQry(v, parsed);
+    case vtCancelRestore: return checkCancelRestore(v);
+    default: return formatText("no layout known for verb type %u (%s)", v.type, verbName(v.type));
     }
 }
 
-bool describesRestoreVerb(uint32_t type) {
-    return restoreLayoutKnown(type) || type == vtBeginObjData || type == vtEndObjData ||
-           type == vtBackInsNorm || type == vtEndNoQueryRestore || type == vtRestoreQryResp;
+bool describesRestoreVerb(uint32_t type)
+{
+    return restoreLayoutKnown(type) || type == vtBeginObjData || type == vtEndObjData || type == vtBackInsNorm ||
+           type == vtEndNoQueryRestore || type == vtRestoreQryResp;
 }
 
-std::string describeRestore(const Verb &v, uint8_t cp) {
+std::string describeRestore(const Verb &v, uint8_t cp)
+{
     auto raw = [&](const Field &f) { return token(bytesOf(v, f)); };
     auto text = [&](const Field &f) { return token(textFrom(v, f, cp)); };
     Parsed p;
-    if (restoreLayoutKnown(v.type) && !checkRestoreLayout(v, p).empty())
-        return "fields=bad";
+    if (restoreLayoutKnown(v.type) && !checkRestoreLayout(v, p).empty()) return "fields=bad";
     switch (v.type) {
     case vtObjRtrv: {
         std::string ids;
@@ -735,59 +686,45 @@ std::string describeRestore(const Verb &v, uint8_t cp) {
         return formatText("repo=%u wait=%u ids=%s", v.u8(4), v.u8(5), ids.empty() ? "-" : ids.c_str());
     }
     case vtNoQueryRestore:
-        return formatText(
-            "node=%s fs=%u types=%u owner=%s pit=%s skip=%u prompt=%u restart=%u hl=%s ll=%s info=%zu",
-            text(p.fields[fNqrNode]).c_str(), v.u32(8), v.u8(12), text(p.fields[fNqrOwner]).c_str(),
-            dateText(v.at(17)).c_str(), v.u8(25), v.u8(27), v.u8(33), raw(p.fields[fNqrPath]).c_str(),
-            raw(p.fields[fNqrName]).c_str(), p.fields[fNqrInfo].length);
+        return formatText("node=%s fs=%u types=%u owner=%s pit=%s skip=%u prompt=%u restart=%u hl=%s ll=%s info=%zu",
+                          text(p.fields[fNqrNode]).c_str(), v.u32(8), v.u8(12), text(p.fields[fNqrOwner]).c_str(),
+                          dateText(v.at(17)).c_str(), v.u8(25), v.u8(27), v.u8(33), raw(p.fields[fNqrPath]).c_str(),
+                          raw(p.fields[fNqrName]).c_str(), p.fields[fNqrInfo].length);
     case vtRestoreQry:
-        return formatText("node=%s owner=%s", text(p.fields[fRqNode]).c_str(),
-                          text(p.fields[fRqOwner]).c_str());
-    case vtCancelRestore:
-        return formatText("id=%u started=%s", v.u32(4), dateText(v.at(8)).c_str());
-    case vtBeginObjData:
-        return "id=" + u64Text(v, 4);
-    case vtEndObjData:
-        return formatText("id=%s status=%u", u64Text(v, 4).c_str(), v.u8(12));
-    case vtEndNoQueryRestore:
-        return formatText("result=%u", v.u8(4));
+        return formatText("node=%s owner=%s", text(p.fields[fRqNode]).c_str(), text(p.fields[fRqOwner]).c_str());
+    case vtCancelRestore: return formatText("id=%u started=%s", v.u32(4), dateText(v.at(8)).c_str());
+    case vtBeginObjData: return "id=" + u64Text(v, 4);
+    case vtEndObjData: return formatText("id=%s status=%u", u64Text(v, 4).c_str(), v.u8(12));
+    case vtEndNoQueryRestore: return formatText("result=%u", v.u8(4));
     case vtBackInsNorm:
         return formatText("fs=%u type=%u hl=%s ll=%s owner=%s mc=%s id=%s attr=%u", v.u32(4), v.u8(8),
-                          raw(pairField(v, kInsNormFixed, 22)).c_str(),
-                          raw(pairField(v, kInsNormFixed, 26)).c_str(),
-                          text(pairField(v, kInsNormFixed, 30)).c_str(),
-                          text(pairField(v, kInsNormFixed, 34)).c_str(), u64Text(v, 46).c_str(), v.u16(44));
+                          raw(pairField(v, kInsNormFixed, 22)).c_str(), raw(pairField(v, kInsNormFixed, 26)).c_str(),
+                          text(pairField(v, kInsNormFixed, 30)).c_str(), text(pairField(v, kInsNormFixed, 34)).c_str(),
+                          u64Text(v, 46).c_str(), v.u16(44));
     case vtRestoreQryResp:
         return formatText("id=%u node=%s owner=%s fs=%u types=%u started=%s done=%u info=%u", v.u32(53),
                           text(pairField(v, kRestoreQryRespFixed, 4)).c_str(),
                           text(pairField(v, kRestoreQryRespFixed, 13)).c_str(), v.u32(8), v.u8(12),
                           dateText(v.at(17)).c_str(), v.u32(35), v.u16(51));
-    default:
-        return "";
+    default: return "";
     }
 }
 
-bool servesRestoreVerb(uint32_t type) {
-    return restoreLayoutKnown(type);
-}
+bool servesRestoreVerb(uint32_t type) { return restoreLayoutKnown(type); }
 
-ObjResult handleRestoreVerb(ObjectSession &s, const Verb &v, const Parsed &p, bool inTxn) {
+ObjResult handleRestoreVerb(ObjectSession &s, const Verb &v, const Parsed &p, bool inTxn)
+{
     if (v.type == vtNoQueryRestore) {
-        if (inTxn)
-            return unexpected(s, v, "a no-query restore is not sent inside a transaction");
+        if (inTxn) return unexpected(s, v, "a no-query restore is not sent inside a transaction");
         return onNoQueryRestore(s, v, p);
     }
-    if (!inTxn)
-        return unexpected(s, v, "no transaction is open");
+    if (!inTxn) return unexpected(s, v, "no transaction is open");
     if (!s.txn.empty() || s.txn.abortReason != 0)
         return unexpected(s, v, "it must be the only verb of its transaction");
     switch (v.type) {
-    case vtObjRtrv:
-        return onObjRtrv(s, v, p);
-    case vtRestoreQry:
-        return onRestoreQry(s, v, p);
-    default:
-        return onCancelRestore(s, v);
+    case vtObjRtrv: return onObjRtrv(s, v, p);
+    case vtRestoreQry: return onRestoreQry(s, v, p);
+    default: return onCancelRestore(s, v);
     }
 }
 

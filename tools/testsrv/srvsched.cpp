@@ -35,20 +35,20 @@ constexpr int16_t kNone = -1;
 // Action names of the command language by action code.
 constexpr const char *kActions[] = {"INCREMENTAL", "SELECTIVE", "ARCHIVE", "RESTORE", "RETRIEVE", "MACRO", "COMMAND"};
 // Interval units by code, and the day-of-week codes.
-constexpr const char *kUnits[] = {"SECONDS", "MINUTES", "HOURS", "DAYS", "WEEKS", "MONTHS", "YEARS", "INDEFINITE",
-                                  "ONETIME"};
+constexpr const char *kUnits[] = {"SECONDS", "MINUTES", "HOURS",      "DAYS",   "WEEKS",
+                                  "MONTHS",  "YEARS",   "INDEFINITE", "ONETIME"};
 struct DayName {
     const char *name;
     unsigned code;
 };
-constexpr DayName kDays[] = {{"SUNDAY", 0},    {"MONDAY", 1},  {"TUESDAY", 2}, {"WEDNESDAY", 3},
-                             {"THURSDAY", 4},  {"FRIDAY", 5},  {"SATURDAY", 6}, {"ANY", 99},
-                             {"WEEKDAY", 100}, {"WEEKEND", 101}};
+constexpr DayName kDays[] = {{"SUNDAY", 0}, {"MONDAY", 1},   {"TUESDAY", 2}, {"WEDNESDAY", 3}, {"THURSDAY", 4},
+                             {"FRIDAY", 5}, {"SATURDAY", 6}, {"ANY", 99},    {"WEEKDAY", 100}, {"WEEKEND", 101}};
 // An interval is kept as count * 16 + unit.
 constexpr unsigned kUnitSpan = 16;
 
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
+std::string format(const char *fmt, ...)
+{
     char buf[512];
     va_list ap;
     va_start(ap, fmt);
@@ -74,33 +74,37 @@ struct SchedLayout {
 };
 
 constexpr SchedLayout kLayouts[] = {
-    {vtCSQryPending, 20, 3, {{4, 1, 64, "node name"}, {12, 0, 64, "listener address"}, {16, 0, 34, "listener port"}},
+    {vtCSQryPending,
+     20,
+     3,
+     {{4, 1, 64, "node name"}, {12, 0, 64, "listener address"}, {16, 0, 34, "listener port"}},
      {0, 1, 2}},
     {vtCSStartOp, 19, 2, {{4, 1, 64, "node name"}, {8, 1, 30, "schedule name"}}, {1, 0}},
     {vtCSResults, 25, 2, {{4, 1, 64, "node name"}, {8, 1, 30, "schedule name"}}, {1, 0}},
     {vtCSQrySchedules, 8, 1, {{4, 1, 64, "node name"}}, {0}},
 };
 
-const SchedLayout *layoutOf(uint32_t type) {
+const SchedLayout *layoutOf(uint32_t type)
+{
     for (const SchedLayout &l : kLayouts)
-        if (l.type == type)
-            return &l;
+        if (l.type == type) return &l;
     return nullptr;
 }
 
-bool validWindow(const unsigned char d[7]) {
+bool validWindow(const unsigned char d[7])
+{
     unsigned year = GetTwo(d);
     return year >= 1900 && year < 65535 && d[2] >= 1 && d[2] <= 12 && d[3] >= 1 && d[3] <= 31 && d[4] < 24 &&
            d[5] < 60 && d[6] < 60;
 }
 
-std::string checkValues(const Verb &v, const Parsed &p) {
+std::string checkValues(const Verb &v, const Parsed &p)
+{
     const char *name = verbName(v.type);
     switch (v.type) {
     case vtCSQryPending: {
         uint32_t mode = v.u32(8);
-        if (mode > 1)
-            return format("%s: mode word %u is neither 0 nor 1", name, mode);
+        if (mode > 1) return format("%s: mode word %u is neither 0 nor 1", name, mode);
         if (mode == 0 && (v.u32(12) != 0 || v.u32(16) != 0))
             return format("%s: a polling query carries listener fields", name);
         if (mode == 1 && p.fields[2].length == 0)
@@ -118,8 +122,7 @@ std::string checkValues(const Verb &v, const Parsed &p) {
         if (!validWindow(v.at(12)))
             return format("%s: window start %s is not a date", name, hexBytes(v.at(12), 7).c_str());
         return "";
-    default:
-        return "";
+    default: return "";
     }
 }
 
@@ -132,7 +135,8 @@ struct Schedule {
     int64_t start = 0, duration = 0, period = 0, expiration = 0;
 };
 
-Schedule rowSchedule(Stmt &st) {
+Schedule rowSchedule(Stmt &st)
+{
     Schedule s;
     s.domain = st.colText(0);
     s.name = st.colText(1);
@@ -155,24 +159,24 @@ constexpr const char *kScheduleColumns =
 
 // The node's schedules in name order; with pendingOnly those whose window the node has not yet reported,
 // earliest window first.
-std::vector<Schedule> nodeSchedules(Db &db, const std::string &node, bool pendingOnly) {
+std::vector<Schedule> nodeSchedules(Db &db, const std::string &node, bool pendingOnly)
+{
     std::string sql = std::string("SELECT ") + kScheduleColumns +
                       " FROM schedules s JOIN schedule_nodes n ON n.domain = s.domain AND n.schedule = s.name"
                       " WHERE n.node = ?1";
     if (pendingOnly)
         sql += " AND NOT EXISTS (SELECT 1 FROM schedule_events e WHERE e.domain = s.domain AND e.schedule = s.name"
                " AND e.node = ?1 AND e.scheduled = s.start AND e.completed > 0) ORDER BY s.start, s.name";
-    else
-        sql += " ORDER BY s.name";
+    else sql += " ORDER BY s.name";
     Stmt st(db.raw(), sql.c_str());
     st.text(1, node);
     std::vector<Schedule> out;
-    while (st.step() == SQLITE_ROW)
-        out.push_back(rowSchedule(st));
+    while (st.step() == SQLITE_ROW) out.push_back(rowSchedule(st));
     return out;
 }
 
-bool findNodeSchedule(Db &db, const std::string &node, const std::string &name, Schedule &out) {
+bool findNodeSchedule(Db &db, const std::string &node, const std::string &name, Schedule &out)
+{
     for (Schedule &s : nodeSchedules(db, node, false))
         if (s.name == name) {
             out = s;
@@ -181,20 +185,22 @@ bool findNodeSchedule(Db &db, const std::string &node, const std::string &name, 
     return false;
 }
 
-uint32_t minutesUntil(int64_t start) {
+uint32_t minutesUntil(int64_t start)
+{
     int64_t now = time(nullptr);
     return start > now ? static_cast<uint32_t>((start - now) / 60) : 0;
 }
 
-void dateTo(Builder &b, size_t at, int64_t seconds) {
+void dateTo(Builder &b, size_t at, int64_t seconds)
+{
     unsigned char d[7] = {};
-    if (seconds != 0)
-        putDate(d, seconds);
+    if (seconds != 0) putDate(d, seconds);
     b.bytes(at, d, 7);
 }
 
 // A server value of the answer: a number, or -1 when the server sets none.
-int16_t serverValue(Db &db, const char *name) {
+int16_t serverValue(Db &db, const char *name)
+{
     std::string v = db.setting(name, "-1");
     return static_cast<int16_t>(atoi(v.c_str()));
 }
@@ -212,18 +218,21 @@ struct Contacts {
     std::map<std::string, std::string> armed;  // node -> the name its next contact verb carries
     unsigned next = 0;
 };
-Contacts &contacts() {
+Contacts &contacts()
+{
     static Contacts c;
     return c;
 }
 
-bool loopback(const std::string &address) {
+bool loopback(const std::string &address)
+{
     in_addr a{};
     return inet_pton(AF_INET, address.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
 }
 
 // Connects to the listener, sends the contact verb and waits for the client to close. Bounded in time.
-void contact(Listener l, std::string name, uint8_t codePage, unsigned number) {
+void contact(Listener l, std::string name, uint8_t codePage, unsigned number)
+{
     std::string tag = "contact" + std::to_string(number);
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -262,8 +271,7 @@ void contact(Listener l, std::string name, uint8_t codePage, unsigned number) {
     const char *why = "time-out";
     for (;;) {
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, kContactCloseMs) != 1)
-            break;
+        if (poll(&p, 1, kContactCloseMs) != 1) break;
         char sink[256];
         ssize_t n = recv(fd, sink, sizeof sink, 0);
         if (n <= 0) {
@@ -275,7 +283,8 @@ void contact(Listener l, std::string name, uint8_t codePage, unsigned number) {
     close(fd);
 }
 
-void startContact(const Listener &l, const std::string &name, uint8_t codePage) {
+void startContact(const Listener &l, const std::string &name, uint8_t codePage)
+{
     unsigned number;
     {
         std::lock_guard<std::mutex> lock(contacts().mutex);
@@ -287,20 +296,18 @@ void startContact(const Listener &l, const std::string &name, uint8_t codePage) 
 // ---------------------------------------------------------------------------------------------------------
 // Verbs
 
-std::string fieldText(const Verb &v, const Parsed &p, size_t i, uint8_t cp) {
-    return textFrom(v, p.fields[i], cp);
-}
+std::string fieldText(const Verb &v, const Parsed &p, size_t i, uint8_t cp) { return textFrom(v, p.fields[i], cp); }
 
-ObjResult unexpected(ObjectSession &s, const Verb &v, const std::string &why) {
+ObjResult unexpected(ObjectSession &s, const Verb &v, const std::string &why)
+{
     s.close(std::string("unexpected ") + verbName(v.type) + " (" + std::to_string(v.type) + "), " + why);
     return ObjResult::Ended;
 }
 
-bool sameNode(const ObjectSession &s, const std::string &node) {
-    return upper(node) == upper(s.node);
-}
+bool sameNode(const ObjectSession &s, const std::string &node) { return upper(node) == upper(s.node); }
 
-ObjResult onQryPending(ObjectSession &s, const Verb &v, const Parsed &p) {
+ObjResult onQryPending(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     uint8_t cp = s.set.codePage;
     std::vector<Schedule> pending = nodeSchedules(s.db, upper(s.node), true);
     Builder b(vtCSQryPendResp, 49);
@@ -318,19 +325,16 @@ ObjResult onQryPending(ObjectSession &s, const Verb &v, const Parsed &p) {
     b.u16(41, static_cast<uint16_t>(serverValue(s.db, "sched_retryperiod")));
     b.u16(43, static_cast<uint16_t>(serverValue(s.db, "sched_queryperiod")));
     b.u32(45, static_cast<uint32_t>(atoi(s.db.setting("sched_mode", "0").c_str())));
-    if (!s.send(b.finish()))
-        return ObjResult::Ended;
-    if (v.u32(8) != 1)
-        return ObjResult::Continue;
+    if (!s.send(b.finish())) return ObjResult::Ended;
+    if (v.u32(8) != 1) return ObjResult::Continue;
     // Prompted mode: the listener of the query; an empty address is the machine the client runs on.
     Listener l;
     l.address = fieldText(v, p, 1, cp);
-    if (l.address.empty())
-        l.address = "127.0.0.1";
+    if (l.address.empty()) l.address = "127.0.0.1";
     l.port = static_cast<unsigned>(atoi(fieldText(v, p, 2, cp).c_str()));
     if (!loopback(l.address) || l.port == 0 || l.port > 65535) {
-        logEvent("contact-refused node=" + token(s.node) + " to=" + token(l.address) + ":" +
-                 std::to_string(l.port) + " (loopback only)");
+        logEvent("contact-refused node=" + token(s.node) + " to=" + token(l.address) + ":" + std::to_string(l.port) +
+                 " (loopback only)");
         return ObjResult::Continue;
     }
     std::string armedName;
@@ -345,25 +349,26 @@ ObjResult onQryPending(ObjectSession &s, const Verb &v, const Parsed &p) {
             contacts().armed.erase(it);
         }
     }
-    if (armed)
-        startContact(l, armedName, cp);
+    if (armed) startContact(l, armedName, cp);
     return ObjResult::Continue;
 }
 
 // CSStartOp and CSResults: confirmed for a schedule the node is associated with, refused otherwise.
-ObjResult onEventVerb(ObjectSession &s, const Verb &v, const Parsed &p) {
+ObjResult onEventVerb(ObjectSession &s, const Verb &v, const Parsed &p)
+{
     std::string name = fieldText(v, p, 1, s.set.codePage);
     Schedule e;
     bool known = findNodeSchedule(s.db, upper(s.node), name, e);
     if (known) {
         int64_t now = time(nullptr);
-        Stmt st(s.db.raw(),
-                v.type == vtCSStartOp
-                    ? "INSERT INTO schedule_events(domain, schedule, node, scheduled, started) VALUES(?1, ?2, ?3, ?4, ?5)"
-                      " ON CONFLICT(domain, schedule, node, scheduled) DO UPDATE SET started = ?5"
-                    : "INSERT INTO schedule_events(domain, schedule, node, scheduled, completed, status, result)"
-                      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(domain, schedule, node, scheduled) DO UPDATE"
-                      " SET completed = ?5, status = ?6, result = ?7");
+        Stmt st(
+            s.db.raw(),
+            v.type == vtCSStartOp
+                ? "INSERT INTO schedule_events(domain, schedule, node, scheduled, started) VALUES(?1, ?2, ?3, ?4, ?5)"
+                  " ON CONFLICT(domain, schedule, node, scheduled) DO UPDATE SET started = ?5"
+                : "INSERT INTO schedule_events(domain, schedule, node, scheduled, completed, status, result)"
+                  " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(domain, schedule, node, scheduled) DO UPDATE"
+                  " SET completed = ?5, status = ?6, result = ?7");
         st.text(1, e.domain);
         st.text(2, e.name);
         st.text(3, upper(s.node));
@@ -384,7 +389,8 @@ ObjResult onEventVerb(ObjectSession &s, const Verb &v, const Parsed &p) {
     return s.send(b.finish()) ? ObjResult::Continue : ObjResult::Ended;
 }
 
-ObjResult onQrySchedules(ObjectSession &s) {
+ObjResult onQrySchedules(ObjectSession &s)
+{
     uint8_t cp = s.set.codePage;
     std::vector<Schedule> list = nodeSchedules(s.db, upper(s.node), false);
     for (const Schedule &e : list) {
@@ -402,11 +408,9 @@ ObjResult onQrySchedules(ObjectSession &s) {
         b.u32(46, static_cast<uint32_t>(e.period % kUnitSpan));
         b.u32(50, e.dayOfWeek);
         unsigned char d[7] = {0xFF, 0xFF, 0, 0, 0, 0, 0}; // never expires: plus infinity
-        if (e.expiration != 0)
-            putDate(d, e.expiration);
+        if (e.expiration != 0) putDate(d, e.expiration);
         b.bytes(54, d, 7);
-        if (!s.send(b.finish()))
-            return ObjResult::Ended;
+        if (!s.send(b.finish())) return ObjResult::Ended;
     }
     Builder end(vtEndTxn, 6);
     end.u8(4, list.empty() ? 2 : 1);
@@ -420,34 +424,35 @@ ObjResult onQrySchedules(ObjectSession &s) {
 bool scheduleName(const std::string &word, std::string &out) { return objectName(word, out); }
 
 // A name of the table, or a number up to max.
-bool code(const std::string &word, const char *const *names, size_t count, unsigned long max, unsigned &out) {
+bool code(const std::string &word, const char *const *names, size_t count, unsigned long max, unsigned &out)
+{
     for (size_t i = 0; i < count; ++i)
         if (same(word, names[i])) {
             out = static_cast<unsigned>(i);
             return true;
         }
     unsigned long n;
-    if (!number(word, 0, max, n))
-        return false;
+    if (!number(word, 0, max, n)) return false;
     out = static_cast<unsigned>(n);
     return true;
 }
 
-bool dayCode(const std::string &word, unsigned &out) {
+bool dayCode(const std::string &word, unsigned &out)
+{
     for (const DayName &d : kDays)
         if (same(word, d.name)) {
             out = d.code;
             return true;
         }
     unsigned long n;
-    if (!number(word, 0, 0xFFFFFFFFul, n))
-        return false;
+    if (!number(word, 0, 0xFFFFFFFFul, n)) return false;
     out = static_cast<unsigned>(n);
     return true;
 }
 
 // "YYYY-MM-DDTHH:MM" in local time.
-bool dateWord(const std::string &word, int64_t &out) {
+bool dateWord(const std::string &word, int64_t &out)
+{
     struct tm tm {};
     int n = 0;
     if (sscanf(word.c_str(), "%4d-%2d-%2dT%2d:%2d%n", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
@@ -458,8 +463,7 @@ bool dateWord(const std::string &word, int64_t &out) {
     tm.tm_mon -= 1;
     tm.tm_isdst = -1;
     time_t t = mktime(&tm);
-    if (t == static_cast<time_t>(-1))
-        return false;
+    if (t == static_cast<time_t>(-1)) return false;
     out = t;
     return true;
 }
@@ -469,7 +473,8 @@ const char *kDefineUsage =
     "[PRIORITY n] [STARTIN minutes] [DURATION count unit] [PERIOD count unit] [DAYOFWEEK day] "
     "[EXPIRATION NEVER|YYYY-MM-DDTHH:MM]";
 
-CmdResult defineSchedule(Db &db, const Words &args) {
+CmdResult defineSchedule(Db &db, const Words &args)
+{
     Schedule s;
     if (args.size() < 2 || !scheduleName(args[0], s.domain) || !scheduleName(args[1], s.name))
         return syntax(kDefineUsage);
@@ -508,8 +513,7 @@ CmdResult defineSchedule(Db &db, const Words &args) {
             return syntax(std::string(kDefineUsage) + ": bad " + k + " " + val);
         }
     }
-    if (!haveAction)
-        return syntax(kDefineUsage);
+    if (!haveAction) return syntax(kDefineUsage);
     s.start = time(nullptr) + startIn * 60;
     Stmt st(db.raw(), "INSERT INTO schedules(domain, name, action, options, objects, priority, start, duration,"
                       " period, dayofweek, expiration, description) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10,"
@@ -527,12 +531,12 @@ CmdResult defineSchedule(Db &db, const Words &args) {
     st.num(11, s.expiration);
     st.text(12, s.description);
     int rc = st.step();
-    if (rc == SQLITE_CONSTRAINT)
-        return failed("schedule " + s.name + " is already defined in " + s.domain);
+    if (rc == SQLITE_CONSTRAINT) return failed("schedule " + s.name + " is already defined in " + s.domain);
     return rc == SQLITE_DONE ? ok("Schedule " + s.name + " defined in " + s.domain + ".") : failed(st.error());
 }
 
-CmdResult defineAssociation(Db &db, const Words &args) {
+CmdResult defineAssociation(Db &db, const Words &args)
+{
     std::string domain, name;
     if (args.size() < 3 || !scheduleName(args[0], domain) || !scheduleName(args[1], name))
         return syntax("usage: DEFINE ASSOCIATION domain schedule node...");
@@ -540,25 +544,23 @@ CmdResult defineAssociation(Db &db, const Words &args) {
         Stmt st(db.raw(), "SELECT 1 FROM schedules WHERE domain = ?1 AND name = ?2");
         st.text(1, domain);
         st.text(2, name);
-        if (st.step() != SQLITE_ROW)
-            return failed("schedule " + name + " is not defined in " + domain);
+        if (st.step() != SQLITE_ROW) return failed("schedule " + name + " is not defined in " + domain);
     }
     for (size_t i = 2; i < args.size(); ++i) {
         Account a;
         std::string node = upper(args[i]);
-        if (!db.findAccount("node", node, a))
-            return failed("node " + node + " is not registered");
+        if (!db.findAccount("node", node, a)) return failed("node " + node + " is not registered");
         Stmt st(db.raw(), "INSERT OR IGNORE INTO schedule_nodes(domain, schedule, node) VALUES(?1, ?2, ?3)");
         st.text(1, domain);
         st.text(2, name);
         st.text(3, node);
-        if (st.step() != SQLITE_DONE)
-            return failed(st.error());
+        if (st.step() != SQLITE_DONE) return failed(st.error());
     }
     return ok("Schedule " + name + " associated.");
 }
 
-CmdResult setSchedModes(Db &db, const Words &args) {
+CmdResult setSchedModes(Db &db, const Words &args)
+{
     static const char *const kModes[] = {"ANY", "POLLING", "PROMPTED"};
     unsigned mode;
     if (args.size() != 1 || !code(args[0], kModes, std::size(kModes), 0x7FFFFFFFul, mode))
@@ -567,16 +569,17 @@ CmdResult setSchedModes(Db &db, const Words &args) {
     return why.empty() ? ok("Scheduling mode set to " + std::to_string(mode) + ".") : failed(why);
 }
 
-CmdResult setServerValue(Db &db, const Words &args, const char *setting, const char *usage, unsigned long lo) {
+CmdResult setServerValue(Db &db, const Words &args, const char *setting, const char *usage, unsigned long lo)
+{
     unsigned long n;
-    if (args.size() != 1 || (!same(args[0], "NONE") && !number(args[0], lo, 9999, n)))
-        return syntax(usage);
+    if (args.size() != 1 || (!same(args[0], "NONE") && !number(args[0], lo, 9999, n))) return syntax(usage);
     std::string value = same(args[0], "NONE") ? std::to_string(kNone) : std::to_string(n);
     std::string why = db.setSetting(setting, value);
     return why.empty() ? ok(std::string(setting) + " set to " + value + ".") : failed(why);
 }
 
-CmdResult contactNode(Db &db, const Words &args) {
+CmdResult contactNode(Db &db, const Words &args)
+{
     if ((args.size() != 1 && args.size() != 3) || (args.size() == 3 && !same(args[1], "AS")))
         return syntax("usage: CONTACT NODE name [AS name]");
     std::string node = upper(args[0]);
@@ -587,32 +590,28 @@ CmdResult contactNode(Db &db, const Words &args) {
         std::lock_guard<std::mutex> lock(contacts().mutex);
         auto it = contacts().listeners.find(node);
         known = it != contacts().listeners.end();
-        if (known)
-            l = it->second;
-        else
-            contacts().armed[node] = as;
+        if (known) l = it->second;
+        else contacts().armed[node] = as;
     }
-    if (!known)
-        return ok("Contact of " + node + " armed for its next prompted query.");
+    if (!known) return ok("Contact of " + node + " armed for its next prompted query.");
     startContact(l, as, ServerSettings::load(db).codePage);
     return ok("Contacting " + node + " at " + l.address + ":" + std::to_string(l.port) + ".");
 }
 
 } // namespace
 
-bool servesSchedVerb(uint32_t type) {
+bool servesSchedVerb(uint32_t type)
+{
     return type == vtCSQryPending || type == vtCSStartOp || type == vtCSResults || type == vtCSQrySchedules;
 }
 
-bool schedLayoutKnown(uint32_t type) {
-    return layoutOf(type) != nullptr;
-}
+bool schedLayoutKnown(uint32_t type) { return layoutOf(type) != nullptr; }
 
-std::string checkSchedLayout(const Verb &v, Parsed &parsed) {
+std::string checkSchedLayout(const Verb &v, Parsed &parsed)
+{
     parsed.fields.clear();
     const SchedLayout *l = layoutOf(v.type);
-    if (!l)
-        return format("no layout known for verb type %u (%s)", v.type, verbName(v.type));
+    if (!l) return format("no layout known for verb type %u (%s)", v.type, verbName(v.type));
     const char *name = verbName(v.type);
     size_t fixedEnd = v.pos(l->fixedLen);
     if (v.length < fixedEnd)
@@ -625,8 +624,8 @@ std::string checkSchedLayout(const Verb &v, Parsed &parsed) {
         if (len < r.minLen || len > r.maxLen)
             return format("%s: %s length %zu outside %u to %u", name, r.name, len, r.minLen, r.maxLen);
         if (off > varLen || len > varLen - off)
-            return format("%s: %s at offset %zu length %zu runs past the verb's %zu variable bytes", name, r.name,
-                          off, len, varLen);
+            return format("%s: %s at offset %zu length %zu runs past the verb's %zu variable bytes", name, r.name, off,
+                          len, varLen);
         parsed.fields[i] = {fixedEnd + off, len};
     }
     // The fields follow one another in the layout's order, without gaps, and fill the variable area.
@@ -638,16 +637,15 @@ std::string checkSchedLayout(const Verb &v, Parsed &parsed) {
             return format("%s: %s at offset %zu where %zu was expected", name, r.name, off, next);
         next += len;
     }
-    if (next != varLen)
-        return format("%s: %zu variable bytes follow the fields' %zu", name, varLen, next);
+    if (next != varLen) return format("%s: %zu variable bytes follow the fields' %zu", name, varLen, next);
     return checkValues(v, parsed);
 }
 
-std::string describeSched(const Verb &v, uint8_t cp) {
+std::string describeSched(const Verb &v, uint8_t cp)
+{
     auto field = [&](size_t fixedLen, size_t pairAt) -> std::string {
         size_t start = v.pos(fixedLen), off = v.u16(pairAt), len = v.u16(pairAt + 2);
-        if (start > v.length || off > v.length - start || len > v.length - start - off)
-            return "\\xBAD";
+        if (start > v.length || off > v.length - start || len > v.length - start - off) return "\\xBAD";
         return token(textFrom(v, Field{start + off, len}, cp));
     };
     switch (v.type) {
@@ -656,75 +654,63 @@ std::string describeSched(const Verb &v, uint8_t cp) {
     case vtCSResults:
     case vtCSQrySchedules: {
         Parsed p;
-        if (!checkSchedLayout(v, p).empty() && p.fields.size() < layoutOf(v.type)->nFields)
-            return "fields=bad";
+        if (!checkSchedLayout(v, p).empty() && p.fields.size() < layoutOf(v.type)->nFields) return "fields=bad";
         auto text = [&](size_t i) { return token(textFrom(v, p.fields[i], cp)); };
         if (v.type == vtCSQryPending)
             return format("node=%s mode=%u addr=%s port=%s", text(0).c_str(), v.u32(8), text(1).c_str(),
                           text(2).c_str());
-        if (v.type == vtCSQrySchedules)
-            return format("node=%s", text(0).c_str());
+        if (v.type == vtCSQrySchedules) return format("node=%s", text(0).c_str());
         std::string s = format("sched=%s node=%s window=%s", text(1).c_str(), text(0).c_str(),
                                dateText(v.at(12)).c_str());
-        if (v.type == vtCSResults)
-            s += format(" ok=%u result=%d", v.u16(19), static_cast<int32_t>(v.u32(21)));
+        if (v.type == vtCSResults) s += format(" ok=%u result=%d", v.u16(19), static_cast<int32_t>(v.u32(21)));
         return s;
     }
     case vtCSQryPendResp:
-        if (v.length < v.pos(49))
-            return "short";
+        if (v.length < v.pos(49)) return "short";
         return format("sched=%s window=%s minutes=%u action=%u options=%s objects=%s retries=%d retryperiod=%d "
                       "queryperiod=%d mode=%u",
                       field(49, 8).c_str(), dateText(v.at(12)).c_str(), v.u32(19), v.u32(27), field(49, 31).c_str(),
                       field(49, 35).c_str(), static_cast<int16_t>(v.u16(39)), static_cast<int16_t>(v.u16(41)),
                       static_cast<int16_t>(v.u16(43)), v.u32(45));
     case vtCSQrySchedResp:
-        if (v.length < v.pos(61))
-            return "short";
+        if (v.length < v.pos(61)) return "short";
         return format("sched=%s desc=%s minutes=%u action=%u options=%s objects=%s priority=%u first=%u,%u "
                       "second=%u,%u dow=%u date=%s",
                       field(61, 8).c_str(), field(61, 12).c_str(), v.u32(16), v.u32(20), field(61, 24).c_str(),
                       field(61, 28).c_str(), v.u16(32), v.u32(34), v.u32(38), v.u32(42), v.u32(46), v.u32(50),
                       dateText(v.at(54)).c_str());
     case vtCSPing:
-        if (v.length < v.pos(8))
-            return "short";
+        if (v.length < v.pos(8)) return "short";
         return "node=" + field(8, 4);
-    default:
-        return "";
+    default: return "";
     }
 }
 
-ObjResult handleSchedVerb(ObjectSession &s, const Verb &v, const Parsed &p, bool inTxn) {
+ObjResult handleSchedVerb(ObjectSession &s, const Verb &v, const Parsed &p, bool inTxn)
+{
     if (!sameNode(s, textFrom(v, p.fields[0], s.set.codePage)))
         return unexpected(s, v, "it names another node than the signed-on " + s.node);
     if (v.type == vtCSQrySchedules) {
-        if (!inTxn)
-            return unexpected(s, v, "the schedule list is asked for inside a transaction");
+        if (!inTxn) return unexpected(s, v, "the schedule list is asked for inside a transaction");
         return onQrySchedules(s);
     }
-    if (inTxn)
-        return unexpected(s, v, "inside a transaction");
-    if (v.type == vtCSQryPending)
-        return onQryPending(s, v, p);
+    if (inTxn) return unexpected(s, v, "inside a transaction");
+    if (v.type == vtCSQryPending) return onQryPending(s, v, p);
     return onEventVerb(s, v, p);
 }
 
-CmdResult runSchedCommand(const std::string &keywords, Db &db, const std::vector<std::string> &args) {
-    if (keywords == "DEFINE SCHEDULE")
-        return defineSchedule(db, args);
-    if (keywords == "DEFINE ASSOCIATION")
-        return defineAssociation(db, args);
-    if (keywords == "SET SCHEDMODES")
-        return setSchedModes(db, args);
+CmdResult runSchedCommand(const std::string &keywords, Db &db, const std::vector<std::string> &args)
+{
+    if (keywords == "DEFINE SCHEDULE") return defineSchedule(db, args);
+    if (keywords == "DEFINE ASSOCIATION") return defineAssociation(db, args);
+    if (keywords == "SET SCHEDMODES") return setSchedModes(db, args);
     if (keywords == "SET MAXCMDRETRIES")
         return setServerValue(db, args, "sched_retries", "usage: SET MAXCMDRETRIES n|NONE", 0);
     if (keywords == "SET RETRYPERIOD")
         return setServerValue(db, args, "sched_retryperiod", "usage: SET RETRYPERIOD minutes|NONE", 1);
     if (keywords == "SET QUERYSCHEDPERIOD")
         return setServerValue(db, args, "sched_queryperiod", "usage: SET QUERYSCHEDPERIOD hours|NONE", 1);
-    if (keywords == "CONTACT NODE")
-        return contactNode(db, args);
+    if (keywords == "CONTACT NODE") return contactNode(db, args);
     return syntax("unknown command " + keywords);
 }
 

@@ -15,8 +15,13 @@ namespace tsrv {
 class Db;
 
 enum : uint32_t {
-    vtCSQryPending = 32, vtCSQryPendResp = 33, vtCSStartOp = 34, vtCSResults = 35, vtCSQrySchedules = 36,
-    vtCSQrySchedResp = 37, vtCSPing = 38,
+    vtCSQryPending = 32,
+    vtCSQryPendResp = 33,
+    vtCSStartOp = 34,
+    vtCSResults = 35,
+    vtCSQrySchedules = 36,
+    vtCSQrySchedResp = 37,
+    vtCSPing = 38,
 };
 
 // True for the four schedule verbs a client sends.

@@ -51,25 +51,28 @@ enum class Read { Verb, Closed, Bad };
 enum class State { Identify, SignOn, SignOnEnhanced, AuthKey, AuthProof, Refused, SignedOn, InTxn };
 
 class Session {
-  public:
+public:
     Session(int fd, unsigned id, Faults &faults, const SessionFaults &mine)
         : fd_(fd), id_(id), faults_(faults), dropAfter_(mine.dropAfter), malform_(mine.malform),
-          malformVerb_(mine.malformVerb), malformNth_(mine.malformNth) {}
+          malformVerb_(mine.malformVerb), malformNth_(mine.malformNth)
+    {
+    }
     ~Session() { wipeBytes(passwordKey_, sizeof passwordKey_); }
     void run(const std::string &dir);
 
-  private:
+private:
     bool nextVerb(Verb &v, Parsed &p);
     Read readVerb(Verb &v, std::string &why);
     size_t readFull(unsigned char *to, size_t n, int firstTimeoutMs, const char *&stop);
     bool send(const Verb &v, const std::string &extraFields = "");
     bool sendMalformed(const Verb &v);
-    void end(const std::string &reason) {
-        if (!ended_)
-            logSession(id_, "close", reason);
+    void end(const std::string &reason)
+    {
+        if (!ended_) logSession(id_, "close", reason);
         ended_ = true;
     }
-    void bad(const std::string &reason) {
+    void bad(const std::string &reason)
+    {
         logSession(id_, "bad", reason);
         end("malformed verb");
     }
@@ -102,7 +105,7 @@ class Session {
     unsigned dropAfter_;
     Malform malform_;
     uint32_t malformVerb_;
-    unsigned malformNth_;  // answers of malformVerb_ still to pass before the spoilt one, counting it
+    unsigned malformNth_; // answers of malformVerb_ still to pass before the spoilt one, counting it
     bool anySent_ = false;
 
     // From the sign-on.
@@ -114,11 +117,12 @@ class Session {
     unsigned char passwordKey_[8] = {}; // of the signing-on account, until the challenge is answered
     Challenge auth_;
     Txn txn_;
-    AdmUnit unit_;        // an administrator's work not yet committed
+    AdmUnit unit_;          // an administrator's work not yet committed
     bool pushDone_ = false; // a console or mount session has had its board pushed to its end
 };
 
-void Session::run(const std::string &dir) {
+void Session::run(const std::string &dir)
+{
     std::string why = db_.open(dir, false);
     if (!why.empty()) {
         logServerErr("session %u: %s", id_, why.c_str());
@@ -132,16 +136,15 @@ void Session::run(const std::string &dir) {
             break;
         Verb v;
         Parsed p;
-        if (!nextVerb(v, p))
-            break;
+        if (!nextVerb(v, p)) break;
         handle(v, p);
     }
-    if (state_ == State::InTxn)
-        txn_.discard();
+    if (state_ == State::InTxn) txn_.discard();
 }
 
 // Reads the next verb, checks its layout and logs it; false when the session has ended instead.
-bool Session::nextVerb(Verb &v, Parsed &p) {
+bool Session::nextVerb(Verb &v, Parsed &p)
+{
     std::string why;
     Read r = readVerb(v, why);
     if (r == Read::Closed) {
@@ -155,8 +158,7 @@ bool Session::nextVerb(Verb &v, Parsed &p) {
     ++received_;
     why = checkLayout(v, p);
     std::string fields = why.empty() ? describe(v, set_.codePage) : std::string();
-    if (why.empty() && v.type == vtAdmCmd)
-        fields += " cmd=" + token(maskedCommand(commandText(v, p)));
+    if (why.empty() && v.type == vtAdmCmd) fields += " cmd=" + token(maskedCommand(commandText(v, p)));
     logVerb(id_, true, v, fields);
     if (dropAfter_ && received_ >= dropAfter_) {
         end("fault: connection dropped after " + std::to_string(received_) + " verbs");
@@ -171,7 +173,8 @@ bool Session::nextVerb(Verb &v, Parsed &p) {
 
 // Reads n bytes; the first byte may take firstTimeoutMs, the rest must follow within the mid-verb limit.
 // Returns the number of bytes read; stops early at the end of the connection, a time-out or an error.
-size_t Session::readFull(unsigned char *to, size_t n, int firstTimeoutMs, const char *&stop) {
+size_t Session::readFull(unsigned char *to, size_t n, int firstTimeoutMs, const char *&stop)
+{
     size_t got = 0;
     stop = nullptr;
     while (got < n) {
@@ -179,15 +182,13 @@ size_t Session::readFull(unsigned char *to, size_t n, int firstTimeoutMs, const 
             fd_, POLLIN, 0
         };
         int pr = poll(&pfd, 1, got == 0 ? firstTimeoutMs : kMidVerbTimeoutMs);
-        if (pr < 0 && errno == EINTR)
-            continue;
+        if (pr < 0 && errno == EINTR) continue;
         if (pr == 0) {
             stop = "time-out";
             break;
         }
         ssize_t r = pr < 0 ? -1 : recv(fd_, to + got, n - got, 0);
-        if (r < 0 && errno == EINTR)
-            continue;
+        if (r < 0 && errno == EINTR) continue;
         if (r == 0) {
             stop = "peer closed the connection";
             break;
@@ -201,7 +202,8 @@ size_t Session::readFull(unsigned char *to, size_t n, int firstTimeoutMs, const 
     return got;
 }
 
-Read Session::readVerb(Verb &v, std::string &why) {
+Read Session::readVerb(Verb &v, std::string &why)
+{
     unsigned char head[kExtHeaderLen];
     const char *stop;
     int idleMs = static_cast<int>(std::min<uint32_t>(set_.commTimeout, 86400) * 1000);
@@ -220,14 +222,12 @@ Read Session::readVerb(Verb &v, std::string &why) {
     if (why.empty() && needExt) {
         got = readFull(head + kHeaderLen, kExtHeaderLen - kHeaderLen, kMidVerbTimeoutMs, stop);
         if (got < kExtHeaderLen - kHeaderLen) {
-            why = std::string("extended header cut after ") + std::to_string(kHeaderLen + got) +
-                  " bytes: " + stop;
+            why = std::string("extended header cut after ") + std::to_string(kHeaderLen + got) + " bytes: " + stop;
             return Read::Bad;
         }
         why = checkHeader(head, kExtHeaderLen, maxLen, v, needExt);
     }
-    if (!why.empty())
-        return Read::Bad;
+    if (!why.empty()) return Read::Bad;
     v.bytes.assign(head, head + v.headerLen);
     v.bytes.resize(v.length);
     size_t body = v.length - v.headerLen;
@@ -240,34 +240,31 @@ Read Session::readVerb(Verb &v, std::string &why) {
     return Read::Verb;
 }
 
-bool sendAll(int fd, const unsigned char *p, size_t n) {
+bool sendAll(int fd, const unsigned char *p, size_t n)
+{
     while (n > 0) {
         ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
         p += w;
         n -= static_cast<size_t>(w);
     }
     return true;
 }
 
-bool Session::send(const Verb &v, const std::string &extraFields) {
+bool Session::send(const Verb &v, const std::string &extraFields)
+{
     unsigned delay;
     {
         std::lock_guard<std::mutex> lock(faults_.mutex);
         delay = faults_.delayMs;
     }
-    if (delay)
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-    if (malform_ != Malform::None && (malformVerb_ == v.type || (malformVerb_ == 0 && !anySent_)) &&
-        --malformNth_ == 0)
+    if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (malform_ != Malform::None && (malformVerb_ == v.type || (malformVerb_ == 0 && !anySent_)) && --malformNth_ == 0)
         return sendMalformed(v);
     anySent_ = true;
     std::string fields = describe(v, set_.codePage);
-    if (!extraFields.empty())
-        fields += (fields.empty() ? "" : " ") + extraFields;
+    if (!extraFields.empty()) fields += (fields.empty() ? "" : " ") + extraFields;
     logVerb(id_, false, v, fields);
     if (!sendAll(fd_, v.bytes.data(), v.bytes.size())) {
         end(std::string("cannot send ") + verbName(v.type) + ": " + strerror(errno));
@@ -277,7 +274,8 @@ bool Session::send(const Verb &v, const std::string &extraFields) {
 }
 
 // Sends v spoilt as the armed fault says, then ends the session.
-bool Session::sendMalformed(const Verb &v) {
+bool Session::sendMalformed(const Verb &v)
+{
     std::vector<unsigned char> b = v.bytes;
     std::string what = std::string(malformName(malform_)) + " " + verbName(v.type);
     size_t sendLen = b.size();
@@ -287,7 +285,7 @@ bool Session::sendMalformed(const Verb &v) {
         SetTwo(b.data(), static_cast<unsigned>(sendLen));
         break;
     case Malform::FieldPast: { // the first variable field runs past the end of the verb
-        size_t pair = firstPairOf(v.type) ? firstPairOf(v.type)
+        size_t pair = firstPairOf(v.type)        ? firstPairOf(v.type)
                       : v.type == vtIdentifyResp ? 13
                       : v.type == vtSignOnEResp  ? 5
                                                  : 4;
@@ -305,17 +303,10 @@ bool Session::sendMalformed(const Verb &v) {
         sendLen = b.size();
         break;
     }
-    case Malform::ZeroLength:
-        SetTwo(b.data(), 0);
-        break;
-    case Malform::BadMagic:
-        b[3] = 0xA4;
-        break;
-    case Malform::MidClose:
-        sendLen = std::max<size_t>(2, b.size() / 2);
-        break;
-    case Malform::None:
-        break;
+    case Malform::ZeroLength: SetTwo(b.data(), 0); break;
+    case Malform::BadMagic: b[3] = 0xA4; break;
+    case Malform::MidClose: sendLen = std::max<size_t>(2, b.size() / 2); break;
+    case Malform::None: break;
     }
     malform_ = Malform::None;
     logMalformedOut(id_, what, sendLen);
@@ -324,7 +315,8 @@ bool Session::sendMalformed(const Verb &v) {
     return false;
 }
 
-bool Session::handle(const Verb &v, const Parsed &p) {
+bool Session::handle(const Verb &v, const Parsed &p)
+{
     auto unexpected = [&](const char *expected) {
         end(std::string("unexpected ") + verbName(v.type) + " (" + std::to_string(v.type) + "), " + expected);
         return false;
@@ -335,8 +327,7 @@ bool Session::handle(const Verb &v, const Parsed &p) {
             onSignOnAsAdmin(v, p);
             return !ended_;
         }
-        if (v.type != vtIdentify)
-            return unexpected("expected Identify first");
+        if (v.type != vtIdentify) return unexpected("expected Identify first");
         {
             Builder b(vtIdentifyResp, 45);
             b.u8(4, 1);
@@ -359,13 +350,11 @@ bool Session::handle(const Verb &v, const Parsed &p) {
             onSignOnAsAdmin(v, p);
             return !ended_;
         }
-        if (v.type != vtSignOn)
-            return unexpected("expected SignOn after Identify");
+        if (v.type != vtSignOn) return unexpected("expected SignOn after Identify");
         onSignOn(v, p);
         return !ended_;
     case State::SignOnEnhanced:
-        if (v.type != vtSignOnEnhanced)
-            return unexpected("expected SignOnEnhanced after a node's SignOn");
+        if (v.type != vtSignOnEnhanced) return unexpected("expected SignOnEnhanced after a node's SignOn");
         {
             Builder b(vtSignOnEResp, 29);
             unsigned char events[125] = {};
@@ -373,19 +362,16 @@ bool Session::handle(const Verb &v, const Parsed &p) {
             b.u8(4, 0);
             b.field(5, events, sizeof events);
             b.u32(9, set_.commTimeout);
-            if (!send(b.finish()))
-                return false;
+            if (!send(b.finish())) return false;
         }
         answerSignOn();
         return !ended_;
     case State::AuthKey:
-        if (v.type != vtSignOnAuth)
-            return unexpected("expected SignOnAuth with the session key");
+        if (v.type != vtSignOnAuth) return unexpected("expected SignOnAuth with the session key");
         onAuthKey(v, p);
         return !ended_;
     case State::AuthProof:
-        if (v.type != vtSignOnAuth)
-            return unexpected("expected SignOnAuth with the answer to the server's nonce");
+        if (v.type != vtSignOnAuth) return unexpected("expected SignOnAuth with the answer to the server's nonce");
         onAuthProof(v, p);
         return !ended_;
     case State::Refused:
@@ -395,68 +381,56 @@ bool Session::handle(const Verb &v, const Parsed &p) {
         }
         return unexpected("the sign-on was refused");
     case State::SignedOn:
-    case State::InTxn:
-        break;
+    case State::InTxn: break;
     }
     bool inTxn = state_ == State::InTxn;
     // A registration session has not proven any password: it may register its node and nothing else.
     static constexpr uint32_t kRegistrationVerbs[] = {vtPing, vtSignOff, vtBeginTxn, vtEndTxn, vtOpenReg};
     if (clientType_ == kTypeOpenRegistration &&
-        std::find(std::begin(kRegistrationVerbs), std::end(kRegistrationVerbs), v.type) ==
-            std::end(kRegistrationVerbs))
+        std::find(std::begin(kRegistrationVerbs), std::end(kRegistrationVerbs), v.type) == std::end(kRegistrationVerbs))
         return unexpected("an open-registration session only registers its node");
     switch (v.type) {
-    case vtPing:
-        return send(Builder(vtPing, 4).finish());
+    case vtPing: return send(Builder(vtPing, 4).finish());
     case vtSignOff:
-        if (inTxn)
-            txn_.discard();
+        if (inTxn) txn_.discard();
         end(inTxn ? "SignOff inside a transaction; its work is dropped" : "SignOff");
         return false;
     case vtBeginTxn:
     case vtBeginTxnEnhanced:
-        if (inTxn)
-            return unexpected("a transaction is already open");
+        if (inTxn) return unexpected("a transaction is already open");
         txn_.discard();
         state_ = State::InTxn;
         return true;
     case vtEndTxn:
-        if (!inTxn)
-            return unexpected("no transaction is open");
+        if (!inTxn) return unexpected("no transaction is open");
         onEndTxn(v);
         return !ended_;
     case vtConfirm:
-        if (!inTxn)
-            return unexpected("no transaction is open");
+        if (!inTxn) return unexpected("no transaction is open");
         onConfirm();
         return !ended_;
     case vtVerUpd:
-        if (!inTxn)
-            return unexpected("no transaction is open");
+        if (!inTxn) return unexpected("no transaction is open");
         onVerUpd(v, p);
         return !ended_;
     case vtOpenReg:
         if (clientType_ != kTypeOpenRegistration)
             return unexpected("the session did not sign on for open registration");
-        if (!inTxn)
-            return unexpected("no transaction is open");
+        if (!inTxn) return unexpected("no transaction is open");
         onOpenReg(v, p);
         return !ended_;
     case vtSignOnAsAdmin:
-        if (inTxn)
-            return unexpected("inside a transaction");
+        if (inTxn) return unexpected("inside a transaction");
         onSignOnAsAdmin(v, p);
         return !ended_;
     case vtAdmCmd:
-        if (inTxn)
-            return unexpected("inside a transaction");
+        if (inTxn) return unexpected("inside a transaction");
         onAdmCmd(v, p);
         return !ended_;
     case vtConfirmResp:
     case vtConfirmRespNum:
     case vtMediaMountResp:
-    case vtEndTxnResp:
-        return unexpected("the server asked for no answer");
+    case vtEndTxnResp: return unexpected("the server asked for no answer");
     default:
         if (servesObjectVerb(v.type) || servesPolicyVerb(v.type) || servesSchedVerb(v.type) ||
             servesRestoreVerb(v.type))
@@ -466,7 +440,8 @@ bool Session::handle(const Verb &v, const Parsed &p) {
     }
 }
 
-bool Session::onObjectVerb(const Verb &v, const Parsed &p, bool inTxn) {
+bool Session::onObjectVerb(const Verb &v, const Parsed &p, bool inTxn)
+{
     if (admin_) {
         end(std::string("unexpected ") + verbName(v.type) + " (" + std::to_string(v.type) +
             "), an administrator session has no objects");
@@ -494,27 +469,26 @@ bool Session::onObjectVerb(const Verb &v, const Parsed &p, bool inTxn) {
     return r != ObjResult::Ended && !ended_;
 }
 
-void Session::onSignOn(const Verb &v, const Parsed &p) {
+void Session::onSignOn(const Verb &v, const Parsed &p)
+{
     admin_ = v.u8(10) == 1;
     clientType_ = v.u8(9);
     name_ = textFrom(v, p.fields[1], set_.codePage);
     owner_ = textFrom(v, p.fields[2], set_.codePage);
     // Bit 7 of the client's map: it takes verbs as large as its large buffers.
     largeBuffers_ = (v.u8(26) & 0x01) != 0;
-    if (!admin_ && set_.function(6))
-        state_ = State::SignOnEnhanced;
-    else
-        answerSignOn();
+    if (!admin_ && set_.function(6)) state_ = State::SignOnEnhanced;
+    else answerSignOn();
 }
 
-void Session::answerSignOn() {
+void Session::answerSignOn()
+{
     Account account;
     unsigned result = 0;
     bool known = db_.findAccount(admin_ ? "admin" : "node", name_, account);
     bool registering = clientType_ == kTypeOpenRegistration;
     bool updating = clientType_ == kTypeNodeUpdate || clientType_ == kTypeAdminUpdate;
-    if (!known && !(registering && set_.registrationOpen))
-        result = kResultRefused;
+    if (!known && !(registering && set_.registrationOpen)) result = kResultRefused;
     else if (known && account.expired && !updating && !registering)
         result = kResultExpired; // the client signs on again to replace it
     Builder b(vtSignOnResp, 18);
@@ -532,8 +506,7 @@ void Session::answerSignOn() {
     b.u8(14, 2);
     b.u8(15, set_.authentication ? 1 : 0);
     b.u16(16, set_.maxObjects);
-    if (!send(b.finish()))
-        return;
+    if (!send(b.finish())) return;
     if (result != 0) {
         state_ = State::Refused;
         return;
@@ -551,7 +524,8 @@ void Session::answerSignOn() {
     sendAuthResult(true);
 }
 
-void Session::sendAuthResult(bool accepted) {
+void Session::sendAuthResult(bool accepted)
+{
     Builder a(vtAuthResult, 12);
     unsigned char date[7];
     putDate(date, time(nullptr));
@@ -560,7 +534,8 @@ void Session::sendAuthResult(bool accepted) {
     send(a.finish());
 }
 
-void Session::onAuthKey(const Verb &v, const Parsed &p) {
+void Session::onAuthKey(const Verb &v, const Parsed &p)
+{
     if (p.fields[0].length != 16) {
         bad("SignOnAuth with " + std::to_string(p.fields[0].length) +
             " data bytes where the session key and nonce take 16");
@@ -591,7 +566,8 @@ void Session::onAuthKey(const Verb &v, const Parsed &p) {
     wipeBytes(out.bytes.data(), out.bytes.size());
 }
 
-void Session::onAuthProof(const Verb &v, const Parsed &p) {
+void Session::onAuthProof(const Verb &v, const Parsed &p)
+{
     if (p.fields[0].length != 8) {
         bad("SignOnAuth with " + std::to_string(p.fields[0].length) +
             " data bytes where the answer to the server's nonce takes 8");
@@ -608,16 +584,16 @@ void Session::onAuthProof(const Verb &v, const Parsed &p) {
 // The administrator sign-on: in place of SignOn on a new connection, or in a signed-on session to become the
 // administrator's. The password comes under the session key, or under the all-zero key of a client that
 // has none; with authentication on, a password is taken only under a proven session key.
-void Session::onSignOnAsAdmin(const Verb &v, const Parsed &p) {
+void Session::onSignOnAsAdmin(const Verb &v, const Parsed &p)
+{
     bool signingOn = state_ == State::Identify || state_ == State::SignOn;
     std::string name = textFrom(v, p.fields[0], set_.codePage);
     Account account;
     unsigned result = kResultRefused;
-    std::vector<unsigned char> password(
-        v.bytes.begin() + static_cast<std::ptrdiff_t>(p.fields[1].start),
-        v.bytes.begin() + static_cast<std::ptrdiff_t>(p.fields[1].start + p.fields[1].length));
-    if ((auth_.established() || !set_.authentication) && !password.empty() &&
-        db_.findAccount("admin", name, account)) {
+    std::vector<unsigned char> password(v.bytes.begin() + static_cast<std::ptrdiff_t>(p.fields[1].start),
+                                        v.bytes.begin() +
+                                            static_cast<std::ptrdiff_t>(p.fields[1].start + p.fields[1].length));
+    if ((auth_.established() || !set_.authentication) && !password.empty() && db_.findAccount("admin", name, account)) {
         cipherUnder(auth_.sessionKey(), false, password.data(), password.size());
         unsigned char key[8];
         const unsigned char *want = set_.codePage == kCodePageEbcdic ? account.keyEbcdic : account.keyAscii;
@@ -633,10 +609,8 @@ void Session::onSignOnAsAdmin(const Verb &v, const Parsed &p) {
         state_ = State::SignedOn;
         logServer("session %u: signed on as administrator %s", id_, token(name).c_str());
     } else {
-        logServer("session %u: administrator sign-on of %s refused with result %u", id_, token(name).c_str(),
-                  result);
-        if (signingOn)
-            state_ = State::Refused; // a signed-on session stays as it was
+        logServer("session %u: administrator sign-on of %s refused with result %u", id_, token(name).c_str(), result);
+        if (signingOn) state_ = State::Refused; // a signed-on session stays as it was
     }
     Builder b(vtSignOnAsAdminResp, 8);
     b.u16(4, 0);
@@ -645,7 +619,8 @@ void Session::onSignOnAsAdmin(const Verb &v, const Parsed &p) {
     send(b.finish());
 }
 
-void Session::onOpenReg(const Verb &v, const Parsed &p) {
+void Session::onOpenReg(const Verb &v, const Parsed &p)
+{
     if (db_.setting("registration", "0") != "1") {
         txn_.abortReason = kReasonNotPermitted;
         txn_.abortWhy = "open registration is closed";
@@ -675,7 +650,8 @@ void Session::onOpenReg(const Verb &v, const Parsed &p) {
     txn_.add([node](Db &db) { return db.addAccount("node", node); });
 }
 
-void Session::onVerUpd(const Verb &v, const Parsed &p) {
+void Session::onVerUpd(const Verb &v, const Parsed &p)
+{
     const char *kind = admin_ ? "admin" : "node";
     Account account;
     if (!db_.findAccount(kind, name_, account)) {
@@ -687,8 +663,7 @@ void Session::onVerUpd(const Verb &v, const Parsed &p) {
     auto field = [&](const Field &f) {
         std::string text(reinterpret_cast<const char *>(v.bytes.data() + f.start), f.length);
         if (auth_.established())
-            cipherUnder(auth_.sessionKey(), false, reinterpret_cast<unsigned char *>(text.data()),
-                        text.size());
+            cipherUnder(auth_.sessionKey(), false, reinterpret_cast<unsigned char *>(text.data()), text.size());
         return text;
     };
     std::string current = field(p.fields[0]);
@@ -716,7 +691,8 @@ void Session::onVerUpd(const Verb &v, const Parsed &p) {
     txn_.add([k, account](Db &db) { return db.setAccountKeys(k.c_str(), account); });
 }
 
-void Session::onConfirm() {
+void Session::onConfirm()
+{
     unsigned vote = 1;
     {
         std::lock_guard<std::mutex> lock(faults_.mutex);
@@ -730,7 +706,8 @@ void Session::onConfirm() {
     send(b.finish());
 }
 
-void Session::onEndTxn(const Verb &v) {
+void Session::onEndTxn(const Verb &v)
+{
     unsigned vote = v.u8(4), reason = v.u8(5);
     {
         std::lock_guard<std::mutex> lock(faults_.mutex);
@@ -777,7 +754,8 @@ void Session::onEndTxn(const Verb &v) {
 }
 
 // The command text: under the session key when the sign-on proved one, in the server's code page.
-std::string Session::commandText(const Verb &v, const Parsed &p) {
+std::string Session::commandText(const Verb &v, const Parsed &p)
+{
     const Field &f = p.fields[0];
     std::string text(reinterpret_cast<const char *>(v.bytes.data() + f.start), f.length);
     if (auth_.established())
@@ -788,18 +766,18 @@ std::string Session::commandText(const Verb &v, const Parsed &p) {
 
 // An answer stream in AdmCmdResp verbs of the size SET RESPONSECHUNK asks, empty ones between them with SET
 // RESPONSEGAPS ON.
-bool Session::sendAnswer(const std::vector<unsigned char> &stream) {
+bool Session::sendAnswer(const std::vector<unsigned char> &stream)
+{
     for (const std::vector<unsigned char> &payload : admPayloads(stream, admChunk(db_), admGaps(db_))) {
         Builder b(vtAdmCmdResp, 4 + payload.size());
-        if (!payload.empty())
-            b.bytes(4, payload.data(), payload.size());
-        if (!send(b.finish()))
-            return false;
+        if (!payload.empty()) b.bytes(4, payload.data(), payload.size());
+        if (!send(b.finish())) return false;
     }
     return true;
 }
 
-void Session::onAdmCmd(const Verb &v, const Parsed &p) {
+void Session::onAdmCmd(const Verb &v, const Parsed &p)
+{
     AdmRequest request;
     request.text = commandText(v, p);
     request.commit = v.u8(8) == 1;
@@ -822,12 +800,12 @@ void Session::onAdmCmd(const Verb &v, const Parsed &p) {
 
 // A console or mount session: the board's entries are sent as they are posted, until an end entry or a verb
 // from the client comes -> false when the session ended meanwhile.
-bool Session::push() {
+bool Session::push()
+{
     BoardCursor cursor = boardStart(faults_, clientType_ == kTypeAdminMount);
     for (;;) {
         std::vector<unsigned char> stream;
-        if (boardTake(faults_, cursor, set_.codePage, stream) && !sendAnswer(stream))
-            return false;
+        if (boardTake(faults_, cursor, set_.codePage, stream) && !sendAnswer(stream)) return false;
         if (cursor.ended) {
             pushDone_ = true;
             return true;
@@ -849,7 +827,8 @@ bool Session::push() {
 
 } // namespace
 
-void runSession(int fd, unsigned id, const std::string &dir, Faults &faults, const SessionFaults &mine) {
+void runSession(int fd, unsigned id, const std::string &dir, Faults &faults, const SessionFaults &mine)
+{
     Session s(fd, id, faults, mine);
     s.run(dir);
     close(fd);

@@ -89,50 +89,48 @@ INSERT OR IGNORE INTO settings(name, value) VALUES('schema', '2');
 // gives it the time of the change.
 constexpr int64_t kPasswordExpired = 0;
 
-const char *table(const char *kind) {
-    return strcmp(kind, "admin") == 0 ? "admins" : "nodes";
-}
+const char *table(const char *kind) { return strcmp(kind, "admin") == 0 ? "admins" : "nodes"; }
 
 } // namespace
 
-bool deriveKey(const unsigned char *password, size_t length, unsigned char key[8]) {
+bool deriveKey(const unsigned char *password, size_t length, unsigned char key[8])
+{
     CryptObj *crypt = new_CryptObj();
-    if (!crypt)
-        return false;
+    if (!crypt) return false;
     int rc = desUtEncKey(crypt, password, static_cast<uint32_t>(length), key);
     delete_CryptObj(crypt);
     return rc == 0;
 }
 
-bool deriveKeys(const std::string &password, Account &account) {
+bool deriveKeys(const std::string &password, Account &account)
+{
     std::string upper = password;
-    for (char &c : upper)
-        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    for (char &c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     std::string ebcdic = upper;
     toServerCodePage(kCodePageEbcdic, reinterpret_cast<unsigned char *>(ebcdic.data()), ebcdic.size());
-    bool ok =
-        deriveKey(reinterpret_cast<const unsigned char *>(upper.data()), upper.size(), account.keyAscii) &&
-        deriveKey(reinterpret_cast<const unsigned char *>(ebcdic.data()), ebcdic.size(), account.keyEbcdic);
+    bool ok = deriveKey(reinterpret_cast<const unsigned char *>(upper.data()), upper.size(), account.keyAscii) &&
+              deriveKey(reinterpret_cast<const unsigned char *>(ebcdic.data()), ebcdic.size(), account.keyEbcdic);
     std::fill(upper.begin(), upper.end(), '\0');
     std::fill(ebcdic.begin(), ebcdic.end(), '\0');
     return ok;
 }
 
-Db::~Db() {
-    if (db_)
-        sqlite3_close(db_);
+Db::~Db()
+{
+    if (db_) sqlite3_close(db_);
 }
 
-std::string Db::exec(const char *sql) {
+std::string Db::exec(const char *sql)
+{
     char *err = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) == SQLITE_OK)
-        return "";
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) == SQLITE_OK) return "";
     std::string why = err ? err : "unknown SQLite error";
     sqlite3_free(err);
     return why;
 }
 
-std::string Db::open(const std::string &dir, bool create) {
+std::string Db::open(const std::string &dir, bool create)
+{
     dir_ = dir;
     std::string path = dir + "/state.db";
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
@@ -141,43 +139,39 @@ std::string Db::open(const std::string &dir, bool create) {
     sqlite3_busy_timeout(db_, 10000);
     // WAL keeps readers of other sessions going while one commits; FULL makes a commit durable.
     std::string why = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
-    if (why.empty() && create)
-        why = exec(kSchema);
+    if (why.empty() && create) why = exec(kSchema);
     return why.empty() ? "" : path + ": " + why;
 }
 
-std::string Db::setting(const std::string &name, const std::string &fallback) {
+std::string Db::setting(const std::string &name, const std::string &fallback)
+{
     Stmt st(db_, "SELECT value FROM settings WHERE name = ?1");
-    if (!st.ok())
-        return fallback;
+    if (!st.ok()) return fallback;
     st.text(1, name);
     return st.step() == SQLITE_ROW ? st.colText(0) : fallback;
 }
 
-std::string Db::setSetting(const std::string &name, const std::string &value) {
+std::string Db::setSetting(const std::string &name, const std::string &value)
+{
     Stmt st(db_, "INSERT INTO settings(name, value) VALUES(?1, ?2) "
                  "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
-    if (!st.ok())
-        return st.error();
+    if (!st.ok()) return st.error();
     st.text(1, name);
     st.text(2, value);
     return st.step() == SQLITE_DONE ? "" : st.error();
 }
 
-bool Db::findAccount(const char *kind, const std::string &name, Account &out) {
-    std::string sql =
-        std::string("SELECT name, key_ascii, key_ebcdic, ") +
-        (strcmp(kind, "admin") == 0 ? "'', 3, 1, 1" : "contact, compression, archdelete, backdelete") +
-        ", pass_set" + " FROM " + table(kind) + " WHERE name = ?1";
+bool Db::findAccount(const char *kind, const std::string &name, Account &out)
+{
+    std::string sql = std::string("SELECT name, key_ascii, key_ebcdic, ") +
+                      (strcmp(kind, "admin") == 0 ? "'', 3, 1, 1" : "contact, compression, archdelete, backdelete") +
+                      ", pass_set" + " FROM " + table(kind) + " WHERE name = ?1";
     Stmt st(db_, sql.c_str());
-    if (!st.ok())
-        return false;
+    if (!st.ok()) return false;
     st.text(1, name);
-    if (st.step() != SQLITE_ROW)
-        return false;
+    if (st.step() != SQLITE_ROW) return false;
     out.name = st.colText(0);
-    if (!st.colBlob8(1, out.keyAscii) || !st.colBlob8(2, out.keyEbcdic))
-        return false;
+    if (!st.colBlob8(1, out.keyAscii) || !st.colBlob8(2, out.keyEbcdic)) return false;
     out.contact = st.colText(3);
     out.compression = static_cast<unsigned>(st.colNum(4));
     out.archDelete = static_cast<unsigned>(st.colNum(5));
@@ -186,16 +180,15 @@ bool Db::findAccount(const char *kind, const std::string &name, Account &out) {
     return true;
 }
 
-std::string Db::addAccount(const char *kind, const Account &a) {
+std::string Db::addAccount(const char *kind, const Account &a)
+{
     bool admin = strcmp(kind, "admin") == 0;
-    std::string sql = admin
-                          ? "INSERT INTO admins(name, key_ascii, key_ebcdic, pass_set, registered) "
-                            "VALUES(?1, ?2, ?3, ?4, ?4)"
-                          : "INSERT INTO nodes(name, key_ascii, key_ebcdic, pass_set, registered, contact, "
-                            "compression, archdelete, backdelete) VALUES(?1, ?2, ?3, ?4, ?4, ?5, ?6, ?7, ?8)";
+    std::string sql = admin ? "INSERT INTO admins(name, key_ascii, key_ebcdic, pass_set, registered) "
+                              "VALUES(?1, ?2, ?3, ?4, ?4)"
+                            : "INSERT INTO nodes(name, key_ascii, key_ebcdic, pass_set, registered, contact, "
+                              "compression, archdelete, backdelete) VALUES(?1, ?2, ?3, ?4, ?4, ?5, ?6, ?7, ?8)";
     Stmt st(db_, sql.c_str());
-    if (!st.ok())
-        return st.error();
+    if (!st.ok()) return st.error();
     st.text(1, a.name);
     st.blob(2, a.keyAscii, 8);
     st.blob(3, a.keyEbcdic, 8);
@@ -212,56 +205,51 @@ std::string Db::addAccount(const char *kind, const Account &a) {
     return rc == SQLITE_DONE ? "" : st.error();
 }
 
-std::string Db::setAccountKeys(const char *kind, const Account &a) {
+std::string Db::setAccountKeys(const char *kind, const Account &a)
+{
     std::string sql = std::string("UPDATE ") + table(kind) +
                       " SET key_ascii = ?2, key_ebcdic = ?3, pass_set = ?4 WHERE name = ?1";
     Stmt st(db_, sql.c_str());
-    if (!st.ok())
-        return st.error();
+    if (!st.ok()) return st.error();
     st.text(1, a.name);
     st.blob(2, a.keyAscii, 8);
     st.blob(3, a.keyEbcdic, 8);
     st.num(4, time(nullptr));
-    if (st.step() != SQLITE_DONE)
-        return st.error();
+    if (st.step() != SQLITE_DONE) return st.error();
     return sqlite3_changes(db_) == 1 ? "" : a.name + " is not registered";
 }
 
-std::string Db::expireAccount(const char *kind, const std::string &name) {
+std::string Db::expireAccount(const char *kind, const std::string &name)
+{
     std::string sql = std::string("UPDATE ") + table(kind) + " SET pass_set = ?2 WHERE name = ?1";
     Stmt st(db_, sql.c_str());
-    if (!st.ok())
-        return st.error();
+    if (!st.ok()) return st.error();
     st.text(1, name);
     st.num(2, kPasswordExpired);
-    if (st.step() != SQLITE_DONE)
-        return st.error();
-    return sqlite3_changes(db_) == 1 ? ""
-                                     : std::string(strcmp(kind, "admin") == 0 ? "administrator " : "node ") +
-                                           name + " is not registered";
+    if (st.step() != SQLITE_DONE) return st.error();
+    return sqlite3_changes(db_) == 1
+               ? ""
+               : std::string(strcmp(kind, "admin") == 0 ? "administrator " : "node ") + name + " is not registered";
 }
 
-std::string Db::inTransaction(const std::function<std::string()> &fn) {
+std::string Db::inTransaction(const std::function<std::string()> &fn)
+{
     std::string why = exec("BEGIN IMMEDIATE");
-    if (!why.empty())
-        return why;
+    if (!why.empty()) return why;
     why = fn();
-    if (why.empty())
-        why = exec("COMMIT");
-    if (!why.empty())
-        exec("ROLLBACK");
+    if (why.empty()) why = exec("COMMIT");
+    if (!why.empty()) exec("ROLLBACK");
     return why;
 }
 
-void Db::sweepDataFiles() {
+void Db::sweepDataFiles()
+{
     std::string data = dir_ + "/data";
     DIR *d = opendir(data.c_str());
-    if (!d)
-        return;
+    if (!d) return;
     std::vector<std::string> names;
     while (struct dirent *e = readdir(d))
-        if (e->d_name[0] != '.')
-            names.push_back(e->d_name);
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
     closedir(d);
     for (const std::string &name : names) {
         bool keep = false;
@@ -277,30 +265,28 @@ void Db::sweepDataFiles() {
     }
 }
 
-void Txn::add(std::function<std::string(Db &)> change) {
+void Txn::add(std::function<std::string(Db &)> change)
+{
     changes_.push_back([change = std::move(change)](Db &db) { return Refusal{0, change(db)}; });
 }
 
-std::string Txn::openData(const std::string &tmpPath, const std::string &finalPath) {
+std::string Txn::openData(const std::string &tmpPath, const std::string &finalPath)
+{
     std::string why = closeData();
-    if (!why.empty())
-        return why;
+    if (!why.empty()) return why;
     dataFd_ = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (dataFd_ < 0)
-        return "cannot create " + tmpPath + ": " + strerror(errno);
+    if (dataFd_ < 0) return "cannot create " + tmpPath + ": " + strerror(errno);
     addFile(tmpPath, finalPath);
     return "";
 }
 
-std::string Txn::writeData(const unsigned char *data, size_t length) {
-    if (dataFd_ < 0)
-        return "no data file is open";
+std::string Txn::writeData(const unsigned char *data, size_t length)
+{
+    if (dataFd_ < 0) return "no data file is open";
     while (length > 0) {
         ssize_t w = ::write(dataFd_, data, length);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w < 0)
-            return std::string("cannot write object data: ") + strerror(errno);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return std::string("cannot write object data: ") + strerror(errno);
         data += w;
         length -= static_cast<size_t>(w);
     }
@@ -308,17 +294,17 @@ std::string Txn::writeData(const unsigned char *data, size_t length) {
 }
 
 // Closes the open data file; it is flushed to the disk first, so that a committed object keeps its data.
-std::string Txn::closeData() {
-    if (dataFd_ < 0)
-        return "";
+std::string Txn::closeData()
+{
+    if (dataFd_ < 0) return "";
     std::string why = fsync(dataFd_) == 0 ? "" : std::string("cannot flush object data: ") + strerror(errno);
-    if (::close(dataFd_) != 0 && why.empty())
-        why = std::string("cannot close object data: ") + strerror(errno);
+    if (::close(dataFd_) != 0 && why.empty()) why = std::string("cannot close object data: ") + strerror(errno);
     dataFd_ = -1;
     return why;
 }
 
-std::string Txn::commit(Db &db, unsigned *reason) {
+std::string Txn::commit(Db &db, unsigned *reason)
+{
     unsigned refused = 0;
     std::string why = closeData();
     if (why.empty())
@@ -337,8 +323,7 @@ std::string Txn::commit(Db &db, unsigned *reason) {
             return "";
         });
     if (!why.empty()) {
-        for (const File &f : files_)
-            unlink(f.finalPath.c_str());
+        for (const File &f : files_) unlink(f.finalPath.c_str());
     } else {
         if (!files_.empty()) {
             std::string dir = files_.front().finalPath.substr(0, files_.front().finalPath.rfind('/'));
@@ -349,21 +334,18 @@ std::string Txn::commit(Db &db, unsigned *reason) {
             }
         }
         // A file left here by a kill is named by no row and goes at the next start.
-        for (const std::string &path : obsolete_)
-            unlink(path.c_str());
-        for (auto &fn : committed_)
-            fn();
+        for (const std::string &path : obsolete_) unlink(path.c_str());
+        for (auto &fn : committed_) fn();
     }
-    if (reason)
-        *reason = refused;
+    if (reason) *reason = refused;
     discard();
     return why;
 }
 
-void Txn::discard() {
+void Txn::discard()
+{
     closeData();
-    for (const File &f : files_)
-        unlink(f.tmpPath.c_str());
+    for (const File &f : files_) unlink(f.tmpPath.c_str());
     changes_.clear();
     files_.clear();
     obsolete_.clear();

@@ -32,7 +32,7 @@ bool deriveKey(const unsigned char *password, size_t length, unsigned char key[8
 
 // One prepared statement, finalised at the end of the scope.
 class Stmt {
-  public:
+public:
     Stmt(sqlite3 *db, const char *sql) : db_(db) { rc_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); }
     ~Stmt() { sqlite3_finalize(st_); }
     Stmt(const Stmt &) = delete;
@@ -44,33 +44,35 @@ class Stmt {
     void num(int i, int64_t v) { sqlite3_bind_int64(st_, i, v); }
     int step() { return sqlite3_step(st_); }
     void reset() { sqlite3_reset(st_); }
-    std::string colText(int i) {
+    std::string colText(int i)
+    {
         const unsigned char *t = sqlite3_column_text(st_, i);
         return t ? reinterpret_cast<const char *>(t) : "";
     }
     // A column's bytes as they are, NULs included.
-    std::string colBytes(int i) {
+    std::string colBytes(int i)
+    {
         const void *p = sqlite3_column_blob(st_, i);
         int n = sqlite3_column_bytes(st_, i);
         return p ? std::string(static_cast<const char *>(p), static_cast<size_t>(n)) : std::string();
     }
     int64_t colNum(int i) { return sqlite3_column_int64(st_, i); }
-    bool colBlob8(int i, unsigned char out[8]) {
-        if (sqlite3_column_bytes(st_, i) != 8)
-            return false;
+    bool colBlob8(int i, unsigned char out[8])
+    {
+        if (sqlite3_column_bytes(st_, i) != 8) return false;
         memcpy(out, sqlite3_column_blob(st_, i), 8);
         return true;
     }
     std::string error() const { return sqlite3_errmsg(db_); }
 
-  private:
+private:
     sqlite3 *db_;
     sqlite3_stmt *st_ = nullptr;
     int rc_;
 };
 
 class Db {
-  public:
+public:
     Db() = default;
     ~Db();
     Db(const Db &) = delete;
@@ -101,7 +103,7 @@ class Db {
     sqlite3 *raw() const { return db_; }
     std::string exec(const char *sql);
 
-  private:
+private:
     sqlite3 *db_ = nullptr;
     std::string dir_;
 };
@@ -120,14 +122,12 @@ struct Receiving;
 // under temporary names, renamed to their final names inside the commit; files that the work makes obsolete
 // are removed once the commit is through.
 class Txn {
-  public:
+public:
     ~Txn() { discard(); }
     void add(std::function<std::string(Db &)> change);
     // A change that may refuse the whole transaction with a reason for the client.
     void addRefusable(std::function<Refusal(Db &)> change) { changes_.push_back(std::move(change)); }
-    void addFile(const std::string &tmpPath, const std::string &finalPath) {
-        files_.push_back({tmpPath, finalPath});
-    }
+    void addFile(const std::string &tmpPath, const std::string &finalPath) { files_.push_back({tmpPath, finalPath}); }
     void removeAfterCommit(const std::string &path) { obsolete_.push_back(path); }
     // Runs once the commit is through (the verb log's record of what was stored).
     void afterCommit(std::function<void()> fn) { committed_.push_back(std::move(fn)); }
@@ -148,7 +148,7 @@ class Txn {
     std::string abortWhy;
     std::shared_ptr<Receiving> receiving; // the object that Data verbs now belong to, if any
 
-  private:
+private:
     std::string closeData();
     struct File {
         std::string tmpPath, finalPath;

@@ -90,8 +90,7 @@ bool layoutKnown(uint32_t type);
 
 // Header of a verb about to be received: sets type, length and the header length from the first 4 (or 12)
 // bytes, which the caller reads; empty string, or the reason the header is unusable. maxLen bounds the total.
-std::string checkHeader(const unsigned char *head, size_t have, size_t maxLen, Verb &verb,
-                        bool &needExtended);
+std::string checkHeader(const unsigned char *head, size_t have, size_t maxLen, Verb &verb, bool &needExtended);
 
 // Code-page conversion of verb text, in place; 0x18 and 0x19 (pattern wildcards) are never changed.
 void toServerCodePage(uint8_t codePage, unsigned char *text, size_t length);
@@ -105,7 +104,7 @@ std::string dateText(const unsigned char in[7]);
 // Builder of one verb: fixed part first, then variable fields appended in pair order; finish() writes the
 // header (the extended form when the verb is longer than 16 bits can count, or when asked).
 class Builder {
-  public:
+public:
     Builder(uint32_t type, size_t fixedLen); // fixedLen counts the 4-byte header
     void u8(size_t offset, unsigned value);
     void u16(size_t offset, unsigned value);
@@ -116,7 +115,7 @@ class Builder {
     void field(size_t pairOffset, const void *data, size_t length);
     Verb finish(bool extended = false);
 
-  private:
+private:
     uint32_t type_;
     size_t fixedLen_;
     std::vector<unsigned char> buf_;

@@ -43,8 +43,7 @@ int testInside(int lo, int hi, int v) { return lo <= v && v <= hi; }
 
 int Range::hasIntersection(Range &other)
 {
-    if (width == 0 || height == 0 || other.width == 0 || other.height == 0)
-        return 0;
+    if (width == 0 || height == 0 || other.width == 0 || other.height == 0) return 0;
     bool xs = testInside(x1, x2, other.x1) || testInside(other.x1, other.x2, x1);
     bool ys = testInside(y1, y2, other.y1) || testInside(other.y1, other.y2, y1);
     return xs && ys;
@@ -52,8 +51,7 @@ int Range::hasIntersection(Range &other)
 
 int Range::hasCoordinates(int x, int y)
 {
-    if (width == 0 || height == 0)
-        return 0;
+    if (width == 0 || height == 0) return 0;
     return x1 <= x && x <= x2 && y1 <= y && y <= y2;
 }
 
@@ -77,8 +75,7 @@ XFontStruct *GetDefaultFont(Widget w, short *maxWidth, short *height, short *lbe
     if (list && XmFontListInitFontContext(&context, list)) {
         XmStringCharSet charset = nullptr;
         XFontStruct *first = nullptr;
-        if (XmFontListGetNextFont(context, &charset, &first))
-            font = first;
+        if (XmFontListGetNextFont(context, &charset, &first)) font = first;
         XtFree(charset);
         XmFontListFreeFontContext(context);
     }
@@ -88,54 +85,41 @@ XFontStruct *GetDefaultFont(Widget w, short *maxWidth, short *height, short *lbe
             if (XmFontListEntry entry = XmFontListNextEntry(context)) {
                 XmFontType type;
                 XtPointer value = XmFontListEntryGetFont(entry, &type);
-                if (type == XmFONT_IS_FONTSET)
-                    *fontSet = static_cast<XFontSet>(value);
+                if (type == XmFONT_IS_FONTSET) *fontSet = static_cast<XFontSet>(value);
             }
             XmFontListFreeFontContext(context);
         }
     }
-    if (!font)
-        return nullptr;
+    if (!font) return nullptr;
     const XCharStruct &b = font->max_bounds;
-    if (maxWidth)
-        *maxWidth = b.width;
-    if (lbearing)
-        *lbearing = b.lbearing;
-    if (rbearing)
-        *rbearing = b.rbearing;
-    if (ascent)
-        *ascent = b.ascent;
-    if (descent)
-        *descent = b.descent;
-    if (height)
-        *height = static_cast<short>(b.ascent + b.descent);
+    if (maxWidth) *maxWidth = b.width;
+    if (lbearing) *lbearing = b.lbearing;
+    if (rbearing) *rbearing = b.rbearing;
+    if (ascent) *ascent = b.ascent;
+    if (descent) *descent = b.descent;
+    if (height) *height = static_cast<short>(b.ascent + b.descent);
     return font;
 }
 
 void MotUtilDrawString(MotifDrawingContext *ctx, int x, int y, const char *text)
 {
-    if (!ctx || !text)
-        return;
+    if (!ctx || !text) return;
     XDrawString(ctx->display, ctx->drawable, ctx->gc, x, y, text, static_cast<int>(strlen(text)));
 }
 
 int MotUtilTextWidth(MotifDrawingContext *ctx, const char *text)
 {
-    if (!ctx || !ctx->font || !text)
-        return 0;
+    if (!ctx || !ctx->font || !text) return 0;
     return XTextWidth(ctx->font, text, static_cast<int>(strlen(text)));
 }
 
 int MotUtilPrepareMnemonic(const char *label, char marker, char *out, const char **mnemonic)
 {
-    if (!label || !out)
-        return 0;
+    if (!label || !out) return 0;
     strcpy(out, label);
     const char *at = strchr(label, marker);
-    if (!at || marker == '\0')
-        return 0;
-    if (mnemonic)
-        *mnemonic = at + 1;
+    if (!at || marker == '\0') return 0;
+    if (mnemonic) *mnemonic = at + 1;
     size_t offset = static_cast<size_t>(at - label);
     memmove(out + offset, out + offset + 1, strlen(out + offset + 1) + 1);
     return 1;

@@ -9,7 +9,7 @@ struct MotifDrawingContext;
 // Six signed values: inclusive corners and the size they span. Every setter fills one pair and derives the
 // other; a width or height below 1 is empty.
 class Range {
-  public:
+public:
     int x1, y1, x2, y2, width, height;
 
     Range();

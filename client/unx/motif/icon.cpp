@@ -21,8 +21,7 @@ struct DefaultBits {
     constexpr DefaultBits() : b()
     {
         for (int p = 0; p < 256; ++p)
-            if (defaultBit(p % 16, p / 16))
-                b[p / 8] = static_cast<unsigned char>(b[p / 8] | 1 << (p % 8));
+            if (defaultBit(p % 16, p / 16)) b[p / 8] = static_cast<unsigned char>(b[p / 8] | 1 << (p % 8));
     }
 };
 constexpr DefaultBits defaultBits;
@@ -36,8 +35,7 @@ IconLoad::IconLoad(const char *name, int *type, char fileOnly) : library(nullptr
 {
     int found = 0, pictureSize = 0;
     library = IconLibrary::IconLibReadOpen(name, &found, &pictureSize, fileOnly);
-    if (!library)
-        return;
+    if (!library) return;
     size = remaining = pictureSize;
     *type = found;
 }
@@ -52,8 +50,7 @@ int IconLoad::IconLoadGetInt()
 
 bool IconLoad::IconLoadGetBytes(void *buffer, int count)
 {
-    if (!library || count < 0 || count > remaining)
-        return false;
+    if (!library || count < 0 || count > remaining) return false;
     if (library->IconLibReadRead(buffer, count) != count) {
         remaining = 0; // the file failed under us: nothing more is read from it
         return false;
@@ -68,23 +65,18 @@ Icon::Icon(const char *name, int fileOnly) : Icon()
 {
     int type = 0;
     IconLoad *load = new IconLoad(name, &type, fileOnly ? 1 : 0);
-    if (!load)
-        return;
+    if (!load) return;
     if (load->library) {
-        if (type == kIconTypeBitmap)
-            loadIconBitmap(load);
-        else if (type == kIconTypeIndex)
-            loadIconIndex(load);
-        else if (type == kIconTypeRgb)
-            loadIconRgb(load);
+        if (type == kIconTypeBitmap) loadIconBitmap(load);
+        else if (type == kIconTypeIndex) loadIconIndex(load);
+        else if (type == kIconTypeRgb) loadIconRgb(load);
     }
     delete load;
 }
 
 Icon::Icon(int k, int w, int h) : Icon()
 {
-    if (!pixelBytes(k, w, h))
-        return;
+    if (!pixelBytes(k, w, h)) return;
     kind = k;
     width = w;
     height = h;
@@ -93,15 +85,13 @@ Icon::Icon(int k, int w, int h) : Icon()
 
 Icon::~Icon()
 {
-    if (!borrowedData)
-        delete[] pictureData;
+    if (!borrowedData) delete[] pictureData;
     pictureData = nullptr;
 }
 
 int64_t Icon::pixelBytes(int k, int w, int h)
 {
-    if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide)
-        return 0;
+    if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return 0;
     int64_t pixels = int64_t(w) * h;
     int64_t bytes = k == kIconBitmap ? (pixels + 7) / 8 : k == kIconIndex ? pixels : k == kIconRgb ? pixels * 3 : 0;
     return bytes <= INT_MAX ? bytes : 0;
@@ -111,8 +101,7 @@ int64_t Icon::pixelBytes(int k, int w, int h)
 bool Icon::allocatePixels()
 {
     int64_t bytes = pixelBytes(kind, width, height);
-    if (!bytes)
-        return false;
+    if (!bytes) return false;
     pictureData = new unsigned char[static_cast<size_t>(bytes)]();
     borrowedData = 0;
     return pictureData != nullptr;
@@ -128,8 +117,7 @@ bool Icon::loadIconBitmap(IconLoad *load)
     colorCount = 2;
     palette[0] = 0xFFFFFF;
     palette[1] = 0;
-    if (!allocatePixels())
-        return false;
+    if (!allocatePixels()) return false;
     load->IconLoadGetBytes(pictureData, static_cast<int>(pixelBytes(kind, width, height)));
     return true;
 }
@@ -145,8 +133,7 @@ bool Icon::loadIconIndex(IconLoad *load)
         load->IconLoadGetBytes(rgb, 3);
         entry = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
     }
-    if (!allocatePixels())
-        return false;
+    if (!allocatePixels()) return false;
     load->IconLoadGetBytes(pictureData, static_cast<int>(pixelBytes(kind, width, height)));
     return true;
 }
@@ -156,23 +143,19 @@ bool Icon::loadIconRgb(IconLoad *load)
     width = load->IconLoadGetInt();
     height = load->IconLoadGetInt();
     kind = kIconRgb;
-    if (!allocatePixels())
-        return false;
+    if (!allocatePixels()) return false;
     load->IconLoadGetBytes(pictureData, static_cast<int>(pixelBytes(kind, width, height)));
     return true;
 }
 
 void Icon::SetIconPoint(int x, int y, unsigned int value)
 {
-    if (!pictureData || x < 0 || y < 0 || x >= width || y >= height)
-        return;
+    if (!pictureData || x < 0 || y < 0 || x >= width || y >= height) return;
     size_t p = size_t(width) * y + x;
     switch (kind) {
     case kIconBitmap:
-        if (value & 1)
-            pictureData[p / 8] = static_cast<unsigned char>(pictureData[p / 8] | 1 << (p % 8));
-        else
-            pictureData[p / 8] = static_cast<unsigned char>(pictureData[p / 8] & ~(1 << (p % 8)));
+        if (value & 1) pictureData[p / 8] = static_cast<unsigned char>(pictureData[p / 8] | 1 << (p % 8));
+        else pictureData[p / 8] = static_cast<unsigned char>(pictureData[p / 8] & ~(1 << (p % 8)));
         break;
     case kIconIndex: pictureData[p] = static_cast<unsigned char>(value); break;
     case kIconRgb:
@@ -186,8 +169,7 @@ void Icon::SetIconPoint(int x, int y, unsigned int value)
 
 unsigned int Icon::GetIconPoint(int x, int y)
 {
-    if (!pictureData || x < 0 || y < 0 || x >= width || y >= height)
-        return 0;
+    if (!pictureData || x < 0 || y < 0 || x >= width || y >= height) return 0;
     size_t p = size_t(width) * y + x;
     switch (kind) {
     case kIconBitmap: return (pictureData[p / 8] >> (p % 8)) & 1;
@@ -210,11 +192,9 @@ bool Icon::iconWriteInt(IconLibrary *library, int value)
 bool Icon::saveHeaderAndPixels(const char *name, int type)
 {
     int64_t bytes = pixelBytes(kind, width, height);
-    if (!name || !pictureData || !bytes)
-        return false;
+    if (!name || !pictureData || !bytes) return false;
     IconLibrary *lib = IconLibrary::IconLibWriteOpen(name, type);
-    if (!lib)
-        return false;
+    if (!lib) return false;
     bool ok = iconWriteInt(lib, width) && iconWriteInt(lib, height);
     if (ok && kind == kIconIndex) {
         unsigned char rgb[256 * 3];
@@ -236,8 +216,7 @@ bool Icon::iconSaveRgb(const char *name) { return saveHeaderAndPixels(name, kIco
 
 bool Icon::IconSaveIcon(const char *name)
 {
-    if (!name)
-        return false;
+    if (!name) return false;
     switch (kind) {
     case kIconBitmap: return iconSaveBitmap(name);
     case kIconIndex: return iconSaveIndex(name);
@@ -268,16 +247,14 @@ namespace {
 // One line of at most 98 characters (a longer line goes on as the next one), its newline dropped.
 bool readALine(FILE *f, char *line)
 {
-    if (!fgets(line, 99, f))
-        return false;
+    if (!fgets(line, 99, f)) return false;
     line[strcspn(line, "\n")] = '\0';
     return true;
 }
 
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
+    if (c >= '0' && c <= '9') return c - '0';
     c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : 0;
 }
@@ -291,13 +268,11 @@ int readAByte(FILE *f, char *line, char **pos)
         if (x) {
             int value = 0;
             char *p = x + 1;
-            for (int i = 0; i < 2; ++i)
-                value = value * 16 + (*p ? hexDigit(*p++) : 0);
+            for (int i = 0; i < 2; ++i) value = value * 16 + (*p ? hexDigit(*p++) : 0);
             *pos = p;
             return value;
         }
-        if (!readALine(f, line))
-            return -1;
+        if (!readALine(f, line)) return -1;
         *pos = line;
     }
 }
@@ -306,19 +281,15 @@ int readAByte(FILE *f, char *line, char **pos)
 
 Icon::Icon(const char *, const char *path) : Icon()
 {
-    if (!path)
-        return;
+    if (!path) return;
     FILE *f = fopen(path, "r");
-    if (!f)
-        return;
+    if (!f) return;
     int w = -1, h = -1;
     char line[100];
     bool bits = false;
     while (readALine(f, line)) {
-        if (const char *p = strstr(line, "_width"))
-            sscanf(p + 6, "%d", &w);
-        else if (const char *q = strstr(line, "_height"))
-            sscanf(q + 7, "%d", &h);
+        if (const char *p = strstr(line, "_width")) sscanf(p + 6, "%d", &w);
+        else if (const char *q = strstr(line, "_height")) sscanf(q + 7, "%d", &h);
         else if (strstr(line, "bits")) {
             bits = true;
             break;

@@ -27,7 +27,7 @@ class MotifApplication;
 
 // The reader of one record's picture.
 class IconLoad {
-  public:
+public:
     IconLibrary *library; // null when the name was not found
     int size;
     int remaining;
@@ -44,7 +44,7 @@ class IconLoad {
 };
 
 class Icon {
-  public:
+public:
     int width;
     int height;
     int kind;
@@ -97,7 +97,7 @@ class Icon {
                                               int *width, int *height, char replaceBackground,
                                               unsigned long replacement);
 
-  private:
+private:
     bool allocatePixels();
     bool saveHeaderAndPixels(const char *name, int type);
 };

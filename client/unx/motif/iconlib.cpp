@@ -41,7 +41,7 @@ bool imagePresent()
 
 // The head of one record, as the walk read it.
 struct RecordHead {
-    int64_t start;          // offset of the record length field
+    int64_t start; // offset of the record length field
     int32_t recordLength;
     int32_t payloadLength;
     int32_t nameLength;
@@ -60,16 +60,11 @@ Rec readHead(IconLibrary *lib, RecordHead *h)
     h->start = lib->position;
     if (h->start + 4 > lib->size || !lib->ReadInt(&h->recordLength))
         return Rec::Damaged; // the library ends without its end marker
-    if (h->recordLength == 0)
-        return Rec::End;
-    if (h->recordLength < 4 || h->start + 4 + int64_t(h->recordLength) + 4 > lib->size)
-        return Rec::Damaged;
-    if (!lib->ReadInt(&h->payloadLength))
-        return Rec::Damaged;
-    if (h->payloadLength < 1)
-        return Rec::Deleted;
-    if (int64_t(h->payloadLength) + 4 > h->recordLength || h->payloadLength < 9)
-        return Rec::Damaged;
+    if (h->recordLength == 0) return Rec::End;
+    if (h->recordLength < 4 || h->start + 4 + int64_t(h->recordLength) + 4 > lib->size) return Rec::Damaged;
+    if (!lib->ReadInt(&h->payloadLength)) return Rec::Damaged;
+    if (h->payloadLength < 1) return Rec::Deleted;
+    if (int64_t(h->payloadLength) + 4 > h->recordLength || h->payloadLength < 9) return Rec::Damaged;
     if (!lib->ReadInt(&h->nameLength) || h->nameLength < 1 || h->nameLength > kIconLibNameMax ||
         h->nameLength + 8 > h->payloadLength)
         return Rec::Damaged;
@@ -77,8 +72,7 @@ Rec readHead(IconLibrary *lib, RecordHead *h)
     if (!lib->ReadBytes(h->name, h->nameLength) ||
         memchr(h->name, '\0', static_cast<size_t>(h->nameLength)) != h->name + h->nameLength - 1)
         return Rec::Damaged;
-    if (!lib->ReadInt(&h->type))
-        return Rec::Damaged;
+    if (!lib->ReadInt(&h->type)) return Rec::Damaged;
     h->pictureSize = h->payloadLength - h->nameLength - 8;
     return Rec::Live;
 }
@@ -96,8 +90,7 @@ bool sameName(const RecordHead &h, const char *name, int nameLength)
 // Length of a name with its terminator, or 0 when it cannot be stored (null, empty or too long).
 int storableNameLength(const char *name)
 {
-    if (!name || !*name)
-        return 0;
+    if (!name || !*name) return 0;
     size_t len = strnlen(name, kIconLibNameMax);
     return len < kIconLibNameMax ? static_cast<int>(len) + 1 : 0;
 }
@@ -132,8 +125,7 @@ WalkResult walk(IconLibrary *lib, const char *name, int nameLength, bool whole)
         if (kind == Rec::Live && r.found < 0 && name && sameName(h, name, nameLength)) {
             r.found = h.start;
             r.hit = h;
-            if (!whole)
-                return r;
+            if (!whole) return r;
         }
         if (!nextRecord(lib, h)) {
             r.error = IconLibDamaged;
@@ -146,8 +138,7 @@ WalkResult walk(IconLibrary *lib, const char *name, int nameLength, bool whole)
 IconLibrary *openChecked(LibMode mode, int flags, char fileOnly)
 {
     IconLibrary *lib = new IconLibrary(mode);
-    if (!lib)
-        return nullptr;
+    if (!lib) return nullptr;
     lib->setMemoryRead(fileOnly ? 0 : 1);
     if (!lib->Open(flags, nullptr)) {
         lastError = IconLibCannotOpen;
@@ -165,8 +156,7 @@ IconLibrary *openChecked(LibMode mode, int flags, char fileOnly)
 
 void closeAndRelease(IconLibrary *lib)
 {
-    if (!lib)
-        return;
+    if (!lib) return;
     lib->Close();
     delete lib;
 }
@@ -175,8 +165,7 @@ void closeAndRelease(IconLibrary *lib)
 void rollBackAppend(IconLibrary *lib)
 {
     unsigned char zero[4] = {0, 0, 0, 0};
-    if (pwrite(lib->fd, zero, 4, lib->recordStart) == 4)
-        (void)!ftruncate(lib->fd, lib->recordStart + 4);
+    if (pwrite(lib->fd, zero, 4, lib->recordStart) == 4) (void)!ftruncate(lib->fd, lib->recordStart + 4);
 }
 
 } // namespace
@@ -189,8 +178,7 @@ IconLibrary::IconLibrary(LibMode m)
 
 IconLibrary::~IconLibrary()
 {
-    if (fd >= 0)
-        ::close(fd);
+    if (fd >= 0) ::close(fd);
 }
 
 void IconLibrary::setMemoryRead(char allow) { fileOnly = allow ? 0 : 1; }
@@ -204,8 +192,7 @@ bool IconLibrary::Open(int flags, const char *path)
         return true;
     }
     int f = ::open(path ? path : kIconLibFile, flags | O_CLOEXEC);
-    if (f < 0)
-        return false;
+    if (f < 0) return false;
     struct stat st;
     if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) {
         ::close(f);
@@ -220,8 +207,7 @@ bool IconLibrary::Open(int flags, const char *path)
 bool IconLibrary::Create(const char *path)
 {
     int f = ::open(path ? path : kIconLibFile, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
-    if (f < 0)
-        return false;
+    if (f < 0) return false;
     fd = f;
     size = 0;
     position = 0;
@@ -230,8 +216,7 @@ bool IconLibrary::Create(const char *path)
 
 bool IconLibrary::Close()
 {
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     int rc = ::close(fd);
     fd = -1;
     return rc == 0;
@@ -239,25 +224,20 @@ bool IconLibrary::Close()
 
 bool IconLibrary::ReadBytes(void *buffer, int count)
 {
-    if (count < 0 || position < 0)
-        return false;
+    if (count < 0 || position < 0) return false;
     if (memoryMode) {
-        if (position + int64_t(count) > size)
-            return false;
+        if (position + int64_t(count) > size) return false;
         memcpy(buffer, image + position, static_cast<size_t>(count));
         position += count;
         return true;
     }
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     char *out = static_cast<char *>(buffer);
     int done = 0;
     while (done < count) {
         ssize_t got = pread(fd, out + done, static_cast<size_t>(count - done), position + done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
         done += static_cast<int>(got);
     }
     position += count;
@@ -277,21 +257,17 @@ bool IconLibrary::ReadInt(int *value)
 
 bool IconLibrary::WriteBytes(const void *buffer, int count)
 {
-    if (fd < 0 || count < 0 || position < 0 || position + int64_t(count) > INT_MAX)
-        return false;
+    if (fd < 0 || count < 0 || position < 0 || position + int64_t(count) > INT_MAX) return false;
     const char *in = static_cast<const char *>(buffer);
     int done = 0;
     while (done < count) {
         ssize_t put = pwrite(fd, in + done, static_cast<size_t>(count - done), position + done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
         done += static_cast<int>(put);
     }
     position += count;
-    if (position > size)
-        size = position;
+    if (position > size) size = position;
     return true;
 }
 
@@ -310,12 +286,10 @@ bool IconLibrary::CheckValid()
 
 bool IconLibrary::Seek(int offset, int whence)
 {
-    if (!memoryMode && fd < 0)
-        return false;
+    if (!memoryMode && fd < 0) return false;
     int64_t base = whence == 0 ? 0 : whence == 1 ? position : size;
     int64_t target = base + offset;
-    if (target < 0 || target > INT_MAX)
-        return false;
+    if (target < 0 || target > INT_MAX) return false;
     position = static_cast<int>(target);
     return true;
 }
@@ -323,8 +297,7 @@ bool IconLibrary::Seek(int offset, int whence)
 IconLibrary *IconLibrary::IconLibSearchOpen(char fileOnly)
 {
     IconLibrary *lib = openChecked(LibSearch, O_RDONLY, fileOnly);
-    if (!lib)
-        return nullptr;
+    if (!lib) return nullptr;
     lastError = IconLibOk;
     return lib;
 }
@@ -345,8 +318,7 @@ bool IconLibrary::IconLibSearchNext(char *name, int *type, int *pictureSize)
             lastError = IconLibDamaged;
             return false;
         }
-        if (kind == Rec::Live)
-            break;
+        if (kind == Rec::Live) break;
     }
     memcpy(name, h.name, static_cast<size_t>(h.nameLength));
     *type = h.type;
@@ -366,8 +338,7 @@ IconLibrary *IconLibrary::IconLibReadOpen(const char *name, int *type, int *pict
         return nullptr;
     }
     IconLibrary *lib = openChecked(LibRead, O_RDONLY, fileOnly);
-    if (!lib)
-        return nullptr;
+    if (!lib) return nullptr;
     WalkResult r = walk(lib, name, nameLength, false);
     if (r.found < 0) {
         lastError = r.error != IconLibOk ? r.error : IconLibNotFound;
@@ -384,12 +355,9 @@ IconLibrary *IconLibrary::IconLibReadOpen(const char *name, int *type, int *pict
 
 int IconLibrary::IconLibReadRead(void *buffer, int count)
 {
-    if (mode != LibRead || count <= 0)
-        return 0;
-    if (count > remaining)
-        count = remaining;
-    if (!ReadBytes(buffer, count))
-        return 0;
+    if (mode != LibRead || count <= 0) return 0;
+    if (count > remaining) count = remaining;
+    if (!ReadBytes(buffer, count)) return 0;
     remaining -= count;
     return count;
 }
@@ -417,12 +385,10 @@ IconLibrary *IconLibrary::IconLibWriteOpen(const char *name, int type)
         return nullptr;
     }
     IconLibrary *lib = openChecked(LibWrite, O_RDWR, 1);
-    if (!lib)
-        return nullptr;
+    if (!lib) return nullptr;
     WalkResult r = walk(lib, name, nameLength, true);
     // Appending goes over the end marker, so it must be the file's last four bytes.
-    if (r.error == IconLibOk && r.end != lib->size - 4)
-        r.error = IconLibDamaged;
+    if (r.error == IconLibOk && r.end != lib->size - 4) r.error = IconLibDamaged;
     if (r.error != IconLibOk) {
         lastError = r.error;
         closeAndRelease(lib);
@@ -446,8 +412,7 @@ IconLibrary *IconLibrary::IconLibWriteOpen(const char *name, int type)
 
 int IconLibrary::IconLibWriteWrite(const void *buffer, int count)
 {
-    if (mode != LibWrite || fd < 0 || recordLength < 0 || count < 0)
-        return 0;
+    if (mode != LibWrite || fd < 0 || recordLength < 0 || count < 0) return 0;
     // The record length must stay a positive 32-bit value, with room for the end marker after it.
     if (int64_t(recordStart) + 4 + recordLength + count + 4 > INT_MAX) {
         recordLength = -1;
@@ -463,8 +428,7 @@ int IconLibrary::IconLibWriteWrite(const void *buffer, int count)
 
 void IconLibrary::IconLibWriteClose(IconLibrary *handle)
 {
-    if (!handle)
-        return;
+    if (!handle) return;
     if (handle->mode != LibWrite || handle->fd < 0) {
         closeAndRelease(handle);
         return;
@@ -477,8 +441,7 @@ void IconLibrary::IconLibWriteClose(IconLibrary *handle)
          handle->WriteInt(handle->recordLength - 4);
     if (ok && handle->oldRecord >= 0)
         ok = handle->Seek(static_cast<int>(handle->oldRecord + 4), 0) && handle->WriteInt(0);
-    if (!ok)
-        rollBackAppend(handle);
+    if (!ok) rollBackAppend(handle);
     lastError = ok ? IconLibOk : IconLibWriteFailed;
     closeAndRelease(handle);
 }
@@ -491,8 +454,7 @@ void IconLibrary::IconLibDelete(const char *name)
         return;
     }
     IconLibrary *lib = openChecked(LibDelete, O_RDWR, 1);
-    if (!lib)
-        return;
+    if (!lib) return;
     WalkResult r = walk(lib, name, nameLength, false);
     if (r.found >= 0) {
         bool ok = lib->Seek(static_cast<int>(r.found + 4), 0) && lib->WriteInt(0);
@@ -506,8 +468,7 @@ void IconLibrary::IconLibDelete(const char *name)
 bool IconLibrary::IconLibReorg()
 {
     IconLibrary *in = openChecked(LibRead, O_RDONLY, 1);
-    if (!in)
-        return false;
+    if (!in) return false;
     // The whole library is checked first: a damaged one is left alone rather than cut at the damage.
     WalkResult r = walk(in, nullptr, 0, true);
     if (r.error != IconLibOk) {
@@ -561,8 +522,7 @@ bool IconLibrary::IconLibReorg()
 
 bool IconLibrary::IconLibCreateCFile(const char *path)
 {
-    if (!path || !IconLibReorg())
-        return false;
+    if (!path || !IconLibReorg()) return false;
     FILE *in = fopen(kIconLibFile, "rb");
     if (!in) {
         lastError = IconLibCannotOpen;
@@ -581,8 +541,7 @@ bool IconLibrary::IconLibCreateCFile(const char *path)
     long count = 0;
     for (int c; (c = getc(in)) != EOF;) {
         fprintf(out, "0x%02x, ", c);
-        if (++count % 12 == 0)
-            fputs("\n  ", out);
+        if (++count % 12 == 0) fputs("\n  ", out);
     }
     fputs("0 ", out);
     fputs(" };\n", out);

@@ -24,9 +24,9 @@ enum IconLibError {
 };
 
 class IconLibrary {
-  public:
-    char memoryMode;      // 1 while the handle reads the built-in image
-    char fileOnly;        // 1 when the handle must not use the built-in image
+public:
+    char memoryMode; // 1 while the handle reads the built-in image
+    char fileOnly;   // 1 when the handle must not use the built-in image
     LibMode mode;
     unsigned char *image; // the built-in image, in memory mode
     int fd;               // -1 when no file is open

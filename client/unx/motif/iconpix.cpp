@@ -12,7 +12,7 @@ constexpr int kMaxSide = 32767;
 
 // Points of one colour collected for one XDrawPoints request.
 class PointBatch {
-  public:
+public:
     PointBatch(Display *d, Drawable target, GC g) : display(d), drawable(target), gc(g) {}
     ~PointBatch() { flush(); }
     PointBatch(const PointBatch &) = delete;
@@ -27,20 +27,18 @@ class PointBatch {
             XChangeGC(display, gc, GCForeground, &v);
             current = colour;
         }
-        if (count == kBatch)
-            flush();
+        if (count == kBatch) flush();
         points[count].x = static_cast<short>(x);
         points[count].y = static_cast<short>(y);
         ++count;
     }
     void flush()
     {
-        if (count)
-            XDrawPoints(display, drawable, gc, points, count, CoordModeOrigin);
+        if (count) XDrawPoints(display, drawable, gc, points, count, CoordModeOrigin);
         count = 0;
     }
 
-  private:
+private:
     Display *display;
     Drawable drawable;
     GC gc;
@@ -50,14 +48,17 @@ class PointBatch {
 };
 
 bool creationFailed = false;
-int trapCreationError(Display *, XErrorEvent *) { creationFailed = true; return 0; }
+int trapCreationError(Display *, XErrorEvent *)
+{
+    creationFailed = true;
+    return 0;
+}
 
 // A pixmap of the drawable's screen, or 0. The server reports a failed creation only later, so the request is
 // made under a temporary error handler and the reply of a round trip tells whether it failed.
 Pixmap createPixmap(Display *display, unsigned long drawable, int width, int height, int depth)
 {
-    if (!display || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || depth < 1)
-        return 0;
+    if (!display || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || depth < 1) return 0;
     XSync(display, False);
     creationFailed = false;
     XErrorHandler old = XSetErrorHandler(trapCreationError);
@@ -65,9 +66,7 @@ Pixmap createPixmap(Display *display, unsigned long drawable, int width, int hei
                                   static_cast<unsigned>(depth));
     XSync(display, False);
     XSetErrorHandler(old);
-    if (creationFailed) {
-        return 0;
-    }
+    if (creationFailed) { return 0; }
     return pixmap;
 }
 
@@ -82,12 +81,10 @@ GC colourGC(Display *display, Pixmap pixmap, unsigned long colour)
 
 // Background everywhere, then the pixels for which `ink` holds in the foreground.
 template <typename Ink>
-Pixmap twoTone(Icon *icon, Display *display, unsigned long drawable, int foreground, int background, int depth,
-               Ink ink)
+Pixmap twoTone(Icon *icon, Display *display, unsigned long drawable, int foreground, int background, int depth, Ink ink)
 {
     Pixmap pixmap = createPixmap(display, drawable, icon->width, icon->height, depth);
-    if (!pixmap)
-        return 0;
+    if (!pixmap) return 0;
     GC fg = colourGC(display, pixmap, pixelOf(foreground));
     GC bg = colourGC(display, pixmap, pixelOf(background));
     XFillRectangle(display, pixmap, bg, 0, 0, static_cast<unsigned>(icon->width), static_cast<unsigned>(icon->height));
@@ -95,8 +92,7 @@ Pixmap twoTone(Icon *icon, Display *display, unsigned long drawable, int foregro
         PointBatch batch(display, pixmap, fg);
         for (int y = 0; y < icon->height; ++y)
             for (int x = 0; x < icon->width; ++x)
-                if (ink(x, y))
-                    batch.add(x, y, pixelOf(foreground));
+                if (ink(x, y)) batch.add(x, y, pixelOf(foreground));
     }
     XFreeGC(display, fg);
     XFreeGC(display, bg);
@@ -120,8 +116,7 @@ void calculateNewSize(int width, int height, int targetWidth, int targetHeight, 
 {
     *newWidth = targetWidth;
     *newHeight = targetHeight;
-    if (mode != kIconFit || width < 1 || height < 1 || targetWidth < 1 || targetHeight < 1)
-        return;
+    if (mode != kIconFit || width < 1 || height < 1 || targetWidth < 1 || targetHeight < 1) return;
     float sx = static_cast<float>(width) / static_cast<float>(targetWidth);
     float sy = static_cast<float>(height) / static_cast<float>(targetHeight);
     float scale = sx > sy ? sx : sy;
@@ -133,24 +128,21 @@ void calculateNewSize(int width, int height, int targetWidth, int targetHeight, 
 
 Pixmap Icon::copyBitmapToPixmap(Display *display, unsigned long drawable, int foreground, int background, int depth)
 {
-    if (kind != kIconBitmap || !pictureData)
-        return 0;
+    if (kind != kIconBitmap || !pictureData) return 0;
     return twoTone(this, display, drawable, foreground, background, depth,
                    [this](int x, int y) { return GetIconPoint(x, y) != 0; });
 }
 
 Pixmap Icon::copyRgbToPixmap(Display *display, unsigned long drawable, int foreground, int background, int depth)
 {
-    if (kind != kIconRgb || !pictureData)
-        return 0;
+    if (kind != kIconRgb || !pictureData) return 0;
     if (depth < 24)
         return twoTone(this, display, drawable, foreground, background, depth, [this](int x, int y) {
             unsigned v = GetIconPoint(x, y);
             return ((v >> 16) + ((v >> 8) & 0xFF) + (v & 0xFF)) / 3 < 128;
         });
     Pixmap pixmap = createPixmap(display, drawable, width, height, depth);
-    if (!pixmap)
-        return 0;
+    if (!pixmap) return 0;
     Visual *visual = DefaultVisual(display, DefaultScreen(display));
     int rs = get_shift(visual->red_mask), gs = get_shift(visual->green_mask), bs = get_shift(visual->blue_mask);
     bool halve = background < foreground;
@@ -182,11 +174,9 @@ Pixmap Icon::copyIndexToPixmap(Display *display, unsigned long drawable, int for
 Pixmap Icon::copyIndexToPixmap(Display *display, unsigned long drawable, int, int, int depth, int newWidth,
                                int newHeight, unsigned long *table, char replaceBackground, unsigned long replacement)
 {
-    if (kind != kIconIndex || !pictureData || !table)
-        return 0;
+    if (kind != kIconIndex || !pictureData || !table) return 0;
     Pixmap pixmap = createPixmap(display, drawable, newWidth, newHeight, depth);
-    if (!pixmap)
-        return 0;
+    if (!pixmap) return 0;
     GC gc = XCreateGC(display, pixmap, 0, nullptr);
     {
         PointBatch batch(display, pixmap, gc);
@@ -227,22 +217,16 @@ Pixmap loadAndConvert(const char *name, Display *display, unsigned long drawable
     bool owned;
     Icon *icon = loadOrDefault(name, &owned);
     int newWidth = icon->width, newHeight = icon->height;
-    if (sized)
-        calculateNewSize(icon->width, icon->height, targetWidth, targetHeight, &newWidth, &newHeight, mode);
+    if (sized) calculateNewSize(icon->width, icon->height, targetWidth, targetHeight, &newWidth, &newHeight, mode);
     Pixmap pixmap = 0;
-    if (icon->kind == kIconBitmap)
-        pixmap = icon->copyBitmapToPixmap(display, drawable, foreground, background, depth);
-    else if (icon->kind == kIconRgb)
-        pixmap = icon->copyRgbToPixmap(display, drawable, foreground, background, depth);
+    if (icon->kind == kIconBitmap) pixmap = icon->copyBitmapToPixmap(display, drawable, foreground, background, depth);
+    else if (icon->kind == kIconRgb) pixmap = icon->copyRgbToPixmap(display, drawable, foreground, background, depth);
     else if (icon->kind == kIconIndex)
         pixmap = icon->copyIndexToPixmap(display, drawable, foreground, background, depth, newWidth, newHeight, table,
                                          replaceBackground, replacement);
-    if (w)
-        *w = newWidth;
-    if (h)
-        *h = newHeight;
-    if (owned)
-        delete icon;
+    if (w) *w = newWidth;
+    if (h) *h = newHeight;
+    if (owned) delete icon;
     return pixmap;
 }
 
@@ -251,8 +235,8 @@ Pixmap loadAndConvert(const char *name, Display *display, unsigned long drawable
 Pixmap Icon::IconServerLoadToBitmap(const char *name, Display *display, unsigned long drawable, int foreground,
                                     int background, int depth, unsigned long *table, int *w, int *h)
 {
-    return loadAndConvert(name, display, drawable, foreground, background, depth, table, false, 0, 0, kIconExact, w,
-                          h, 0, 0);
+    return loadAndConvert(name, display, drawable, foreground, background, depth, table, false, 0, 0, kIconExact, w, h,
+                          0, 0);
 }
 
 Pixmap Icon::IconServerLoadToSizedBitmap(const char *name, Display *display, unsigned long drawable, int foreground,
@@ -288,8 +272,7 @@ AppTarget targetOf(MotifApplication *app, int depth)
 
 Pixmap MotUtilIconToPixmap(const char *name, MotifApplication *app, int depth, int *width, int *height)
 {
-    if (!app)
-        return 0;
+    if (!app) return 0;
     AppTarget t = targetOf(app, depth);
     return Icon::IconServerLoadToBitmap(name, t.display, t.drawable, t.foreground, t.background, depth, t.table, width,
                                         height);
@@ -299,10 +282,9 @@ Pixmap MotUtilIconToPixmap(const char *name, MotifApplication *app, int depth, i
                            MotifIconConvertMode_t mode, int *width, int *height, char replaceBackground,
                            unsigned long replacement)
 {
-    if (!app)
-        return 0;
+    if (!app) return 0;
     AppTarget t = targetOf(app, depth);
     return Icon::IconServerLoadToSizedBitmap(name, t.display, t.drawable, t.foreground, t.background, depth,
-                                             targetWidth, targetHeight, mode, t.table, width, height,
-                                             replaceBackground, replacement);
+                                             targetWidth, targetHeight, mode, t.table, width, height, replaceBackground,
+                                             replacement);
 }

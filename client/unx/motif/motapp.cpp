@@ -22,8 +22,8 @@ constexpr unsigned char standard_colors[20][3] = {
     {80, 80, 80},    {128, 128, 128}, {170, 170, 170}, {255, 128, 128}, {128, 255, 128},
     {128, 128, 255}, {128, 255, 255}, {255, 255, 128}, {255, 128, 255}, {0, 0, 128},
 };
-constexpr int firstColor = 2;   // first palette slot with a colour of its own
-constexpr int colorCount = 18;  // slots 2 to 19
+constexpr int firstColor = 2;  // first palette slot with a colour of its own
+constexpr int colorCount = 18; // slots 2 to 19
 
 // Calls of Update, counted over the whole process.
 unsigned long updateCalls = 0;
@@ -33,12 +33,10 @@ int allocColorCells(Display *display, Colormap colormap, int n, unsigned long *p
                     int *allocated)
 {
     *allocated = 0;
-    if (n > 256 - firstColor)
-        n = 256 - firstColor;
+    if (n > 256 - firstColor) n = 256 - firstColor;
     for (int k = 0; k < n; ++k) {
         unsigned long pixel;
-        if (!XAllocColorCells(display, colormap, False, nullptr, 0, &pixel, 1))
-            return 0;
+        if (!XAllocColorCells(display, colormap, False, nullptr, 0, &pixel, 1)) return 0;
         pixels[k + firstColor] = pixel;
         ++*allocated;
         if (k < 20) {
@@ -68,14 +66,12 @@ void readFontList(XmFontList list, XFontStruct **font, XFontSet *fontSet)
 {
     *font = nullptr;
     *fontSet = nullptr;
-    if (!list)
-        return;
+    if (!list) return;
     XmFontContext context;
     if (XmFontListInitFontContext(&context, list)) {
         XmStringCharSet charset = nullptr;
         XFontStruct *first = nullptr;
-        if (XmFontListGetNextFont(context, &charset, &first))
-            *font = first;
+        if (XmFontListGetNextFont(context, &charset, &first)) *font = first;
         XtFree(charset);
         XmFontListFreeFontContext(context);
     }
@@ -84,8 +80,7 @@ void readFontList(XmFontList list, XFontStruct **font, XFontSet *fontSet)
         if (entry) {
             XmFontType type;
             XtPointer value = XmFontListEntryGetFont(entry, &type);
-            if (type == XmFONT_IS_FONTSET)
-                *fontSet = static_cast<XFontSet>(value);
+            if (type == XmFONT_IS_FONTSET) *fontSet = static_cast<XFontSet>(value);
         }
         XmFontListFreeFontContext(context);
     }
@@ -94,22 +89,17 @@ void readFontList(XmFontList list, XFontStruct **font, XFontSet *fontSet)
 // Average width of the characters space to "z"; codes the font does not hold count for nothing.
 int averageWidth(const XFontStruct *font)
 {
-    if (!font)
-        return 10;
-    if (!font->per_char)
-        return font->min_bounds.width;
-    if (font->min_byte1 != 0)
-        return font->min_bounds.width;
+    if (!font) return 10;
+    if (!font->per_char) return font->min_bounds.width;
+    if (font->min_byte1 != 0) return font->min_bounds.width;
     long sum = 0;
     int counted = 0;
     for (unsigned code = 32; code <= 122; ++code) {
-        if (code < font->min_char_or_byte2 || code > font->max_char_or_byte2)
-            continue;
+        if (code < font->min_char_or_byte2 || code > font->max_char_or_byte2) continue;
         sum += font->per_char[code - font->min_char_or_byte2].width;
         ++counted;
     }
-    if (counted < 91)
-        return counted ? static_cast<int>(sum / counted) : font->min_bounds.width;
+    if (counted < 91) return counted ? static_cast<int>(sum / counted) : font->min_bounds.width;
     return static_cast<int>(sum / 91);
 }
 
@@ -117,8 +107,7 @@ int averageWidth(const XFontStruct *font)
 template <typename Fn> void forEachWindowUp(Widget w, Fn fn)
 {
     for (; w; w = XtParent(w))
-        if (XtIsWidget(w) && XtWindow(w))
-            fn(XtWindow(w));
+        if (XtIsWidget(w) && XtWindow(w)) fn(XtWindow(w));
 }
 
 } // namespace
@@ -128,8 +117,7 @@ MotifApplication::MotifApplication(int *argc, char **argv, const char *name) : M
     terminateFlag = 0;
     debugFlags = 0;
     for (int i = 1; i < *argc; ++i)
-        if (argv[i] && strcmp(argv[i], "poff") == 0)
-            debugFlags |= 1;
+        if (argv[i] && strcmp(argv[i], "poff") == 0) debugFlags |= 1;
 
     colormap = None;
     colorCellCount = 0;
@@ -140,8 +128,7 @@ MotifApplication::MotifApplication(int *argc, char **argv, const char *name) : M
     static String fallbackResources[] = {nullptr};
     int savedArgc = *argc;
     String *savedArgv = reinterpret_cast<String *>(XtMalloc(static_cast<Cardinal>((savedArgc + 1) * sizeof(String))));
-    for (int i = 0; i < savedArgc; ++i)
-        savedArgv[i] = argv[i];
+    for (int i = 0; i < savedArgc; ++i) savedArgv[i] = argv[i];
     savedArgv[savedArgc] = nullptr;
 
     XtToolkitInitialize();
@@ -156,9 +143,12 @@ MotifApplication::MotifApplication(int *argc, char **argv, const char *name) : M
     }
     Arg shellArgs[3];
     Cardinal n = 0;
-    XtSetArg(shellArgs[n], XtNscreen, DefaultScreenOfDisplay(display)); ++n;
-    XtSetArg(shellArgs[n], XtNargc, savedArgc); ++n;
-    XtSetArg(shellArgs[n], XtNargv, savedArgv); ++n;
+    XtSetArg(shellArgs[n], XtNscreen, DefaultScreenOfDisplay(display));
+    ++n;
+    XtSetArg(shellArgs[n], XtNargc, savedArgc);
+    ++n;
+    XtSetArg(shellArgs[n], XtNargv, savedArgv);
+    ++n;
     toplevelWidget = XtAppCreateShell(nullptr, const_cast<char *>("vrk"), applicationShellWidgetClass, display,
                                       shellArgs, n);
     XtFree(reinterpret_cast<char *>(savedArgv));
@@ -264,14 +254,12 @@ void MotifApplication::Update(int n)
     ++updateCalls;
     // A step below 1 would divide by zero; it repaints on every call instead.
     unsigned long step = n >= 1 ? static_cast<unsigned long>(n) : 1;
-    if (updateCalls % step == 0)
-        XmUpdateDisplay(toplevelWidget);
+    if (updateCalls % step == 0) XmUpdateDisplay(toplevelWidget);
 }
 
 void MotifApplication::StartWaitingCursor(MotifComponent *)
 {
-    if (++waitingCursorCount != 1)
-        return;
+    if (++waitingCursorCount != 1) return;
     Cursor watch = XCreateFontCursor(display, XC_watch);
     for (int i = 0; i < shellCount; ++i)
         forEachWindowUp(shellList[i]->getWidget(), [&](Window w) {
@@ -283,10 +271,8 @@ void MotifApplication::StartWaitingCursor(MotifComponent *)
 
 void MotifApplication::EndWaitingCursor(MotifComponent *)
 {
-    if (waitingCursorCount == 0)
-        return;
-    if (--waitingCursorCount != 0)
-        return;
+    if (waitingCursorCount == 0) return;
+    if (--waitingCursorCount != 0) return;
     for (int i = 0; i < shellCount; ++i)
         forEachWindowUp(shellList[i]->getWidget(), [&](Window w) { XUndefineCursor(display, w); });
     XFlush(display);
@@ -295,12 +281,10 @@ void MotifApplication::EndWaitingCursor(MotifComponent *)
 void MotifApplication::addShell(MotifComponent *shell)
 {
     if (shellCount == shellCapacity) {
-        MotifComponent **larger =
-            new ("MotifApplication::addShell", "MotifComponent *", "larger list") MotifComponent *[shellCapacity + 10];
-        if (!larger)
-            return;
-        for (int i = 0; i < shellCount; ++i)
-            larger[i] = shellList[i];
+        MotifComponent **larger = new ("MotifApplication::addShell", "MotifComponent *", "larger list")
+            MotifComponent *[shellCapacity + 10];
+        if (!larger) return;
+        for (int i = 0; i < shellCount; ++i) larger[i] = shellList[i];
         delete[] shellList;
         shellList = larger;
         shellCapacity += 10;
@@ -311,10 +295,8 @@ void MotifApplication::addShell(MotifComponent *shell)
 void MotifApplication::removeShell(MotifComponent *shell)
 {
     for (int i = 0; i < shellCount; ++i) {
-        if (shellList[i] != shell)
-            continue;
-        for (int j = i + 1; j < shellCount; ++j)
-            shellList[j - 1] = shellList[j];
+        if (shellList[i] != shell) continue;
+        for (int j = i + 1; j < shellCount; ++j) shellList[j - 1] = shellList[j];
         shellList[--shellCount] = nullptr;
         return;
     }
@@ -330,13 +312,10 @@ void *MotifApplication::getBaseDataServer() { return baseDataServer; }
 
 void MotifApplication::printInfoNumber(const char *name, int value)
 {
-    if (!(debugFlags & 1))
-        return;
+    if (!(debugFlags & 1)) return;
     FILE *f = fopen("zoma.info", "a");
-    if (!f)
-        f = fopen("zoma.info", "w");
-    if (!f)
-        return;
+    if (!f) f = fopen("zoma.info", "w");
+    if (!f) return;
     fprintf(f, "%s = %d\n", name ? name : "", value);
     fclose(f);
 }
@@ -379,15 +358,13 @@ int GetMaxDepth(Display *display, int screen)
     for (int i = 0; i < count; ++i)
         if (list[i].c_class == PseudoColor || list[i].c_class == TrueColor || list[i].c_class == DirectColor)
             depth = 24;
-    if (list)
-        XFree(list);
+    if (list) XFree(list);
     return depth;
 }
 
 int is24BitPossible(Display *display, int screen)
 {
-    if (DefaultDepth(display, screen) >= 9)
-        return 1;
+    if (DefaultDepth(display, screen) >= 9) return 1;
     return GetMaxDepth(display, screen) == 24 ? 1 : 0;
 }
 
@@ -400,13 +377,10 @@ Visual *GetTrueColorVisual(Display *display, int screen)
     XVisualInfo *list = XGetVisualInfo(display, VisualScreenMask | VisualDepthMask, &templ, &count);
     Visual *found = nullptr;
     for (int i = 0; i < count && !found; ++i)
-        if (list[i].c_class == TrueColor)
-            found = list[i].visual;
+        if (list[i].c_class == TrueColor) found = list[i].visual;
     for (int i = 0; i < count && !found; ++i)
-        if (list[i].c_class == DirectColor)
-            found = list[i].visual;
-    if (list)
-        XFree(list);
+        if (list[i].c_class == DirectColor) found = list[i].visual;
+    if (list) XFree(list);
     return found;
 }
 
@@ -419,26 +393,22 @@ Visual *GetIndexColorVisual(Display *display, int screen)
     XVisualInfo *list = XGetVisualInfo(display, VisualScreenMask | VisualDepthMask, &templ, &count);
     Visual *found = nullptr;
     for (int i = 0; i < count && !found; ++i)
-        if (list[i].c_class == PseudoColor || list[i].c_class == TrueColor)
-            found = list[i].visual;
-    if (list)
-        XFree(list);
+        if (list[i].c_class == PseudoColor || list[i].c_class == TrueColor) found = list[i].visual;
+    if (list) XFree(list);
     return found;
 }
 
 Colormap GetTrueColorXMap(Display *display, int screen)
 {
     Visual *visual = GetTrueColorVisual(display, screen);
-    if (!visual)
-        return None;
+    if (!visual) return None;
     Colormap map = XCreateColormap(display, RootWindow(display, screen), visual, AllocNone);
     if (visual->c_class == DirectColor) {
         for (int i = 0; i < 256; ++i) {
             XColor grey{};
             grey.red = grey.green = grey.blue = static_cast<unsigned short>(i * 256);
             grey.flags = DoRed | DoGreen | DoBlue;
-            if (!XAllocColor(display, map, &grey))
-                break;
+            if (!XAllocColor(display, map, &grey)) break;
         }
     }
     return map;
@@ -448,8 +418,7 @@ Colormap GetIndexColorXMap(Display *display, int screen) { return DefaultColorma
 
 int getShift(unsigned long mask)
 {
-    if (mask == 0)
-        return 0;
+    if (mask == 0) return 0;
     int trailing = 0;
     while (!(mask & 1)) {
         mask >>= 1;

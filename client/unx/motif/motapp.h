@@ -8,32 +8,32 @@
 #include <X11/Xlib.h>
 
 class MotifApplication : public MotifComponent {
-  public:
+public:
     // All members are public: components read them directly. The order is kept.
-    unsigned long indexPixels[256];       // palette mode: pixel of each palette slot
-    unsigned char rgbTable[256][3];       // red, green, blue of each palette slot (slots 2 to 19 filled)
-    XtAppContext applicationContext;      // for the event loops and the components' timers
-    XFontStruct *defaultFont;             // first font of the default font list, or null
-    XFontSet fontSet;                     // font set of the list's first entry when it is one, else null
-    Colormap colormap;                    // the colormap the palette lives in
+    unsigned long indexPixels[256];  // palette mode: pixel of each palette slot
+    unsigned char rgbTable[256][3];  // red, green, blue of each palette slot (slots 2 to 19 filled)
+    XtAppContext applicationContext; // for the event loops and the components' timers
+    XFontStruct *defaultFont;        // first font of the default font list, or null
+    XFontSet fontSet;                // font set of the list's first entry when it is one, else null
+    Colormap colormap;               // the colormap the palette lives in
     Display *display;
-    Widget toplevelWidget;                // the top-level application shell, also the component's widget
-    Screen *screen;                       // the default screen
+    Widget toplevelWidget; // the top-level application shell, also the component's widget
+    Screen *screen;        // the default screen
     Window rootWindow;
-    Visual *visual;                       // the visual of the colour model; may be null
-    unsigned long trueColorPixels[256];   // TrueColor mode: pixel value of each palette slot
-    int trueColorBit;                     // 1 TrueColor mode, 0 palette mode
-    int screenBitsize;                    // root depth of the default screen
+    Visual *visual;                     // the visual of the colour model; may be null
+    unsigned long trueColorPixels[256]; // TrueColor mode: pixel value of each palette slot
+    int trueColorBit;                   // 1 TrueColor mode, 0 palette mode
+    int screenBitsize;                  // root depth of the default screen
     int screenNumber;
-    MotifComponent **shellList;           // registered shells, in registration order
-    void *baseDataServer;                 // the settings store, set by the window client
+    MotifComponent **shellList; // registered shells, in registration order
+    void *baseDataServer;       // the settings store, set by the window client
     int averageCharWidth;
-    int terminateFlag;                    // set by Terminate; ends Run
-    int waitingCursorCount;               // nesting depth of the busy cursor
-    int debugFlags;                       // bit 0: "poff" was on the command line
+    int terminateFlag;      // set by Terminate; ends Run
+    int waitingCursorCount; // nesting depth of the busy cursor
+    int debugFlags;         // bit 0: "poff" was on the command line
     int shellCount;
     int shellCapacity;
-    int colorCellCount;                   // palette mode: colour cells actually allocated (slots 2 upward)
+    int colorCellCount; // palette mode: colour cells actually allocated (slots 2 upward)
 
     // Ends the process with status 1 after a framed message when the display cannot be opened. Xt removes
     // the options it recognises from the argument count and vector.

@@ -4,19 +4,16 @@
 
 MotifBasic::MotifBasic(const char *name) : _name(nullptr), widget(nullptr)
 {
-    if (!name)
-        return;
+    if (!name) return;
     size_t len = strlen(name);
     // Zero-filled, or null when memory is exhausted: the object then simply has no name.
     _name = new char[len + 1];
-    if (_name)
-        memcpy(_name, name, len);
+    if (_name) memcpy(_name, name, len);
 }
 
 MotifBasic::~MotifBasic()
 {
-    if (widget)
-        XtDestroyWidget(widget);
+    if (widget) XtDestroyWidget(widget);
     widget = nullptr;
     delete[] _name;
     _name = nullptr;

@@ -4,7 +4,7 @@
 #include <X11/Intrinsic.h>
 
 class MotifBasic {
-  public:
+public:
     char *_name;   // own copy of the name given at construction; null when none was given
     Widget widget; // null until the subclass has created its widget and handed it to setWidget
 

@@ -4,15 +4,15 @@
 #include "client/unx/motif/motmsg.h"
 #include <Xm/Xm.h>
 
-MotifBorderLineForm::MotifBorderLineForm(MotifComponent *parent, const char *name, char orientation,
-                                         const char *title, MotifLineForm *&inner)
+MotifBorderLineForm::MotifBorderLineForm(MotifComponent *parent, const char *name, char orientation, const char *title,
+                                         MotifLineForm *&inner)
     : MotifLineForm(parent, name, 'C', 0), innerForm(nullptr), titleLabel(nullptr)
 {
     build(orientation, title, inner);
 }
 
-MotifBorderLineForm::MotifBorderLineForm(MotifComponent *parent, const char *name, char orientation,
-                                         int titleMessage, MotifLineForm *&inner)
+MotifBorderLineForm::MotifBorderLineForm(MotifComponent *parent, const char *name, char orientation, int titleMessage,
+                                         MotifLineForm *&inner)
     : MotifLineForm(parent, name, 'C', 0), innerForm(nullptr), titleLabel(nullptr)
 {
     build(orientation, MotifMessage(titleMessage), inner);
@@ -26,12 +26,10 @@ void MotifBorderLineForm::build(char orientation, const char *title, MotifLineFo
     XtVaSetValues(widget, XmNshadowThickness, 2, XmNmarginHeight, 2, XmNmarginWidth, 2, nullptr);
     MotifLineForm &group = *this;
     titleLabel = new ("motbform.cpp", "MotifLabel", "titleLabel") MotifLabel(this, nullptr, title, 'L');
-    if (titleLabel)
-        group += titleLabel;
+    if (titleLabel) group += titleLabel;
     innerForm = new ("motbform.cpp", "MotifLineForm", "innerForm") MotifLineForm(this, nullptr, orientation, 0);
     inner = innerForm;
-    if (!innerForm)
-        return;
+    if (!innerForm) return;
     group += innerForm;
     innerForm->setMargin(10);
     group.Arrange(static_cast<MotifComponent *>(innerForm));
@@ -55,8 +53,7 @@ MotifLabelForm::~MotifLabelForm() = default;
 
 void MotifLabelForm::finish()
 {
-    if (formLabel)
-        *this += formLabel;
+    if (formLabel) *this += formLabel;
     Arrange(0);
     setBorderAndMargin(1, 6);
 }

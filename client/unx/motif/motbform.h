@@ -5,7 +5,7 @@
 #include "client/unx/motif/motlabel.h"
 
 class MotifBorderLineForm : public MotifLineForm {
-  public:
+public:
     MotifLineForm *innerForm; // the content; second child of the group
     MotifLabel *titleLabel;   // first child of the group
 
@@ -19,8 +19,8 @@ class MotifBorderLineForm : public MotifLineForm {
     // Called on the group these reach the inner form; through a MotifLineForm pointer or reference they act
     // on the group itself. Arrange(char, int), addCharSpace(float) and the border and resize setters always
     // act on the group.
-    using MotifLineForm::Arrange;
     using MotifLineForm::addCharSpace;
+    using MotifLineForm::Arrange;
     MotifLineForm &operator+=(MotifComponent *child) { return *innerForm += child; }
     void Arrange(int stretch) { innerForm->Arrange(stretch); }
     void Arrange(MotifComponent *child) { innerForm->Arrange(child); }
@@ -34,12 +34,12 @@ class MotifBorderLineForm : public MotifLineForm {
 
     void setTitel(const char *title) { titleLabel->setLabel(title); }
 
-  private:
+private:
     void build(char orientation, const char *title, MotifLineForm *&inner);
 };
 
 class MotifLabelForm : public MotifLineForm {
-  public:
+public:
     MotifLabel *formLabel; // the only child the constructor appends
 
     MotifLabelForm(MotifComponent *parent, const char *name, const char *text, char alignment);
@@ -49,6 +49,6 @@ class MotifLabelForm : public MotifLineForm {
     void setLabel(const char *text) { formLabel->setLabel(text); }
     void setLabel(int textMessage) { formLabel->setLabel(textMessage); }
 
-  private:
+private:
     void finish();
 };

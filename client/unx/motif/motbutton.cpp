@@ -17,14 +17,14 @@ static char *widgetName(const char *name) { return const_cast<char *>(name ? nam
 // A compound string for a text, freed when it goes out of scope.
 namespace {
 class Label {
-  public:
+public:
     explicit Label(const char *text) : s_(XmStringCreateLocalized(const_cast<char *>(text ? text : ""))) {}
     ~Label() { XmStringFree(s_); }
     Label(const Label &) = delete;
     Label &operator=(const Label &) = delete;
     XmString get() const { return s_; }
 
-  private:
+private:
     XmString s_;
 };
 } // namespace
@@ -34,8 +34,7 @@ MotifButton::MotifButton(const char *name) : MotifComponent(name), callback(null
 
 void MotifButton::setText(const char *text)
 {
-    if (!text || !widget)
-        return;
+    if (!text || !widget) return;
     Label label(text);
     XtVaSetValues(widget, XmNlabelString, label.get(), nullptr);
 }
@@ -50,8 +49,7 @@ void MotifButton::setCallback(MotifButtonCallback fn, void *data)
 
 void MotifButton::ButtonActivate(Widget w, void *callData)
 {
-    if (callback)
-        callback(w, clientData, callData);
+    if (callback) callback(w, clientData, callData);
 }
 
 void MotifButton::buttonactivateCB(Widget w, XtPointer client, XtPointer callData)
@@ -59,24 +57,23 @@ void MotifButton::buttonactivateCB(Widget w, XtPointer client, XtPointer callDat
     static_cast<MotifButton *>(client)->ButtonActivate(w, callData);
 }
 
-MotifPushButton::MotifPushButton(Widget parent, const char *name, const char *text, MotifButtonCallback fn,
-                                 void *data)
+MotifPushButton::MotifPushButton(Widget parent, const char *name, const char *text, MotifButtonCallback fn, void *data)
     : MotifButton(name)
 {
     setCallback(fn, data);
     create(parent, text);
 }
 
-MotifPushButton::MotifPushButton(MotifComponent *parent, const char *name, const char *text,
-                                 MotifButtonCallback fn, void *data)
+MotifPushButton::MotifPushButton(MotifComponent *parent, const char *name, const char *text, MotifButtonCallback fn,
+                                 void *data)
     : MotifButton(name)
 {
     setCallback(fn, data);
     create(parent->getWidget(), text);
 }
 
-MotifPushButton::MotifPushButton(MotifComponent *parent, const char *name, int messageNumber,
-                                 MotifButtonCallback fn, void *data)
+MotifPushButton::MotifPushButton(MotifComponent *parent, const char *name, int messageNumber, MotifButtonCallback fn,
+                                 void *data)
     : MotifButton(name)
 {
     setCallback(fn, data);
@@ -95,16 +92,16 @@ void MotifPushButton::create(Widget parent, const char *text)
     manage();
 }
 
-MotifToggleButton::MotifToggleButton(MotifComponent *parent, const char *name, const char *text,
-                                     char initialState, MotifButtonCallback fn, void *data, char alignment)
+MotifToggleButton::MotifToggleButton(MotifComponent *parent, const char *name, const char *text, char initialState,
+                                     MotifButtonCallback fn, void *data, char alignment)
     : MotifButton(name)
 {
     setCallback(fn, data);
     create(parent->getWidget(), text, initialState, alignment);
 }
 
-MotifToggleButton::MotifToggleButton(MotifComponent *parent, const char *name, int messageNumber,
-                                     char initialState, MotifButtonCallback fn, void *data, char alignment)
+MotifToggleButton::MotifToggleButton(MotifComponent *parent, const char *name, int messageNumber, char initialState,
+                                     MotifButtonCallback fn, void *data, char alignment)
     : MotifButton(name)
 {
     setCallback(fn, data);
@@ -144,24 +141,17 @@ void MotifToggleButton::setState(char state)
     XtVaSetValues(widget, XmNset, static_cast<unsigned char>(state), nullptr);
 }
 
-MotifArrowButton::MotifArrowButton(MotifComponent *parent, const char *name, char direction,
-                                   MotifButtonCallback fn, void *data)
+MotifArrowButton::MotifArrowButton(MotifComponent *parent, const char *name, char direction, MotifButtonCallback fn,
+                                   void *data)
     : MotifButton(name)
 {
     setCallback(fn, data);
     unsigned char arrow = XmARROW_RIGHT;
     switch (direction) {
-    case 'U':
-        arrow = XmARROW_UP;
-        break;
-    case 'D':
-        arrow = XmARROW_DOWN;
-        break;
-    case 'L':
-        arrow = XmARROW_LEFT;
-        break;
-    default:
-        break;
+    case 'U': arrow = XmARROW_UP; break;
+    case 'D': arrow = XmARROW_DOWN; break;
+    case 'L': arrow = XmARROW_LEFT; break;
+    default: break;
     }
     Arg args[1];
     XtSetArg(args[0], XmNarrowDirection, arrow);
@@ -182,21 +172,20 @@ static void dropPictures(Widget w)
 
 static Pixmap shown(Pixmap p) { return p ? p : XmUNSPECIFIED_PIXMAP; }
 
-MotifIconButton::MotifIconButton(MotifComponent *parent, const char *name, const char *icon,
-                                 MotifApplication *app, MotifButtonCallback fn, void *data)
-    : MotifPushButton(parent, name, static_cast<const char *>(nullptr), fn, data), application(app),
-      normalPixmap(0), armedPixmap(0), insensitivePixmap(0)
+MotifIconButton::MotifIconButton(MotifComponent *parent, const char *name, const char *icon, MotifApplication *app,
+                                 MotifButtonCallback fn, void *data)
+    : MotifPushButton(parent, name, static_cast<const char *>(nullptr), fn, data), application(app), normalPixmap(0),
+      armedPixmap(0), insensitivePixmap(0)
 {
     normalPixmap = picture(icon, nullptr, nullptr);
     XtVaSetValues(widget, XmNlabelType, XmPIXMAP, XmNlabelPixmap, shown(normalPixmap), XmNlabelInsensitivePixmap,
                   shown(normalPixmap), nullptr);
 }
 
-MotifIconButton::MotifIconButton(MotifComponent *parent, const char *name, const char *icon,
-                                 const char *armedIcon, const char *insensitiveIcon, MotifApplication *app,
-                                 MotifButtonCallback fn, void *data)
-    : MotifPushButton(parent, name, static_cast<const char *>(nullptr), fn, data), application(app),
-      normalPixmap(0), armedPixmap(0), insensitivePixmap(0)
+MotifIconButton::MotifIconButton(MotifComponent *parent, const char *name, const char *icon, const char *armedIcon,
+                                 const char *insensitiveIcon, MotifApplication *app, MotifButtonCallback fn, void *data)
+    : MotifPushButton(parent, name, static_cast<const char *>(nullptr), fn, data), application(app), normalPixmap(0),
+      armedPixmap(0), insensitivePixmap(0)
 {
     normalPixmap = picture(icon, nullptr, nullptr);
     XtVaSetValues(widget, XmNlabelType, XmPIXMAP, XmNlabelPixmap, shown(normalPixmap), XmNlabelInsensitivePixmap,
@@ -213,8 +202,7 @@ MotifIconButton::MotifIconButton(MotifComponent *parent, const char *name, const
 
 MotifIconButton::~MotifIconButton()
 {
-    if (!normalPixmap && !armedPixmap && !insensitivePixmap)
-        return;
+    if (!normalPixmap && !armedPixmap && !insensitivePixmap) return;
     dropPictures(widget);
     for (Pixmap *p : {&normalPixmap, &armedPixmap, &insensitivePixmap})
         if (*p) {
@@ -225,8 +213,7 @@ MotifIconButton::~MotifIconButton()
 
 Pixmap MotifIconButton::picture(const char *icon, int *width, int *height)
 {
-    if (!application)
-        return 0;
+    if (!application) return 0;
     return MotUtilIconToPixmap(icon, application, application->screenBitsize, width, height);
 }
 
@@ -234,8 +221,7 @@ void MotifIconButton::setNormalIcon(const char *icon)
 {
     Pixmap fresh = picture(icon, nullptr, nullptr);
     XtVaSetValues(widget, XmNlabelPixmap, shown(fresh), XmNlabelInsensitivePixmap, shown(fresh), nullptr);
-    if (normalPixmap)
-        XFreePixmap(application->display, normalPixmap);
+    if (normalPixmap) XFreePixmap(application->display, normalPixmap);
     normalPixmap = fresh;
 }
 
@@ -243,34 +229,28 @@ int MotifGreyPoints(int width, int height, XPoint *points)
 {
     int n = 0;
     for (int y = 0; y < height; ++y)
-        for (int x = (y + 1) % 2; x < width; x += 2)
-            points[n++] = {static_cast<short>(x), static_cast<short>(y)};
+        for (int x = (y + 1) % 2; x < width; x += 2) points[n++] = {static_cast<short>(x), static_cast<short>(y)};
     return n;
 }
 
-MotifIconTextButton::MotifIconTextButton(MotifComponent *parent, const char *name, const char *icon,
-                                         const char *label, MotifApplication *app, MotifButtonCallback fn,
-                                         void *data)
-    : MotifPushButton(parent, name, static_cast<const char *>(nullptr), fn, data), application(app),
-      normalPixmap(0), insensitivePixmap(0), iconPixmap(0), text(nullptr), iconWidth(0), iconHeight(0),
-      textWidth(0), fontHeight(0), charWidth(0), fontAscent(0), pictureWidth(0), pictureHeight(0)
+MotifIconTextButton::MotifIconTextButton(MotifComponent *parent, const char *name, const char *icon, const char *label,
+                                         MotifApplication *app, MotifButtonCallback fn, void *data)
+    : MotifPushButton(parent, name, static_cast<const char *>(nullptr), fn, data), application(app), normalPixmap(0),
+      insensitivePixmap(0), iconPixmap(0), text(nullptr), iconWidth(0), iconHeight(0), textWidth(0), fontHeight(0),
+      charWidth(0), fontAscent(0), pictureWidth(0), pictureHeight(0)
 {
-    if (!label)
-        label = " ";
+    if (!label) label = " ";
     size_t length = strlen(label);
     text = new ("motbutton.cpp", "char", "text") char[length + 2];
-    if (text)
-        memcpy(text, label, length + 1);
-    if (app && text)
-        paint(icon);
+    if (text) memcpy(text, label, length + 1);
+    if (app && text) paint(icon);
 }
 
 void MotifIconTextButton::paint(const char *icon)
 {
     MotifApplication *app = application;
     iconPixmap = MotUtilIconToPixmap(icon, app, app->screenBitsize, &iconWidth, &iconHeight);
-    if (!iconPixmap)
-        iconWidth = iconHeight = 0;
+    if (!iconPixmap) iconWidth = iconHeight = 0;
     short maxWidth = 0, height = 0, ascent = 0;
     XFontStruct *font = GetDefaultFont(widget, &maxWidth, &height, nullptr, nullptr, &ascent, nullptr, nullptr);
     charWidth = maxWidth;
@@ -281,15 +261,13 @@ void MotifIconTextButton::paint(const char *icon)
     int half = charWidth / 2;
     pictureWidth = 3 * half + iconWidth + textWidth;
     pictureHeight = fontHeight > iconHeight ? fontHeight : iconHeight;
-    if (pictureWidth < 1 || pictureHeight < 1)
-        return;
+    if (pictureWidth < 1 || pictureHeight < 1) return;
 
     Display *display = app->display;
     Window root = RootWindow(display, DefaultScreen(display));
     normalPixmap = XCreatePixmap(display, root, pictureWidth, pictureHeight, app->screenBitsize);
     context.drawable = normalPixmap;
-    if (font)
-        context.font = font;
+    if (font) context.font = font;
     XGCValues values{};
     values.foreground = app->getPixelForIndex(0);
     GC gc = XCreateGC(display, normalPixmap, GCForeground, &values);
@@ -319,14 +297,12 @@ void MotifIconTextButton::paint(const char *icon)
     }
     XFreeGC(display, gc);
     XtVaSetValues(widget, XmNlabelType, XmPIXMAP, XmNlabelPixmap, normalPixmap, XmNlabelInsensitivePixmap,
-                  insensitivePixmap, XtNwidth, pictureWidth, XtNheight, pictureHeight, XmNfillOnArm, False,
-                  nullptr);
+                  insensitivePixmap, XtNwidth, pictureWidth, XtNheight, pictureHeight, XmNfillOnArm, False, nullptr);
 }
 
 MotifIconTextButton::~MotifIconTextButton()
 {
-    if (iconPixmap || normalPixmap || insensitivePixmap)
-        dropPictures(widget);
+    if (iconPixmap || normalPixmap || insensitivePixmap) dropPictures(widget);
     for (Pixmap *p : {&iconPixmap, &normalPixmap, &insensitivePixmap})
         if (*p) {
             XFreePixmap(application->display, *p);

@@ -7,7 +7,7 @@
 typedef void (*MotifButtonCallback)(Widget w, void *clientData, void *callData);
 
 class MotifButton : public MotifComponent {
-  public:
+public:
     MotifButtonCallback callback; // null: activation is ignored
     void *clientData;
 
@@ -25,21 +25,19 @@ class MotifButton : public MotifComponent {
 };
 
 class MotifPushButton : public MotifButton {
-  public:
+public:
     MotifPushButton(Widget parent, const char *name, const char *text, MotifButtonCallback fn, void *data);
-    MotifPushButton(MotifComponent *parent, const char *name, const char *text, MotifButtonCallback fn,
-                    void *data);
+    MotifPushButton(MotifComponent *parent, const char *name, const char *text, MotifButtonCallback fn, void *data);
     // A message number below 1 shows a single blank.
-    MotifPushButton(MotifComponent *parent, const char *name, int messageNumber, MotifButtonCallback fn,
-                    void *data);
+    MotifPushButton(MotifComponent *parent, const char *name, int messageNumber, MotifButtonCallback fn, void *data);
     ~MotifPushButton() override;
 
-  private:
+private:
     void create(Widget parent, const char *text);
 };
 
 class MotifToggleButton : public MotifButton {
-  public:
+public:
     // alignment 'L' beginning, 'C' centre, 'R' end; any other letter keeps Motif's default.
     MotifToggleButton(MotifComponent *parent, const char *name, const char *text, char initialState,
                       MotifButtonCallback fn, void *data, char alignment);
@@ -50,15 +48,14 @@ class MotifToggleButton : public MotifButton {
     char getState();
     void setState(char state);
 
-  private:
+private:
     void create(Widget parent, const char *text, char initialState, char alignment);
 };
 
 class MotifArrowButton : public MotifButton {
-  public:
+public:
     // direction 'U', 'D', 'L' or 'R'; any other letter points right.
-    MotifArrowButton(MotifComponent *parent, const char *name, char direction, MotifButtonCallback fn,
-                     void *data);
+    MotifArrowButton(MotifComponent *parent, const char *name, char direction, MotifButtonCallback fn, void *data);
     ~MotifArrowButton() override;
 };
 
@@ -67,7 +64,7 @@ class MotifApplication;
 // A push button whose face is one to three pictures of the icon library: normal, armed and insensitive.
 // The button owns its pictures.
 class MotifIconButton : public MotifPushButton {
-  public:
+public:
     MotifApplication *application;
     Pixmap normalPixmap;
     Pixmap armedPixmap;
@@ -83,7 +80,7 @@ class MotifIconButton : public MotifPushButton {
 
     void setNormalIcon(const char *icon);
 
-  private:
+private:
     Pixmap picture(const char *icon, int *width, int *height);
 };
 
@@ -91,7 +88,7 @@ class MotifIconButton : public MotifPushButton {
 // with half a character width of margin and gap, and a greyed copy (every other pixel the background) for the
 // insensitive state.
 class MotifIconTextButton : public MotifPushButton {
-  public:
+public:
     MotifApplication *application;
     Pixmap normalPixmap;
     Pixmap insensitivePixmap;
@@ -103,7 +100,7 @@ class MotifIconTextButton : public MotifPushButton {
                         MotifApplication *app, MotifButtonCallback fn, void *data);
     ~MotifIconTextButton() override;
 
-  private:
+private:
     void paint(const char *icon);
 };
 

@@ -11,21 +11,18 @@ MotifComponent::~MotifComponent() { widget = nullptr; }
 
 void MotifComponent::manage()
 {
-    if (widget)
-        XtManageChild(widget);
+    if (widget) XtManageChild(widget);
 }
 
 void MotifComponent::unmanage()
 {
-    if (widget)
-        XtUnmanageChild(widget);
+    if (widget) XtUnmanageChild(widget);
 }
 
 void MotifComponent::setWidget(Widget w)
 {
     widget = w;
-    if (w)
-        installDestroyHandler();
+    if (w) installDestroyHandler();
 }
 
 void MotifComponent::widgetDestroyed() { widget = nullptr; }
@@ -35,32 +32,27 @@ int MotifComponent::isManaged() { return widget ? (XtIsManaged(widget) ? 1 : 0) 
 // An unrealized widget has no window yet; asking the server to map window 0 would end the program.
 void MotifComponent::map()
 {
-    if (widget && XtWindow(widget))
-        XMapWindow(XtDisplay(widget), XtWindow(widget));
+    if (widget && XtWindow(widget)) XMapWindow(XtDisplay(widget), XtWindow(widget));
 }
 
 void MotifComponent::unmap()
 {
-    if (widget && XtWindow(widget))
-        XUnmapWindow(XtDisplay(widget), XtWindow(widget));
+    if (widget && XtWindow(widget)) XUnmapWindow(XtDisplay(widget), XtWindow(widget));
 }
 
 void MotifComponent::sensitive()
 {
-    if (widget)
-        XtSetSensitive(widget, True);
+    if (widget) XtSetSensitive(widget, True);
 }
 
 void MotifComponent::insensitive()
 {
-    if (widget)
-        XtSetSensitive(widget, False);
+    if (widget) XtSetSensitive(widget, False);
 }
 
 void MotifComponent::activate()
 {
-    if (widget)
-        XmProcessTraversal(widget, XmTRAVERSE_CURRENT);
+    if (widget) XmProcessTraversal(widget, XmTRAVERSE_CURRENT);
 }
 
 const char *MotifComponent::className() { return "MotifComponent"; }
@@ -69,18 +61,15 @@ void MotifComponent::installDestroyHandler() {}
 
 void MotifComponent::widgetDestroyedCallback(Widget, XtPointer clientData, XtPointer)
 {
-    if (clientData)
-        static_cast<MotifComponent *>(clientData)->widgetDestroyed();
+    if (clientData) static_cast<MotifComponent *>(clientData)->widgetDestroyed();
 }
 
 void MotifComponent::setShadowThickness(int n)
 {
-    if (widget)
-        XtVaSetValues(widget, XmNshadowThickness, static_cast<XtArgVal>(n), nullptr);
+    if (widget) XtVaSetValues(widget, XmNshadowThickness, static_cast<XtArgVal>(n), nullptr);
 }
 
 void MotifComponent::setPosition(int x, int y)
 {
-    if (widget)
-        XtVaSetValues(widget, XtNx, static_cast<XtArgVal>(x), XtNy, static_cast<XtArgVal>(y), nullptr);
+    if (widget) XtVaSetValues(widget, XtNx, static_cast<XtArgVal>(x), XtNy, static_cast<XtArgVal>(y), nullptr);
 }

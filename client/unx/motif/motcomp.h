@@ -5,7 +5,7 @@
 #include "client/unx/motif/motbasic.h"
 
 class MotifComponent : public MotifBasic {
-  public:
+public:
     MotifComponent();
     explicit MotifComponent(const char *name);
     // Forgets the widget without destroying it, then frees the name.

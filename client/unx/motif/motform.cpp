@@ -12,10 +12,10 @@
 MotifFormSides MotifFormSidesOf(bool column)
 {
     if (column)
-        return {XmNtopAttachment,    XmNtopWidget,   XmNtopPosition,  XmNbottomAttachment,
-                XmNbottomWidget,     XmNbottomPosition, XmNleftAttachment, XmNrightAttachment};
-    return {XmNleftAttachment,  XmNleftWidget,    XmNleftPosition,  XmNrightAttachment,
-            XmNrightWidget,     XmNrightPosition, XmNtopAttachment, XmNbottomAttachment};
+        return {XmNtopAttachment, XmNtopWidget,      XmNtopPosition,    XmNbottomAttachment,
+                XmNbottomWidget,  XmNbottomPosition, XmNleftAttachment, XmNrightAttachment};
+    return {XmNleftAttachment, XmNleftWidget,    XmNleftPosition,  XmNrightAttachment,
+            XmNrightWidget,    XmNrightPosition, XmNtopAttachment, XmNbottomAttachment};
 }
 
 static char *widgetName(const char *name) { return const_cast<char *>(name ? name : ""); }
@@ -31,18 +31,12 @@ MotifSeparator::MotifSeparator(MotifComponent *parent, const char *name, char or
     unsigned char type = XmSINGLE_LINE;
     bool typed = true;
     switch (style) {
-    case 'S':
-        type = XmSINGLE_LINE;
-        break;
-    case 'D':
-        type = XmDOUBLE_LINE;
-        break;
+    case 'S': type = XmSINGLE_LINE; break;
+    case 'D': type = XmDOUBLE_LINE; break;
     case 'N':
         type = XmNO_LINE; // 0, so a flag says whether a type was chosen
         break;
-    default:
-        typed = false;
-        break;
+    default: typed = false; break;
     }
     if (typed) {
         XtSetArg(args[n], XmNseparatorType, type);
@@ -56,8 +50,7 @@ MotifSeparator::MotifSeparator(MotifComponent *parent, const char *name, char or
 
 MotifSeparator::~MotifSeparator()
 {
-    if (movingType)
-        setMovingType(0);
+    if (movingType) setMovingType(0);
 }
 
 void MotifSeparator::setMotionFunction(void (*fn)(void *, int, int, int), void *data)
@@ -66,24 +59,21 @@ void MotifSeparator::setMotionFunction(void (*fn)(void *, int, int, int), void *
     motionData = data;
 }
 
-static constexpr EventMask SEPARATOR_EVENTS =
-    ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | Button1MotionMask;
+static constexpr EventMask SEPARATOR_EVENTS = ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask |
+                                              Button1MotionMask;
 
 void MotifSeparator::setMovingType(char type)
 {
-    if (type == movingType)
-        return;
+    if (type == movingType) return;
     movingType = type;
-    if (!widget)
-        return;
+    if (!widget) return;
     if (type) {
         XtAddEventHandler(widget, SEPARATOR_EVENTS, False, SeparatorEventFunction_EF, this);
         return;
     }
     XtRemoveEventHandler(widget, SEPARATOR_EVENTS, False, SeparatorEventFunction_EF, this);
     if (moveCursor) {
-        if (XtWindow(widget))
-            XUndefineCursor(XtDisplay(widget), XtWindow(widget));
+        if (XtWindow(widget)) XUndefineCursor(XtDisplay(widget), XtWindow(widget));
         XFreeCursor(XtDisplay(widget), moveCursor);
         moveCursor = 0;
     }
@@ -121,30 +111,28 @@ void MotifSeparator::SeparatorEventFunction(XEvent *event, Boolean *dispatch)
         x = event->xbutton.x_root;
         y = event->xbutton.y_root;
         break;
-    default:
-        return;
+    default: return;
     }
-    if (motionFunction)
-        motionFunction(motionData, code, x, y);
+    if (motionFunction) motionFunction(motionData, code, x, y);
 }
 
 MotifLineForm::MotifLineForm(Widget parent, const char *name)
-    : MotifComponent(name), childList(nullptr), charFont(nullptr), orientation(' '), childCount(0),
-      childCapacity(0), charWidth(0), charHeight(0)
+    : MotifComponent(name), childList(nullptr), charFont(nullptr), orientation(' '), childCount(0), childCapacity(0),
+      charWidth(0), charHeight(0)
 {
     create(parent, 0);
 }
 
 MotifLineForm::MotifLineForm(MotifComponent *parent, const char *name, int margin)
-    : MotifComponent(name), childList(nullptr), charFont(nullptr), orientation(' '), childCount(0),
-      childCapacity(0), charWidth(0), charHeight(0)
+    : MotifComponent(name), childList(nullptr), charFont(nullptr), orientation(' '), childCount(0), childCapacity(0),
+      charWidth(0), charHeight(0)
 {
     create(parent->getWidget(), margin);
 }
 
 MotifLineForm::MotifLineForm(MotifComponent *parent, const char *name, char orient, int margin)
-    : MotifComponent(name), childList(nullptr), charFont(nullptr), orientation(orient), childCount(0),
-      childCapacity(0), charWidth(0), charHeight(0)
+    : MotifComponent(name), childList(nullptr), charFont(nullptr), orientation(orient), childCount(0), childCapacity(0),
+      charWidth(0), charHeight(0)
 {
     create(parent->getWidget(), margin);
 }
@@ -165,8 +153,7 @@ void MotifLineForm::create(Widget parent, int margin)
 
 MotifLineForm::~MotifLineForm()
 {
-    for (int i = 0; i < childCount; ++i)
-        delete childList[i];
+    for (int i = 0; i < childCount; ++i) delete childList[i];
     delete[] childList;
     childList = nullptr;
     childCount = childCapacity = 0;
@@ -175,13 +162,13 @@ MotifLineForm::~MotifLineForm()
 MotifLineForm &MotifLineForm::operator+=(MotifComponent *child)
 {
     if (childCount >= childCapacity) {
-        MotifComponent **grown = new ("motform.cpp", "MotifComponent*", "childList") MotifComponent *[childCapacity + 10];
+        MotifComponent **grown = new ("motform.cpp", "MotifComponent*", "childList")
+            MotifComponent *[childCapacity + 10];
         if (!grown) {
             fprintf(stderr, "new list is NULL\n");
             return *this;
         }
-        for (int i = 0; i < childCount; ++i)
-            grown[i] = childList[i];
+        for (int i = 0; i < childCount; ++i) grown[i] = childList[i];
         delete[] childList;
         childList = grown;
         childCapacity += 10;
@@ -193,13 +180,10 @@ MotifLineForm &MotifLineForm::operator+=(MotifComponent *child)
 void MotifLineForm::Arrange(char orient, int stretch)
 {
     int n = childCount;
-    if (n == 0)
-        return;
-    if (stretch == -2)
-        stretch = n - 1;
+    if (n == 0) return;
+    if (stretch == -2) stretch = n - 1;
     if (stretch == -1) {
-        if (orient != 'R' && orient != 'C')
-            return;
+        if (orient != 'R' && orient != 'C') return;
         XtVaSetValues(widget, XmNfractionBase, n, nullptr);
         MotifFormSides cell = MotifFormSidesOf(orient == 'C');
         for (int i = 0; i < n; ++i)
@@ -208,16 +192,13 @@ void MotifLineForm::Arrange(char orient, int stretch)
                           XmATTACH_FORM, nullptr);
         return;
     }
-    if (stretch < 0 || stretch >= n)
-        return;
+    if (stretch < 0 || stretch >= n) return;
     MotifFormSides side = MotifFormSidesOf(orient == 'C');
     for (int i = 0; i < n; ++i) {
         Widget w = childList[i]->getWidget();
         XtVaSetValues(w, side.across1, XmATTACH_FORM, side.across2, XmATTACH_FORM, nullptr);
-        if (i == 0)
-            XtVaSetValues(w, side.lead, XmATTACH_FORM, nullptr);
-        if (i == n - 1)
-            XtVaSetValues(w, side.trail, XmATTACH_FORM, nullptr);
+        if (i == 0) XtVaSetValues(w, side.lead, XmATTACH_FORM, nullptr);
+        if (i == n - 1) XtVaSetValues(w, side.trail, XmATTACH_FORM, nullptr);
         if (i >= 1 && i <= stretch)
             XtVaSetValues(w, side.lead, XmATTACH_WIDGET, side.leadWidget, childList[i - 1]->getWidget(), nullptr);
         if (i >= stretch && i <= n - 2)
@@ -241,8 +222,7 @@ MotifSeparator *MotifLineForm::addSeparator(char style)
 {
     MotifSeparator *s = new ("motform.cpp", "MotifSeparator", "addSeparator")
         MotifSeparator(this, nullptr, orientation == ' ' ? 'R' : orientation, style, 0);
-    if (s)
-        *this += s;
+    if (s) *this += s;
     return s;
 }
 
@@ -250,10 +230,9 @@ MotifSeparator *MotifLineForm::addSeparator(char style)
 void MotifLineForm::addSpacer(int pixels)
 {
     bool row = orientation == 'R';
-    MotifSeparator *s =
-        new ("motform.cpp", "MotifSeparator", "addSpace") MotifSeparator(this, nullptr, row ? 'C' : 'R', 'N', 0);
-    if (!s)
-        return;
+    MotifSeparator *s = new ("motform.cpp", "MotifSeparator", "addSpace")
+        MotifSeparator(this, nullptr, row ? 'C' : 'R', 'N', 0);
+    if (!s) return;
     XtVaSetValues(s->getWidget(), row ? XtNwidth : XtNheight, static_cast<Dimension>(pixels), nullptr);
     *this += s;
 }
@@ -263,13 +242,11 @@ void MotifLineForm::addSpace(int pixels) { addSpacer(pixels); }
 // The first font of a label's font list, measured once per form. The label stays, unmanaged, with the form.
 bool MotifLineForm::measureCharacters()
 {
-    if (charFont)
-        return true;
+    if (charFont) return true;
     Widget probe = XmCreateLabel(widget, const_cast<char *>("dummylabel"), nullptr, 0);
     short width = 0, height = 0;
     charFont = GetDefaultFont(probe, &width, &height, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (!charFont)
-        return false;
+    if (!charFont) return false;
     charWidth = width;
     charHeight = height;
     return true;
@@ -277,8 +254,7 @@ bool MotifLineForm::measureCharacters()
 
 void MotifLineForm::addCharSpace(int n)
 {
-    if (measureCharacters())
-        addSpacer((orientation == 'R' ? charWidth : charHeight) * n);
+    if (measureCharacters()) addSpacer((orientation == 'R' ? charWidth : charHeight) * n);
 }
 
 void MotifLineForm::addCharSpace(float n)
@@ -290,29 +266,25 @@ void MotifLineForm::addCharSpace(float n)
 void MotifLineForm::addRowForm(MotifLineForm *&form, const char *what)
 {
     form = new ("motform.cpp", "MotifLineForm", what) MotifLineForm(this, nullptr, 'R', 0);
-    if (form)
-        *this += form;
+    if (form) *this += form;
 }
 
 void MotifLineForm::addColumnForm(MotifLineForm *&form, const char *what)
 {
     form = new ("motform.cpp", "MotifLineForm", what) MotifLineForm(this, nullptr, 'C', 0);
-    if (form)
-        *this += form;
+    if (form) *this += form;
 }
 
 void MotifLineForm::setMargin(int margin)
 {
     Dimension d = static_cast<Dimension>(margin);
-    if (d)
-        XtVaSetValues(widget, XmNmarginWidth, d, XmNmarginHeight, d, nullptr);
+    if (d) XtVaSetValues(widget, XmNmarginWidth, d, XmNmarginHeight, d, nullptr);
 }
 
 void MotifLineForm::setBorder(int border)
 {
     Dimension d = static_cast<Dimension>(border);
-    if (d)
-        XtVaSetValues(widget, XmNshadowThickness, d, XmNmarginWidth, d, XmNmarginHeight, d, nullptr);
+    if (d) XtVaSetValues(widget, XmNshadowThickness, d, XmNmarginWidth, d, XmNmarginHeight, d, nullptr);
 }
 
 void MotifLineForm::setBorderAndMargin(int border, int margin)
@@ -328,17 +300,13 @@ void MotifLineForm::clear()
         WidgetList widgets = new ("motform.cpp", "Widget", "clear") Widget[childCount];
         Cardinal n = 0;
         for (int i = 0; widgets && i < childCount; ++i)
-            if (childList[i]->getWidget())
-                widgets[n++] = childList[i]->getWidget();
-        if (widgets)
-            XtUnmanageChildren(widgets, n);
+            if (childList[i]->getWidget()) widgets[n++] = childList[i]->getWidget();
+        if (widgets) XtUnmanageChildren(widgets, n);
         else
-            for (int i = 0; i < childCount; ++i)
-                childList[i]->unmanage();
+            for (int i = 0; i < childCount; ++i) childList[i]->unmanage();
         delete[] widgets;
     }
-    for (int i = 0; i < childCount; ++i)
-        delete childList[i];
+    for (int i = 0; i < childCount; ++i) delete childList[i];
     childCount = 0;
 }
 

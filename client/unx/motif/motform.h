@@ -19,7 +19,7 @@ struct MotifFormSides {
 MotifFormSides MotifFormSidesOf(bool column);
 
 class MotifSeparator : public MotifComponent {
-  public:
+public:
     char movingType;   // 0 plain separator; otherwise a splitter
     Cursor moveCursor; // made at the first pointer entry in moving mode; 0 until then
     char orientation;  // 'R': between the elements of a row, drawn vertically; anything else horizontal
@@ -37,14 +37,14 @@ class MotifSeparator : public MotifComponent {
 };
 
 class MotifLineForm : public MotifComponent {
-  public:
+public:
     MotifComponent **childList; // the appended children in order; null until the first append
     XFontStruct *charFont;      // font measured for character spacers; null until measured
     char orientation;           // 'R' row, 'C' column, ' ' not set
     int childCount;
-    int childCapacity;          // grows in steps of 10
-    int charWidth;              // maximum-bounds width of charFont
-    int charHeight;             // maximum-bounds ascent plus descent of charFont
+    int childCapacity; // grows in steps of 10
+    int charWidth;     // maximum-bounds width of charFont
+    int charHeight;    // maximum-bounds ascent plus descent of charFont
 
     MotifLineForm(Widget parent, const char *name);
     MotifLineForm(MotifComponent *parent, const char *name, int margin);
@@ -73,7 +73,7 @@ class MotifLineForm : public MotifComponent {
     void clear();
     void setResizePolicy(int grow);
 
-  private:
+private:
     void create(Widget parent, int margin);
     void addSpacer(int pixels);
     bool measureCharacters();

@@ -13,17 +13,10 @@ static constexpr char NO_ALIGNMENT = 0;
 bool MotifAlignmentOf(char letter, unsigned char *alignment)
 {
     switch (letter) {
-    case 'L':
-        *alignment = XmALIGNMENT_BEGINNING;
-        return true;
-    case 'C':
-        *alignment = XmALIGNMENT_CENTER;
-        return true;
-    case 'R':
-        *alignment = XmALIGNMENT_END;
-        return true;
-    default:
-        return false;
+    case 'L': *alignment = XmALIGNMENT_BEGINNING; return true;
+    case 'C': *alignment = XmALIGNMENT_CENTER; return true;
+    case 'R': *alignment = XmALIGNMENT_END; return true;
+    default: return false;
     }
 }
 
@@ -71,8 +64,7 @@ void MotifLabel::create(Widget parent, const char *text, char alignment)
 
 void MotifLabel::setLabel(const char *text)
 {
-    if (!text)
-        text = "";
+    if (!text) text = "";
     strncpy(labelText, text, sizeof labelText - 1);
     labelText[sizeof labelText - 1] = '\0';
     std::string shown(labelText, strcspn(labelText, "\n"));
@@ -93,26 +85,21 @@ void MotifLabel::allowRecomputeSize(char on)
 MotifIcon::MotifIcon(MotifComponent *parent, const char *name, const char *iconName, MotifApplication *app)
     : MotifLabel(parent, name, ""), application(app), pixmap(0)
 {
-    if (app)
-        pixmap = MotUtilIconToPixmap(iconName, app, app->screenBitsize, nullptr, nullptr);
-    if (pixmap)
-        showPixmap();
+    if (app) pixmap = MotUtilIconToPixmap(iconName, app, app->screenBitsize, nullptr, nullptr);
+    if (pixmap) showPixmap();
 }
 
 MotifIcon::~MotifIcon()
 {
-    if (!pixmap)
-        return;
-    if (widget)
-        showNothing();
+    if (!pixmap) return;
+    if (widget) showNothing();
     XFreePixmap(application->display, pixmap);
     pixmap = 0;
 }
 
 void MotifIcon::showPixmap()
 {
-    XtVaSetValues(widget, XmNlabelType, XmPIXMAP, XmNlabelPixmap, pixmap, XmNlabelInsensitivePixmap, pixmap,
-                  nullptr);
+    XtVaSetValues(widget, XmNlabelType, XmPIXMAP, XmNlabelPixmap, pixmap, XmNlabelInsensitivePixmap, pixmap, nullptr);
 }
 
 void MotifIcon::showNothing()
@@ -124,12 +111,8 @@ void MotifIcon::showNothing()
 void MotifIcon::setIcon(const char *iconName)
 {
     Pixmap old = pixmap;
-    pixmap = application ? MotUtilIconToPixmap(iconName, application, application->screenBitsize, nullptr, nullptr)
-                         : 0;
-    if (pixmap)
-        showPixmap();
-    else if (old)
-        showNothing();
-    if (old)
-        XFreePixmap(application->display, old);
+    pixmap = application ? MotUtilIconToPixmap(iconName, application, application->screenBitsize, nullptr, nullptr) : 0;
+    if (pixmap) showPixmap();
+    else if (old) showNothing();
+    if (old) XFreePixmap(application->display, old);
 }

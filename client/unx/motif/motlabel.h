@@ -11,7 +11,7 @@ constexpr int MOTIF_LABEL_TEXT = 1024;
 bool MotifAlignmentOf(char letter, unsigned char *alignment);
 
 class MotifLabel : public MotifComponent {
-  public:
+public:
     char labelText[MOTIF_LABEL_TEXT]; // the last text given to setLabel; empty after construction
 
     MotifLabel(Widget parent, const char *name, const char *text);
@@ -28,7 +28,7 @@ class MotifLabel : public MotifComponent {
     // 0 keeps the label's size when its text changes.
     void allowRecomputeSize(char on);
 
-  private:
+private:
     void create(Widget parent, const char *text, char alignment);
 };
 
@@ -37,7 +37,7 @@ class MotifApplication;
 // A label that shows a picture of the icon library, drawn into a pixmap for the application's screen and
 // palette. The icon owns its pixmap.
 class MotifIcon : public MotifLabel {
-  public:
+public:
     MotifApplication *application;
     Pixmap pixmap; // 0 when drawing the icon failed
 
@@ -49,7 +49,7 @@ class MotifIcon : public MotifLabel {
     // empty text instead of a freed pixmap.
     void setIcon(const char *iconName);
 
-  private:
+private:
     void showPixmap();
     void showNothing();
 };

@@ -39,8 +39,7 @@ void MotifList::selectCB(Widget w, XtPointer clientData, XtPointer callData)
 
 void MotifList::ItemSelected(Widget, void *callData)
 {
-    if (!selectFunction || !callData)
-        return;
+    if (!selectFunction || !callData) return;
     int position = static_cast<XmListCallbackStruct *>(callData)->item_position - 1;
     selectFunction(listWidget, selectData, &position);
 }
@@ -54,17 +53,20 @@ static void withItem(const char *text, void (*use)(Widget, XmString, int), Widge
 
 void MotifList::addItem(const char *text)
 {
-    withItem(text, [](Widget l, XmString s, int) { XmListAddItem(l, s, 0); }, listWidget, 0);
+    withItem(
+        text, [](Widget l, XmString s, int) { XmListAddItem(l, s, 0); }, listWidget, 0);
 }
 
 void MotifList::addItem(int i, const char *text)
 {
-    withItem(text, [](Widget l, XmString s, int p) { XmListAddItem(l, s, p); }, listWidget, i + 1);
+    withItem(
+        text, [](Widget l, XmString s, int p) { XmListAddItem(l, s, p); }, listWidget, i + 1);
 }
 
 void MotifList::changeItem(int i, const char *text)
 {
-    withItem(text, [](Widget l, XmString s, int p) { XmListReplaceItemsPos(l, &s, 1, p); }, listWidget, i + 1);
+    withItem(
+        text, [](Widget l, XmString s, int p) { XmListReplaceItemsPos(l, &s, 1, p); }, listWidget, i + 1);
 }
 
 void MotifList::deleteItem(int i) { XmListDeleteItemsPos(listWidget, 1, i + 1); }
@@ -75,8 +77,7 @@ int MotifList::getSelected()
 {
     int *positions = nullptr;
     int count = 0;
-    if (!XmListGetSelectedPos(listWidget, &positions, &count))
-        return -1;
+    if (!XmListGetSelectedPos(listWidget, &positions, &count)) return -1;
     int first = count > 0 ? positions[0] - 1 : -1;
     XtFree(reinterpret_cast<char *>(positions));
     return first;

@@ -4,7 +4,7 @@
 #include "client/unx/motif/motcomp.h"
 
 class MotifList : public MotifComponent {
-  public:
+public:
     void (*selectFunction)(Widget list, void *clientData, void *callData); // null: none
     Widget listWidget; // the XmList; the component's widget is the scrolled window around it
     void *selectData;

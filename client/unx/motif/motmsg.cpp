@@ -20,8 +20,7 @@ char *MotifMessage(int id)
 {
     if (lookupFunction) {
         char *text = lookupFunction(lookupContext, id);
-        if (text)
-            return text;
+        if (text) return text;
     }
     snprintf(fallbackText, sizeof fallbackText, "?%d?", id);
     return fallbackText;

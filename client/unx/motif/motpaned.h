@@ -5,7 +5,7 @@
 #include "client/unx/motif/motform.h"
 
 class MotifPanedForm : public MotifLineForm {
-  public:
+public:
     MotifSeparator *splitSeparator;
     MotifLineForm *outerForm;      // holds the first pane and the second part; the paned form's only child
     MotifLineForm *firstPane;      // left or upper
@@ -29,6 +29,6 @@ class MotifPanedForm : public MotifLineForm {
     void ScaleValueCB();
     static void scale_change_cb(Widget w, XtPointer clientData, XtPointer callData);
 
-  private:
+private:
     void attachPanes(int v);
 };

@@ -47,8 +47,7 @@ MotifRadioBox::MotifRadioBox(MotifComponent *parent, const char *name, MotifButt
 
 MotifRadioBox::~MotifRadioBox()
 {
-    for (int i = 0; i < elementCount; ++i)
-        delete elements[i];
+    for (int i = 0; i < elementCount; ++i) delete elements[i];
     delete[] elements;
     elements = nullptr;
     elementCount = elementCapacity = 0;
@@ -56,8 +55,7 @@ MotifRadioBox::~MotifRadioBox()
 
 MotifToggleButton *MotifRadioBox::append(MotifToggleButton *toggle)
 {
-    if (!toggle)
-        return nullptr;
+    if (!toggle) return nullptr;
     if (elementCount == elementCapacity) {
         MotifToggleButton **grown = new MotifToggleButton *[elementCapacity + 10];
         if (!grown) {
@@ -66,8 +64,7 @@ MotifToggleButton *MotifRadioBox::append(MotifToggleButton *toggle)
             delete toggle;
             return nullptr;
         }
-        if (elements)
-            memcpy(grown, elements, sizeof *elements * static_cast<size_t>(elementCount));
+        if (elements) memcpy(grown, elements, sizeof *elements * static_cast<size_t>(elementCount));
         delete[] elements;
         elements = grown;
         elementCapacity += 10;
@@ -106,13 +103,10 @@ void MotifRadioBox::RadioChange(Widget w, void *callData)
 {
     activeButton = -1;
     for (int i = 0; i < elementCount; ++i) {
-        if (elements[i]->getWidget() != w)
-            continue;
-        if (elements[i]->getState() != 1)
-            return; // the report of the toggle that was switched off
+        if (elements[i]->getWidget() != w) continue;
+        if (elements[i]->getState() != 1) return; // the report of the toggle that was switched off
         activeButton = i;
-        if (callback)
-            callback(w, clientData, callData);
+        if (callback) callback(w, clientData, callData);
         return;
     }
 }

@@ -5,7 +5,7 @@
 #include "client/unx/motif/motcomp.h"
 
 class MotifRowColumn : public MotifComponent {
-  public:
+public:
     int firstValue; // kept from the four-argument constructor; no further use
     int numColumns; // the column count of that form
 
@@ -17,7 +17,7 @@ class MotifRowColumn : public MotifComponent {
 };
 
 class MotifRadioBox : public MotifComponent {
-  public:
+public:
     int activeButton;             // index of the toggle that is on; -1 when none is known
     MotifToggleButton **elements; // owned, in the order added; null until the first one
     int elementCount;
@@ -44,6 +44,6 @@ class MotifRadioBox : public MotifComponent {
     void RadioChange(Widget w, void *callData);
     static void radiochangeCB(Widget w, void *clientData, void *callData);
 
-  private:
+private:
     MotifToggleButton *append(MotifToggleButton *toggle);
 };

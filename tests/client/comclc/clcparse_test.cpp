@@ -17,7 +17,7 @@ using namespace termtest;
 namespace {
 
 class Parser : public ::testing::Test {
-  protected:
+protected:
     tracecapture::TraceCapture messages;
 
     void SetUp() override
@@ -63,12 +63,23 @@ TEST_F(Parser, CommandsAndSubCommandsByAbbreviation)
         std::vector<std::string> words;
         std::string state;
     } cases[] = {
-        {{"res"}, "0 4 0 |"},           {{"RESTA", "res"}, "0 33 8 |res|"}, {{"ret"}, "0 5 0 |"},
-        {{"qui"}, "0 99 0 |"},          {{"Q", "sess"}, "0 7 11 |sess|"},   {{"se"}, "0 6 0 |"},
-        {{"set", "pa"}, "0 11 7 |pa|"}, {{"sch"}, "0 12 0 |"},              {{"incr"}, "0 3 0 |"},
-        {{"?"}, "0 2 0 |"},             {{"ma", "m.mac"}, "0 24 0 |m.mac|"}, {{"loop"}, "0 9 0 |"},
-        {{"q", "t"}, "0 7 10 |t|"},     {{"q", "tsa"}, "0 7 14 |tsa|"},     {{"del", "d"}, "0 10 4 |d|"},
-        {{"q", "inclexcl"}, "0 7 13 |inclexcl|"}, {{"can", "r"}, "0 32 8 |r|"},
+        {{"res"}, "0 4 0 |"},
+        {{"RESTA", "res"}, "0 33 8 |res|"},
+        {{"ret"}, "0 5 0 |"},
+        {{"qui"}, "0 99 0 |"},
+        {{"Q", "sess"}, "0 7 11 |sess|"},
+        {{"se"}, "0 6 0 |"},
+        {{"set", "pa"}, "0 11 7 |pa|"},
+        {{"sch"}, "0 12 0 |"},
+        {{"incr"}, "0 3 0 |"},
+        {{"?"}, "0 2 0 |"},
+        {{"ma", "m.mac"}, "0 24 0 |m.mac|"},
+        {{"loop"}, "0 9 0 |"},
+        {{"q", "t"}, "0 7 10 |t|"},
+        {{"q", "tsa"}, "0 7 14 |tsa|"},
+        {{"del", "d"}, "0 10 4 |d|"},
+        {{"q", "inclexcl"}, "0 7 13 |inclexcl|"},
+        {{"can", "r"}, "0 32 8 |r|"},
         {{"a", "/home/a", "/home/b"}, "0 1 0 |/home/a|/home/b|"},
         {{"res", "/home/a b", "/tmp/"}, "0 4 0 |/home/a b|/tmp/|"},
     };
@@ -119,7 +130,8 @@ TEST_F(Parser, ErrorsByMessageAndResult)
     };
     for (const Case &c : cases) {
         PipeRun run = batch(c.words);
-        EXPECT_EQ(run.result.substr(0, run.result.find(' ')), std::to_string(c.rc)) << c.words[0] << " " << c.words.back();
+        EXPECT_EQ(run.result.substr(0, run.result.find(' ')), std::to_string(c.rc))
+            << c.words[0] << " " << c.words.back();
         EXPECT_EQ(run.out, c.out) << c.words[0] << " " << c.words.back();
         EXPECT_EQ(run.err, c.err) << c.words[0] << " " << c.words.back();
     }
@@ -131,8 +143,8 @@ TEST_F(Parser, ErrorsByMessageAndResult)
 
 TEST_F(Parser, CommandOptionsAreStored)
 {
-    PipeRun run = batch({"res", "-fromnode=other", "-fromowner=joe", "-todate=12/31/2020", "-totime=10:11:12",
-                         "-pp=n", "-inactive", "-subdir=yes", "-quiet", "/home/*"},
+    PipeRun run = batch({"res", "-fromnode=other", "-fromowner=joe", "-todate=12/31/2020", "-totime=10:11:12", "-pp=n",
+                         "-inactive", "-subdir=yes", "-quiet", "/home/*"},
                         [] {
                             const vrkcCB_t &c = vrkcCB;
                             char text[640];
@@ -145,9 +157,8 @@ TEST_F(Parser, CommandOptionsAreStored)
                         });
     EXPECT_EQ(run.result, "0 4 0 |/home/*| other joe 1 07e4-12-31 10:11:12 pp0 in1 sub1 msg0 v0") << run.err;
 
-    run = batch({"ar", "-archmc=std", "-description=my own words", "/home/a"}, [] {
-        return std::string(optionObjectP->optP->archMC.mcName) + "," + vrkcCB.description;
-    });
+    run = batch({"ar", "-archmc=std", "-description=my own words", "/home/a"},
+                [] { return std::string(optionObjectP->optP->archMC.mcName) + "," + vrkcCB.description; });
     EXPECT_EQ(run.result, "0 1 0 |/home/a| STD,my own words") << run.err;
 
     run = batch({"q", "tr", "-on"}, [] { return std::string(1, vrkcCB.traceSelector); });
@@ -191,7 +202,8 @@ TEST_F(Parser, LoopInput)
             return s;
         },
         "-quiet\n\n  inc -subdir=yes /a\ninc\nq sess -servername=x\n\x1b\n");
-    EXPECT_EQ(run.result, "-1 0 0 | sub2;1 0 0 | sub2;0 3 0 |/a| sub1;0 3 0 | sub2;400 7 11 |sess| sub2;0 98 0 | sub2;");
+    EXPECT_EQ(run.result,
+              "-1 0 0 | sub2;1 0 0 | sub2;0 3 0 |/a| sub1;0 3 0 | sub2;400 7 11 |sess| sub2;0 98 0 | sub2;");
     EXPECT_EQ(run.out, format(1141, "-quiet"));
     EXPECT_EQ(run.err, format(1808, "-servername"));
 }

@@ -24,8 +24,8 @@ std::string terminalModes()
 {
     struct termios t {};
     tcgetattr(0, &t);
-    return std::to_string(t.c_lflag) + "/" + std::to_string(t.c_iflag) + "/" + std::to_string(t.c_cc[VMIN]) +
-           "/" + std::to_string(t.c_cc[VTIME]);
+    return std::to_string(t.c_lflag) + "/" + std::to_string(t.c_iflag) + "/" + std::to_string(t.c_cc[VMIN]) + "/" +
+           std::to_string(t.c_cc[VTIME]);
 }
 
 // The child: lines lines read through one editor with a buffer of size bytes after the prompt. Each line
@@ -67,8 +67,7 @@ Session typeLines(const std::vector<Keys> &lines, const PtyOptions &options = {}
 {
     Session s;
     PtyChild child;
-    if (!child.start([&](int fd) { return editLines(fd, static_cast<int>(lines.size()), size, prompt); },
-                     options))
+    if (!child.start([&](int fd) { return editLines(fd, static_cast<int>(lines.size()), size, prompt); }, options))
         return s;
     for (const Keys &keys : lines) {
         if (!child.waitRaw()) {
@@ -229,8 +228,7 @@ TEST(Editor, WrappedLineAndBackSpaceOverTheRowStart)
     EXPECT_NE(s.screen.find("abcdefghijklmnopqr  st"), std::string::npos) << s.screen;
     EXPECT_NE(s.screen.find("\x1b[A"), std::string::npos) << s.screen;
 
-    Session whole =
-        typeLines({{"abcdefghijklmnopqrstuvwxyz0123456789", kHome, "X", kEnd, "!", kEnter}}, narrow);
+    Session whole = typeLines({{"abcdefghijklmnopqrstuvwxyz0123456789", kHome, "X", kEnd, "!", kEnter}}, narrow);
     ASSERT_EQ(whole.lines.size(), 1u);
     EXPECT_EQ(whole.lines[0], "Xbcdefghijklmnopqrstuvwxyz0123456789!");
 }
@@ -295,10 +293,7 @@ TEST(History, RecallOfEnteredLines)
          {{"one", kEnter}, {"two", kEnter}, {kUp, kEnter}, {kUp, kUp, kUp, kEnter}},
          {"one", "two", "two", "one"},
          3},
-        {"the same line twice is kept once",
-         {{"x", kEnter}, {"x", kEnter}, {kUp, kUp, kEnter}},
-         {"x", "x", "x"},
-         1},
+        {"the same line twice is kept once", {{"x", kEnter}, {"x", kEnter}, {kUp, kUp, kEnter}}, {"x", "x", "x"}, 1},
         {"down past the newest line empties it", {{"one", kEnter}, {kUp, kDown, kEnter}}, {"one", ""}, 1},
         {"empty and abandoned lines are not kept",
          {{"one", kEnter}, {kEnter}, {"gone", kEsc}, {"gone", kF3}, {kUp, kUp, kEnter}},
@@ -308,10 +303,7 @@ TEST(History, RecallOfEnteredLines)
          {{"a long line", kEnter}, {"ab", kEnter}, {kUp, kUp, kDown, kEnter}},
          {"a long line", "ab", "ab"},
          2},
-        {"recalled lines can be edited",
-         {{"query", kEnter}, {kUp, "\x08\x08", "ee", kEnter}},
-         {"query", "queee"},
-         2},
+        {"recalled lines can be edited", {{"query", kEnter}, {kUp, "\x08\x08", "ee", kEnter}}, {"query", "queee"}, 2},
         {"a recalled line can be extended", {{"abc", kEnter}, {kUp, kEnd, "d", kEnter}}, {"abc", "abcd"}, 2},
     };
     for (const Case &c : cases) {

@@ -80,7 +80,7 @@ std::vector<std::pair<int, unsigned>> vocabulary()
 
 // Standard output and error of the process collected while the object lives.
 class Captured {
-  public:
+public:
     Captured()
     {
         fflush(stdout);
@@ -113,14 +113,14 @@ class Captured {
         return texts_;
     }
 
-  private:
+private:
     int files_[2], saved_[2];
     bool done_ = false;
     std::pair<std::string, std::string> texts_;
 };
 
 class Reports : public ::testing::Test {
-  protected:
+protected:
     tracecapture::TraceCapture messages;
     optionObject *options = nullptr;
 
@@ -152,8 +152,7 @@ TEST_F(Reports, EveryCodeOfTheVocabulary)
     for (const auto &[code, msgno] : codes) {
         auto [out, err] = report(code, "/home", "/user/", "file.txt");
         std::string want = format(msgno, "/home", "/user/", "file.txt");
-        ASSERT_FALSE(want.empty()) << "message " << msgno << " of code " << code
-                                   << " is not in the repository";
+        ASSERT_FALSE(want.empty()) << "message " << msgno << " of code " << code << " is not in the repository";
         EXPECT_EQ(out, want + "\n") << "code " << code << " message " << msgno;
         EXPECT_EQ(err, "") << code;
     }
@@ -212,7 +211,7 @@ TEST_F(Reports, LoggedAndTracedWithTheCaller)
 }
 
 class ReportsToTheServer : public Reports {
-  protected:
+protected:
     Sess_o *sess = nullptr;
     FakeLink link;
 

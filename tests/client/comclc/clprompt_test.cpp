@@ -59,7 +59,7 @@ size_t count(const std::string &text, const std::string &piece)
 }
 
 class Prompts : public ::testing::Test {
-  protected:
+protected:
     static std::string dir;
 
     static void SetUpTestSuite()
@@ -194,27 +194,22 @@ TEST_F(Prompts, MountQuestion)
         int result;
         size_t asked;
     } cases[] = {
-        {1, 1, "1\n", 908, 1},       {1, 1, "2\n", 909, 1},    {1, 1, "3\n", 910, 1},
-        {1, 1, "4\n", 911, 1},       {1, 1, "5\n", 912, 1},    {1, 1, "a\n", 101, 1},
-        {1, 1, "Abort\n", 101, 1},   {0, 1, "3\n1\n", 908, 2}, {1, 0, "4\n4\n5\n", 912, 3},
-        {0, 0, "3\n4\nA\n", 101, 3}, {1, 1, "7\n2\n", 909, 1}, {1, 1, "", 101, 1},
+        {1, 1, "1\n", 908, 1},       {1, 1, "2\n", 909, 1},       {1, 1, "3\n", 910, 1},     {1, 1, "4\n", 911, 1},
+        {1, 1, "5\n", 912, 1},       {1, 1, "a\n", 101, 1},       {1, 1, "Abort\n", 101, 1}, {0, 1, "3\n1\n", 908, 2},
+        {1, 0, "4\n4\n5\n", 912, 3}, {0, 0, "3\n4\nA\n", 101, 3}, {1, 1, "7\n2\n", 909, 1},  {1, 1, "", 101, 1},
         {0, 0, "3\n", 101, 2},
     };
     for (const Case &c : cases) {
         PipeRun run = runWithPipes(
-            [&] {
-                return std::to_string(
-                    ciDoMountPrompt("/fs/dir/file", "VOL001", "TAPE3", c.option3, c.option4));
-            },
+            [&] { return std::to_string(ciDoMountPrompt("/fs/dir/file", "VOL001", "TAPE3", c.option3, c.option4)); },
             c.input, 5000);
         ASSERT_TRUE(run.exited()) << c.input;
         EXPECT_EQ(run.result, std::to_string(c.result)) << c.option3 << c.option4 << " '" << c.input << "'";
         EXPECT_EQ(count(run.err, format(11423)), c.asked) << c.option3 << c.option4 << " '" << c.input << "'";
-        std::string head =
-            format(11381) + format(11382) + format(11383, "/fs/dir/file") + format(11384, "VOL001") +
-            format(11385, "TAPE3") + format(11401) + format(11387, 1) + format(11388, 2) +
-            (c.option3 ? format(11406, 3) : format(11393, 3)) +
-            (c.option4 ? format(11390, 4) : format(11394, 4)) + format(11391, 5) + format(11410);
+        std::string head = format(11381) + format(11382) + format(11383, "/fs/dir/file") + format(11384, "VOL001") +
+                           format(11385, "TAPE3") + format(11401) + format(11387, 1) + format(11388, 2) +
+                           (c.option3 ? format(11406, 3) : format(11393, 3)) +
+                           (c.option4 ? format(11390, 4) : format(11394, 4)) + format(11391, 5) + format(11410);
         EXPECT_EQ(run.err.rfind(head, 0), 0u) << run.err;
         EXPECT_EQ(run.out, "");
     }
@@ -232,8 +227,7 @@ TEST_F(Prompts, CountdownOnATerminal)
         }));
         if (quit) {
             auto until = Clock::now() + std::chrono::seconds(5);
-            while (child.screen.find("Time remaining") == std::string::npos && Clock::now() < until)
-                child.pump(20);
+            while (child.screen.find("Time remaining") == std::string::npos && Clock::now() < until) child.pump(20);
             child.typeRaw("q");
         }
         char tag;
@@ -257,8 +251,7 @@ TEST_F(Prompts, CountdownShowsNothingRedirectedOrQuiet)
     PipeRun run = runWithPipes(
         [] {
             std::string r;
-            for (int code : {0, 1, 2, 3, 4, 9})
-                r += std::to_string(clcSleepCallbackFunc(code, nullptr, nullptr)) + " ";
+            for (int code : {0, 1, 2, 3, 4, 9}) r += std::to_string(clcSleepCallbackFunc(code, nullptr, nullptr)) + " ";
             auto start = Clock::now();
             r += std::to_string(clcSleepCallbackFunc(5, nullptr, nullptr));
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -328,8 +321,7 @@ TEST_F(Prompts, SetPasswordRefusesTooManyOperands)
                 std::vector<std::string> copy = c.operands;
                 std::vector<char *> argv;
                 for (auto &s : copy) argv.push_back(s.data());
-                return std::to_string(
-                    SetPassword(c.form, argv.data(), static_cast<uint16_t>(argv.size()), nullptr));
+                return std::to_string(SetPassword(c.form, argv.data(), static_cast<uint16_t>(argv.size()), nullptr));
             },
             "");
         EXPECT_EQ(run.result, "1") << c.form;
@@ -339,7 +331,7 @@ TEST_F(Prompts, SetPasswordRefusesTooManyOperands)
 }
 
 class SetPasswordServer : public ::testing::Test {
-  protected:
+protected:
     testserver::TestServer server;
     tracecapture::TraceCapture messages;
     optionObject *options = nullptr;

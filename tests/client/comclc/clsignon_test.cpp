@@ -18,7 +18,7 @@ namespace {
 
 
 class SignOn : public ::testing::Test {
-  protected:
+protected:
     tracecapture::TraceCapture messages;
     void SetUp() override { ASSERT_TRUE(messages.openMessages()); }
 

@@ -32,13 +32,11 @@ std::string mapInChild(const char *term, const std::vector<KeyCase> &cases, std:
             for (const KeyCase &c : cases) {
                 int p[2];
                 if (pipe(p) != 0) return std::string("pipe failed");
-                if (c.bytes.size() > 1 && write(p[1], c.bytes.data() + 1, c.bytes.size() - 1) < 0)
-                    return std::string();
+                if (c.bytes.size() > 1 && write(p[1], c.bytes.data() + 1, c.bytes.size() - 1) < 0) return std::string();
                 FILE *stream = fdopen(p[0], "r");
                 setvbuf(stream, nullptr, _IONBF, 0);
                 int control = 0, special = 0;
-                int code =
-                    psRemapControlChar(static_cast<unsigned char>(c.bytes[0]), &control, stream, &special);
+                int code = psRemapControlChar(static_cast<unsigned char>(c.bytes[0]), &control, stream, &special);
                 std::string left;
                 close(p[1]);
                 int ch;
@@ -63,8 +61,8 @@ void expectMapped(const char *term, const std::vector<KeyCase> &cases, const std
         std::getline(lines, line);
         // Every special key also carries the control flag, except a sequence that no row completes.
         int control = c.special && c.code != KEY_BEEP ? 1 : 0;
-        std::string want = std::to_string(c.code) + " " + std::to_string(c.special) + " " +
-                           std::to_string(control) + " [" + c.left + "]";
+        std::string want = std::to_string(c.code) + " " + std::to_string(c.special) + " " + std::to_string(control) +
+                           " [" + c.left + "]";
         EXPECT_EQ(line, want) << (term ? term : "(unset)") << " bytes of length " << c.bytes.size();
     }
     EXPECT_EQ(written, bells) << "only a sequence no row completes rings the bell";
@@ -109,8 +107,7 @@ TEST(KeyTable, Xterm)
 
 TEST(KeyTable, UnsetOrUnknownTermIsXterm)
 {
-    const std::vector<KeyCase> cases = {
-        {"\x7f", KEY_DELETE, 1}, {"\x1b[2~", KEY_INSERT, 1}, {"\x1bOP", KEY_BEEP, 1}};
+    const std::vector<KeyCase> cases = {{"\x7f", KEY_DELETE, 1}, {"\x1b[2~", KEY_INSERT, 1}, {"\x1bOP", KEY_BEEP, 1}};
     expectMapped(nullptr, cases, "\a");
     expectMapped("vt100-ish", cases, "\a");
 }
@@ -278,9 +275,8 @@ std::string modes(int fd)
     struct sigaction now {};
     sigaction(SIGINT, nullptr, &now);
     std::ostringstream s;
-    s << std::hex << t.c_lflag << "/" << t.c_iflag << "/" << int(t.c_cc[VMIN]) << "/" << int(t.c_cc[VTIME])
-      << "/" << ((now.sa_handler == SIG_DFL) ? "dfl" : "caught")
-      << ((now.sa_flags & SA_RESTART) ? "+restart" : "");
+    s << std::hex << t.c_lflag << "/" << t.c_iflag << "/" << int(t.c_cc[VMIN]) << "/" << int(t.c_cc[VTIME]) << "/"
+      << ((now.sa_handler == SIG_DFL) ? "dfl" : "caught") << ((now.sa_flags & SA_RESTART) ? "+restart" : "");
     return s.str();
 }
 
@@ -296,8 +292,8 @@ TEST(RawMode, EnteredForOneLineAndLeftAsItWas)
         psCleanUp(&editor);
         std::string after = modes(0);
         sendFrame(fd, 'R',
-                  std::to_string(rc) + " " + std::to_string(c) + " " + (before == after ? "same" : after) +
-                      " " + during + " " + std::to_string(editor.terminal == nullptr) +
+                  std::to_string(rc) + " " + std::to_string(c) + " " + (before == after ? "same" : after) + " " +
+                      during + " " + std::to_string(editor.terminal == nullptr) +
                       std::to_string(editor.termState == nullptr));
         return 0;
     }));
@@ -382,8 +378,7 @@ TEST(RawMode, RefusedForAFileWithoutATerminalAndWithOutputInAFile)
         int rc = psInitialize(&editor);
         sendFrame(fd, 'R',
                   std::to_string(rc) + " " + std::to_string(editor.terminal == nullptr) +
-                      std::to_string(editor.termState == nullptr) +
-                      (modes(0) == before ? " restored" : " changed"));
+                      std::to_string(editor.termState == nullptr) + (modes(0) == before ? " restored" : " changed"));
         return 0;
     }));
     char tag;

@@ -17,7 +17,7 @@ namespace {
 
 // Standard input or output replaced for the life of the object.
 class FdSwap {
-  public:
+public:
     FdSwap(int target, int with) : target_(target)
     {
         fflush(stdout);
@@ -31,7 +31,7 @@ class FdSwap {
         close(saved_);
     }
 
-  private:
+private:
     int target_, saved_;
 };
 
@@ -205,8 +205,7 @@ TEST(Password, InterruptReachesTheProgramWithEchoBackOn)
         struct sigaction now {};
         sigaction(SIGINT, nullptr, &now);
         sendFrame(fd, 'I',
-                  std::to_string(rc) + " ran=" + std::to_string(handlerRan) +
-                      " echo=" + std::to_string(echoInHandler) +
+                  std::to_string(rc) + " ran=" + std::to_string(handlerRan) + " echo=" + std::to_string(echoInHandler) +
                       " restored=" + std::to_string(now.sa_handler == ownInterrupt));
         return 0;
     }));

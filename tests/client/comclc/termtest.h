@@ -95,16 +95,12 @@ inline int reap(pid_t pid, int ms)
 struct PipeRun {
     std::string out, err, result;
     int status = -1; // wait status, -1 when the child had to be killed
-    bool exited(int code = 0) const
-    {
-        return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code;
-    }
+    bool exited(int code = 0) const { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code; }
 };
 
 // Runs body in a child whose standard input holds input (then end of file) and whose standard output and
 // error are collected; what body returns comes back as result.
-inline PipeRun runWithPipes(const std::function<std::string()> &body, const std::string &input,
-                            int ms = kDeadlineMs)
+inline PipeRun runWithPipes(const std::function<std::string()> &body, const std::string &input, int ms = kDeadlineMs)
 {
     PipeRun run;
     int in[2], out[2], err[2], res[2];
@@ -164,7 +160,7 @@ struct PtyOptions {
 // The test holds the master (what it writes is typed, what it reads is the screen) and a descriptor of the
 // slave, through which it sees the terminal's modes and how much typed input is still unread.
 class PtyChild {
-  public:
+public:
     ~PtyChild() { finish(0); }
 
     bool start(const std::function<int(int resultFd)> &body, const PtyOptions &options = {})
@@ -329,7 +325,7 @@ class PtyChild {
 
     std::string screen; // everything the child wrote to the terminal
 
-  private:
+private:
     // Until the child has been seen waiting twice in a row.
     void waitAsleep(Clock::time_point until)
     {

@@ -32,7 +32,7 @@ std::string programPath()
 }
 
 class Vrkc : public ::testing::Test {
-  protected:
+protected:
     vrktest::TempDir dir;
     testserver::TestServer server;
     tracecapture::TraceCapture messages;

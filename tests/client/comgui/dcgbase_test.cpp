@@ -14,7 +14,7 @@
 namespace {
 
 class SettingsTest : public ::testing::Test {
-  protected:
+protected:
     std::string dir, file;
     void SetUp() override
     {
@@ -60,10 +60,10 @@ TEST_F(SettingsTest, LookupByKeyPrefix)
         const char *text;
         int index;
     } cases[] = {
-        {"Width", 1, 120, " 120", 1}, // blanks after the "=" belong to the value
+        {"Width", 1, 120, " 120", 1},  // blanks after the "=" belong to the value
         {"Col.Width", 1, 0, "X=5", 2}, // the first line that begins with the key wins
         {"Bare", 1, 0, "", 4},
-        {"Tab", 1, 0, "\t=3", 5},      // only spaces are skipped
+        {"Tab", 1, 0, "\t=3", 5}, // only spaces are skipped
         {"Name", 1, 0, "  two words ", 6},
         {"Junk", 1, 0, "abc", 8},
         {"width", 0, -9, nullptr, -1}, // keys are case-sensitive
@@ -74,10 +74,8 @@ TEST_F(SettingsTest, LookupByKeyPrefix)
         int index = 42;
         char *value = d.locateLine(c.key, &index);
         EXPECT_EQ(index, c.index) << c.key;
-        if (c.text)
-            EXPECT_STREQ(value, c.text) << c.key;
-        else
-            EXPECT_EQ(value, nullptr) << c.key;
+        if (c.text) EXPECT_STREQ(value, c.text) << c.key;
+        else EXPECT_EQ(value, nullptr) << c.key;
         int v = -9;
         EXPECT_EQ(d.getInt(c.key, &v), c.found) << c.key;
         EXPECT_EQ(v, c.value) << c.key;

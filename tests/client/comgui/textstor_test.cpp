@@ -17,7 +17,7 @@
 namespace {
 
 class TextStoreTest : public ::testing::Test {
-  protected:
+protected:
     std::string dir;
     void SetUp() override
     {
@@ -27,8 +27,7 @@ class TextStoreTest : public ::testing::Test {
     }
     void TearDown() override
     {
-        for (const std::string &name : entries())
-            unlink((dir + "/" + name).c_str());
+        for (const std::string &name : entries()) unlink((dir + "/" + name).c_str());
         rmdir(dir.c_str());
     }
     std::string path(const char *name) const { return dir + "/" + name; }
@@ -48,8 +47,7 @@ class TextStoreTest : public ::testing::Test {
         std::vector<std::string> names;
         if (DIR *d = opendir(dir.c_str())) {
             while (dirent *e = readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                    names.push_back(e->d_name);
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
             closedir(d);
         }
         return names;
@@ -59,8 +57,7 @@ class TextStoreTest : public ::testing::Test {
 std::vector<std::string> lines(TextStoreClass &s)
 {
     std::vector<std::string> out;
-    for (int i = 0; i < s.getNumberOfLines(); ++i)
-        out.push_back(s.getLine(i) ? s.getLine(i) : "(null)");
+    for (int i = 0; i < s.getNumberOfLines(); ++i) out.push_back(s.getLine(i) ? s.getLine(i) : "(null)");
     return out;
 }
 
@@ -69,8 +66,7 @@ void expectConsistent(TextStoreClass &s)
 {
     int n = 0;
     TextLineClass *final = nullptr;
-    for (TextLineClass *l = s.first; l; l = l->next, ++n)
-        final = l;
+    for (TextLineClass *l = s.first; l; l = l->next, ++n) final = l;
     EXPECT_EQ(n, s.numberOfLines);
     EXPECT_EQ(final, s.last);
 }
@@ -79,8 +75,7 @@ TEST_F(TextStoreTest, LinesByNumberThroughTheCachedPosition)
 {
     TextStoreClass s;
     EXPECT_EQ(s.getLine(0), nullptr);
-    for (const char *t : {"l0", "l1", "l2", "l3", "l4", "l5", "l6"})
-        s.addLine(t);
+    for (const char *t : {"l0", "l1", "l2", "l3", "l4", "l5", "l6"}) s.addLine(t);
     s.addLine(nullptr);
     EXPECT_EQ(s.accessIndex, -1);
     EXPECT_STREQ(s.getLine(7), "");
@@ -120,8 +115,7 @@ TEST_F(TextStoreTest, InsertAndDeleteKeepFirstAndLast)
     EXPECT_EQ(s.last, nullptr);
     EXPECT_EQ(s.getNumberOfLines(), 0);
 
-    for (const char *t : {"a", "b", "c"})
-        s.addLine(t);
+    for (const char *t : {"a", "b", "c"}) s.addLine(t);
     s.insertLine(99, "end");
     s.insertLine(0, "front");
     s.insertLine(2, "mid");
@@ -154,7 +148,11 @@ TEST_F(TextStoreTest, LoadingSplitsLongLinesAndDropsLineEnds)
         {"600 characters", std::string(600, 'x') + "\n", {std::string(489, 'x'), std::string(111, 'x')}},
         {"exactly 489", std::string(489, 'y') + "\r\n\nz\n", {std::string(489, 'y'), "", "z"}},
         {"978 characters", std::string(978, 'w') + "\n", {std::string(489, 'w'), std::string(489, 'w')}},
-        {"multibyte text", "Gr\xc3\xbc\xc3\x9f" "e\n", {"Gr\xc3\xbc\xc3\x9f" "e"}},
+        {"multibyte text",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e\n",
+         {"Gr\xc3\xbc\xc3\x9f"
+          "e"}},
     };
     for (const Case &c : cases) {
         write("f", c.content);
@@ -181,8 +179,7 @@ TEST_F(TextStoreTest, SavingWritesEveryLineAndReadsBack)
     EXPECT_EQ(read("empty"), "");
 
     TextStoreClass s;
-    for (const char *t : {"# comment", "", "Key=1", "last"})
-        s.addLine(t);
+    for (const char *t : {"# comment", "", "Key=1", "last"}) s.addLine(t);
     s.addLine("nulled");
     delete[] s.last->text; // as a failed text copy leaves it
     s.last->text = nullptr;
@@ -207,8 +204,7 @@ TEST_F(TextStoreTest, FailedSaveLeavesTheOldFile)
 {
     write("settings", "A=1\nB=2\n");
     TextStoreClass s;
-    for (int i = 0; i < 200; ++i)
-        s.addLine(std::string(100, 'v').c_str());
+    for (int i = 0; i < 200; ++i) s.addLine(std::string(100, 'v').c_str());
 
     rlimit old;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);

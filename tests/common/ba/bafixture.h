@@ -143,8 +143,7 @@ protected:
         EXPECT_EQ(cuFSQry(sess, nullptr, space), 0);
         uint32_t id = 0;
         int rc;
-        while ((rc = cuGetFSQryResp(sess, {}, &id, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr)) == 0) {
-        }
+        while ((rc = cuGetFSQryResp(sess, {}, &id, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr)) == 0) {}
         EXPECT_EQ(rc, 121);
         return id;
     }

@@ -27,8 +27,8 @@ TEST_P(Incremental, SendsNewAndChangedExpiresDeletedRebinds)
     dirs({"/empty"});
 
     ASSERT_EQ(incremental(mode), 0) << messages.errorLog();
-    EXPECT_EQ(objects(committed), (Items{"1 /f1", "1 /a/f2", "1 /a/b/f3", "1 /r1", "1 /gone", "1 /old/f4",
-                                         "1 /old/sub/f5"}));
+    EXPECT_EQ(objects(committed),
+              (Items{"1 /f1", "1 /a/f2", "1 /a/b/f3", "1 /r1", "1 /gone", "1 /old/f4", "1 /old/sub/f5"}));
     for (const char *d : {"2 /a", "2 /a/b", "2 /old", "2 /old/sub", "2 /empty"}) EXPECT_TRUE(committed.count(d)) << d;
     EXPECT_TRUE(storedDiffers({"/f1", "/a/f2", "/a/b/f3", "/r1", "/gone", "/old/f4", "/old/sub/f5"}).empty());
 
@@ -145,7 +145,8 @@ TEST_F(Walk, Filters)
         // The directory filter sees only directory lists: it keeps whatever is of the ordinary class.
         {"ordinary file", attr(ATTR_TYPE_FILE | ATTR_CLASS_ORDINARY | known, IE_STATE_DEFAULT), 0, 0},
         {"excluded file", attr(ATTR_TYPE_FILE | ATTR_CLASS_ORDINARY | known, IE_STATE_EXCLUDED), 0, 144},
-        {"multi-link file", attr(ATTR_TYPE_FILE | ATTR_CLASS_ORDINARY | known | ATTR_MULTI_LINK, IE_STATE_DEFAULT), 0, 0},
+        {"multi-link file", attr(ATTR_TYPE_FILE | ATTR_CLASS_ORDINARY | known | ATTR_MULTI_LINK, IE_STATE_DEFAULT), 0,
+         0},
         {"file with high bits", attr(ATTR_TYPE_FILE | ATTR_CLASS_ORDINARY | known | 0x1000, IE_STATE_DEFAULT), 0, 144},
         {"device", attr(ATTR_TYPE_SPECIAL | ATTR_CLASS_ORDINARY | known, IE_STATE_INCLUDED), 0, 0},
         {"symbolic link", attr(ATTR_TYPE_FILE | ATTR_CLASS_SYMLINK | known, IE_STATE_DEFAULT), 144, 0},

@@ -145,11 +145,14 @@ TEST_F(DirTree, MissingDirectories)
         const char *path;
         int rc;
         const char *out;
-    } before[] = {{"/a/b/c", DT_RC_MISSING_DIR, "/a"}, {"/x", DT_RC_MISSING_DIR, "/x"}, {"", 0, ""},
-                  {"/", 0, ""}},
-      after[] = {{"/a/b/c", DT_RC_MISSING_DIR, "/a/b/c"}, {"/a/b", 0, ""}, {"/a//b/", 0, ""},
-                 {"/a/b/c/d", DT_RC_MISSING_DIR, "/a/b/c"}, {"/a/bb", DT_RC_MISSING_DIR, "/a/bb"},
-                 {"/a/a", DT_RC_MISSING_DIR, "/a/a"}, {"/0", DT_RC_MISSING_DIR, "/0"}};
+    } before[] = {{"/a/b/c", DT_RC_MISSING_DIR, "/a"}, {"/x", DT_RC_MISSING_DIR, "/x"}, {"", 0, ""}, {"/", 0, ""}},
+      after[] = {{"/a/b/c", DT_RC_MISSING_DIR, "/a/b/c"},
+                 {"/a/b", 0, ""},
+                 {"/a//b/", 0, ""},
+                 {"/a/b/c/d", DT_RC_MISSING_DIR, "/a/b/c"},
+                 {"/a/bb", DT_RC_MISSING_DIR, "/a/bb"},
+                 {"/a/a", DT_RC_MISSING_DIR, "/a/a"},
+                 {"/0", DT_RC_MISSING_DIR, "/0"}};
     for (const auto &c : before) {
         strcpy(out, "junk");
         EXPECT_EQ(dtFindMissingDir(tree, c.path, out), c.rc) << c.path;
@@ -178,10 +181,10 @@ TEST_F(DirTree, DirectoryRecordsAndServerDates)
     };
     // A node without attributes takes what is given, a server record included.
     EXPECT_EQ(dtInsDir(tree, "/d", nullptr, &mid), 0);
-    EXPECT_EQ(dtInsDir(tree, "/d", &first, nullptr), 0);   // still without attributes: the server copy goes
+    EXPECT_EQ(dtInsDir(tree, "/d", &first, nullptr), 0); // still without attributes: the server copy goes
     EXPECT_EQ(stored(), nullptr);
-    EXPECT_EQ(dtInsDir(tree, "/d", &first, nullptr), 1);   // had attributes, nothing to store
-    EXPECT_EQ(dtInsDir(tree, "/d", &second, &mid), 0);     // first server copy of a node with attributes
+    EXPECT_EQ(dtInsDir(tree, "/d", &first, nullptr), 1); // had attributes, nothing to store
+    EXPECT_EQ(dtInsDir(tree, "/d", &second, &mid), 0);   // first server copy of a node with attributes
     ASSERT_NE(stored(), nullptr);
     EXPECT_EQ(stored()->objId.lo, 1u);
     struct Step {
@@ -194,9 +197,7 @@ TEST_F(DirTree, DirectoryRecordsAndServerDates)
     }
     // The attributes of the first insert with attributes stay.
     for (const auto &l : listAll(tree))
-        if (l.name == "/d") {
-            EXPECT_EQ(l.inode, 1u);
-        }
+        if (l.name == "/d") { EXPECT_EQ(l.inode, 1u); }
 }
 
 TEST_F(DirTree, DescendingInsertsComeOutAscending)
@@ -288,9 +289,7 @@ TEST_F(DirTree, RandomInsertsMatchModel)
             ASSERT_EQ(dtFindFile(tree, other.c_str(), name.c_str(), &found, static_cast<int>(rng() % 2)),
                       expected ? 1 : 0)
                 << other << name;
-            if (expected) {
-                EXPECT_EQ(found.plat.inode, it->second.files[name]);
-            }
+            if (expected) { EXPECT_EQ(found.plat.inode, it->second.files[name]); }
         }
     }
     std::vector<Listed> want;
@@ -364,7 +363,7 @@ TEST_F(DirTree, LookupStateFollowsThePathResolved)
     EXPECT_EQ(dtFindFile(tree, "/a/b", "/x", nullptr, 1), 1);
     EXPECT_EQ(dtFindFile(tree, "/c", "/zz", nullptr, 1), 1);
     EXPECT_EQ(dtFindFile(tree, "/a/b", "/z", nullptr, 0), 1);
-    EXPECT_EQ(dtFindFile(tree, "/a/b", "/w", nullptr, 0), 1);   // below the current file: from the head
+    EXPECT_EQ(dtFindFile(tree, "/a/b", "/w", nullptr, 0), 1); // below the current file: from the head
     // Empty components name no directory; the root has no cached path.
     ASSERT_EQ(dtInsFile(tree, "/a//b/", "/v", &a), 0);
     EXPECT_EQ(dtFindFile(tree, "/a/b", "/v", nullptr, 0), 1);
@@ -381,7 +380,7 @@ TEST_F(DirTree, WalkReportsContentsBeforeTheirDirectory)
     ASSERT_EQ(dtInsFile(tree, "/top", "/f1", &a), 0);
     ASSERT_EQ(dtInsDir(tree, "/top/sub", &a, nullptr), 0);
     ASSERT_EQ(dtInsFile(tree, "/top/sub", "/f2", &a), 0);
-    ASSERT_EQ(dtInsFile(tree, "/top/bare/deep", "/f3", &a), 0);   // /top/bare and /top/bare/deep: no attributes
+    ASSERT_EQ(dtInsFile(tree, "/top/bare/deep", "/f3", &a), 0); // /top/bare and /top/bare/deep: no attributes
     ASSERT_EQ(dtInsDir(tree, "/other", &a, nullptr), 0);
     struct Seen {
         std::vector<std::string> objects;
@@ -460,7 +459,7 @@ TEST_F(DirTree, AlternateNameMode)
 TEST_F(DirTree, RefusedPathsAndFailedAllocations)
 {
     Attrib a = mark(1);
-    std::string fits = "/" + std::string(DT_PATH_SIZE - 3, 'p');   // 1022 bytes
+    std::string fits = "/" + std::string(DT_PATH_SIZE - 3, 'p'); // 1022 bytes
     std::string tooLong = fits + "q";
     EXPECT_EQ(dtInsFile(tree, fits.c_str(), "/f", &a), 0);
     EXPECT_EQ(dtInsFile(tree, tooLong.c_str(), "/f", &a), DT_RC_PATH_TOO_LONG);

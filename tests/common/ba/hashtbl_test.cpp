@@ -28,7 +28,7 @@ TEST_F(HashTable, SameNameGivesSameCopy)
     EXPECT_EQ(added, 1);
     EXPECT_NE(first, name.c_str());
     EXPECT_STREQ(first, "/home/user");
-    name[1] = 'X';   // the caller's text may change; the interned copy does not
+    name[1] = 'X'; // the caller's text may change; the interned copy does not
     EXPECT_STREQ(first, "/home/user");
     char *second = hsHashName(t, pool, "/home/user", &added);
     EXPECT_EQ(second, first);

@@ -36,7 +36,7 @@ namespace {
 
 // One directory of a listing as the caller sees it.
 struct Listed {
-    std::string path;         // parent path + name
+    std::string path; // parent path + name
     int depth;
     bool hasAttrib;
     int32_t mtime;
@@ -162,10 +162,9 @@ TEST_F(ServerListing, WholeFileSpaceInFastAndSlowMode)
         const char *sessionOwner; // the session's owner
         std::vector<Listed> expected;
     };
-    const std::vector<Listed> fast = {{"", 0, false, 0}, {"/a", 1, true, 1}, {"/x", 1, false, 0},
-                                      {"/x/y", 2, true, 2}};
-    const std::vector<Listed> slow = {{"", 0, false, 0}, {"/a", 1, true, 1}, {"/a/b", 2, false, 0},
-                                      {"/x", 1, false, 0}, {"/x/y", 2, true, 2}};
+    const std::vector<Listed> fast = {{"", 0, false, 0}, {"/a", 1, true, 1}, {"/x", 1, false, 0}, {"/x/y", 2, true, 2}};
+    const std::vector<Listed> slow = {
+        {"", 0, false, 0}, {"/a", 1, true, 1}, {"/a/b", 2, false, 0}, {"/x", 1, false, 0}, {"/x/y", 2, true, 2}};
     const Case cases[] = {
         {"own node as the super-user", "ALPHA", "", fast},
         {"own node named in lower case", "alpha", "", fast},
@@ -188,8 +187,8 @@ TEST_F(ServerListing, FromAStartDirectoryAndWithAPointInTime)
     ASSERT_EQ(storeBackup("/a/b", "/c", CU_OBJ_DIR, 6), 0);
     std::vector<Listed> got;
     ASSERT_EQ(serverListing(HL_BACKUP, "/a", "ALPHA", got), 0);
-    const std::vector<Listed> below = {{"", 0, false, 0}, {"/a", 1, false, 0}, {"/a/b", 2, true, 5},
-                                       {"/a/b/c", 3, true, 6}};
+    const std::vector<Listed> below = {
+        {"", 0, false, 0}, {"/a", 1, false, 0}, {"/a/b", 2, true, 5}, {"/a/b/c", 3, true, 6}};
     EXPECT_EQ(got, below) << "only what lies below /a; /a itself is not asked for";
 
     // A directory stored after the point in time is not listed.
@@ -231,8 +230,8 @@ TEST_F(ServerListing, ANewListingReplacesAnUnfinishedOne)
     Attrib *attr = nullptr;
     ServerAttrib *sAttr = nullptr;
     uint32_t count = 0;
-    ASSERT_EQ(hlGetFirstServSubDir(sess, HL_BACKUP, fsID, CU_STATE_ANY, path, &nm, &attr, &sAttr, &count, "ALPHA",
-                                   "", nullptr),
+    ASSERT_EQ(hlGetFirstServSubDir(sess, HL_BACKUP, fsID, CU_STATE_ANY, path, &nm, &attr, &sAttr, &count, "ALPHA", "",
+                                   nullptr),
               0);
     int depth, last;
     ASSERT_EQ(hlGetNextServSubDir(path, &nm, &attr, &sAttr, &depth, &last), 0);
@@ -282,8 +281,10 @@ TEST_F(ClientListing, SubdirectoriesInOrderWithTheirAttributes)
     uint32_t count = 0;
     ASSERT_EQ(listing(got, &count), 0);
     const int dirType = ATTR_TYPE_DIR;
-    const std::vector<Listed> expected = {{"", 0, true, dirType},      {"/a", 1, true, dirType},
-                                          {"/a/deep", 2, true, dirType}, {"/b", 1, true, dirType},
+    const std::vector<Listed> expected = {{"", 0, true, dirType},
+                                          {"/a", 1, true, dirType},
+                                          {"/a/deep", 2, true, dirType},
+                                          {"/b", 1, true, dirType},
                                           {"/c", 1, true, dirType}};
     EXPECT_EQ(got, expected);
     EXPECT_EQ(count, 5u);
@@ -310,20 +311,14 @@ TEST_F(ClientListing, PassesOverDirectoriesThatVanishOrCannotBeRead)
         SCOPED_TRACE("vanishes at yield " + std::to_string(at));
         std::string gone = root + "/b/gone";
         ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
-        if (superUser) {
-            ASSERT_EQ(chown(gone.c_str(), nobody, nobody), 0);
-        }
+        if (superUser) { ASSERT_EQ(chown(gone.c_str(), nobody, nobody), 0); }
         vanishing = gone;
         vanishAtCall = at;
         yieldCalls = 0;
-        if (superUser) {
-            ASSERT_EQ(seteuid(nobody), 0);
-        }
+        if (superUser) { ASSERT_EQ(seteuid(nobody), 0); }
         std::vector<Listed> got;
         int rc = listing(got);
-        if (superUser) {
-            ASSERT_EQ(seteuid(0), 0);
-        }
+        if (superUser) { ASSERT_EQ(seteuid(0), 0); }
         ASSERT_EQ(rc, 0);
         std::vector<std::string> paths;
         for (const Listed &l : got)

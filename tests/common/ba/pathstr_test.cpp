@@ -32,13 +32,31 @@ TEST(Match, Cases)
         const char *string, *pattern;
         int result;
     } cases[] = {
-        {"", "*", 1},         {"anything", "*", 1},   {"", "**", 1},          {"abc", "**", 1},
-        {"", "", 1},          {"a", "", 0},           {"", "?", 0},           {"a", "?", 1},
-        {"ab", "?", 0},       {"ab", "a*b", 1},       {"axxb", "a*b", 1},     {"abx", "a*b", 0},
-        {"abab", "*ab", 1},   {"aba", "*ab", 0},      {"abcbd", "a*b?", 1},   {"a", "a*", 1},
-        {"A", "a", 0},        {"/home/u/f.c", "/home/*.c", 1},                {"/home/u/f.h", "/home/*.c", 0},
-        {"ab", "a**b", 1},    {"b", "*?", 1},         {"", "*?", 0},          {"abc", "?*?", 1},
-        {"mississippi", "*sip*", 1},                  {"mississippi", "*ss*ss*ss*", 0},
+        {"", "*", 1},
+        {"anything", "*", 1},
+        {"", "**", 1},
+        {"abc", "**", 1},
+        {"", "", 1},
+        {"a", "", 0},
+        {"", "?", 0},
+        {"a", "?", 1},
+        {"ab", "?", 0},
+        {"ab", "a*b", 1},
+        {"axxb", "a*b", 1},
+        {"abx", "a*b", 0},
+        {"abab", "*ab", 1},
+        {"aba", "*ab", 0},
+        {"abcbd", "a*b?", 1},
+        {"a", "a*", 1},
+        {"A", "a", 0},
+        {"/home/u/f.c", "/home/*.c", 1},
+        {"/home/u/f.h", "/home/*.c", 0},
+        {"ab", "a**b", 1},
+        {"b", "*?", 1},
+        {"", "*?", 0},
+        {"abc", "?*?", 1},
+        {"mississippi", "*sip*", 1},
+        {"mississippi", "*ss*ss*ss*", 0},
     };
     for (const auto &c : cases) EXPECT_EQ(match(c.string, c.pattern), c.result) << c.string << " ~ " << c.pattern;
     // Lengths, not zeros, bound both texts.
@@ -109,7 +127,7 @@ protected:
 
 TEST_F(TwoByteText, MatchStepsByCharacter)
 {
-    const std::string k = "\x88\x41";   // one two-byte character whose second byte is "A"
+    const std::string k = "\x88\x41"; // one two-byte character whose second byte is "A"
     EXPECT_EQ(match(k, "?"), 1);
     EXPECT_EQ(match("x" + k + "y", "x?y"), 1);
     EXPECT_EQ(match(k, "??"), 0);
@@ -182,8 +200,8 @@ TEST(FsCompare, Cases)
         int count;
         int sign;
     } cases[] = {
-        {"/home/user", "/home", 5, 0},   {"/home/user", "/home", 6, 1},  {"/ho", "/home", 5, -1},
-        {"/home/user", "/hom", 5, 1},    {"/hone", "/home", 5, 1},       {"abc", "", 0, 0},
+        {"/home/user", "/home", 5, 0}, {"/home/user", "/home", 6, 1}, {"/ho", "/home", 5, -1},
+        {"/home/user", "/hom", 5, 1},  {"/hone", "/home", 5, 1},      {"abc", "", 0, 0},
         {"abc", "abc", -3, -1},
     };
     for (const auto &c : cases) {
@@ -200,8 +218,8 @@ TEST(CheckRoot, Cases)
     struct Case {
         const char *fs, *path, *result;
     } cases[] = {
-        {"/", "/etc", ""}, {"/", "", ""}, {"/", nullptr, ""}, {"/home", "/etc", "/home"},
-        {"/", "etc", "/"}, {"/home", "", "/home"},
+        {"/", "/etc", ""},          {"/", "", ""},     {"/", nullptr, ""},
+        {"/home", "/etc", "/home"}, {"/", "etc", "/"}, {"/home", "", "/home"},
     };
     for (const auto &c : cases) EXPECT_STREQ(strCheckRoot(c.fs, c.path), c.result) << c.fs;
 }

@@ -71,7 +71,7 @@ int scripted(int code, rCallBackData *record, void *data, int rc, vrUint64_t byt
 
 // How one object of a retrieve ended.
 struct Outcome {
-    int rc = -1;         // 0 restored, else the code that ended it
+    int rc = -1; // 0 restored, else the code that ended it
     bool restored = false;
 };
 
@@ -108,7 +108,7 @@ protected:
     Script script;
     RestoreObj *ro = nullptr;
     restSpec_t rs{};
-    std::string out;   // where the objects are restored to
+    std::string out; // where the objects are restored to
     std::map<std::string, Version> all;
 
     void SetUp() override
@@ -203,9 +203,7 @@ protected:
                     rd.accepting = 0;
                 }
                 break;
-            case VB_Confirm:
-                EXPECT_EQ(cuConfirmResp(s, TXN_VOTE_COMMIT), 0);
-                break;
+            case VB_Confirm: EXPECT_EQ(cuConfirmResp(s, TXN_VOTE_COMMIT), 0); break;
             case VB_EndObjData: {
                 Outcome &o = result[current];
                 if (rd.accepting && v.verb[12] == 5 && fioApproxSize(&rd.attr).lo == 0) {
@@ -227,12 +225,8 @@ protected:
                 rd.dest = nullptr;
                 break;
             }
-            case VB_EndTxn:
-                more = false;
-                break;
-            default:
-                ADD_FAILURE() << "unexpected verb " << h.type;
-                more = false;
+            case VB_EndTxn: more = false; break;
+            default: ADD_FAILURE() << "unexpected verb " << h.type; more = false;
             }
         }
         EXPECT_EQ(rd.handle, nullptr) << "no object is left open";
@@ -258,13 +252,11 @@ TEST_F(Output, ObjectsComeBackByteForByteWithTheirAttributes)
         const char *rel;
         mode_t mode;
         time_t mtime;
-    } const setup[] = {{"/d/text", 0640, 1000000000},  {"/d/noise", 0600, 1100000000}, {"/d/small", 0444, 1200000000},
+    } const setup[] = {{"/d/text", 0640, 1000000000},  {"/d/noise", 0600, 1100000000},  {"/d/small", 0444, 1200000000},
                        {"/d/empty", 0604, 1300000000}, {"/d/packed", 0660, 1400000000}, {"/d/sub", 0750, 1500000000}};
     for (const auto &s : setup) {
         ASSERT_EQ(chmod(local(s.rel).c_str(), s.mode), 0);
-        if (root) {
-            ASSERT_EQ(lchown(local(s.rel).c_str(), 1234, 5678), 0);
-        }
+        if (root) { ASSERT_EQ(lchown(local(s.rel).c_str(), 1234, 5678), 0); }
         setTimes(local(s.rel), s.mtime);
     }
     backUp({"/d/text", "/d/noise", "/d/small", "/d/empty", "/d/sub"});
@@ -293,9 +285,7 @@ TEST_F(Output, ObjectsComeBackByteForByteWithTheirAttributes)
                 EXPECT_EQ(b.uid, 1234u);
                 EXPECT_EQ(b.gid, 5678u);
             }
-            if (!S_ISDIR(a.mode)) {
-                EXPECT_EQ(contents(out + set.rel), contents(local(set.rel)));
-            }
+            if (!S_ISDIR(a.mode)) { EXPECT_EQ(contents(out + set.rel), contents(local(set.rel))); }
         }
 
         // What the callback heard: before an object's first data a wake-up without bytes and the restoring
@@ -347,11 +337,14 @@ TEST_F(Output, ExistingDestinationsAreAskedAbout)
     const struct {
         const char *what;
         std::vector<int> answers;
-        std::vector<bool> replaced;   // a, b, c, d
+        std::vector<bool> replaced; // a, b, c, d
         size_t prompts;
         uint8_t replaceModeAfter;
     } cases[] = {
-        {"replace asks again for the next", {RC_ANS_REPLACE, RC_ANS_SKIP, RC_ANS_REPLACE, 0}, {true, false, true, false}, 4,
+        {"replace asks again for the next",
+         {RC_ANS_REPLACE, RC_ANS_SKIP, RC_ANS_REPLACE, 0},
+         {true, false, true, false},
+         4,
          RM_REPLACE_PROMPT},
         {"replace all asks no more", {RC_ANS_SKIP, RC_ANS_ALL}, {false, true, true, true}, 2, RM_REPLACE_ALL},
         {"skip all", {RC_ANS_REPLACE, RC_ANS_NONE}, {true, false, false, false}, 4, RM_REPLACE_NONE},
@@ -418,16 +411,12 @@ TEST_F(Output, ReadOnlyDestinationAsksForAccess)
         EXPECT_EQ(result["/d/a"].rc, c.aRc);
         EXPECT_EQ(contents(out + "/d/a") != old, c.aReplaced);
         EXPECT_EQ(contents(out + "/d/b") != old, c.bReplaced);
-        if (c.aReplaced) {
-            EXPECT_EQ(statOf(out + "/d/a").mode & 07777, 0644u) << "the stored mode put back";
-        }
+        if (c.aReplaced) { EXPECT_EQ(statOf(out + "/d/a").mode & 07777, 0644u) << "the stored mode put back"; }
         EXPECT_EQ(rs.replaceMode, c.replaceModeAfter);
         EXPECT_EQ(ro->cbData->skipAccessPrompts, c.skipAll);
         for (const Event &e : script.of(RC_CB_ACCESS)) EXPECT_EQ(e.rc, 106);
         // After force-all, the second object needs no prompt.
-        if (c.replaceModeAfter == RM_REPLACE_FORCE) {
-            EXPECT_EQ(script.of(RC_CB_ACCESS).size(), 1u);
-        }
+        if (c.replaceModeAfter == RM_REPLACE_FORCE) { EXPECT_EQ(script.of(RC_CB_ACCESS).size(), 1u); }
     }
 }
 
@@ -500,8 +489,8 @@ TEST_F(FailingOutput, FailuresAndStopsLeaveNoPartialObject)
     const struct {
         const char *what;
         const char *object;
-        uint32_t failWith;      // RETURNRC from the third data verb on, 0: none
-        int wakeAnswer;         // answer to the third data verb's wake-up, 140: none
+        uint32_t failWith; // RETURNRC from the third data verb on, 0: none
+        int wakeAnswer;    // answer to the third data verb's wake-up, 140: none
         bool spoil;
         int rc;
         bool failedEvent;
@@ -533,9 +522,7 @@ TEST_F(FailingOutput, FailuresAndStopsLeaveNoPartialObject)
         EXPECT_FALSE(statOf(out + c.object).exists) << "nothing of the object is left";
         auto failed = script.of(RC_CB_FAILED);
         EXPECT_EQ(failed.size(), c.failedEvent ? 1u : 0u);
-        if (!failed.empty()) {
-            EXPECT_EQ(failed[0].rc, c.rc);
-        }
+        if (!failed.empty()) { EXPECT_EQ(failed[0].rc, c.rc); }
     }
     ASSERT_TRUE(sendtest::writeBytes(dataFile, stored));
 }
@@ -589,7 +576,7 @@ TEST_F(Output, DirectoriesThePreservePathModesNeed)
     begin(sess, RM_REPLACE_PROMPT);
     fileSpec_t *dir = spec("/a", "/b");
     fmSetFileName(rs.source, "/file");
-    fmSetPathName(rs.source, "/a/b");  // source path of 4 characters
+    fmSetPathName(rs.source, "/a/b"); // source path of 4 characters
     rs.existingLen = 2;
     const struct {
         uint32_t flattened, mode;
@@ -603,13 +590,9 @@ TEST_F(Output, DirectoriesThePreservePathModesNeed)
         {0, 1, 1, "/a/b", "/c", true}, // below the source path
         {0, 2, 1, "", "/a", true},     // complete path
         {0, 1, 1, "/a", "/b", true},   // as long as the source path, subtree
-        {0, 3, 1, "/a", "/b", false},
-        {0, 3, 0, "", "/a", false},
-        {0, 3, 0, "/a", "/bc", true},
-        {1, 1, 1, "/A/B", "/FILE", true},  // flattened top level: the source itself, any case
-        {1, 1, 1, "/a/b", "/other", false},
-        {1, 2, 1, "/x", "/y", true},
-        {1, 0, 0, "/x", "/y", true},
+        {0, 3, 1, "/a", "/b", false},       {0, 3, 0, "", "/a", false},  {0, 3, 0, "/a", "/bc", true},
+        {1, 1, 1, "/A/B", "/FILE", true}, // flattened top level: the source itself, any case
+        {1, 1, 1, "/a/b", "/other", false}, {1, 2, 1, "/x", "/y", true}, {1, 0, 0, "/x", "/y", true},
     };
     for (const auto &c : cases) {
         rs.flattened = c.flattened;

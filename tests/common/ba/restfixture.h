@@ -33,7 +33,7 @@ struct Version {
 
 class RestoreFixture : public fssrv::ServerFixture {
 protected:
-    std::string root;          // the local file space, registered on the server
+    std::string root; // the local file space, registered on the server
     uint32_t fsID = 0;
     corrSTable_t *table = nullptr;
     vrConfirmSettings_t *confirm = nullptr;

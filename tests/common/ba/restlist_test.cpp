@@ -113,9 +113,9 @@ TEST_F(ListTest, EntriesHardLinkGroupsAndGrowth)
     ASSERT_EQ(add("/d", "/one", attr(link, 77, 5), sattr(0, 3, 42)), 0);
     ASSERT_EQ(add("/d", "/two", attr(link, 77, 5), sattr(0, 4)), 0);
     ASSERT_EQ(add("/e", "/three", attr(link, 77, 5), sattr(0, 5)), 0);
-    ASSERT_EQ(add("/d", "/other", attr(link, 78, 5), sattr(0, 6)), 0);   // another inode
+    ASSERT_EQ(add("/d", "/other", attr(link, 78, 5), sattr(0, 6)), 0); // another inode
     ASSERT_EQ(add("/d", "/plain", attr(ATTR_TYPE_FILE, 77, 5), sattr(0, 7)), 0);
-    ASSERT_EQ(add("/d", "/one", attr(link, 77, 5), sattr(0, 8), 2), 0);   // another file space
+    ASSERT_EQ(add("/d", "/one", attr(link, 77, 5), sattr(0, 8), 2), 0); // another file space
     EXPECT_EQ(ro.count, 4u);
     EXPECT_EQ(ro.chained, 2u);
     restEntry_t *first = ro.restList[0];
@@ -123,9 +123,9 @@ TEST_F(ListTest, EntriesHardLinkGroupsAndGrowth)
     EXPECT_EQ(first->orderKey[4], 3u);
     EXPECT_EQ(first->active, 1u);
     EXPECT_STREQ(first->targetPath, "/d");
-    EXPECT_EQ(first->targetPath, first->srvPath);       // interned once
+    EXPECT_EQ(first->targetPath, first->srvPath); // interned once
     ASSERT_NE(first->nextLink, nullptr);
-    EXPECT_STREQ(first->nextLink->srvName, "/three");  // directly behind the first
+    EXPECT_STREQ(first->nextLink->srvName, "/three"); // directly behind the first
     ASSERT_NE(first->nextLink->nextLink, nullptr);
     EXPECT_STREQ(first->nextLink->nextLink->srvName, "/two");
     EXPECT_EQ(first->nextLink->nextLink->nextLink, nullptr);
@@ -173,8 +173,8 @@ TEST_F(ListTest, RestoreOrderAndNameOrder)
 TEST_F(ListTest, DuplicatesNewestSurvives)
 {
     const uint16_t dir = ATTR_TYPE_DIR | ATTR_CLASS_ORDINARY;
-    ASSERT_EQ(add("/a", "/f", attr(ATTR_TYPE_FILE, 1, 1, 1), sattr(0, 1, 1)), 0);   // older
-    ASSERT_EQ(add("/a", "/f", attr(ATTR_TYPE_FILE, 1, 1, 9), sattr(0, 2, 2)), 0);   // newer
+    ASSERT_EQ(add("/a", "/f", attr(ATTR_TYPE_FILE, 1, 1, 1), sattr(0, 1, 1)), 0); // older
+    ASSERT_EQ(add("/a", "/f", attr(ATTR_TYPE_FILE, 1, 1, 9), sattr(0, 2, 2)), 0); // newer
     ASSERT_EQ(add("/a", "/d", attr(dir, 2, 0, 1), sattr(0, 3, 3)), 0);
     ASSERT_EQ(add("/a", "/d", attr(dir, 2, 0, 5), sattr(0, 4, 4)), 0);
     ASSERT_EQ(add("/a", "/g", attr(ATTR_TYPE_FILE, 3, 1, 1), sattr(0, 5, 5)), 0);
@@ -186,7 +186,7 @@ TEST_F(ListTest, DuplicatesNewestSurvives)
     EXPECT_EQ(ro.restList[0]->objId.lo, 4u);
 
     for (uint32_t i = 0; i < ro.count; i++) ro.restList[i]->done = 0;
-    ro.restList[2]->done = 1;   // the newest of /a/f already finished: the next one is kept
+    ro.restList[2]->done = 1; // the newest of /a/f already finished: the next one is kept
     MakeUnique(ro.restList, ro.count, 0);
     EXPECT_EQ(names(), (std::vector<std::string>{"/a/d", "/a/d!", "/a/f!", "/a/f", "/a/g"}));
     EXPECT_EQ(ro.restList[2]->objId.lo, 2u);
@@ -204,4 +204,4 @@ TEST_F(ListTest, NameSpaceOrderPutsSchemaFirst)
     EXPECT_EQ(names(), (std::vector<std::string>{"/b/.schema", "/a/d1", "/c/d2", "/a/x", "/b/z"}));
 }
 
-}  // namespace
+} // namespace

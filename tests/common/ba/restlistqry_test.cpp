@@ -93,7 +93,7 @@ TEST_F(ListQuery, AnswersBecomeEntriesBelowTheDestination)
     begin(RM_REPLACE_ALL);
     EXPECT_EQ(read(), (std::pair<int, int>{0, 0}));
     EXPECT_EQ(targets(), (std::set<std::string>{"/d/a", "/d/b", "/d/l1", "/d/sub", "/d/sub/c"}));
-    EXPECT_EQ(ro->count, 4u);     // the two links of one file share a slot
+    EXPECT_EQ(ro->count, 4u); // the two links of one file share a slot
     EXPECT_EQ(ro->chained, 1u);
     EXPECT_EQ(rs.somethingAdded, 1u);
     EXPECT_TRUE(heard.events.empty());
@@ -160,4 +160,4 @@ TEST_F(ListQuery, BuildByQueryWithParentsAndRestoreOrder)
     EXPECT_EQ(versions().size(), 5u);
 }
 
-}  // namespace
+} // namespace

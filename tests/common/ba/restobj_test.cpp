@@ -50,7 +50,7 @@ TEST_F(RestoreObject, BufferAndMediaWaitModeFromTheSessionAndOptions)
     } cases[] = {
         {false, 1, 4, 32768, RM_MEDIA_ASK},
         {true, 1, 4, 1048564, RM_MEDIA_ASK},
-        {false, 1, 0, 32768, RM_MEDIA_WAIT},   // TAPEPROMPT yes, but QUIET
+        {false, 1, 0, 32768, RM_MEDIA_WAIT}, // TAPEPROMPT yes, but QUIET
         {false, 0, 4, 32768, RM_MEDIA_WAIT},
     };
     for (const auto &c : cases) {

@@ -123,7 +123,10 @@ TEST_F(RestoreVerbs, NoQueryRestoreNamesOwnerAndRestartFlag)
         {"", "/a", "bob", "n", 1, "/", "a", "bob", "N", 1},
         {"/home", "/*", "", "Mixed", 2, "/home/", "\x18", "\x18", "MIXED", 0},
         {"/home/*", "", nullptr, "x", 0, "/home/\x18", "", "\x18", "X", 0},
-        {"/a?b", "/c?", "o*", "x", -1, "/a\x19" "b/", "c\x19", "o\x18", "X", 0},
+        {"/a?b", "/c?", "o*", "x", -1,
+         "/a\x19"
+         "b/",
+         "c\x19", "o\x18", "X", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.hl) + " " + c.ll);
@@ -260,8 +263,7 @@ TEST_F(RestoreVerbs, RestartAnswersAndTheEndsOfTheList)
         link.feed(e.end);
         EXPECT_EQ(cuGetRestQryResp(sess, node, owner, &o, &str, &len), e.rc);
         const std::string log = fakelink::errorLog();
-        if (*e.logged)
-            EXPECT_NE(log.find(e.logged), std::string::npos) << log;
+        if (*e.logged) EXPECT_NE(log.find(e.logged), std::string::npos) << log;
         else
             EXPECT_EQ(log.find("msg 20"), std::string::npos) << "the plain end of an empty list is not logged: " << log;
     }
@@ -330,8 +332,8 @@ TEST_F(RestoreVerbs, OptionsInfoStringsReadBackOrRefused)
         {"with destination", cat({{0, 3, 0}, counted(std::string("/a\0", 3)), counted(std::string("/t/\0", 4)), {1}}),
          0, "/a", "/t/", 1},
         {"source without its zero", cat({{0, 3, 0}, counted("/a"), counted(""), {1}}), RC_PROTOCOL, "", "", 0},
-        {"zero inside a name", cat({{0, 3, 0}, counted(std::string("/a\0b\0", 5)), counted(""), {1}}), RC_PROTOCOL,
-         "", "", 0},
+        {"zero inside a name", cat({{0, 3, 0}, counted(std::string("/a\0b\0", 5)), counted(""), {1}}), RC_PROTOCOL, "",
+         "", 0},
         {"no source", cat({{0, 3, 0}, counted(""), counted(""), {1}}), RC_PROTOCOL, "", "", 0},
         {"length past the end", cat({{0, 3, 0}, {0, 40}, bytes("/a")}), RC_PROTOCOL, "", "", 0},
         {"if-newer byte missing", cat({{0, 3, 0}, counted(std::string("/a\0", 3)), counted("")}), RC_PROTOCOL, "", "",
@@ -369,13 +371,8 @@ TEST_F(RestoreVerbs, StreamReadersUndoTheBoundaryShift)
     EXPECT_STREQ(mc, "DEFAULT");
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(in.attrib), in.attribLength), "ATR");
 
-    const Bytes mount = Layout(87, 36)
-                            .pair(4, 0, 3)
-                            .pair(8, 3, 3)
-                            .pair(12, 6, 3)
-                            .pair(16, 9, 1)
-                            .var("VOLVO2/a/b")
-                            .done();
+    const Bytes mount =
+        Layout(87, 36).pair(4, 0, 3).pair(8, 3, 3).pair(12, 6, 3).pair(16, 9, 1).var("VOLVO2/a/b").done();
     char v1[101], v2[101];
     ASSERT_EQ(rsParseMediaMount(mount.data(), static_cast<uint32_t>(mount.size()), 21, v1, v2, path, name), 0);
     EXPECT_STREQ(v1, "VOL");

@@ -18,8 +18,8 @@ namespace txnfixture {
 // One report of the backup callback.
 struct Event {
     int code;
-    std::string name;   // the item's low-level name; empty for records of their own
-    int rc;             // the item's return code, or the abort record's code
+    std::string name; // the item's low-level name; empty for records of their own
+    int rc;           // the item's return code, or the abort record's code
     bool operator==(const Event &o) const { return code == o.code && name == o.name && rc == o.rc; }
 };
 

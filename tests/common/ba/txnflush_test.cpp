@@ -59,8 +59,8 @@ TEST_F(Flush, ListOfOneItemIsReportedSentAfterEndTxn)
     EXPECT_TRUE(events.empty());
     ASSERT_EQ(tlEnd(list), 0);
     const std::vector<Event> expected = {
-        {BA_CB_START, "/a", 0},   {BA_CB_STATS, "", 0}, {BA_CB_SENT, "/a", 157}, {BA_CB_START, "/a", 157},
-        {BA_CB_STATS, "", 0},     {BA_CB_SENT, "/a", 0}, {BA_CB_COMMITTED, "/a", 0},
+        {BA_CB_START, "/a", 0}, {BA_CB_STATS, "", 0},  {BA_CB_SENT, "/a", 157},    {BA_CB_START, "/a", 157},
+        {BA_CB_STATS, "", 0},   {BA_CB_SENT, "/a", 0}, {BA_CB_COMMITTED, "/a", 0},
     };
     EXPECT_EQ(events, expected) << "sent again after the server's abort with reason 15";
     EXPECT_EQ(endTxns(), (std::vector<std::string>{"1/0", "1/0"}));
@@ -76,11 +76,10 @@ TEST_F(Flush, AnItemThatFailsEndsThePassAndIsRetiredInTheNext)
     ASSERT_EQ(unlink((root + "/b").c_str()), 0);
     ASSERT_EQ(tlEnd(list), 0);
     const std::vector<Event> expected = {
-        {BA_CB_START, "/a", 0}, {BA_CB_SENT, "/a", 0}, {BA_CB_START, "/b", 0}, {BA_CB_SENT, "/b", 104},
-        {BA_CB_STATS, "", 0},
-        {BA_CB_START, "/a", 0}, {BA_CB_SENT, "/a", 0}, {BA_CB_FAILED, "/b", 104}, {BA_CB_STATS, "", 0},
-        {BA_CB_COMMITTED, "/a", 0},
-        {BA_CB_START, "/c", 0}, {BA_CB_SENT, "/c", 0}, {BA_CB_STATS, "", 0}, {BA_CB_COMMITTED, "/c", 0},
+        {BA_CB_START, "/a", 0}, {BA_CB_SENT, "/a", 0},      {BA_CB_START, "/b", 0}, {BA_CB_SENT, "/b", 104},
+        {BA_CB_STATS, "", 0},   {BA_CB_START, "/a", 0},     {BA_CB_SENT, "/a", 0},  {BA_CB_FAILED, "/b", 104},
+        {BA_CB_STATS, "", 0},   {BA_CB_COMMITTED, "/a", 0}, {BA_CB_START, "/c", 0}, {BA_CB_SENT, "/c", 0},
+        {BA_CB_STATS, "", 0},   {BA_CB_COMMITTED, "/c", 0},
     };
     EXPECT_EQ(events, expected);
     EXPECT_EQ(endTxns(), (std::vector<std::string>{"2/3", "1/0", "1/0"}));
@@ -136,7 +135,7 @@ TEST_F(Flush, ObjectsThatChangeWhileSentBySerialization)
 
 class MediaWait : public Flush {
 protected:
-    std::vector<int> mediaAnswers;   // answers to the questions, in turn
+    std::vector<int> mediaAnswers; // answers to the questions, in turn
     void SetUp() override {}
     // Five items whose first transaction the server aborts with reason 9; prompting for mounts.
     void run(const std::string &init)
@@ -161,7 +160,7 @@ protected:
             if (l.find(" EndTxn ") != std::string::npos && l.rfind("in", 0) == 0) out.push_back("");
         }
         out.pop_back();
-        out.erase(out.begin());   // the fixture's own transaction
+        out.erase(out.begin()); // the fixture's own transaction
         return out;
     }
 };
@@ -206,9 +205,7 @@ TEST_F(MediaWait, AnswersThatSkipOrStop)
         EXPECT_EQ(countOf(BA_CB_MEDIA_WAIT), 1u) << "asked once";
         EXPECT_EQ(countOf(BA_CB_FAILED), c.failed);
         for (const Event &e : events)
-            if (e.code == BA_CB_FAILED) {
-                EXPECT_EQ(e.rc, BA_ANSWER_SKIP);
-            }
+            if (e.code == BA_CB_FAILED) { EXPECT_EQ(e.rc, BA_ANSWER_SKIP); }
         EXPECT_EQ(countOf(BA_CB_COMMITTED), 0u);
         TearDown();
         events.clear();
@@ -220,8 +217,8 @@ TEST_F(Flush, ServerOutOfSpace)
     struct Case {
         const char *what;
         uint32_t verbosity;
-        std::vector<size_t> sizes;   // objects, each in a pass of its own after the first abort
-        int faults;                  // server aborts with reason 11
+        std::vector<size_t> sizes; // objects, each in a pass of its own after the first abort
+        int faults;                // server aborts with reason 11
         int endRc;
         size_t failed;
     };
@@ -229,8 +226,7 @@ TEST_F(Flush, ServerOutOfSpace)
         {"a large object fails and the run goes on", 4, {400000}, 1, TL_RC_SPACE, 1},
         {"a small object ends the flush", 4, {200000}, 1, TL_RC_SPACE, 0},
         {"quiet: the object fails, the end is not told", 0, {400000}, 1, 0, 1},
-        {"the fourth abort without a commit ends the flush", 4, {400000, 400000, 400000, 400000}, 5, TL_RC_SPACE,
-         3},
+        {"the fourth abort without a commit ends the flush", 4, {400000, 400000, 400000, 400000}, 5, TL_RC_SPACE, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,13 +238,9 @@ TEST_F(Flush, ServerOutOfSpace)
         EXPECT_EQ(tlEnd(list), c.endRc);
         EXPECT_EQ(countOf(BA_CB_FAILED), c.failed);
         for (const Event &e : events)
-            if (e.code == BA_CB_FAILED) {
-                EXPECT_EQ(e.rc, TL_RC_SPACE);
-            }
+            if (e.code == BA_CB_FAILED) { EXPECT_EQ(e.rc, TL_RC_SPACE); }
         EXPECT_EQ(countOf(BA_CB_ABORTED), c.endRc ? 1u : 0u);
-        if (c.endRc) {
-            EXPECT_EQ(events.back(), (Event{BA_CB_ABORTED, "", c.endRc}));
-        }
+        if (c.endRc) { EXPECT_EQ(events.back(), (Event{BA_CB_ABORTED, "", c.endRc})); }
         TearDown();
         events.clear();
     }
@@ -261,9 +253,9 @@ TEST_F(Flush, ServerAbortReasons)
         int reason;
         int items;
         int endRc;
-        std::vector<std::string> endTxns;   // the client's votes, the aborted transaction first
-        size_t failed;                      // items reported failed, with the reason as their code
-        std::string estimates;              // the size estimates of the BackIns verbs
+        std::vector<std::string> endTxns; // the client's votes, the aborted transaction first
+        size_t failed;                    // items reported failed, with the reason as their code
+        std::string estimates;            // the size estimates of the BackIns verbs
     };
     const Case cases[] = {
         {"reason 15: sent again together", 15, 2, 0, {"1/0", "1/0"}, 0, "1024 1024 1024 1024"},
@@ -281,9 +273,7 @@ TEST_F(Flush, ServerAbortReasons)
         EXPECT_EQ(tlEnd(list), c.endRc);
         EXPECT_EQ(endTxns(), c.endTxns);
         EXPECT_EQ(countOf(BA_CB_FAILED), c.failed);
-        if (c.failed) {
-            EXPECT_EQ(events.back(), (Event{BA_CB_FAILED, "/r0", c.reason}));
-        }
+        if (c.failed) { EXPECT_EQ(events.back(), (Event{BA_CB_FAILED, "/r0", c.reason})); }
         std::string estimates;
         for (const std::string &l : logged("in BackIns")) estimates += (estimates.empty() ? "" : " ") + value(l, "est");
         EXPECT_EQ(estimates, c.estimates);
@@ -305,9 +295,9 @@ TEST_F(Flush, ASkippedItemIsNotSentAndThePassCommitsUpToIt)
     for (const char *n : {"/a", "/b", "/c"}) ASSERT_EQ(backUp(n, 10), 0);
     ASSERT_EQ(tlEnd(list), 0);
     const std::vector<Event> expected = {
-        {BA_CB_START, "/a", 0}, {BA_CB_SENT, "/a", 0},   {BA_CB_START, "/b", 0},     {BA_CB_SENT, "/b", 0},
-        {BA_CB_FAILED, "/b", 0}, {BA_CB_STATS, "", 0},   {BA_CB_COMMITTED, "/a", 0}, {BA_CB_START, "/c", 0},
-        {BA_CB_SENT, "/c", 0},  {BA_CB_STATS, "", 0},    {BA_CB_COMMITTED, "/c", 0},
+        {BA_CB_START, "/a", 0},  {BA_CB_SENT, "/a", 0}, {BA_CB_START, "/b", 0},     {BA_CB_SENT, "/b", 0},
+        {BA_CB_FAILED, "/b", 0}, {BA_CB_STATS, "", 0},  {BA_CB_COMMITTED, "/a", 0}, {BA_CB_START, "/c", 0},
+        {BA_CB_SENT, "/c", 0},   {BA_CB_STATS, "", 0},  {BA_CB_COMMITTED, "/c", 0},
     };
     EXPECT_EQ(events, expected);
     EXPECT_EQ(logged("in BackIns").size(), 2u) << "nothing of /b went out";
@@ -325,9 +315,7 @@ TEST_F(Flush, TheEndTxnTestFlagTurnsCommitsIntoAborts)
     EXPECT_EQ(countOf(BA_CB_FAILED, "/a"), 1u);
     EXPECT_EQ(countOf(BA_CB_FAILED, "/b"), 1u);
     for (const Event &e : events)
-        if (e.code == BA_CB_FAILED) {
-            EXPECT_EQ(e.rc, 12);
-        }
+        if (e.code == BA_CB_FAILED) { EXPECT_EQ(e.rc, 12); }
     EXPECT_EQ(endTxns().size(), 3u) << "both together, then each alone";
 }
 
@@ -337,9 +325,9 @@ TEST_F(Flush, ExpiryRebindArchiveDeletionAndItemsNoVerbCanCarry)
     ASSERT_EQ(storeBackup("", "/x", CU_OBJ_FILE, 1), 0);
     ASSERT_EQ(storeArchive("", "/y", CU_OBJ_FILE, 1, "old"), 0);
     ASSERT_EQ(cuBeginTxn(sess), 0);
-    ASSERT_EQ(cuArchQry(sess, "ALPHA", name("", "/y"), CU_OBJ_FILE, 0, 0, "", 1, nullptr, nullptr, nullptr, nullptr,
-                        "old"),
-              0);
+    ASSERT_EQ(
+        cuArchQry(sess, "ALPHA", name("", "/y"), CU_OBJ_FILE, 0, 0, "", 1, nullptr, nullptr, nullptr, nullptr, "old"),
+        0);
     uint32_t id = 0;
     char hl[64], ll[64], descr[64];
     Attrib got;
@@ -370,8 +358,7 @@ TEST_F(Flush, ExpiryRebindArchiveDeletionAndItemsNoVerbCanCarry)
     EXPECT_EQ(endTxns(), (std::vector<std::string>{"1/0", "1/0", "2/3", "1/0"})) << "two copies stored, two passes";
 
     ASSERT_EQ(cuBeginTxn(sess), 0);
-    ASSERT_EQ(cuBackQry(sess, "ALPHA", name("", "/x"), CU_OBJ_FILE, 0, 0, nullptr, CU_STATE_ANY, CU_QRY_FALSE,
-                        nullptr),
+    ASSERT_EQ(cuBackQry(sess, "ALPHA", name("", "/x"), CU_OBJ_FILE, 0, 0, nullptr, CU_STATE_ANY, CU_QRY_FALSE, nullptr),
               0);
     ServerAttrib sAttr;
     ASSERT_EQ(cuGetBackQryResp(sess, &id, hl, ll, &got, &sAttr), 0);
@@ -397,7 +384,7 @@ TEST_F(LostSession, TheWholeListGoesAgainAfterTheReopen)
 {
     struct Case {
         const char *what;
-        uint16_t duration;   // minutes of reconnect attempts; 0 none
+        uint16_t duration; // minutes of reconnect attempts; 0 none
         bool reopened;
     };
     for (const Case &c : {Case{"reopened", 1, true}, Case{"no reopen", 0, false}}) {

@@ -130,11 +130,11 @@ TEST_F(Queueing, RejectionsByTransactionType)
         const char *what;
         uint32_t type;
         uint32_t kind;
-        const char *owner;       // the session's owner
-        uint32_t uid;            // the object's owner
-        uint8_t state;           // include state
+        const char *owner; // the session's owner
+        uint32_t uid;      // the object's owner
+        uint8_t state;     // include state
         bool withClass;
-        int rc;                  // 0: accepted
+        int rc; // 0: accepted
     };
     const uint32_t me = getuid(), other = getuid() + 1000;
     const Case cases[] = {
@@ -226,8 +226,7 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_EQ(CheckSession(sess, 1), 0);
         ASSERT_NE(sess->sessGetPolicy(sess), nullptr);
-        for (const char *d : {"/a", "/a/b", "/a/b/c", "/p", "/p/q"})
-            ASSERT_EQ(mkdir((root + d).c_str(), 0755), 0) << d;
+        for (const char *d : {"/a", "/a/b", "/a/b/c", "/p", "/p/q"}) ASSERT_EQ(mkdir((root + d).c_str(), 0755), 0) << d;
     }
     // Queues a file with its class from the server's policy set.
     int queue(const std::string &rel, bool archive)
@@ -236,8 +235,7 @@ protected:
         fileSpec_t *spec = object(rel);
         Attrib a = bound(spec, nullptr);
         pbFileBind(sess->sessGetPolicy(sess), fmGetFullName(spec), &a, archive ? PB_OP_ARCHIVE : PB_OP_BACKUP_INCR);
-        return archive ? tlArchFile(list, TXN_ARCH_FILE, spec, &a, "sparse")
-                       : tlBackObj(list, TXN_BACK_FILE, spec, &a);
+        return archive ? tlArchFile(list, TXN_ARCH_FILE, spec, &a, "sparse") : tlBackObj(list, TXN_BACK_FILE, spec, &a);
     }
     std::vector<std::string> queued() const
     {

@@ -29,7 +29,7 @@ class Walk : public bafixture::ServerFixture {
 protected:
     std::string root;
     BackupObj *obj = nullptr;
-    Items committed;   // "kind path" of every committed item
+    Items committed; // "kind path" of every committed item
 
     std::string fileSpaceName() const override
     {

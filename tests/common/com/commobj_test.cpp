@@ -55,10 +55,24 @@ TEST_F(CommObjTest, NewObjectHasTheDispatchersAndAnEmptyMethodVector)
     EXPECT_EQ(sizeofCommInfo(), 164u);
 
     const commFunc_t expected{
-        commLoad,        commInit,          commOpen,          commRead,          commReadAvailable,
-        commWrite,       commFlush,         commClose,         commAbort,         commTerminate,
-        commInitInbound, commAcceptInbound, commTerminateInbound, commGetValue,   commLoadCommOptions,
-        commSetCommOption, commGetCommOption, commGetLastError,
+        commLoad,
+        commInit,
+        commOpen,
+        commRead,
+        commReadAvailable,
+        commWrite,
+        commFlush,
+        commClose,
+        commAbort,
+        commTerminate,
+        commInitInbound,
+        commAcceptInbound,
+        commTerminateInbound,
+        commGetValue,
+        commLoadCommOptions,
+        commSetCommOption,
+        commGetCommOption,
+        commGetLastError,
     };
     EXPECT_EQ(memcmp(&object->commFunc, &expected, sizeof expected), 0);
     const commMethodVec_t empty{};
@@ -73,10 +87,7 @@ TEST_F(CommObjTest, NewObjectHasTheDispatchersAndAnEmptyMethodVector)
     EXPECT_EQ(commDestroyCommMethod(), 0);
 }
 
-TEST_F(CommObjTest, AllocationFailureGivesNull)
-{
-    EXPECT_EQ(commNewCommMethod(MEMPOOL_INVALID, nullptr), nullptr);
-}
+TEST_F(CommObjTest, AllocationFailureGivesNull) { EXPECT_EQ(commNewCommMethod(MEMPOOL_INVALID, nullptr), nullptr); }
 
 // Every method other than TCP/IP is refused and leaves every slot empty; the dispatchers then give their
 // empty-slot results.

@@ -58,29 +58,43 @@ TEST_F(NewSession, TypedAccessorsKeepWhatIsSet)
         uint16_t id;
         uint32_t value;
     } cases[] = {
-        {'b', SESS_BOOL_HAVEPASSWORD, 1}, {'b', SESS_XFER, 1},           {'b', SESS_BOOL_FLAG37, 1},
-        {'b', SESS_BOOL_LARGEBUFFERS, 1}, {'b', SESS_BOOL_SERVERSTREAM, 1}, {'b', SESS_BOOL_RESULT19, 1},
-        {'b', SESS_BOOL_TIMINGOFF, 1},    {'b', SESS_BOOL_GIVEUPAUTH, 1},
-        {'8', SESS_U8_SERVERCODEPAGE, 22}, {'8', SESS_U8_AUTHENTICATION, 1}, {'8', SESS_U8_IDENTIFYVALUE, 9},
-        {'8', SESS_U8_CLIENTTYPE, 7},     {'8', SESS_U8_SIGNONFORM, 1},   {'8', SESS_U8_KEYESTABLISHED, 1},
-        {'8', SESS_U8_LINKBROKEN, 1},     {'8', SESS_U8_VALUE51, 200},
-        {'w', SESS_U16_COMMMETHOD, 6},    {'w', SESS_U16_ADMINVALUE, 4242},
+        {'b', SESS_BOOL_HAVEPASSWORD, 1},  {'b', SESS_XFER, 1},
+        {'b', SESS_BOOL_FLAG37, 1},        {'b', SESS_BOOL_LARGEBUFFERS, 1},
+        {'b', SESS_BOOL_SERVERSTREAM, 1},  {'b', SESS_BOOL_RESULT19, 1},
+        {'b', SESS_BOOL_TIMINGOFF, 1},     {'b', SESS_BOOL_GIVEUPAUTH, 1},
+        {'8', SESS_U8_SERVERCODEPAGE, 22}, {'8', SESS_U8_AUTHENTICATION, 1},
+        {'8', SESS_U8_IDENTIFYVALUE, 9},   {'8', SESS_U8_CLIENTTYPE, 7},
+        {'8', SESS_U8_SIGNONFORM, 1},      {'8', SESS_U8_KEYESTABLISHED, 1},
+        {'8', SESS_U8_LINKBROKEN, 1},      {'8', SESS_U8_VALUE51, 200},
+        {'w', SESS_U16_COMMMETHOD, 6},     {'w', SESS_U16_ADMINVALUE, 4242},
         {'l', SESS_U32_REOPENCOUNT, 77},
     };
     for (const NumCase &c : cases) {
         uint32_t got = 0;
         switch (c.kind) {
-        case 'b': sess->sessSetBool(sess, c.id, c.value); got = sess->sessGetBool(sess, c.id); break;
-        case '8': sess->sessSetUint8(sess, c.id, static_cast<uint8_t>(c.value)); got = sess->sessGetUint8(sess, c.id); break;
-        case 'w': sess->sessSetUint16(sess, c.id, static_cast<uint16_t>(c.value)); got = sess->sessGetUint16(sess, c.id); break;
-        case 'l': sess->sessSetUint32(sess, c.id, c.value); got = sess->sessGetUint32(sess, c.id); break;
+        case 'b':
+            sess->sessSetBool(sess, c.id, c.value);
+            got = sess->sessGetBool(sess, c.id);
+            break;
+        case '8':
+            sess->sessSetUint8(sess, c.id, static_cast<uint8_t>(c.value));
+            got = sess->sessGetUint8(sess, c.id);
+            break;
+        case 'w':
+            sess->sessSetUint16(sess, c.id, static_cast<uint16_t>(c.value));
+            got = sess->sessGetUint16(sess, c.id);
+            break;
+        case 'l':
+            sess->sessSetUint32(sess, c.id, c.value);
+            got = sess->sessGetUint32(sess, c.id);
+            break;
         }
         EXPECT_EQ(got, c.value) << c.kind << " id " << c.id;
     }
 
     sess->sessFillSCBsignon(sess, 1, 2, 3, 4, 5, 6, 1, 300);
-    const uint16_t ids[] = {SESS_U8_OPENREG, SESS_U8_COMPRESSION, SESS_U8_SETTING11, SESS_U8_DELPERM13,
-                            SESS_U8_DELPERM14, SESS_U8_SETTING15, SESS_U8_AUTHENTICATION};
+    const uint16_t ids[] = {SESS_U8_OPENREG,   SESS_U8_COMPRESSION, SESS_U8_SETTING11,     SESS_U8_DELPERM13,
+                            SESS_U8_DELPERM14, SESS_U8_SETTING15,   SESS_U8_AUTHENTICATION};
     const uint8_t values[] = {1, 2, 3, 4, 5, 6, 1};
     for (size_t i = 0; i < 7; ++i) EXPECT_EQ(sess->sessGetUint8(sess, ids[i]), values[i]) << ids[i];
     EXPECT_EQ(sess->sessGetUint16(sess, SESS_U16_MAXOBJECTS), 300);
@@ -155,7 +169,7 @@ TEST_F(NewSession, FixedTextsAreCutToTheirFields)
     struct Case {
         uint16_t id;
         size_t keeps;
-    } cases[] = {{SESS_STR_SERVERNAME, 64}, {SESS_STR_SERVERTYPE, 32}, {SESS_STR_SIGNONREPLY, 16},
+    } cases[] = {{SESS_STR_SERVERNAME, 64}, {SESS_STR_SERVERTYPE, 32},  {SESS_STR_SIGNONREPLY, 16},
                  {SESS_STR_ACCESSNODE, 64}, {SESS_STR_ACCESSOWNER, 64}, {SESS_STR_OWNER, 64}};
     for (const Case &c : cases) {
         sess->sessSetString(sess, c.id, longText.c_str());
@@ -221,10 +235,13 @@ TEST(SessVerbTypeNames, KnownAndUnknownCodes)
     struct Case {
         unsigned type;
         const char *name;
-    } cases[] = {{3, "AuthDel"},       {7, "Data"},      {20, "SignOff"},       {29, "Identify"},
-                 {86, "ConfirmRespNum"}, {196, "BeginTxnEnhanced"}, {241, "AdmCmdResp"}, {256, "ExtendedData"},
-                 {8, "(Unknown)"},      {2, "(Unknown)"}, {257, "(Unknown)"},    {5, "(Unknown)"},
-                 {0, "(Unknown)"},      {255, "(Unknown)"}};
+    } cases[] = {{3, "AuthDel"},         {7, "Data"},
+                 {20, "SignOff"},        {29, "Identify"},
+                 {86, "ConfirmRespNum"}, {196, "BeginTxnEnhanced"},
+                 {241, "AdmCmdResp"},    {256, "ExtendedData"},
+                 {8, "(Unknown)"},       {2, "(Unknown)"},
+                 {257, "(Unknown)"},     {5, "(Unknown)"},
+                 {0, "(Unknown)"},       {255, "(Unknown)"}};
     for (const Case &c : cases) EXPECT_STREQ(SessVerbType(c.type), c.name) << c.type;
 }
 
@@ -269,26 +286,40 @@ TEST(SessionStates, EveryOperationFromEveryState)
         int rc;
         uint32_t to;
     } cases[] = {
-        {OP_INIT, sUninit, 0, sInit},          {OP_INIT, sInit, 136, sTRANSERR},
-        {OP_INIT, sOpened, 136, sTRANSERR},    {OP_INIT, sSignedOn, 136, sTRANSERR},
+        {OP_INIT, sUninit, 0, sInit},
+        {OP_INIT, sInit, 136, sTRANSERR},
+        {OP_INIT, sOpened, 136, sTRANSERR},
+        {OP_INIT, sSignedOn, 136, sTRANSERR},
         {OP_INIT, sTRANSERR, 0, sInit},
-        {OP_OPEN, sUninit, 136, sTRANSERR},    {OP_OPEN, sInit, 0, sSignedOn},
-        {OP_OPEN, sOpened, 136, sTRANSERR},    {OP_OPEN, sSignedOn, 136, sTRANSERR},
+        {OP_OPEN, sUninit, 136, sTRANSERR},
+        {OP_OPEN, sInit, 0, sSignedOn},
+        {OP_OPEN, sOpened, 136, sTRANSERR},
+        {OP_OPEN, sSignedOn, 136, sTRANSERR},
         {OP_OPEN, sTRANSERR, 136, sTRANSERR},
-        {OP_SEND, sUninit, 136, sTRANSERR},    {OP_SEND, sInit, 0, sInit},
-        {OP_SEND, sOpened, 0, sOpened},        {OP_SEND, sSignedOn, 0, sSignedOn},
+        {OP_SEND, sUninit, 136, sTRANSERR},
+        {OP_SEND, sInit, 0, sInit},
+        {OP_SEND, sOpened, 0, sOpened},
+        {OP_SEND, sSignedOn, 0, sSignedOn},
         {OP_SEND, sTRANSERR, 136, sTRANSERR},
-        {OP_RECV, sUninit, 136, sTRANSERR},    {OP_RECV, sInit, 0, sInit},
-        {OP_RECV, sOpened, 0, sOpened},        {OP_RECV, sSignedOn, 0, sSignedOn},
+        {OP_RECV, sUninit, 136, sTRANSERR},
+        {OP_RECV, sInit, 0, sInit},
+        {OP_RECV, sOpened, 0, sOpened},
+        {OP_RECV, sSignedOn, 0, sSignedOn},
         {OP_RECV, sTRANSERR, 136, sTRANSERR},
-        {OP_FLUSH, sUninit, 136, sTRANSERR},   {OP_FLUSH, sInit, 0, sInit},
-        {OP_FLUSH, sOpened, 0, sOpened},       {OP_FLUSH, sSignedOn, 0, sSignedOn},
+        {OP_FLUSH, sUninit, 136, sTRANSERR},
+        {OP_FLUSH, sInit, 0, sInit},
+        {OP_FLUSH, sOpened, 0, sOpened},
+        {OP_FLUSH, sSignedOn, 0, sSignedOn},
         {OP_FLUSH, sTRANSERR, 136, sTRANSERR},
-        {OP_CLOSE, sUninit, 0, sUninit},       {OP_CLOSE, sInit, 0, sInit},
-        {OP_CLOSE, sOpened, 0, sInit},         {OP_CLOSE, sSignedOn, 0, sInit},
+        {OP_CLOSE, sUninit, 0, sUninit},
+        {OP_CLOSE, sInit, 0, sInit},
+        {OP_CLOSE, sOpened, 0, sInit},
+        {OP_CLOSE, sSignedOn, 0, sInit},
         {OP_CLOSE, sTRANSERR, 136, sTRANSERR},
-        {OP_TERMINATE, sUninit, 0, sUninit},   {OP_TERMINATE, sInit, 0, sUninit},
-        {OP_TERMINATE, sOpened, 136, sTRANSERR}, {OP_TERMINATE, sSignedOn, 136, sTRANSERR},
+        {OP_TERMINATE, sUninit, 0, sUninit},
+        {OP_TERMINATE, sInit, 0, sUninit},
+        {OP_TERMINATE, sOpened, 136, sTRANSERR},
+        {OP_TERMINATE, sSignedOn, 136, sTRANSERR},
         {OP_TERMINATE, sTRANSERR, 136, sTRANSERR},
     };
     memset(Trace, 0, sizeof Trace);
@@ -318,9 +349,7 @@ TEST(SessionStates, EveryOperationFromEveryState)
         EXPECT_EQ(rc, c.rc) << opName(c.op) << " from " << sessStateName(c.from);
         EXPECT_EQ(sess->sessGetUint8(sess, SESS_U8_STATE), c.to) << opName(c.op) << " from " << sessStateName(c.from);
         // A refused operation never reaches the peer.
-        if (c.rc == 136) {
-            EXPECT_TRUE(link.sent.empty() && link.pos == 0 && link.opens == 0) << opName(c.op);
-        }
+        if (c.rc == 136) { EXPECT_TRUE(link.sent.empty() && link.pos == 0 && link.opens == 0) << opName(c.op); }
         delete_SessionObject(sess);
     }
     delete_optionObject(options);
@@ -405,7 +434,8 @@ TEST_F(Framing, FeedbackRoutineSeesEveryTransfer)
     static std::vector<int> seen;
     seen.clear();
     int arg = 0;
-    sess->sessSetFeedBackRtn(sess, [](int state, void *a) { seen.push_back(state + (a ? 10 : 0)); }, &arg);
+    sess->sessSetFeedBackRtn(
+        sess, [](int state, void *a) { seen.push_back(state + (a ? 10 : 0)); }, &arg);
     unsigned char ping[VB_HDR_LEN];
     vbSetHeader(ping, VB_Ping, VB_HDR_LEN);
     link.feed(verb(VB_Ping));
@@ -468,8 +498,11 @@ TEST_F(Framing, HeadersThatDoNotFitAreRefusedBeforeTheirBodyIsRead)
         {"bad magic", {0x00, 0x05, 0x0A, 0xA4, 1}, 8, 136, 4},
         {"extended length 11", {0x00, 0x00, 0x08, 0xA5, 0, 0, 1, 0, 0, 0, 0, 11}, 64, 136, 12},
         {"extended length 0", {0x00, 0x00, 0x08, 0xA5, 0, 0, 1, 0, 0, 0, 0, 0}, 64, 136, 12},
-        {"extended length past the verb buffer", {0x00, 0x00, 0x08, 0xA5, 0, 0, 1, 0, 0, 0x20, 0, 0}, VB_BUFFER_SIZE,
-         136, 12},
+        {"extended length past the verb buffer",
+         {0x00, 0x00, 0x08, 0xA5, 0, 0, 1, 0, 0, 0x20, 0, 0},
+         VB_BUFFER_SIZE,
+         136,
+         12},
         {"extended header into an area of 8", extVerb(VB_ExtendedData, {1}), 8, 136, 12},
         {"4-byte length past the verb buffer", {0xFF, 0xFF, 0x07, 0xA5}, VB_BUFFER_SIZE, 136, 4},
         {"header cut short", {0x00, 0x08}, 8, -50, 2},

@@ -64,7 +64,7 @@ protected:
     clientOptions *o = nullptr;
     Sess_o *sess = nullptr;
     std::string dir;
-    std::deque<std::string> typed;       // answers to LOGIN_PASSWORD, one per call
+    std::deque<std::string> typed;        // answers to LOGIN_PASSWORD, one per call
     std::string expiredAnswer = "NEWPW1"; // answer to LOGIN_PASSWORD_EXPIRED
     std::string regPassword = "REGPW", regContact = "Jane Doe";
     int registerAnswer = 0;

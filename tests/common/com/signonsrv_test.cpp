@@ -24,9 +24,9 @@
 
 namespace {
 
-std::vector<uint16_t> kinds;     // message kinds of code 6, in order
-std::vector<uint16_t> codes;     // every code asked
-std::deque<std::string> typed;   // answers to LOGIN_PASSWORD
+std::vector<uint16_t> kinds;   // message kinds of code 6, in order
+std::vector<uint16_t> codes;   // every code asked
+std::deque<std::string> typed; // answers to LOGIN_PASSWORD
 std::string regPassword, regContact;
 
 size_t countOf(const std::vector<uint16_t> &list, uint16_t value)
@@ -133,9 +133,8 @@ protected:
     size_t loggedAnywhere(const std::string &piece)
     {
         auto lines = server.verbLog();
-        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string &l) {
-            return l.find(piece) != std::string::npos;
-        }));
+        return static_cast<size_t>(std::count_if(
+            lines.begin(), lines.end(), [&](const std::string &l) { return l.find(piece) != std::string::npos; }));
     }
     std::string passwordFile()
     {
@@ -186,9 +185,8 @@ TEST_F(ServerSignOn, RightPasswordSignsOnWithAuthentication)
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &l) {
         return l.rfind("out 17 AuthResult", 0) == 0 && l.find("result=1") != std::string::npos;
     }));
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string &l) {
-                  return l.rfind("in 22 SignOnAuth", 0) == 0;
-              }),
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string &l) { return l.rfind("in 22 SignOnAuth", 0) == 0; }),
               2);
     EXPECT_EQ(countOf(codes, LOGIN_PASSWORD), 0u);
 }

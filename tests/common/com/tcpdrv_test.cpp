@@ -50,10 +50,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string errorLog;
 
-int formatMessage(char *buf, size_t size, unsigned msgno, va_list)
-{
-    return snprintf(buf, size, "MSG%u\n", msgno);
-}
+int formatMessage(char *buf, size_t size, unsigned msgno, va_list) { return snprintf(buf, size, "MSG%u\n", msgno); }
 
 int logText(const char *text)
 {
@@ -481,9 +478,7 @@ TEST_F(TcpTest, PeerThatGoesAwayInTheMiddle)
         EXPECT_LE(waited, c.mostSeconds);
         EXPECT_NE(errorLog.find(c.logged), std::string::npos) << errorLog;
         EXPECT_EQ(std::string(buf.data() + 100, 20), std::string(20, 'x'));
-        if (!c.reset) {
-            EXPECT_GE(yields.load(), 8);
-        }
+        if (!c.reset) { EXPECT_GE(yields.load(), 8); }
         commClose(object);
     }
 }
@@ -545,9 +540,7 @@ TEST_F(TcpTest, NonBlockingSocketsOfTheWindowClients)
         std::string got(3000, '\0');
         EXPECT_EQ(commRead(object, got.data(), 3000), 0);
         EXPECT_EQ(got, answer);
-        if (c.expectNonBlocking) {
-            EXPECT_GT(yields.load(), 0);
-        }
+        if (c.expectNonBlocking) { EXPECT_GT(yields.load(), 0); }
         commClose(object);
     }
 }
@@ -565,10 +558,8 @@ TEST_F(TcpTest, ShutDownCutsATransfer)
         serverPort(peer.port);
         ASSERT_EQ(commOpen(object), 0);
         char buf[16];
-        if (nonBlocking)
-            cutOnYield = object;
-        else
-            psTcpShutDown(object);
+        if (nonBlocking) cutOnYield = object;
+        else psTcpShutDown(object);
         auto start = Clock::now();
         EXPECT_EQ(commRead(object, buf, sizeof buf), COMM_RC_ABORTED);
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
@@ -736,7 +727,7 @@ TEST_F(TcpTest, WindowSizeTheSystemRefusesFallsBack)
     struct Case {
         int32_t window;
         int32_t kept;
-        int sockBuf;  // as Linux reports it: twice the size granted
+        int sockBuf; // as Linux reports it: twice the size granted
         bool warned;
     };
     const Case cases[] = {

@@ -35,10 +35,12 @@ TEST(CodePage, EbcdicRoundTripIsIdentityOverAllBytes)
 
 TEST(CodePage, KnownCharactersToEbcdic)
 {
-    struct Case { unsigned char client, server; };
+    struct Case {
+        unsigned char client, server;
+    };
     const Case cases[] = {
-        {'A', 0xC1}, {'B', 0xC2}, {'Z', 0xE9}, {'a', 0x81}, {'z', 0xA9}, {'0', 0xF0}, {'9', 0xF9},
-        {' ', 0x40}, {'/', 0x61}, {'.', 0x4B}, {'*', 0x5C}, {'?', 0x6F}, {'[', 0xAD}, {']', 0xBD},
+        {'A', 0xC1}, {'B', 0xC2}, {'Z', 0xE9},  {'a', 0x81},  {'z', 0xA9},  {'0', 0xF0}, {'9', 0xF9},
+        {' ', 0x40}, {'/', 0x61}, {'.', 0x4B},  {'*', 0x5C},  {'?', 0x6F},  {'[', 0xAD}, {']', 0xBD},
         {'^', 0x5F}, {'|', 0x4F}, {'\n', 0x25}, {0x00, 0x00}, {0xFF, 0xFF},
     };
     for (const Case &c : cases) {
@@ -89,10 +91,15 @@ std::string encoded(const std::string &in, void (*encoder)(unsigned char *, int3
 
 TEST(CodePage, PatternEncoders)
 {
-    struct Case { std::string in, encoded, selective; };
+    struct Case {
+        std::string in, encoded, selective;
+    };
     const Case cases[] = {
         {"AB*", "AB\x18", "AB*"},
-        {"a?b", "a\x19" "b", "a?b"},
+        {"a?b",
+         "a\x19"
+         "b",
+         "a?b"},
         {"/home/*", "/home/\x18", "/home/\x18"},
         {"/home/a*", "/home/a\x18", "/home/a*"},
         {"*", "\x18", "\x18"},
@@ -107,7 +114,8 @@ TEST(CodePage, PatternEncoders)
         EXPECT_EQ(encoded(c.in, SelectiveEncodePattern), c.selective) << c.in;
     }
     // Only the given length is walked; nothing for a length of 0 or less.
-    EXPECT_EQ(encoded("a*b*", EncodePattern, 2), "a\x18" "b*");
+    EXPECT_EQ(encoded("a*b*", EncodePattern, 2), "a\x18"
+                                                 "b*");
     EXPECT_EQ(encoded("/*x", SelectiveEncodePattern, 2), "/\x18x");
     EXPECT_EQ(encoded("**", EncodePattern, 0), "**");
     EXPECT_EQ(encoded("**", SelectiveEncodePattern, -2), "**");

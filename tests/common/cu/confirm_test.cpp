@@ -44,8 +44,8 @@ TEST_F(ConfirmSettings, CreationKeepsTheValuesAndNothingElse)
 
 struct IntervalCase {
     const char *name;
-    int initFlag;      // -1: not set
-    int txnFlag;       // -1: not set
+    int initFlag; // -1: not set
+    int txnFlag;  // -1: not set
     uint32_t serverTimeout;
     uint32_t first;
     uint32_t later;

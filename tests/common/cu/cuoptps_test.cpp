@@ -42,7 +42,6 @@ Bytes endTxn(uint8_t vote, uint8_t reason) { return verb(VB_EndTxn, {vote, reaso
 Bytes bytesOf(const char *s) { return Bytes(s, s + strlen(s)); }
 
 
-
 class Queries : public SessionFixture {
 protected:
     // Replaces the peer's script.

@@ -131,11 +131,8 @@ TEST_F(ServerPolicy, OptionsAndPolicySetAfterSignOn)
         uint8_t state;
         const char *boundClass;
     } cases[] = {
-        {"/home/u/a.txt", 0, 1, "KEEPMORE"},
-        {"/tmp/x", 0, 0, "DEFAULT"},
-        {"/tmp/x", 3, 2, "DEFAULT"},
-        {"/srv/www", 3, 1, "ARCHONLY"},
-        {"/etc/passwd", 0, 2, "DEFAULT"},
+        {"/home/u/a.txt", 0, 1, "KEEPMORE"}, {"/tmp/x", 0, 0, "DEFAULT"},      {"/tmp/x", 3, 2, "DEFAULT"},
+        {"/srv/www", 3, 1, "ARCHONLY"},      {"/etc/passwd", 0, 2, "DEFAULT"},
     };
     for (const Case &c : cases) {
         Attrib attrib{};
@@ -143,9 +140,7 @@ TEST_F(ServerPolicy, OptionsAndPolicySetAfterSignOn)
         EXPECT_EQ(pbIncludeState(&attrib), c.state) << c.name << " op " << c.operation;
         ASSERT_NE(attrib.mcP, nullptr) << c.name;
         EXPECT_STREQ(attrib.mcP->name, c.boundClass) << c.name;
-        if (c.state != 0) {
-            EXPECT_EQ(attrib.mcId, attrib.mcP->id) << c.name;
-        }
+        if (c.state != 0) { EXPECT_EQ(attrib.mcId, attrib.mcP->id) << c.name; }
     }
     Attrib archOnly{};
     pbFileBind(pol, "/srv/www", &archOnly, 0);

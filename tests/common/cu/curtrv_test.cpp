@@ -41,10 +41,8 @@ TEST_F(Retrieve, ObjRtrvLayout)
     ASSERT_EQ(cuObjRtrv(sess, nullptr, 0, 10, 1), 0);
     auto v = sent();
     ASSERT_EQ(v.size(), 2u);
-    const Bytes three = {0x00, 0x22, 72, 0xA5, 11, 2, 0, 0, 0, 24,
-                         1, 2, 3, 4, 5, 6, 7, 8,
-                         0, 0, 0, 0, 0, 0, 0, 1,
-                         0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0};
+    const Bytes three = {0x00, 0x22, 72, 0xA5, 11, 2, 0, 0, 0, 24,   1,    2,    3,    4,    5, 6, 7,
+                         8,    0,    0,  0,    0,  0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0};
     EXPECT_EQ(v[0], three);
     const Bytes none = {0x00, 0x0A, 72, 0xA5, 10, 1, 0, 0, 0, 0};
     EXPECT_EQ(v[1], none);

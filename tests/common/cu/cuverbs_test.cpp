@@ -77,14 +77,14 @@ Bytes identifyResp(uint8_t codePage, const Bytes &name, const Bytes &type)
 Bytes signOnResp(uint8_t result, const char *reply = "Welcome")
 {
     Bytes fixed(14, 0);
-    fixed[4] = result;             // byte 8
-    fixed[5] = 1;                  // registration open
-    fixed[6] = 2;                  // compression no
-    fixed[7] = 3;                  // setting 11
-    fixed[8] = 1;                  // 13
-    fixed[9] = 0;                  // 14
-    fixed[10] = 1;                 // 15
-    fixed[11] = 0;                 // authentication off
+    fixed[4] = result;                  // byte 8
+    fixed[5] = 1;                       // registration open
+    fixed[6] = 2;                       // compression no
+    fixed[7] = 3;                       // setting 11
+    fixed[8] = 1;                       // 13
+    fixed[9] = 0;                       // 14
+    fixed[10] = 1;                      // 15
+    fixed[11] = 0;                      // authentication off
     fixed[12] = 0x01, fixed[13] = 0x2C; // 300 objects
     return withFields(VB_SignOnResp, 18, fixed, {{4, text(reply)}});
 }
@@ -109,9 +109,11 @@ TEST_F(Verbs, SmallVerbsCarryTheirExactBytes)
         Bytes bytes;
     } cases[] = {
         {"BeginTxn", cuBeginTxn, {0x00, 0x04, 0x12, 0xA5}},
-        {"BeginTxnEnhanced 1 2", [](Sess_o *s) { return cuBeginTxnEnhanced(s, 1, 2); },
+        {"BeginTxnEnhanced 1 2",
+         [](Sess_o *s) { return cuBeginTxnEnhanced(s, 1, 2); },
          {0x00, 0x14, 0xC4, 0xA5, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"ConfirmRespNum 1 300", [](Sess_o *s) { return cuConfirmRespNum(s, 1, 300); },
+        {"ConfirmRespNum 1 300",
+         [](Sess_o *s) { return cuConfirmRespNum(s, 1, 300); },
          {0x00, 0x07, 0x56, 0xA5, 0x01, 0x01, 0x2C}},
         {"ConfirmResp 2", [](Sess_o *s) { return cuConfirmResp(s, 2); }, {0x00, 0x05, 0x0A, 0xA5, 0x02}},
         {"MediaMountResp 2", [](Sess_o *s) { return cuMediaMountResp(s, 2); }, {0x00, 0x05, 0x58, 0xA5, 0x02}},
@@ -212,7 +214,8 @@ TEST_F(Verbs, IdentifyRespDateMovedByTheBumpDaysTestFlag)
     link.feed(identifyResp(CP_ASCII, text("S"), text("T")));
     ASSERT_EQ(cuIdentifyResp(sess), 0);
     nfDate d = sess->sessGetDate(sess, SESS_DATE_SERVER);
-    EXPECT_EQ((std::vector<int>{static_cast<int>(GetTwo(d.year)), d.mon, d.day, d.hour, d.min}), (std::vector<int>{2026, 1, 1, 23, 59}));
+    EXPECT_EQ((std::vector<int>{static_cast<int>(GetTwo(d.year)), d.mon, d.day, d.hour, d.min}),
+              (std::vector<int>{2026, 1, 1, 23, 59}));
 }
 
 TEST_F(Verbs, IdentifyRespCutsLongNamesToTheirFields)

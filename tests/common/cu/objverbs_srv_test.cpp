@@ -209,8 +209,7 @@ TEST_F(ServerObjVerbs, BackupCopiesComeBackWithTheirAttributes)
     const auto blockA = wireBlock(a), blockB = wireBlock(b);
     ASSERT_EQ(txn([&] {
                   int rc = cuBackIns(sess, name("/home", "/u", "/a.txt", fsID), CU_OBJ_FILE, kMgmtClass, kCopyGroup,
-                                     "joe", blockA.data(), static_cast<uint16_t>(blockA.size()), 0, 0,
-                                     CU_MOUNTWAIT_NO);
+                                     "joe", blockA.data(), static_cast<uint16_t>(blockA.size()), 0, 0, CU_MOUNTWAIT_NO);
                   if (rc == 0)
                       rc = cuBackIns(sess, name("/home", "/u", "/b.txt", fsID), CU_OBJ_FILE, kMgmtClass, kCopyGroup,
                                      "joe", blockB.data(), static_cast<uint16_t>(blockB.size()), 0, 0,
@@ -221,8 +220,8 @@ TEST_F(ServerObjVerbs, BackupCopiesComeBackWithTheirAttributes)
         << messages.errorLog();
 
     ASSERT_EQ(cuBeginTxn(sess), 0);
-    ASSERT_EQ(cuBackQry(sess, "node1", name("/home", "/u", "/a.txt", fsID), CU_OBJ_FILE, 0, 0, nullptr,
-                        CU_STATE_ANY, CU_QRY_FALSE, nullptr),
+    ASSERT_EQ(cuBackQry(sess, "node1", name("/home", "/u", "/a.txt", fsID), CU_OBJ_FILE, 0, 0, nullptr, CU_STATE_ANY,
+                        CU_QRY_FALSE, nullptr),
               0);
     uint32_t gotFS = 0;
     char hl[64], ll[64];
@@ -271,9 +270,7 @@ TEST_F(ServerObjVerbs, BackupCopiesComeBackWithTheirAttributes)
 
     // Renamed and rebound, the active version answers to its new name.
     ASSERT_EQ(txn([&] { return cuBackRename(sess, fsID, CU_OBJ_FILE, "/u", "/b.txt", "/v", "/c.txt"); }), 0);
-    ASSERT_EQ(txn([&] {
-                  return cuBackRebind(sess, name("/home", "/v", "/c.txt", fsID), CU_OBJ_FILE, kCopyGroup, 9);
-              }),
+    ASSERT_EQ(txn([&] { return cuBackRebind(sess, name("/home", "/v", "/c.txt", fsID), CU_OBJ_FILE, kCopyGroup, 9); }),
               0);
     ASSERT_EQ(cuBeginTxn(sess), 0);
     ASSERT_EQ(cuBackQry(sess, "node1", name("/home", "/v", "/*", fsID), CU_OBJ_FILE, 0, 0, nullptr, CU_STATE_ACTIVE,
@@ -308,8 +305,8 @@ TEST_F(ServerObjVerbs, ArchiveCopiesComeBackWithTheirAttributesAndDescriptions)
     const auto block = wireBlock(a);
     ASSERT_EQ(txn([&] {
                   return cuArchIns(sess, name("/data", "/p", "/r.doc", fsID), CU_OBJ_FILE, kMgmtClass, kCopyGroup,
-                                   "joe", "Q1 report *final*", block.data(), static_cast<uint16_t>(block.size()), 0,
-                                   0, CU_MOUNTWAIT_NO);
+                                   "joe", "Q1 report *final*", block.data(), static_cast<uint16_t>(block.size()), 0, 0,
+                                   CU_MOUNTWAIT_NO);
               }),
               0)
         << messages.errorLog();

@@ -79,37 +79,116 @@ TEST_F(ObjVerbs, BackupVerbsMatchTheirLayouts)
     const Case cases[] = {
         {"BackIns shifts the delimiter of ll onto hl",
          [&](Sess_o *s, fileSpec_t *f) { return cuBackIns(s, f, 1, 3, 4, "root", attr.data(), 3, 0, 100, 1); },
-         Layout(141, 43).u32(4, 7).u8(8, 1).pair(9, 0, 8).pair(13, 8, 5).u32(17, 4).u32(21, 3).pair(25, 13, 4)
-             .pair(29, 17, 3).u32(33, 0).u32(37, 100).u8(42, 1).var("/home/u/a.txtroot").var(attr).done()},
+         Layout(141, 43)
+             .u32(4, 7)
+             .u8(8, 1)
+             .pair(9, 0, 8)
+             .pair(13, 8, 5)
+             .u32(17, 4)
+             .u32(21, 3)
+             .pair(25, 13, 4)
+             .pair(29, 17, 3)
+             .u32(33, 0)
+             .u32(37, 100)
+             .u8(42, 1)
+             .var("/home/u/a.txtroot")
+             .var(attr)
+             .done()},
         {"BackIns of a directory with a 64-bit estimate",
          [&](Sess_o *s, fileSpec_t *f) { return cuBackIns(s, f, 2, 9, 8, "", attr.data(), 3, 1, 2, 2); },
-         Layout(141, 43).u32(4, 7).u8(8, 2).pair(9, 0, 8).pair(13, 8, 5).u32(17, 8).u32(21, 9).pair(25, 13, 0)
-             .pair(29, 13, 3).u32(33, 1).u32(37, 2).u8(42, 2).var("/home/u/a.txt").var(attr).done()},
+         Layout(141, 43)
+             .u32(4, 7)
+             .u8(8, 2)
+             .pair(9, 0, 8)
+             .pair(13, 8, 5)
+             .u32(17, 8)
+             .u32(21, 9)
+             .pair(25, 13, 0)
+             .pair(29, 13, 3)
+             .u32(33, 1)
+             .u32(37, 2)
+             .u8(42, 2)
+             .var("/home/u/a.txt")
+             .var(attr)
+             .done()},
         {"BackIns of object type 3 keeps the names unshifted",
          [&](Sess_o *s, fileSpec_t *f) { return cuBackIns(s, f, 3, 3, 4, "root", attr.data(), 3, 0, 100, 1); },
-         Layout(141, 43).u32(4, 7).u8(8, 3).pair(9, 0, 7).pair(13, 7, 6).u32(17, 4).u32(21, 3).pair(25, 13, 4)
-             .pair(29, 17, 3).u32(33, 0).u32(37, 100).u8(42, 1).var("/home/u/a.txtroot").var(attr).done()},
+         Layout(141, 43)
+             .u32(4, 7)
+             .u8(8, 3)
+             .pair(9, 0, 7)
+             .pair(13, 7, 6)
+             .u32(17, 4)
+             .u32(21, 3)
+             .pair(25, 13, 4)
+             .pair(29, 17, 3)
+             .u32(33, 0)
+             .u32(37, 100)
+             .u8(42, 1)
+             .var("/home/u/a.txtroot")
+             .var(attr)
+             .done()},
         {"BackUpd without owner and attributes is the fixed part and the names",
          [&](Sess_o *s, fileSpec_t *f) { return cuBackUpd(s, f, 1, 4, nullptr, nullptr, 0, 2); },
-         Layout(145, 31).u32(4, 7).u8(8, 1).pair(9, 0, 8).pair(13, 8, 5).u32(17, 4).u16(21, 2)
-             .var("/home/u/a.txt").done()},
+         Layout(145, 31)
+             .u32(4, 7)
+             .u8(8, 1)
+             .pair(9, 0, 8)
+             .pair(13, 8, 5)
+             .u32(17, 4)
+             .u16(21, 2)
+             .var("/home/u/a.txt")
+             .done()},
         {"BackUpd with owner and attributes",
          [&](Sess_o *s, fileSpec_t *f) { return cuBackUpd(s, f, 1, 4, "joe", attr.data(), 3, 3); },
-         Layout(145, 31).u32(4, 7).u8(8, 1).pair(9, 0, 8).pair(13, 8, 5).u32(17, 4).u16(21, 3).pair(23, 13, 3)
-             .pair(27, 16, 3).var("/home/u/a.txtjoe").var(attr).done()},
+         Layout(145, 31)
+             .u32(4, 7)
+             .u8(8, 1)
+             .pair(9, 0, 8)
+             .pair(13, 8, 5)
+             .u32(17, 4)
+             .u16(21, 3)
+             .pair(23, 13, 3)
+             .pair(27, 16, 3)
+             .var("/home/u/a.txtjoe")
+             .var(attr)
+             .done()},
         {"BackUpd with attributes only",
          [&](Sess_o *s, fileSpec_t *f) { return cuBackUpd(s, f, 2, 4, nullptr, attr.data(), 3, 2); },
-         Layout(145, 31).u32(4, 7).u8(8, 2).pair(9, 0, 8).pair(13, 8, 5).u32(17, 4).u16(21, 2).pair(27, 13, 3)
-             .var("/home/u/a.txt").var(attr).done()},
+         Layout(145, 31)
+             .u32(4, 7)
+             .u8(8, 2)
+             .pair(9, 0, 8)
+             .pair(13, 8, 5)
+             .u32(17, 4)
+             .u16(21, 2)
+             .pair(27, 13, 3)
+             .var("/home/u/a.txt")
+             .var(attr)
+             .done()},
         {"BackDel", [](Sess_o *s, fileSpec_t *f) { return cuBackDel(s, f, 1, 4); },
          Layout(140, 21).u32(4, 7).u8(8, 1).pair(9, 0, 8).pair(13, 8, 5).u32(17, 4).var("/home/u/a.txt").done()},
         {"BackRebind", [](Sess_o *s, fileSpec_t *f) { return cuBackRebind(s, f, 1, 4, 11); },
-         Layout(144, 25).u32(4, 7).u8(8, 1).pair(9, 0, 8).pair(13, 8, 5).u32(17, 4).u32(21, 11)
-             .var("/home/u/a.txt").done()},
+         Layout(144, 25)
+             .u32(4, 7)
+             .u8(8, 1)
+             .pair(9, 0, 8)
+             .pair(13, 8, 5)
+             .u32(17, 4)
+             .u32(21, 11)
+             .var("/home/u/a.txt")
+             .done()},
         {"BackRename shifts both names",
          [](Sess_o *s, fileSpec_t *) { return cuBackRename(s, 7, 1, "/home/u", "/a.txt", "/home/v", "/b"); },
-         Layout(150, 25).u32(4, 7).u8(8, 1).pair(9, 0, 8).pair(13, 8, 5).pair(17, 13, 8).pair(21, 21, 1)
-             .var("/home/u/a.txt/home/v/b").done()},
+         Layout(150, 25)
+             .u32(4, 7)
+             .u8(8, 1)
+             .pair(9, 0, 8)
+             .pair(13, 8, 5)
+             .pair(17, 13, 8)
+             .pair(21, 21, 1)
+             .var("/home/u/a.txt/home/v/b")
+             .done()},
         {"BackQry of ll '*': the delimiter is put after hl",
          [](Sess_o *s, fileSpec_t *) {
              fileSpec_t *q = fmNewFileSpec("/", "/home/u", "*");
@@ -118,8 +197,17 @@ TEST_F(ObjVerbs, BackupVerbsMatchTheirLayouts)
              fmDeleteFileSpec(q);
              return rc;
          },
-         Layout(71, 43).pair(4, 0, 2).u32(8, 7).u8(12, 1).pair(13, 2, 8).pair(17, 10, 1).pair(29, 11, 1).u8(33, 255)
-             .u8(35, 2).var("ND/home/u/\x18\x18").done()},
+         Layout(71, 43)
+             .pair(4, 0, 2)
+             .u32(8, 7)
+             .u8(12, 1)
+             .pair(13, 2, 8)
+             .pair(17, 10, 1)
+             .pair(29, 11, 1)
+             .u8(33, 255)
+             .u8(35, 2)
+             .var("ND/home/u/\x18\x18")
+             .done()},
         {"BackQry of ll '/a*': hl takes the delimiter of ll",
          [](Sess_o *s, fileSpec_t *) {
              fileSpec_t *q = fmNewFileSpec("/", "/home/u", "/a*");
@@ -128,8 +216,20 @@ TEST_F(ObjVerbs, BackupVerbsMatchTheirLayouts)
              fmDeleteFileSpec(q);
              return rc;
          },
-         Layout(71, 43).pair(4, 0, 2).u32(8, 7).u8(12, 1).pair(13, 2, 8).pair(17, 10, 2).u32(21, 6).u32(25, 5)
-             .pair(29, 12, 1).u8(33, 1).u8(35, 1).raw(36, kDateBytes).var("ND/home/u/a\x18\x18").done()},
+         Layout(71, 43)
+             .pair(4, 0, 2)
+             .u32(8, 7)
+             .u8(12, 1)
+             .pair(13, 2, 8)
+             .pair(17, 10, 2)
+             .u32(21, 6)
+             .u32(25, 5)
+             .pair(29, 12, 1)
+             .u8(33, 1)
+             .u8(35, 1)
+             .raw(36, kDateBytes)
+             .var("ND/home/u/a\x18\x18")
+             .done()},
         {"BackQry with an owner pattern and wildcards in hl",
          [](Sess_o *s, fileSpec_t *) {
              fileSpec_t *q = fmNewFileSpec("/", "/h?me", "/x");
@@ -138,8 +238,17 @@ TEST_F(ObjVerbs, BackupVerbsMatchTheirLayouts)
              fmDeleteFileSpec(q);
              return rc;
          },
-         Layout(71, 43).pair(4, 0, 2).u32(8, 7).u8(12, 2).pair(13, 2, 6).pair(17, 8, 1).pair(29, 9, 3).u8(33, 2)
-             .u8(35, 2).var("ND/h\x19me/xjo\x18").done()},
+         Layout(71, 43)
+             .pair(4, 0, 2)
+             .u32(8, 7)
+             .u8(12, 2)
+             .pair(13, 2, 6)
+             .pair(17, 8, 1)
+             .pair(29, 9, 3)
+             .u8(33, 2)
+             .u8(35, 2)
+             .var("ND/h\x19me/xjo\x18")
+             .done()},
         {"BackActiveQry is 9 bytes", [](Sess_o *s, fileSpec_t *) { return cuBackActiveQry(s, 0x01020304, 2); },
          Layout(96, 9).u32(4, 0x01020304).u8(8, 2).done()},
     };
@@ -166,14 +275,34 @@ TEST_F(ObjVerbs, OwnerAndNodeGoInTheServerCodePageAndObjectNamesAsTheyAre)
 {
     sess->sessSetUint8(sess, SESS_U8_SERVERCODEPAGE, CP_EBCDIC);
     ASSERT_EQ(cuBackIns(sess, object("/home/u", "/a.txt"), 1, 3, 4, "root", nullptr, 0, 0, 0, 1), 0);
-    EXPECT_EQ(sent().back(), Layout(141, 43).u32(4, 7).u8(8, 1).pair(9, 0, 8).pair(13, 8, 5).u32(17, 4).u32(21, 3)
-                                 .pair(25, 13, 4).pair(29, 17, 0).u8(42, 1).var("/home/u/a.txt").var(ebcdic("root"))
+    EXPECT_EQ(sent().back(), Layout(141, 43)
+                                 .u32(4, 7)
+                                 .u8(8, 1)
+                                 .pair(9, 0, 8)
+                                 .pair(13, 8, 5)
+                                 .u32(17, 4)
+                                 .u32(21, 3)
+                                 .pair(25, 13, 4)
+                                 .pair(29, 17, 0)
+                                 .u8(42, 1)
+                                 .var("/home/u/a.txt")
+                                 .var(ebcdic("root"))
                                  .done());
     link.sent.clear();
     ASSERT_EQ(cuBackQry(sess, "nd", object("/u", "/*"), 1, 0, 0, "jo*", 255, 2, nullptr), 0);
-    EXPECT_EQ(sent().back(), Layout(71, 43).pair(4, 0, 2).u32(8, 7).u8(12, 1).pair(13, 2, 3).pair(17, 5, 1)
-                                 .pair(29, 6, 3).u8(33, 255).u8(35, 2).var(ebcdic("ND")).var("/u/\x18")
-                                 .var(ebcdic("jo") + "\x18").done());
+    EXPECT_EQ(sent().back(), Layout(71, 43)
+                                 .pair(4, 0, 2)
+                                 .u32(8, 7)
+                                 .u8(12, 1)
+                                 .pair(13, 2, 3)
+                                 .pair(17, 5, 1)
+                                 .pair(29, 6, 3)
+                                 .u8(33, 255)
+                                 .u8(35, 2)
+                                 .var(ebcdic("ND"))
+                                 .var("/u/\x18")
+                                 .var(ebcdic("jo") + "\x18")
+                                 .done());
 }
 
 TEST_F(ObjVerbs, NamesThatCannotGoOutAreRefusedWithoutSending)
@@ -216,22 +345,55 @@ TEST_F(ObjVerbs, ArchiveVerbsMatchTheirLayouts)
     const Bytes attr = {0x06, 0x06};
     const Case cases[] = {
         {"ArchIns sends the description as given and a null owner empty",
-         [&](Sess_o *s, fileSpec_t *f) {
-             return cuArchIns(s, f, 1, 3, 4, nullptr, "a*b", attr.data(), 2, 0, 512, 2);
-         },
-         Layout(137, 47).u32(4, 7).u8(8, 1).pair(9, 0, 8).pair(13, 8, 5).u32(17, 4).u32(21, 3).pair(25, 13, 0)
-             .pair(29, 13, 3).pair(33, 16, 2).u32(41, 512).u8(46, 2).var("/home/u/a.txta*b").var(attr).done()},
+         [&](Sess_o *s, fileSpec_t *f) { return cuArchIns(s, f, 1, 3, 4, nullptr, "a*b", attr.data(), 2, 0, 512, 2); },
+         Layout(137, 47)
+             .u32(4, 7)
+             .u8(8, 1)
+             .pair(9, 0, 8)
+             .pair(13, 8, 5)
+             .u32(17, 4)
+             .u32(21, 3)
+             .pair(25, 13, 0)
+             .pair(29, 13, 3)
+             .pair(33, 16, 2)
+             .u32(41, 512)
+             .u8(46, 2)
+             .var("/home/u/a.txta*b")
+             .var(attr)
+             .done()},
         {"ArchIns with owner, no description",
          [&](Sess_o *s, fileSpec_t *f) { return cuArchIns(s, f, 2, 3, 4, "joe", nullptr, attr.data(), 2, 1, 0, 1); },
-         Layout(137, 47).u32(4, 7).u8(8, 2).pair(9, 0, 8).pair(13, 8, 5).u32(17, 4).u32(21, 3).pair(25, 13, 3)
-             .pair(29, 16, 0).pair(33, 16, 2).u32(37, 1).u8(46, 1).var("/home/u/a.txtjoe").var(attr).done()},
+         Layout(137, 47)
+             .u32(4, 7)
+             .u8(8, 2)
+             .pair(9, 0, 8)
+             .pair(13, 8, 5)
+             .u32(17, 4)
+             .u32(21, 3)
+             .pair(25, 13, 3)
+             .pair(29, 16, 0)
+             .pair(33, 16, 2)
+             .u32(37, 1)
+             .u8(46, 1)
+             .var("/home/u/a.txtjoe")
+             .var(attr)
+             .done()},
         {"ArchUpd with nothing to update is 26 bytes",
          [](Sess_o *s, fileSpec_t *) { return cuArchUpd(s, 1, 2, 1, nullptr, nullptr, 0, nullptr, 0); },
          Layout(138, 26).u32(4, 1).u32(8, 2).done()},
         {"ArchUpd encodes the description",
          [&](Sess_o *s, fileSpec_t *) { return cuArchUpd(s, 1, 2, 1, "joe", attr.data(), 2, "x*?", 7); },
-         Layout(138, 26).u32(4, 1).u32(8, 2).u16(12, 7).pair(14, 0, 3).pair(18, 3, 2).pair(22, 5, 3).var("joe")
-             .var(attr).var("x\x18\x19").done()},
+         Layout(138, 26)
+             .u32(4, 1)
+             .u32(8, 2)
+             .u16(12, 7)
+             .pair(14, 0, 3)
+             .pair(18, 3, 2)
+             .pair(22, 5, 3)
+             .var("joe")
+             .var(attr)
+             .var("x\x18\x19")
+             .done()},
         {"ArchUpd with a description only",
          [](Sess_o *s, fileSpec_t *) { return cuArchUpd(s, 0, 9, 1, nullptr, nullptr, 0, "new", 4); },
          Layout(138, 26).u32(8, 9).u16(12, 4).pair(22, 0, 3).var("new").done()},
@@ -241,19 +403,50 @@ TEST_F(ObjVerbs, ArchiveVerbsMatchTheirLayouts)
          [](Sess_o *s, fileSpec_t *f) {
              return cuArchQry(s, "nd", f, 1, 0, 0, nullptr, 2, nullptr, nullptr, nullptr, nullptr, "");
          },
-         Layout(70, 67).pair(4, 0, 2).u32(8, 7).u8(12, 1).pair(13, 2, 8).pair(17, 10, 5).pair(29, 15, 1).u8(33, 2)
-             .raw(41, kPlusInfinity).raw(55, kPlusInfinity).pair(62, 16, 0).var("ND/home/u/a.txt\x18").done()},
+         Layout(70, 67)
+             .pair(4, 0, 2)
+             .u32(8, 7)
+             .u8(12, 1)
+             .pair(13, 2, 8)
+             .pair(17, 10, 5)
+             .pair(29, 15, 1)
+             .u8(33, 2)
+             .raw(41, kPlusInfinity)
+             .raw(55, kPlusInfinity)
+             .pair(62, 16, 0)
+             .var("ND/home/u/a.txt\x18")
+             .done()},
         {"ArchQry with dates and an encoded description",
          [](Sess_o *s, fileSpec_t *f) {
              return cuArchQry(s, "nd", f, 2, 1, 2, "jo", 1, &kDate, &kDate, &kDate, &kDate, "*");
          },
-         Layout(70, 67).pair(4, 0, 2).u32(8, 7).u8(12, 2).pair(13, 2, 8).pair(17, 10, 5).u32(21, 2).u32(25, 1)
-             .pair(29, 15, 2).u8(33, 1).raw(34, kDateBytes).raw(41, kDateBytes).raw(48, kDateBytes)
-             .raw(55, kDateBytes).pair(62, 17, 1).var("ND/home/u/a.txtjo\x18").done()},
+         Layout(70, 67)
+             .pair(4, 0, 2)
+             .u32(8, 7)
+             .u8(12, 2)
+             .pair(13, 2, 8)
+             .pair(17, 10, 5)
+             .u32(21, 2)
+             .u32(25, 1)
+             .pair(29, 15, 2)
+             .u8(33, 1)
+             .raw(34, kDateBytes)
+             .raw(41, kDateBytes)
+             .raw(48, kDateBytes)
+             .raw(55, kDateBytes)
+             .pair(62, 17, 1)
+             .var("ND/home/u/a.txtjo\x18")
+             .done()},
         {"ArchDescQry: node, description, owner",
          [](Sess_o *s, fileSpec_t *) { return cuArchDescQry(s, "nd", nullptr, &kDate, nullptr, "d*"); },
-         Layout(69, 46).pair(4, 0, 2).pair(8, 2, 2).pair(12, 4, 1).raw(16, kDateBytes).raw(23, kPlusInfinity)
-             .var("NDd\x18\x18").done()},
+         Layout(69, 46)
+             .pair(4, 0, 2)
+             .pair(8, 2, 2)
+             .pair(12, 4, 1)
+             .raw(16, kDateBytes)
+             .raw(23, kPlusInfinity)
+             .var("NDd\x18\x18")
+             .done()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,9 +471,7 @@ TEST_F(ObjVerbs, ArchUpdNeedsServerLevel3121)
         sess->sessSetServerLevel(sess, c.v, c.r, c.l, c.s);
         EXPECT_EQ(cuArchUpd(sess, 1, 2, 1, "joe", nullptr, 0, nullptr, 1), c.rc);
         EXPECT_EQ(sent().size(), c.rc == 0 ? 1u : 0u);
-        if (c.rc != 0) {
-            EXPECT_EQ(buffer()[0], 0xEE) << "the verb buffer was touched";
-        }
+        if (c.rc != 0) { EXPECT_EQ(buffer()[0], 0xEE) << "the verb buffer was touched"; }
     }
 }
 
@@ -294,8 +485,16 @@ TEST_F(ObjVerbs, FileSpaceVerbsMatchTheirLayouts)
     const Case cases[] = {
         {"FSAdd puts occupancy before capacity",
          [&](Sess_o *s, fileSpec_t *) { return cuFSAdd(s, "/home", "EXT4", info, 4, '/', 0, 0, 1000, 0, 500); },
-         Layout(176, 35).pair(4, 0, 5).pair(8, 5, 4).pair(12, 9, 4).u8(16, '/').u32(23, 500).u32(31, 1000)
-             .var("/homeEXT4").var(Bytes(info, info + 4)).done()},
+         Layout(176, 35)
+             .pair(4, 0, 5)
+             .pair(8, 5, 4)
+             .pair(12, 9, 4)
+             .u8(16, '/')
+             .u32(23, 500)
+             .u32(31, 1000)
+             .var("/homeEXT4")
+             .var(Bytes(info, info + 4))
+             .done()},
         {"FSUpd with action 8 and nothing else is 39 bytes",
          [](Sess_o *s, fileSpec_t *) {
              return cuFSUpd(s, 12, 8, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
@@ -305,8 +504,20 @@ TEST_F(ObjVerbs, FileSpaceVerbsMatchTheirLayouts)
          [&](Sess_o *s, fileSpec_t *) {
              return cuFSUpd(s, 12, 0xE7, "/new", "XFS", info, 4, &capacity, &occupancy, &delimiter);
          },
-         Layout(177, 39).u32(4, 12).u16(8, 0xE7).pair(10, 0, 4).pair(14, 4, 3).pair(18, 7, 4).u8(22, '/')
-             .u32(23, 3).u32(27, 4).u32(31, 1).u32(35, 2).var("/newXFS").var(Bytes(info, info + 4)).done()},
+         Layout(177, 39)
+             .u32(4, 12)
+             .u16(8, 0xE7)
+             .pair(10, 0, 4)
+             .pair(14, 4, 3)
+             .pair(18, 7, 4)
+             .u8(22, '/')
+             .u32(23, 3)
+             .u32(27, 4)
+             .u32(31, 1)
+             .u32(35, 2)
+             .var("/newXFS")
+             .var(Bytes(info, info + 4))
+             .done()},
         {"FSUpd writes fields by their presence, not by the mask",
          [&](Sess_o *s, fileSpec_t *) {
              return cuFSUpd(s, 12, 1, nullptr, "XFS", nullptr, 0, &capacity, nullptr, nullptr);
@@ -353,8 +564,15 @@ TEST_F(ObjVerbs, AccessRuleVerbsMatchTheirLayouts)
              fmDeleteFileSpec(p);
              return rc;
          },
-         Layout(193, 25).u8(4, 11).pair(5, 0, 3).pair(9, 3, 3).u32(13, 5).pair(17, 6, 3).pair(21, 9, 1)
-             .var("ND\x18jo\x19/u/\x18").done()},
+         Layout(193, 25)
+             .u8(4, 11)
+             .pair(5, 0, 3)
+             .pair(9, 3, 3)
+             .u32(13, 5)
+             .pair(17, 6, 3)
+             .pair(21, 9, 1)
+             .var("ND\x18jo\x19/u/\x18")
+             .done()},
         {"AuthDel is 8 bytes", [](Sess_o *s, fileSpec_t *) { return cuAuthDel(s, 77); },
          Layout(3, 8).u32(4, 77).done()},
     };

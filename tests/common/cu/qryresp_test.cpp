@@ -83,10 +83,27 @@ Bytes sampleAttr() { return attrData(6, 1, 0x100000002ULL, 0x0249, 0, samplePlat
 // A backup record of /home/u/a.txt with the given attribute data, as BackQryResp.
 Bytes backQryResp(const Bytes &attr, uint8_t state = 1)
 {
-    return Layout(14, 66).u32(4, 7).u8(8, 1).pair(9, 0, 8).pair(13, 8, 5).u32(17, 4).u32(21, 3).pair(25, 13, 4)
-        .u32(29, 0x11).u32(33, 0x22).u32(37, 0x44).u32(41, 0x55).u8(45, 0x20).u8(46, state).raw(47, kIns)
-        .raw(54, kSecond).u8(61, 2).pair(62, 17, static_cast<unsigned>(attr.size())).var("/home/u/a.txtroot")
-        .var(attr).done();
+    return Layout(14, 66)
+        .u32(4, 7)
+        .u8(8, 1)
+        .pair(9, 0, 8)
+        .pair(13, 8, 5)
+        .u32(17, 4)
+        .u32(21, 3)
+        .pair(25, 13, 4)
+        .u32(29, 0x11)
+        .u32(33, 0x22)
+        .u32(37, 0x44)
+        .u32(41, 0x55)
+        .u8(45, 0x20)
+        .u8(46, state)
+        .raw(47, kIns)
+        .raw(54, kSecond)
+        .u8(61, 2)
+        .pair(62, 17, static_cast<unsigned>(attr.size()))
+        .var("/home/u/a.txtroot")
+        .var(attr)
+        .done();
 }
 
 int numberOnly(char *buf, size_t size, unsigned msgno, va_list) { return snprintf(buf, size, "msg %u\n", msgno); }
@@ -184,27 +201,113 @@ TEST_F(QryResp, EveryRecordKindTakesItsOwnLayout)
     } cases[] = {
         {"BackQryRespEnhanced2 carries the whole key",
          false,
-         Layout(89, 94).u32(4, 9).u8(8, 2).pair(9, 0, 3).pair(13, 3, 2).u32(17, 4).u32(21, 3).pair(25, 5, 0)
-             .u32(29, 1).u32(33, 2).u32(37, 10).u32(41, 11).u32(45, 12).u32(49, 13).u32(53, 14).u8(57, 0x10)
-             .u8(58, 2).raw(59, kIns).raw(66, kSecond).u8(73, 1).pair(74, 5, n).var("/d//x").var(a).done(),
-         9, {10, 11, 12, 13, 14}, 2, 2, nullptr},
+         Layout(89, 94)
+             .u32(4, 9)
+             .u8(8, 2)
+             .pair(9, 0, 3)
+             .pair(13, 3, 2)
+             .u32(17, 4)
+             .u32(21, 3)
+             .pair(25, 5, 0)
+             .u32(29, 1)
+             .u32(33, 2)
+             .u32(37, 10)
+             .u32(41, 11)
+             .u32(45, 12)
+             .u32(49, 13)
+             .u32(53, 14)
+             .u8(57, 0x10)
+             .u8(58, 2)
+             .raw(59, kIns)
+             .raw(66, kSecond)
+             .u8(73, 1)
+             .pair(74, 5, n)
+             .var("/d//x")
+             .var(a)
+             .done(),
+         9,
+         {10, 11, 12, 13, 14},
+         2,
+         2,
+         nullptr},
         {"BackActiveQryResp leaves fsID and ServerAttrib alone",
          false,
-         Layout(97, 36).pair(4, 0, 3).pair(8, 3, 2).u32(12, 4).u32(16, 3).pair(20, 5, 3).raw(24, kIns).u8(31, 0)
-             .pair(32, 8, n).var("/d//xjoe").var(a).done(),
-         0xDEAD, {0, 0, 0, 0, 0}, 0, 0, nullptr},
+         Layout(97, 36)
+             .pair(4, 0, 3)
+             .pair(8, 3, 2)
+             .u32(12, 4)
+             .u32(16, 3)
+             .pair(20, 5, 3)
+             .raw(24, kIns)
+             .u8(31, 0)
+             .pair(32, 8, n)
+             .var("/d//xjoe")
+             .var(a)
+             .done(),
+         0xDEAD,
+         {0, 0, 0, 0, 0},
+         0,
+         0,
+         nullptr},
         {"ArchQryResp: the key's low words, state 1, the description",
          true,
-         Layout(13, 69).u32(4, 9).u8(8, 1).pair(9, 0, 3).pair(13, 3, 2).u32(17, 4).u32(21, 3).pair(25, 5, 0)
-             .u32(29, 1).u32(33, 2).u32(37, 20).u32(41, 21).u8(45, 0x30).raw(46, kIns).raw(53, kSecond)
-             .pair(60, 5, 4).u8(64, 2).pair(65, 9, n).var("/d//xd*sc").var(a).done(),
-         9, {0, 0, 0, 20, 21}, 1, 1, "d*sc"},
+         Layout(13, 69)
+             .u32(4, 9)
+             .u8(8, 1)
+             .pair(9, 0, 3)
+             .pair(13, 3, 2)
+             .u32(17, 4)
+             .u32(21, 3)
+             .pair(25, 5, 0)
+             .u32(29, 1)
+             .u32(33, 2)
+             .u32(37, 20)
+             .u32(41, 21)
+             .u8(45, 0x30)
+             .raw(46, kIns)
+             .raw(53, kSecond)
+             .pair(60, 5, 4)
+             .u8(64, 2)
+             .pair(65, 9, n)
+             .var("/d//xd*sc")
+             .var(a)
+             .done(),
+         9,
+         {0, 0, 0, 20, 21},
+         1,
+         1,
+         "d*sc"},
         {"ArchQryRespEnhanced2",
          true,
-         Layout(195, 97).u32(4, 9).u8(8, 2).pair(9, 0, 3).pair(13, 3, 2).u32(17, 4).u32(21, 3).pair(25, 5, 2)
-             .u32(29, 1).u32(33, 2).u32(37, 30).u32(41, 31).u32(45, 32).u32(49, 33).u32(53, 34).u8(57, 0x40)
-             .raw(58, kIns).raw(65, kSecond).pair(72, 7, 0).u8(76, 1).pair(77, 7, n).var("/d//xjo").var(a).done(),
-         9, {30, 31, 32, 33, 34}, 1, 2, ""},
+         Layout(195, 97)
+             .u32(4, 9)
+             .u8(8, 2)
+             .pair(9, 0, 3)
+             .pair(13, 3, 2)
+             .u32(17, 4)
+             .u32(21, 3)
+             .pair(25, 5, 2)
+             .u32(29, 1)
+             .u32(33, 2)
+             .u32(37, 30)
+             .u32(41, 31)
+             .u32(45, 32)
+             .u32(49, 33)
+             .u32(53, 34)
+             .u8(57, 0x40)
+             .raw(58, kIns)
+             .raw(65, kSecond)
+             .pair(72, 7, 0)
+             .u8(76, 1)
+             .pair(77, 7, n)
+             .var("/d//xjo")
+             .var(a)
+             .done(),
+         9,
+         {30, 31, 32, 33, 34},
+         1,
+         2,
+         ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -221,9 +324,7 @@ TEST_F(QryResp, EveryRecordKindTakesItsOwnLayout)
         EXPECT_EQ(memcmp(&sAttr.date1, active ? Bytes(7, 0).data() : kIns.data(), 7), 0);
         EXPECT_EQ(attr.mcId, 3u);
         EXPECT_EQ(memcmp(&attr.serverDate, kIns.data(), 7), 0);
-        if (c.description) {
-            EXPECT_STREQ(descr, c.description);
-        }
+        if (c.description) { EXPECT_STREQ(descr, c.description); }
     }
 }
 
@@ -306,9 +407,8 @@ TEST_F(QryResp, FieldsOutsideTheVerbOrTheBuffersAreRefused)
         SCOPED_TRACE(c.what);
         memset(hl, 'x', sizeof hl);
         fsID = 0xDEAD;
-        int rc = cuParseObjQryResp(c.record.data(), static_cast<uint32_t>(c.record.size()), CU_QRY_BACKUP, 0,
-                                   &fsID, std::span<char>(hl, c.hlSize), std::span<char>(ll, c.llSize), &attr,
-                                   &sAttr, {});
+        int rc = cuParseObjQryResp(c.record.data(), static_cast<uint32_t>(c.record.size()), CU_QRY_BACKUP, 0, &fsID,
+                                   std::span<char>(hl, c.hlSize), std::span<char>(ll, c.llSize), &attr, &sAttr, {});
         EXPECT_EQ(rc, 136);
         EXPECT_EQ(fsID, 0xDEADu);
         EXPECT_EQ(hl[0], 'x');
@@ -318,8 +418,8 @@ TEST_F(QryResp, FieldsOutsideTheVerbOrTheBuffersAreRefused)
                                 std::span<char>(hl, 8), std::span<char>(ll, 7), &attr, &sAttr, {}),
               0);
     // A header whose length runs past the bytes at hand, or that lacks the magic byte.
-    EXPECT_EQ(cuParseObjQryResp(good.data(), static_cast<uint32_t>(good.size() - 1), CU_QRY_BACKUP, 0, &fsID, hl,
-                                ll, &attr, &sAttr, {}),
+    EXPECT_EQ(cuParseObjQryResp(good.data(), static_cast<uint32_t>(good.size() - 1), CU_QRY_BACKUP, 0, &fsID, hl, ll,
+                                &attr, &sAttr, {}),
               136);
     Bytes magic = good;
     magic[3] = 0xA4;
@@ -331,15 +431,23 @@ TEST_F(QryResp, FieldsOutsideTheVerbOrTheBuffersAreRefused)
 TEST_F(QryResp, ADescriptionLongerThanItsBufferIsRefused)
 {
     Bytes a = sampleAttr();
-    Bytes record = Layout(13, 69).u32(4, 9).u8(8, 1).pair(9, 0, 3).pair(13, 3, 2).pair(60, 5, 10)
-                       .pair(65, 15, static_cast<unsigned>(a.size())).var("/d//x0123456789").var(a).done();
+    Bytes record = Layout(13, 69)
+                       .u32(4, 9)
+                       .u8(8, 1)
+                       .pair(9, 0, 3)
+                       .pair(13, 3, 2)
+                       .pair(60, 5, 10)
+                       .pair(65, 15, static_cast<unsigned>(a.size()))
+                       .var("/d//x0123456789")
+                       .var(a)
+                       .done();
     char small[10];
-    EXPECT_EQ(cuParseObjQryResp(record.data(), static_cast<uint32_t>(record.size()), CU_QRY_ARCHIVE, 0, &fsID, hl,
-                                ll, &attr, &sAttr, small),
+    EXPECT_EQ(cuParseObjQryResp(record.data(), static_cast<uint32_t>(record.size()), CU_QRY_ARCHIVE, 0, &fsID, hl, ll,
+                                &attr, &sAttr, small),
               136);
     char exact[11];
-    EXPECT_EQ(cuParseObjQryResp(record.data(), static_cast<uint32_t>(record.size()), CU_QRY_ARCHIVE, 0, &fsID, hl,
-                                ll, &attr, &sAttr, exact),
+    EXPECT_EQ(cuParseObjQryResp(record.data(), static_cast<uint32_t>(record.size()), CU_QRY_ARCHIVE, 0, &fsID, hl, ll,
+                                &attr, &sAttr, exact),
               0);
     EXPECT_STREQ(exact, "0123456789");
 }
@@ -359,8 +467,7 @@ TEST_F(QryResp, AttributeHeaderFlagsAndForms)
         {"flag bit 0 goes to record bit 2", attrData(6, 1, 5, 1, 0x01, samplePlat()), 0, 0x04, 0x00, 1, 0, 5},
         {"flag bit 1 stays bit 1", attrData(6, 1, 5, 1, 0x02, samplePlat()), 0, 0x02, 0x00, 1, 0, 5},
         {"flag bit 2 goes to record bit 0", attrData(5, 1, 5, 1, 0x04, samplePlat()), 0, 0x01, 0x00, 1, 0, 5},
-        {"flag bits 3-4 go to the top of the next byte", attrData(6, 1, 5, 1, 0x18, samplePlat()), 0, 0, 0xC0, 1,
-         0, 5},
+        {"flag bits 3-4 go to the top of the next byte", attrData(6, 1, 5, 1, 0x18, samplePlat()), 0, 0, 0xC0, 1, 0, 5},
         {"flag bit 3 alone", attrData(6, 1, 5, 1, 0x08, samplePlat()), 0, 0, 0x40, 1, 0, 5},
         {"flag bit 5 stays bit 5 of the next byte", attrData(6, 1, 5, 1, 0x20, samplePlat()), 0, 0, 0x20, 1, 0, 5},
         {"a header of format 2 is read by a client that is not the window client",
@@ -368,18 +475,22 @@ TEST_F(QryResp, AttributeHeaderFlagsAndForms)
         {"format 3 is not accepted", attrData(6, 3, 5, 1, 0, samplePlat()), 122, 0, 0, 0, 0, 0},
         {"header version 4 is unknown", attrData(4, 1, 5, 1, 0, samplePlat()), 122, 0, 0, 0, 0, 0},
         {"header version 9 is unknown", attrData(9, 1, 5, 1, 0, samplePlat()), 122, 0, 0, 0, 0, 0},
-        {"a header cut before its flag byte", Bytes{6, 6, 20, 0, 77, 12, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 122,
-         0, 0, 0, 0, 0},
-        {"a platform block longer than the data", [] {
+        {"a header cut before its flag byte", Bytes{6, 6, 20, 0, 77, 12, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 122, 0, 0,
+         0, 0, 0},
+        {"a platform block longer than the data",
+         [] {
              Bytes b = attrData(6, 1, 5, 1, 0, samplePlat());
              b[4] = 78;
              return b;
-         }(), 122, 0, 0, 0, 0, 0},
-        {"a header length past the data", [] {
+         }(),
+         122, 0, 0, 0, 0, 0},
+        {"a header length past the data",
+         [] {
              Bytes b = attrData(6, 1, 5, 1, 0, samplePlat());
              b[2] = 200;
              return b;
-         }(), 122, 0, 0, 0, 0, 0},
+         }(),
+         122, 0, 0, 0, 0, 0},
         {"no data at all", Bytes{}, 122, 0, 0, 0, 0, 0},
     };
     for (const auto &c : cases) {
@@ -485,8 +596,8 @@ TEST(MediaClass, Names)
     const struct {
         uint8_t media;
         const char *name;
-    } cases[] = {{0x10, "fixed"}, {0x20, "library"}, {0x30, "network"}, {0x40, "shelf"}, {0x50, "offsite"},
-                 {0xF0, "unavailable"}, {0x25, "UNKNOWN"}, {0, "UNKNOWN"}};
+    } cases[] = {{0x10, "fixed"},   {0x20, "library"},     {0x30, "network"}, {0x40, "shelf"},
+                 {0x50, "offsite"}, {0xF0, "unavailable"}, {0x25, "UNKNOWN"}, {0, "UNKNOWN"}};
     for (const auto &c : cases) EXPECT_STREQ(GetMediaClassName(c.media), c.name) << static_cast<int>(c.media);
 }
 
@@ -495,8 +606,17 @@ TEST(MediaClass, Names)
 Bytes descRecord(const char *description)
 {
     unsigned n = static_cast<unsigned>(strlen(description));
-    return Layout(15, 44).pair(4, 0, n).pair(8, n, 2).u32(12, 6).pair(16, n + 2, 3).raw(20, kIns).u8(27, 4)
-        .var(description).var("ab").var("cde").done();
+    return Layout(15, 44)
+        .pair(4, 0, n)
+        .pair(8, n, 2)
+        .u32(12, 6)
+        .pair(16, n + 2, 3)
+        .raw(20, kIns)
+        .u8(27, 4)
+        .var(description)
+        .var("ab")
+        .var("cde")
+        .done();
 }
 
 TEST_F(QryResp, DescriptionRecordsAndTheServersConfirm)
@@ -535,8 +655,8 @@ TEST_F(QryResp, DescriptionRecordsAndTheServersConfirm)
 
     char tiny[4];
     Bytes rec = descRecord("weekly");
-    EXPECT_EQ(cuParseArchDescQryResp(rec.data(), static_cast<uint32_t>(rec.size()), 0, tiny, {}, nullptr, {},
-                                     nullptr, nullptr),
+    EXPECT_EQ(cuParseArchDescQryResp(rec.data(), static_cast<uint32_t>(rec.size()), 0, tiny, {}, nullptr, {}, nullptr,
+                                     nullptr),
               136);
 }
 
@@ -545,9 +665,19 @@ TEST_F(QryResp, DescriptionRecordsAndTheServersConfirm)
 Bytes fsRecord(const std::string &name, const std::string &type, const Bytes &info)
 {
     unsigned n = static_cast<unsigned>(name.size()), t = static_cast<unsigned>(type.size());
-    return Layout(180, 53).pair(4, 0, n).u32(8, 42).pair(12, n, t)
-        .pair(16, n + t, static_cast<unsigned>(info.size())).u8(20, '/').u16(21, 7).raw(23, kIns).raw(30, kSecond)
-        .var(name).var(type).var(info).done();
+    return Layout(180, 53)
+        .pair(4, 0, n)
+        .u32(8, 42)
+        .pair(12, n, t)
+        .pair(16, n + t, static_cast<unsigned>(info.size()))
+        .u8(20, '/')
+        .u16(21, 7)
+        .raw(23, kIns)
+        .raw(30, kSecond)
+        .var(name)
+        .var(type)
+        .var(info)
+        .done();
 }
 
 TEST_F(QryResp, FileSpaceListEndsWith2WhenEmptyAnd121AfterRecords)
@@ -558,9 +688,7 @@ TEST_F(QryResp, FileSpaceListEndsWith2WhenEmptyAnd121AfterRecords)
     uint8_t delimiter = 0;
     uint32_t id = 0;
     nfDate start{}, end{};
-    auto read = [&] {
-        return cuGetFSQryResp(sess, name, &id, type, info, &infoLen, &delimiter, &word, &start, &end);
-    };
+    auto read = [&] { return cuGetFSQryResp(sess, name, &id, type, info, &infoLen, &delimiter, &word, &start, &end); };
 
     link.feed(verb(VB_EndTxn, {1, 0}));
     ASSERT_EQ(cuFSQry(sess, "nd", "*"), 0);
@@ -635,10 +763,26 @@ TEST_F(QryResp, AccessRulesComeBackWithWildcardsAndTheShiftUndone)
     char node[16], owner[16];
     uint32_t rule = 0;
     uint8_t kind = 0;
-    link.feed(Layout(194, 29).u32(4, 17).u8(8, 10).pair(9, 0, 1).pair(13, 1, 1).u32(17, 5).pair(21, 2, 8)
-                  .pair(25, 10, 1).var("\x18\x18/home/u/\x18").done());
-    link.feed(Layout(194, 29).u32(4, 18).u8(8, 11).pair(9, 0, 2).pair(13, 2, 3).u32(17, 6).pair(21, 5, 1)
-                  .pair(25, 6, 3).var("NDjoe/a?b").done());
+    link.feed(Layout(194, 29)
+                  .u32(4, 17)
+                  .u8(8, 10)
+                  .pair(9, 0, 1)
+                  .pair(13, 1, 1)
+                  .u32(17, 5)
+                  .pair(21, 2, 8)
+                  .pair(25, 10, 1)
+                  .var("\x18\x18/home/u/\x18")
+                  .done());
+    link.feed(Layout(194, 29)
+                  .u32(4, 18)
+                  .u8(8, 11)
+                  .pair(9, 0, 2)
+                  .pair(13, 2, 3)
+                  .u32(17, 6)
+                  .pair(21, 5, 1)
+                  .pair(25, 6, 3)
+                  .var("NDjoe/a?b")
+                  .done());
     link.feed(verb(VB_EndTxn, {1, 0}));
     ASSERT_EQ(cuGetAuthQryResp(sess, &rule, &kind, node, owner, spec), 0);
     EXPECT_EQ(rule, 17u);
@@ -659,20 +803,25 @@ TEST_F(QryResp, AccessRulesComeBackWithWildcardsAndTheShiftUndone)
     EXPECT_NE(errorLog().find("msg 20078"), std::string::npos);
 
     // Bounds: a name longer than its buffer, a field past the verb, ll unable to move back.
-    Bytes good = Layout(194, 29).u32(4, 18).u8(8, 11).pair(9, 0, 2).pair(13, 2, 3).u32(17, 6).pair(21, 5, 1)
-                     .pair(25, 6, 3).var("NDjoe/a?b").done();
+    Bytes good = Layout(194, 29)
+                     .u32(4, 18)
+                     .u8(8, 11)
+                     .pair(9, 0, 2)
+                     .pair(13, 2, 3)
+                     .u32(17, 6)
+                     .pair(21, 5, 1)
+                     .pair(25, 6, 3)
+                     .var("NDjoe/a?b")
+                     .done();
     char two[2];
-    EXPECT_EQ(cuParseAuthQryResp(good.data(), static_cast<uint32_t>(good.size()), 0, &rule, &kind, two, owner,
-                                 spec),
+    EXPECT_EQ(cuParseAuthQryResp(good.data(), static_cast<uint32_t>(good.size()), 0, &rule, &kind, two, owner, spec),
               136);
     Bytes past = good;
     past[28] = 40;
-    EXPECT_EQ(cuParseAuthQryResp(past.data(), static_cast<uint32_t>(past.size()), 0, &rule, &kind, node, owner,
-                                 spec),
+    EXPECT_EQ(cuParseAuthQryResp(past.data(), static_cast<uint32_t>(past.size()), 0, &rule, &kind, node, owner, spec),
               136);
     Bytes front = Layout(194, 29).pair(25, 0, 2).var("/a").done();
-    EXPECT_EQ(cuParseAuthQryResp(front.data(), static_cast<uint32_t>(front.size()), 0, &rule, &kind, node, owner,
-                                 spec),
+    EXPECT_EQ(cuParseAuthQryResp(front.data(), static_cast<uint32_t>(front.size()), 0, &rule, &kind, node, owner, spec),
               136);
     fmDeleteFileSpec(spec);
 }

@@ -31,8 +31,7 @@ TEST(AttribToNet, HeaderBytes)
     uint8_t out[SD_ATTR_HDR_LEN];
     memset(out, 0xEE, sizeof out);
     AttribToNet(out, &a);
-    const uint8_t want[SD_ATTR_HDR_LEN] = {6, 6, 20, 0, 77, 0x0c, 2, 1, 0, 0, 0, 1, 0x80, 0, 0, 2,
-                                           0x02, 0x49, 0, 0};
+    const uint8_t want[SD_ATTR_HDR_LEN] = {6, 6, 20, 0, 77, 0x0c, 2, 1, 0, 0, 0, 1, 0x80, 0, 0, 2, 0x02, 0x49, 0, 0};
     EXPECT_EQ(std::vector<uint8_t>(out, out + sizeof out), std::vector<uint8_t>(want, want + sizeof want));
 }
 
@@ -43,13 +42,13 @@ TEST(AttribToNet, FlagByteMapping)
     };
     const Case cases[] = {
         {0x00, 0x00, 0x00},
-        {0x02, 0x00, 0x02},  // exchanged -> bit 1
-        {0x01, 0x00, 0x04},  // sparse -> bit 2
+        {0x02, 0x00, 0x02}, // exchanged -> bit 1
+        {0x01, 0x00, 0x04}, // sparse -> bit 2
         {0x03, 0x00, 0x06},
-        {0x00, 0x40, 0x08},  // top two bits of the second byte -> bits 3-4
+        {0x00, 0x40, 0x08}, // top two bits of the second byte -> bits 3-4
         {0x00, 0x80, 0x10},
         {0x00, 0xC0, 0x18},
-        {0x00, 0x20, 0x20},  // bit 5 stays bit 5
+        {0x00, 0x20, 0x20}, // bit 5 stays bit 5
         // Bits that do not travel: the include state, the foreign and server flags, the rest of the second byte.
         {0xFC, 0x1F, 0x00},
         {0xFF, 0xFF, 0x3E},
@@ -88,17 +87,17 @@ TEST(AttribToNet, PlatformBlockFollowsTheHeader)
 TEST(AttribState, BindingSurvivesAFreshRead)
 {
     Attrib old = sampleAttrib();
-    auto *mc = reinterpret_cast<pmMgmtClass *>(&old);   // any address stands for the bound class
+    auto *mc = reinterpret_cast<pmMgmtClass *>(&old); // any address stands for the bound class
     old.mcP = mc;
     old.mcId = 7;
     old.cgId = 9;
     old.serverDate = {{0x07, 0xE8}, 5, 6, 7, 8, 9};
-    old.flags = 0xA0 | 0x01 | 0x02;   // include state, sparse, exchanged
+    old.flags = 0xA0 | 0x01 | 0x02; // include state, sparse, exchanged
 
     Attrib fresh = sampleAttrib();
     fresh.size = {0, 42};
     fresh.plat.mtime = 0x60000000;
-    fresh.flags = 0x40 | 0x10;        // another include state, foreign; sparse clear
+    fresh.flags = 0x40 | 0x10; // another include state, foreign; sparse clear
     fresh.flags2 = 0x80;
 
     sdAttrState_t saved;

@@ -71,7 +71,7 @@ Bytes expand(const Bytes &stream)
 
 // One verb as the peer received it.
 struct Sent {
-    uint32_t type;     // 256 for ExtendedData
+    uint32_t type; // 256 for ExtendedData
     Bytes bytes;
     uint32_t headerLen;
     Bytes data() const { return Bytes(bytes.begin() + headerLen, bytes.end()); }
@@ -89,7 +89,7 @@ protected:
     idObject_t *ids = nullptr;
     std::vector<fileSpec_t *> specs;
     std::vector<sdStats_t> stats;
-    std::function<int(const sdStats_t &)> onStats;   // runs at every callback; its answer is the callback's
+    std::function<int(const sdStats_t &)> onStats; // runs at every callback; its answer is the callback's
 
     void SetUp() override
     {
@@ -133,10 +133,7 @@ protected:
         vrStartTxnConfirmTimer(confirm);
     }
 
-    void write(const std::string &name, const Bytes &data)
-    {
-        ASSERT_TRUE(sendtest::writeBytes(dir.file(name), data));
-    }
+    void write(const std::string &name, const Bytes &data) { ASSERT_TRUE(sendtest::writeBytes(dir.file(name), data)); }
 
     fileSpec_t *spec(const std::string &name)
     {
@@ -200,7 +197,6 @@ protected:
             }
         return all;
     }
-
 };
 
 // A variable field of a received verb with a fixed part of fixedLen bytes and its pair at pairAt.
@@ -223,7 +219,7 @@ TEST_F(Sender, PlainFilesOfSeveralSizes)
         std::vector<uint32_t> verbLengths;
     } cases[] = {
         {1, {4 + 1 + 11}},
-        {32753, {32768}},                 // a stream of 32,763 bytes fills one verb exactly
+        {32753, {32768}}, // a stream of 32,763 bytes fills one verb exactly
         {32754, {32768, 4 + 1}},
         {100000, {32768, 32768, 32768, 4 + 100011 - 3 * 32764}},
     };
@@ -266,12 +262,10 @@ TEST_F(Sender, InsertVerbCarriesEstimateOwnerAndAttributes)
         bool noData;
         uint32_t estimate;
     } cases[] = {
-        {0, 0, false, 0},            // empty: insert only
-        {1, 0, false, 1024},         // 11-byte stream plus one, rounded up to whole KiB
-        {1013, 0, false, 1024},
-        {1014, 0, false, 2048},
-        {1, 1, false, 1024 + 102400},
-        {5000, 0, true, 0},          // NODATA: insert only
+        {0, 0, false, 0},    // empty: insert only
+        {1, 0, false, 1024}, // 11-byte stream plus one, rounded up to whole KiB
+        {1013, 0, false, 1024}, {1014, 0, false, 2048}, {1, 1, false, 1024 + 102400},
+        {5000, 0, true, 0}, // NODATA: insert only
     };
     open();
     char me[ID_NAME_SIZE] = "";
@@ -291,10 +285,10 @@ TEST_F(Sender, InsertVerbCarriesEstimateOwnerAndAttributes)
         ASSERT_EQ(ins.type, kBackIns);
         EXPECT_EQ(GetFour(ins.bytes.data() + 33), 0u);
         EXPECT_EQ(GetFour(ins.bytes.data() + 37), c.estimate);
-        EXPECT_EQ(ins.bytes[8], 1);                        // object type: file
-        EXPECT_EQ(GetFour(ins.bytes.data() + 17), 4u);     // copy group
-        EXPECT_EQ(GetFour(ins.bytes.data() + 21), 3u);     // management class
-        EXPECT_EQ(ins.bytes[42], 1);                       // mount wait
+        EXPECT_EQ(ins.bytes[8], 1);                    // object type: file
+        EXPECT_EQ(GetFour(ins.bytes.data() + 17), 4u); // copy group
+        EXPECT_EQ(GetFour(ins.bytes.data() + 21), 3u); // management class
+        EXPECT_EQ(ins.bytes[42], 1);                   // mount wait
         EXPECT_EQ(field(ins, kBackInsFixed, 25), me);
         Bytes block = attribBlock(t.attrib);
         EXPECT_EQ(field(ins, kBackInsFixed, 29), std::string(block.begin(), block.end()));
@@ -336,14 +330,11 @@ TEST_F(Sender, ArchiveInsertWithDescriptionAndSessionOwner)
 TEST_F(Sender, ExtendedDataVerbSizes)
 {
     struct Case {
-        int flag;            // SENDVERBSIZE in KiB, -1 not set
+        int flag; // SENDVERBSIZE in KiB, -1 not set
         uint32_t verbData;
     } cases[] = {
-        {-1, 65536},
-        {100, 102400},
-        {1023, 1047552},
-        {1024, 65536},       // 1,048,576 bytes is not below the limit
-        {0, 65536},          // no verb without room for data
+        {-1, 65536}, {100, 102400}, {1023, 1047552}, {1024, 65536}, // 1,048,576 bytes is not below the limit
+        {0, 65536},                                                 // no verb without room for data
     };
     open(true);
     for (const Case &c : cases) {
@@ -378,7 +369,7 @@ TEST_F(Sender, CompressedDataExpandsToTheStream)
         ASSERT_EQ(send(t), 0);
         Bytes data = dataSent();
         ASSERT_GT(data.size(), 1u);
-        EXPECT_EQ(data[0], 2);   // the item's compression byte
+        EXPECT_EQ(data[0], 2); // the item's compression byte
         Bytes stream = streamOf(t);
         EXPECT_TRUE(expand(Bytes(data.begin() + 1, data.end())) == stream);
         EXPECT_EQ(t.bytesRead.lo, stream.size());
@@ -400,9 +391,7 @@ TEST_F(Sender, CompressedDataExpandsToTheStream)
         EXPECT_EQ(readSum, stream.size());
         EXPECT_EQ(sentSum, data.size());
         for (const Sent &s : sent()) {
-            if (s.isData()) {
-                EXPECT_LE(s.data().size(), large ? SD_EXT_DATA_VERB_SIZE : SD_DATA_VERB_SIZE);
-            }
+            if (s.isData()) { EXPECT_LE(s.data().size(), large ? SD_EXT_DATA_VERB_SIZE : SD_DATA_VERB_SIZE); }
         }
 
         sendtest::endSending(sess, options, confirm);
@@ -470,7 +459,7 @@ TEST_F(Sender, ConfirmsWhereTheTimerPutsThem)
         const char *name;
         uint8_t compress;
         uint32_t serverTimeout;
-        int initFlag, txnFlag;   // -1 not set
+        int initFlag, txnFlag; // -1 not set
         std::vector<size_t> positions;
     } cases[] = {
         {"defaults", 0, 0, -1, -1, {2, 11, 20}},
@@ -490,7 +479,7 @@ TEST_F(Sender, ConfirmsWhereTheTimerPutsThem)
         write("f", c.compress ? textData(25 * 32764 - 500) : randomData(25 * 32764 - 500, 3));
         // Positions count data verbs (plain) or reads (compressed); each one moves the clock on.
         const uint32_t counted = c.compress ? SD_STATS_READ : SD_STATS_SENT;
-        std::vector<size_t> confirmsAt;   // Confirms sent before the k-th counted record
+        std::vector<size_t> confirmsAt; // Confirms sent before the k-th counted record
         auto confirmsSoFar = [&] {
             size_t n = 0;
             for (const Sent &s : sent()) n += s.type == VB_Confirm;
@@ -548,7 +537,7 @@ TEST_F(Sender, ConfirmAnsweredNoStopsTheSend)
         EXPECT_EQ(send(t), RC_CONFIRM_NO);
         std::vector<uint32_t> ty = types();
         ASSERT_FALSE(ty.empty());
-        EXPECT_EQ(ty.back(), VB_Confirm);   // nothing more for the object
+        EXPECT_EQ(ty.back(), VB_Confirm); // nothing more for the object
 
         sendtest::endSending(sess, options, confirm);
         link = FakeLink();
@@ -598,10 +587,10 @@ TEST_F(Sender, ObjectThatChangesOrVanishesWhileSent)
             return RC_CONTINUE;
         };
         TxnBlock t = item(TXN_BACK_FILE, "f", c.compress);
-        t.attrib.flags = 0xA0;   // an include state the fresh record must keep
+        t.attrib.flags = 0xA0; // an include state the fresh record must keep
         EXPECT_EQ(send(t), c.rc);
         if (c.rc == RC_OBJ_CHANGED) {
-            EXPECT_EQ(t.attrib.size.lo, 4u * 32764 + 4);   // the fresh record is in the item
+            EXPECT_EQ(t.attrib.size.lo, 4u * 32764 + 4); // the fresh record is in the item
             EXPECT_EQ(t.attrib.mcId, 3u);
             EXPECT_EQ(t.attrib.flags & 0xE0, 0xA0);
         }
@@ -637,7 +626,7 @@ TEST_F(Sender, SymbolicLinks)
         EXPECT_EQ(GetFour(v[0].bytes.data() + estAt), c.estimate);
         EXPECT_EQ(v[1].type, VB_Data);
         EXPECT_EQ(v[1].bytes[2], VB_Data);
-        EXPECT_EQ(std::string(v[1].bytes.begin() + 4, v[1].bytes.end()), target);   // no indicator byte
+        EXPECT_EQ(std::string(v[1].bytes.begin() + 4, v[1].bytes.end()), target); // no indicator byte
         EXPECT_EQ(t.bytesSent.lo, target.size() + 4);
         EXPECT_EQ(t.bytesRead.lo, target.size() + 4);
         ASSERT_EQ(stats.size(), 1u);
@@ -664,7 +653,7 @@ TEST_F(Sender, AttributeUpdateAndRename)
     } cases[] = {
         {"f", ATTR_TYPE_FILE | ATTR_CLASS_ORDINARY, 1},
         {"d", ATTR_TYPE_DIR | ATTR_CLASS_ORDINARY, 2},
-        {"d", ATTR_TYPE_DIR | ATTR_CLASS_LOCAL_ROOT, 1},   // only an ordinary directory is type 2
+        {"d", ATTR_TYPE_DIR | ATTR_CLASS_LOCAL_ROOT, 1}, // only an ordinary directory is type 2
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -679,7 +668,7 @@ TEST_F(Sender, AttributeUpdateAndRename)
         ASSERT_EQ(v.size(), 2u);
         ASSERT_EQ(v[0].type, kBackUpd);
         EXPECT_EQ(v[0].bytes[8], c.objType);
-        EXPECT_EQ(GetTwo(v[0].bytes.data() + 21), 2u);   // update action: attribute data
+        EXPECT_EQ(GetTwo(v[0].bytes.data() + 21), 2u); // update action: attribute data
         Bytes block = attribBlock(t.attrib);
         EXPECT_EQ(field(v[0], kBackUpdFixed, 27), std::string(block.begin(), block.end()));
         EXPECT_EQ(v[1].type, kBackRename);
@@ -715,7 +704,7 @@ TEST_F(Sender, MountPointGoesAsALinkWithTheAccessOwner)
     t.attrib.kind = static_cast<uint16_t>((t.attrib.kind & ~ATTR_CLASS_MASK) | 0x28);
     ASSERT_EQ(send(t), 0);
     std::vector<Sent> v = sent();
-    ASSERT_EQ(v.size(), 1u);   // this platform has no mount-point texts
+    ASSERT_EQ(v.size(), 1u); // this platform has no mount-point texts
     ASSERT_EQ(v[0].type, kBackIns);
     EXPECT_EQ(field(v[0], kBackInsFixed, 25), "keeper");
     std::string block = field(v[0], kBackInsFixed, 29);

@@ -33,8 +33,8 @@
 
 namespace {
 
-using sendtest::Bytes;
 using sendtest::attribBlock;
+using sendtest::Bytes;
 using sendtest::streamOf;
 using sendtest::textData;
 using testserver::TestServer;
@@ -93,12 +93,12 @@ protected:
         options->privP->nodeNameSet = 1;
         sess = new_SessionObject(opt);
         ASSERT_NE(sess, nullptr);
-        sess->sessFillSCBstartUp(sess, "127.0.0.1", static_cast<uint32_t>(server->port()), "alpha",
-                                 COMM_METHOD_TCPIP, large ? 1 : 0, "AMENG");
+        sess->sessFillSCBstartUp(sess, "127.0.0.1", static_cast<uint32_t>(server->port()), "alpha", COMM_METHOD_TCPIP,
+                                 large ? 1 : 0, "AMENG");
         ASSERT_EQ(sess->sessInit(sess), 0);
         ASSERT_EQ(sess->sessOpen(sess), 0);
-        for (int (*step)(Sess_o *) : {cuIdentify, cuIdentifyResp, cuSignOn, cuSignOnEnhanced, cuSignOnEResp,
-                                      cuSignOnResp, cuGetAuthResult})
+        for (int (*step)(Sess_o *) :
+             {cuIdentify, cuIdentifyResp, cuSignOn, cuSignOnEnhanced, cuSignOnEResp, cuSignOnResp, cuGetAuthResult})
             ASSERT_EQ(step(sess), 0);
         ASSERT_EQ(sess->sessGetBool(sess, SESS_BOOL_LARGEBUFFERS) != 0, large);
 
@@ -163,25 +163,21 @@ struct Object {
     const char *name;
     uint32_t kind;
     uint8_t compress;
-    int repo;           // 11 backup, 10 archive
-    bool data;          // data verbs follow the insert
+    int repo;  // 11 backup, 10 archive
+    bool data; // data verbs follow the insert
 };
 
 const Object kObjects[] = {
-    {"empty", TXN_BACK_FILE, 0, 11, false},
-    {"small", TXN_BACK_FILE, 2, 11, true},
-    {"plain", TXN_BACK_FILE, 0, 11, true},
-    {"big", TXN_BACK_FILE, 2, 11, true},
-    {"noise", TXN_BACK_FILE, 2, 11, true},   // grows when compressed: goes plain
-    {"link", TXN_BACK_LINK, 0, 11, true},
-    {"sub", TXN_BACK_DIR, 0, 11, false},
+    {"empty", TXN_BACK_FILE, 0, 11, false}, {"small", TXN_BACK_FILE, 2, 11, true},
+    {"plain", TXN_BACK_FILE, 0, 11, true},  {"big", TXN_BACK_FILE, 2, 11, true},
+    {"noise", TXN_BACK_FILE, 2, 11, true}, // grows when compressed: goes plain
+    {"link", TXN_BACK_LINK, 0, 11, true},   {"sub", TXN_BACK_DIR, 0, 11, false},
     {"kept", TXN_ARCH_FILE, 2, 10, true},
 };
 
 TEST_F(SenderWire, TransactionOfObjectsQueriedBack)
 {
-    if (!sendtest::haveUncompress())
-        GTEST_SKIP() << "uncompress not installed (package ncompress, tools/install-deps)";
+    if (!sendtest::haveUncompress()) GTEST_SKIP() << "uncompress not installed (package ncompress, tools/install-deps)";
     for (bool large : {false, true}) {
         SCOPED_TRACE(large ? "extended data verbs" : "data verbs");
         if (large) {
@@ -231,9 +227,9 @@ TEST_F(SenderWire, TransactionOfObjectsQueriedBack)
         }
         EXPECT_EQ(rc, RC_MORE_DATA_END);
         ASSERT_EQ(cuBeginTxn(sess), 0);
-        ASSERT_EQ(cuArchQry(sess, "ALPHA", spec("/*"), 255, 0, 0, nullptr, 2, nullptr, nullptr, nullptr, nullptr,
-                            nullptr),
-                  0);
+        ASSERT_EQ(
+            cuArchQry(sess, "ALPHA", spec("/*"), 255, 0, 0, nullptr, 2, nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
         while ((rc = cuGetArchQryResp(sess, &id, hl, ll, &attr, &sAttr, desc)) == 0) {
             archives[std::string(hl) + ll] = attr;
             descriptions[std::string(hl) + ll] = desc;
@@ -325,15 +321,11 @@ TEST_F(SenderWire, ConfirmsBetweenDataVerbsByTheTestFlags)
         }
         if (l.rfind("in 9 ", 0) == 0) {
             EXPECT_TRUE(inObject && data > 0) << "a Confirm outside the object's data";
-            if (confirmsSeen > 0) {
-                EXPECT_GE(sinceLast, 5u) << "Confirms closer than the later interval allows";
-            }
+            if (confirmsSeen > 0) { EXPECT_GE(sinceLast, 5u) << "Confirms closer than the later interval allows"; }
             ++confirmsSeen;
             sinceLast = 0;
         }
-        if (l.rfind("out 10 ", 0) == 0) {
-            EXPECT_EQ(value(l, "vote"), "1");
-        }
+        if (l.rfind("out 10 ", 0) == 0) { EXPECT_EQ(value(l, "vote"), "1"); }
     }
     EXPECT_EQ(confirmsSeen, confirms);
     EXPECT_EQ(data, 41u);

@@ -61,8 +61,8 @@ protected:
         options->optP->tcpPortNum = server->port();
         sess = new_SessionObject(options->optP);
         ASSERT_NE(sess, nullptr);
-        sess->sessFillSCBstartUp(sess, "127.0.0.1", static_cast<uint32_t>(server->port()), "alpha",
-                                 COMM_METHOD_TCPIP, 0, "AMENG");
+        sess->sessFillSCBstartUp(sess, "127.0.0.1", static_cast<uint32_t>(server->port()), "alpha", COMM_METHOD_TCPIP,
+                                 0, "AMENG");
         ASSERT_EQ(sess->sessInit(sess), 0);
         ASSERT_EQ(sess->sessOpen(sess), 0);
     }
@@ -187,22 +187,14 @@ TEST_F(Wire, SpoiltAnswersGiveErrorCodes)
         int rc;
         bool closed; // the session is back in sInit
     } cases[] = {
-        {"BADMAGIC VERB IdentifyResp", IDENTIFY, 136, true},
-        {"ZEROLEN VERB IdentifyResp", IDENTIFY, 136, true},
-        {"OVERSIZE VERB IdentifyResp", IDENTIFY, 136, true},
-        {"TRUNCATED VERB IdentifyResp", IDENTIFY, 136, false},
-        {"FIELDPAST VERB IdentifyResp", IDENTIFY, 136, false},
-        {"FIELDPAST VERB SignOnEResp", SIGNONE, 136, false},
-        {"TRUNCATED VERB SignOnEResp", SIGNONE, 136, false},
-        {"FIELDPAST VERB SignOnResp", SIGNON, 136, false},
-        {"TRUNCATED VERB SignOnResp", SIGNON, 136, false},
-        {"OVERSIZE VERB SignOnResp", SIGNON, 136, true},
-        {"TRUNCATED VERB AuthResult", AUTH, 136, false},
-        {"ZEROLEN VERB AuthResult", AUTH, 136, true},
-        {"TRUNCATED VERB EndTxn", ENDTXN, 136, false},
-        {"BADMAGIC VERB EndTxn", ENDTXN, 136, true},
-        {"TRUNCATED VERB ConfirmResp", CONFIRM, 136, false},
-        {"OVERSIZE VERB ConfirmResp", CONFIRM, 136, true},
+        {"BADMAGIC VERB IdentifyResp", IDENTIFY, 136, true},   {"ZEROLEN VERB IdentifyResp", IDENTIFY, 136, true},
+        {"OVERSIZE VERB IdentifyResp", IDENTIFY, 136, true},   {"TRUNCATED VERB IdentifyResp", IDENTIFY, 136, false},
+        {"FIELDPAST VERB IdentifyResp", IDENTIFY, 136, false}, {"FIELDPAST VERB SignOnEResp", SIGNONE, 136, false},
+        {"TRUNCATED VERB SignOnEResp", SIGNONE, 136, false},   {"FIELDPAST VERB SignOnResp", SIGNON, 136, false},
+        {"TRUNCATED VERB SignOnResp", SIGNON, 136, false},     {"OVERSIZE VERB SignOnResp", SIGNON, 136, true},
+        {"TRUNCATED VERB AuthResult", AUTH, 136, false},       {"ZEROLEN VERB AuthResult", AUTH, 136, true},
+        {"TRUNCATED VERB EndTxn", ENDTXN, 136, false},         {"BADMAGIC VERB EndTxn", ENDTXN, 136, true},
+        {"TRUNCATED VERB ConfirmResp", CONFIRM, 136, false},   {"OVERSIZE VERB ConfirmResp", CONFIRM, 136, true},
         {"MIDCLOSE VERB SignOnResp", SIGNON, -50, true},
     };
     for (const Case &c : cases) {
@@ -234,9 +226,7 @@ TEST_F(Wire, SpoiltAnswersGiveErrorCodes)
         }
         EXPECT_EQ(rc, c.rc) << c.fault;
         EXPECT_EQ(sess->sessIsInit(sess) == bTrue, c.closed) << c.fault;
-        if (c.closed) {
-            EXPECT_EQ(sess->sessGetUint8(sess, SESS_U8_LINKBROKEN), 1) << c.fault;
-        }
+        if (c.closed) { EXPECT_EQ(sess->sessGetUint8(sess, SESS_U8_LINKBROKEN), 1) << c.fault; }
     }
 }
 

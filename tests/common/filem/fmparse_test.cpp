@@ -93,11 +93,20 @@ TEST(DoCanon, Table)
     const struct {
         const char *in, *out;
     } cases[] = {
-        {"/a/./b//c/", "/a/b/c/"}, {"/a/b/../c", "/a/c"},     {"/a/..", "/"},
-        {"/..", "/.."},            {"//srv/x/../y", "//srv/y"}, {"/a/b/../../..", "/"},
-        {"/./", "/."},             {"/", "/"},                  {"/a/../", "/"},
-        {"/home/u/.", "/home/u"},  {"a/./b/", "a/b/"},          {"/a//../b/./", "/b/"},
-        {"/x/...", "/x/..."},      {"", ""},
+        {"/a/./b//c/", "/a/b/c/"},
+        {"/a/b/../c", "/a/c"},
+        {"/a/..", "/"},
+        {"/..", "/.."},
+        {"//srv/x/../y", "//srv/y"},
+        {"/a/b/../../..", "/"},
+        {"/./", "/."},
+        {"/", "/"},
+        {"/a/../", "/"},
+        {"/home/u/.", "/home/u"},
+        {"a/./b/", "a/b/"},
+        {"/a//../b/./", "/b/"},
+        {"/x/...", "/x/..."},
+        {"", ""},
     };
     for (const auto &c : cases) {
         char buffer[64];
@@ -112,9 +121,9 @@ TEST_F(MountFixture, LocalFileSpaceSplit)
     const struct {
         std::string path, fs, rest;
     } cases[] = {
-        {"/home/u/f", "/home", "/u/f"},   {"/homework", "/", "/homework"}, {"/", "/", ""},
-        {"/home", "/home", ""},           {"/mnt/nfs/x", "/mnt/nfs", "/x"}, {"/proc/1", "/", "/proc/1"},
-        {root + "/u/f", root, "/u/f"},    {"/home/", "/home", "/"},
+        {"/home/u/f", "/home", "/u/f"}, {"/homework", "/", "/homework"},  {"/", "/", ""},
+        {"/home", "/home", ""},         {"/mnt/nfs/x", "/mnt/nfs", "/x"}, {"/proc/1", "/", "/proc/1"},
+        {root + "/u/f", root, "/u/f"},  {"/home/", "/home", "/"},
     };
     for (const auto &c : cases) {
         volSpec_t *vol = fmNewVolSpec("");
@@ -384,9 +393,7 @@ TEST(UncName, Split)
         parseUncName(c.path, server, share, c.withRest ? &rest : nullptr);
         EXPECT_STREQ(server, c.server) << c.path;
         EXPECT_STREQ(share, c.share) << c.path;
-        if (c.withRest) {
-            EXPECT_STREQ(rest, c.rest) << c.path;
-        }
+        if (c.withRest) { EXPECT_STREQ(rest, c.rest) << c.path; }
     }
 }
 

@@ -57,9 +57,7 @@ protected:
     }
     void TearDown() override
     {
-        if (savedCwd[0]) {
-            EXPECT_EQ(chdir(savedCwd), 0);
-        }
+        if (savedCwd[0]) { EXPECT_EQ(chdir(savedCwd), 0); }
         if (table) delete_CorrSTable(table);
         ServerFixture::TearDown();
     }
@@ -169,8 +167,8 @@ protected:
         ASSERT_EQ(cuBackIns(sess, b.get(), CU_OBJ_FILE, kMgmtClass, kCopyGroup, "joe", block.data(), blockLen, 0, 0,
                             CU_MOUNTWAIT_NO),
                   0);
-        ASSERT_EQ(cuArchIns(sess, r.get(), CU_OBJ_FILE, kMgmtClass, kCopyGroup, "joe", "kept", block.data(),
-                            blockLen, 0, 0, CU_MOUNTWAIT_NO),
+        ASSERT_EQ(cuArchIns(sess, r.get(), CU_OBJ_FILE, kMgmtClass, kCopyGroup, "joe", "kept", block.data(), blockLen,
+                            0, 0, CU_MOUNTWAIT_NO),
                   0);
         uint8_t vote = TXN_VOTE_COMMIT, reason = 0;
         ASSERT_EQ(cuEndTxn(sess, &vote, &reason), 0);
@@ -200,7 +198,7 @@ TEST_F(AccessPatterns, Results)
         uint8_t kind;
         const char *pattern;
         int rc;
-        const char *query;  // the query verb sent, or null for none
+        const char *query; // the query verb sent, or null for none
     } cases[] = {
         {CU_REPOS_BACKUP, "/home/u/*.txt", 0, "BackQry"},
         {CU_REPOS_BACKUP, "/home/u/a.txt", 0, "BackQry"},
@@ -222,9 +220,7 @@ TEST_F(AccessPatterns, Results)
         EXPECT_EQ(validate(c.kind, c.pattern, &spec, &sent), c.rc);
         EXPECT_EQ(spec != nullptr, c.rc != 4);
         EXPECT_FALSE(contains(sent, c.query && strcmp(c.query, "BackQry") == 0 ? "ArchQry" : "BackQry"));
-        if (c.query) {
-            EXPECT_TRUE(contains(sent, c.query));
-        }
+        if (c.query) { EXPECT_TRUE(contains(sent, c.query)); }
     }
 
     // The queries ask for files of the access node and owner from the parsed pattern: backup copies in both
@@ -235,11 +231,13 @@ TEST_F(AccessPatterns, Results)
         std::string fields;
     } queries[] = {
         {CU_REPOS_BACKUP, "BackQry",
-         "node=NODE1 fs=" + std::to_string(home) + " type=1 hl=/u/ ll=a\\x18 owner=joe state=255 flag=2 "
-         "pit=0000-00-00T00:00:00"},
+         "node=NODE1 fs=" + std::to_string(home) +
+             " type=1 hl=/u/ ll=a\\x18 owner=joe state=255 flag=2 "
+             "pit=0000-00-00T00:00:00"},
         {CU_REPOS_ARCHIVE, "ArchQry",
-         "node=NODE1 fs=" + std::to_string(home) + " type=1 hl=/u/ ll=a\\x18 owner=joe flag=2 "
-         "ins=0000-00-00T00:00:00,65535-00-00T00:00:00 exp=0000-00-00T00:00:00,65535-00-00T00:00:00 desc=\\x18"},
+         "node=NODE1 fs=" + std::to_string(home) +
+             " type=1 hl=/u/ ll=a\\x18 owner=joe flag=2 "
+             "ins=0000-00-00T00:00:00,65535-00-00T00:00:00 exp=0000-00-00T00:00:00,65535-00-00T00:00:00 desc=\\x18"},
     };
     for (const auto &c : queries) {
         mark();

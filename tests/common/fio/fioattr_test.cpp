@@ -49,12 +49,12 @@ TEST(AttribBlock, EncodesEveryFieldAtItsOffset)
     Attrib a = sampleRecord();
     uint8_t block[ATTRIB_BLOCK_SIZE];
     ASSERT_EQ(transCliAttribDep(block, &a.plat), 77);
-    const uint8_t expected[77] = {
-        0x02, 0x55, 0x66, 0x77, 0x88, 0x00, 0x00, 0x81, 0xa4, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
-        0x08, 0xff, 0xff, 0xff, 0xfb, 0x7f, 0xff, 0xff, 0xf0, 0x0a, 0x0b, 0x0c, 0x0d, 0x07, 0x5b, 0xcd,
-        0x15, 0x0e, 0x0f, 0x10, 0x11, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x31, 0x32, 0x33,
-        0x34, 0x35, 0x36, 0x37, 0x38, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x51, 0x52, 0x53,
-        0x54, 0x61, 0x62, 0x63, 0x64, 0x71, 0x72, 0x73, 0x74, 0x81, 0x82, 0x83, 0x84};
+    const uint8_t expected[77] = {0x02, 0x55, 0x66, 0x77, 0x88, 0x00, 0x00, 0x81, 0xa4, 0x01, 0x02, 0x03, 0x04,
+                                  0x05, 0x06, 0x07, 0x08, 0xff, 0xff, 0xff, 0xfb, 0x7f, 0xff, 0xff, 0xf0, 0x0a,
+                                  0x0b, 0x0c, 0x0d, 0x07, 0x5b, 0xcd, 0x15, 0x0e, 0x0f, 0x10, 0x11, 0x21, 0x22,
+                                  0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37,
+                                  0x38, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x51, 0x52, 0x53, 0x54,
+                                  0x61, 0x62, 0x63, 0x64, 0x71, 0x72, 0x73, 0x74, 0x81, 0x82, 0x83, 0x84};
     EXPECT_EQ(memcmp(block, expected, 77), 0);
 
     Attrib back{};
@@ -163,7 +163,12 @@ TEST(AttribCompare, VerdictTable)
         {"size", [](Attrib &, Attrib &n) { n.size.lo = 101; }, ATTRIBS_BACKUP},
         {"size high word", [](Attrib &, Attrib &n) { n.size.hi = 1; }, ATTRIBS_BACKUP},
         {"mtime", [](Attrib &, Attrib &n) { n.plat.mtime = 1001; }, ATTRIBS_BACKUP},
-        {"mtime of a link", [](Attrib &, Attrib &n) { n.plat.mtime = 1001; n.plat.mode = 0120777; }, ATTRIBS_UPDATE},
+        {"mtime of a link",
+         [](Attrib &, Attrib &n) {
+             n.plat.mtime = 1001;
+             n.plat.mode = 0120777;
+         },
+         ATTRIBS_UPDATE},
         {"acl size", [](Attrib &, Attrib &n) { n.plat.aclSize = 1; }, ATTRIBS_BACKUP},
         {"acl checksum", [](Attrib &, Attrib &n) { n.plat.aclChecksum = 1; }, ATTRIBS_BACKUP},
         {"uid", [](Attrib &, Attrib &n) { n.plat.uid = 11; }, ATTRIBS_UPDATE},
@@ -171,9 +176,19 @@ TEST(AttribCompare, VerdictTable)
         {"inode", [](Attrib &, Attrib &n) { n.plat.inode = 6; }, ATTRIBS_UPDATE},
         {"inode above 32 bits", [](Attrib &, Attrib &n) { n.plat.inode = 5 + (1ull << 32); }, ATTRIBS_EQUAL},
         {"mode", [](Attrib &, Attrib &n) { n.plat.mode = 0100600; }, ATTRIBS_UPDATE},
-        {"ctime and atime", [](Attrib &, Attrib &n) { n.plat.ctime = 7; n.plat.atime = 8; }, ATTRIBS_EQUAL},
+        {"ctime and atime",
+         [](Attrib &, Attrib &n) {
+             n.plat.ctime = 7;
+             n.plat.atime = 8;
+         },
+         ATTRIBS_EQUAL},
         {"foreign old", [](Attrib &o, Attrib &) { o.flags |= ATTR_FLAG_FOREIGN; }, ATTRIBS_UPDATE},
-        {"size beats owner", [](Attrib &, Attrib &n) { n.size.lo = 1; n.plat.uid = 1; }, ATTRIBS_BACKUP},
+        {"size beats owner",
+         [](Attrib &, Attrib &n) {
+             n.size.lo = 1;
+             n.plat.uid = 1;
+         },
+         ATTRIBS_BACKUP},
         {"directory equal",
          [](Attrib &o, Attrib &n) {
              o.kind = n.kind = ATTR_TYPE_DIR | ATTR_CLASS_ORDINARY | ATTR_BITS_KNOWN;
@@ -373,9 +388,9 @@ TEST_F(AttribRead, DirectoryClassFromMountEntries)
         fsMountEntry *entries;
         uint16_t cls;
     } cases[] = {
-        {"/root", nullptr, ATTR_CLASS_ORDINARY},       {"/root", &virt, ATTR_CLASS_LOCAL_ROOT},
-        {"/root/sub", &virt, ATTR_CLASS_ORDINARY},     {"/virt", &virt, ATTR_CLASS_FS_ROOT},
-        {"/root", &nfs, ATTR_CLASS_FS_ROOT},           {"/root", &elsewhere, ATTR_CLASS_LOCAL_ROOT},
+        {"/root", nullptr, ATTR_CLASS_ORDINARY},   {"/root", &virt, ATTR_CLASS_LOCAL_ROOT},
+        {"/root/sub", &virt, ATTR_CLASS_ORDINARY}, {"/virt", &virt, ATTR_CLASS_FS_ROOT},
+        {"/root", &nfs, ATTR_CLASS_FS_ROOT},       {"/root", &elsewhere, ATTR_CLASS_LOCAL_ROOT},
     };
     for (auto &c : cases) {
         Attrib a;

@@ -152,8 +152,7 @@ TEST_F(Dir, MountPointsUnreadableEntriesAndLoops)
     ASSERT_EQ(read(&dirs, &objs, 0, "/proc"), 0);
     ASSERT_NE(objs, nullptr);
     size_t count = 0;
-    for (const fioDirEntry_t *e = objs; e; e = e->next, ++count)
-        EXPECT_EQ(e->entFlags, FIO_ENT_UNREADABLE) << e->name;
+    for (const fioDirEntry_t *e = objs; e; e = e->next, ++count) EXPECT_EQ(e->entFlags, FIO_ENT_UNREADABLE) << e->name;
     EXPECT_GT(count, 1u);
     ASSERT_EQ(read(&dirs, &objs, FIO_OP_ARCHIVE, "/proc"), 0);
     EXPECT_EQ(objs, nullptr);

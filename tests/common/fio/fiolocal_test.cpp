@@ -136,9 +136,7 @@ TEST_F(Local, AttributesByNameNeverFollowALink)
     EXPECT_EQ(target.st_uid, before.st_uid);
     EXPECT_EQ(target.st_mtime, before.st_mtime);
     EXPECT_EQ(link.st_mtime, 1000000000);
-    if (geteuid() == 0) {
-        EXPECT_EQ(link.st_uid, 111u);
-    }
+    if (geteuid() == 0) { EXPECT_EQ(link.st_uid, 111u); }
 
     a.kind = ATTR_TYPE_FILE | ATTR_CLASS_ORDINARY;
     a.plat.mode = S_IFREG | 0751;

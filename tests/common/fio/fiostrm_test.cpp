@@ -88,7 +88,8 @@ protected:
     }
 
     // Writes a stream to name through fioWrite in pieces of chunk bytes -> the first failing code, or 0.
-    int consume(const std::string &name, const Attrib *a, const Bytes &stream, size_t chunk, int16_t mode = FIO_WRITE_NEW)
+    int consume(const std::string &name, const Attrib *a, const Bytes &stream, size_t chunk,
+                int16_t mode = FIO_WRITE_NEW)
     {
         fileSpec_t *s = spec(name);
         fioHandle_t *h = nullptr;
@@ -101,9 +102,7 @@ protected:
             uint32_t n = static_cast<uint32_t>(std::min(chunk, stream.size() - at));
             uint32_t used = 0;
             rc = fioWrite(h, stream.data() + at, n, &used);
-            if (rc == 0) {
-                EXPECT_EQ(used, n);
-            }
+            if (rc == 0) { EXPECT_EQ(used, n); }
         }
         int closeRc = fioClose(h);
         fmDeleteFileSpec(s);
@@ -254,10 +253,8 @@ TEST_F(Stream, HolesFollowMakeSparseFile)
         struct stat st;
         ASSERT_EQ(stat(path("/z").c_str(), &st), 0);
         EXPECT_EQ(st.st_size, static_cast<off_t>(size));
-        if (c.sparse)
-            EXPECT_LT(st.st_blocks * 512, static_cast<off_t>(size / 16)) << "option " << c.option;
-        else
-            EXPECT_GE(st.st_blocks * 512, static_cast<off_t>(size)) << "option " << c.option;
+        if (c.sparse) EXPECT_LT(st.st_blocks * 512, static_cast<off_t>(size / 16)) << "option " << c.option;
+        else EXPECT_GE(st.st_blocks * 512, static_cast<off_t>(size)) << "option " << c.option;
         EXPECT_EQ(readFile("/z"), zeros);
         unlink(path("/z").c_str());
     }
@@ -319,9 +316,7 @@ TEST_F(Stream, ModesRefusedAndPathsMade)
 
     // A write-protected file: refused for a plain replace, taken with the forced mode.
     writeFile("/ro", {1, 1, 1}, 0444);
-    if (geteuid() == 0) {
-        EXPECT_EQ(consume("/ro", &a, streamOf({7, 8, 9}), 100, FIO_WRITE_REPLACE), 106);
-    }
+    if (geteuid() == 0) { EXPECT_EQ(consume("/ro", &a, streamOf({7, 8, 9}), 100, FIO_WRITE_REPLACE), 106); }
     EXPECT_EQ(consume("/ro", &a, streamOf({7, 8, 9}), 100, FIO_WRITE_FORCE), 0);
     EXPECT_EQ(readFile("/ro"), (Bytes{7, 8, 9}));
 
@@ -356,7 +351,9 @@ TEST_F(Stream, OlderDamagedAndForeignStreams)
         Bytes result;
     } cases[] = {
         {"unknown version", {5, 2, 0, 0, 0, 0, 0, 0, 0, 1, 'a'}, 150, {}},
-        {"unknown block type skipped", {4, 7, 0, 0, 0, 0, 0, 0, 0, 2, 'z', 'z', 2, 0, 0, 0, 0, 0, 0, 0, 1, 'a'}, 0,
+        {"unknown block type skipped",
+         {4, 7, 0, 0, 0, 0, 0, 0, 0, 2, 'z', 'z', 2, 0, 0, 0, 0, 0, 0, 0, 1, 'a'},
+         0,
          {'a'}},
         {"end block closes the stream", {4, 2, 0, 0, 0, 0, 0, 0, 0, 1, 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, {'a'}},
         {"bytes after the end block", {4, 2, 0, 0, 0, 0, 0, 0, 0, 1, 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 'x'}, 131, {'a'}},

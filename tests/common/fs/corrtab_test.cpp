@@ -21,11 +21,10 @@ TEST(FsTypeSupported, DriveAndTypeDecide)
         int expected;
     };
     const Case cases[] = {
-        {'/', "UFS", 1},      {0, "UFS", 1},          {'/', "NFS", 1},       {'C', "UFS", 0},
-        {'a', "EXT4", 0},     {'\\', "UFS", 0},       {'/', "NDS", 0},       {0, "NTWFS", 0},
-        {'/', "NTW:MAC", 0},  {'/', "NTW:NFS", 0},    {'/', "NTW:FTAM", 0},  {'/', "NTW:LONG", 0},
-        {'/', "NWBINDRY", 0}, {'/', "NWDIRECT", 0},   {'/', "NovellSMS", 0}, {'/', "NWDOSTSA", 0},
-        {'/', "NWZPXTSA", 0}, {'/', "NDS2", 1},       {'/', "nds", 1},       {'/', "", 1},
+        {'/', "UFS", 1},      {0, "UFS", 1},        {'/', "NFS", 1},      {'C', "UFS", 0},      {'a', "EXT4", 0},
+        {'\\', "UFS", 0},     {'/', "NDS", 0},      {0, "NTWFS", 0},      {'/', "NTW:MAC", 0},  {'/', "NTW:NFS", 0},
+        {'/', "NTW:FTAM", 0}, {'/', "NTW:LONG", 0}, {'/', "NWBINDRY", 0}, {'/', "NWDIRECT", 0}, {'/', "NovellSMS", 0},
+        {'/', "NWDOSTSA", 0}, {'/', "NWZPXTSA", 0}, {'/', "NDS2", 1},     {'/', "nds", 1},      {'/', "", 1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(fsIsFSTypeSupported(c.drive, c.type), c.expected) << int(c.drive) << " " << c.type;
@@ -112,18 +111,17 @@ TEST_F(CorrTable, FindByIdOrByName)
         _CorrServerInfo *expected;
     };
     const Case cases[] = {
-        {usr->fsID, "/home", usr},   // an id is searched alone, whatever the name
-        {home->fsID, nullptr, home},
-        {0, "/usr", usr},
-        {0, "/HOME", nullptr},       // names compare with regard to case
-        {0, "/home/", nullptr},
-        {usr->fsID + home->fsID + 100, "/home", nullptr},
+        {usr->fsID, "/home", usr}, // an id is searched alone, whatever the name
+        {home->fsID, nullptr, home}, {0, "/usr", usr},
+        {0, "/HOME", nullptr}, // names compare with regard to case
+        {0, "/home/", nullptr},      {usr->fsID + home->fsID + 100, "/home", nullptr},
     };
     for (const Case &c : cases)
         EXPECT_EQ(table->ctFindItem(table, c.fsID, c.name), c.expected) << c.fsID << " " << (c.name ? c.name : "-");
 
     EXPECT_EQ(table->ctFindItem(table, 0, nullptr), nullptr);
-    EXPECT_NE(messages.errorLog().find("ctFindItem: neither a file-space id nor a name"), std::string::npos) << messages.errorLog();
+    EXPECT_NE(messages.errorLog().find("ctFindItem: neither a file-space id nor a name"), std::string::npos)
+        << messages.errorLog();
     EXPECT_EQ(table->ctGetfsID(table, nullptr), 0u);
     EXPECT_EQ(table->ctGetFilespaceName(table, nullptr), nullptr);
     EXPECT_EQ(table->ctGetFsAccess(table, nullptr), nullptr);
@@ -256,7 +254,9 @@ TEST_F(CorrTableSpoiltList, FailurePartWayLeavesNoEntries)
     EXPECT_NE(rc, 0);
     EXPECT_EQ(table->ctGetNumEntries(table), 0u);
     EXPECT_EQ(table->ctGetNextItem(table, nullptr), nullptr);
-    EXPECT_NE(messages.errorLog().find("ctGetTable: the file-space list of node 'NODE1' failed, rc = 136"), std::string::npos) << messages.errorLog();
+    EXPECT_NE(messages.errorLog().find("ctGetTable: the file-space list of node 'NODE1' failed, rc = 136"),
+              std::string::npos)
+        << messages.errorLog();
     EXPECT_NE(server.sessionLog(1, "out-bad").size(), 0u);
 }
 

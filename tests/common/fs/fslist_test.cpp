@@ -78,12 +78,12 @@ TEST(FsList, TypeCodes)
         const char *type, *special;
         uint32_t excluded, code;
     } cases[] = {
-        {"ext4", "/dev/sda1", 0, FS_KIND_LOCAL},      {"xfs", "/dev/sdb", 0, FS_KIND_LOCAL},
-        {"btrfs", "/dev/sdc", 0, FS_KIND_LOCAL},      {"overlay", "overlay", 0, FS_KIND_LOCAL},
-        {"tmpfs", "tmpfs", 0, FS_KIND_LOCAL},         {"nfs", "h:/x", 0, FS_KIND_REMOTE},
-        {"nfs4", "h:/x", 0, FS_KIND_REMOTE},          {"cifs", "//h/s", 0, FS_KIND_REMOTE},
-        {"iso9660", "/dev/sr0", 0, FS_KIND_CDROM},    {"udf", "/dev/sr0", 0, FS_KIND_CDROM},
-        {"proc", "proc", 0, FS_KIND_OTHER},           {"no-such-type", "x", 0, FS_KIND_OTHER},
+        {"ext4", "/dev/sda1", 0, FS_KIND_LOCAL},   {"xfs", "/dev/sdb", 0, FS_KIND_LOCAL},
+        {"btrfs", "/dev/sdc", 0, FS_KIND_LOCAL},   {"overlay", "overlay", 0, FS_KIND_LOCAL},
+        {"tmpfs", "tmpfs", 0, FS_KIND_LOCAL},      {"nfs", "h:/x", 0, FS_KIND_REMOTE},
+        {"nfs4", "h:/x", 0, FS_KIND_REMOTE},       {"cifs", "//h/s", 0, FS_KIND_REMOTE},
+        {"iso9660", "/dev/sr0", 0, FS_KIND_CDROM}, {"udf", "/dev/sr0", 0, FS_KIND_CDROM},
+        {"proc", "proc", 0, FS_KIND_OTHER},        {"no-such-type", "x", 0, FS_KIND_OTHER},
         {"ext4", "/dev/sda1", 1, FS_KIND_OTHER},
     };
     for (auto &c : cases) {
@@ -162,9 +162,12 @@ TEST(FsList, ExaminationNamesTheType)
         const char *name;
         uint32_t remote, removable, mountType;
     } cases[] = {
-        {"nfs", "NFS", 1, 0, FS_MOUNT_TYPE_NETWORK},     {"nfs4", "NFS", 1, 0, FS_MOUNT_TYPE_NETWORK},
-        {"iso9660", "CDROM", 0, 1, FS_MOUNT_TYPE_CDROM}, {"lo", "loopback", 0, 0, 0},
-        {"ext4", "EXT4", 0, 0, 0},                        {"cifs", "CIFS", 1, 0, FS_MOUNT_TYPE_NETWORK},
+        {"nfs", "NFS", 1, 0, FS_MOUNT_TYPE_NETWORK},
+        {"nfs4", "NFS", 1, 0, FS_MOUNT_TYPE_NETWORK},
+        {"iso9660", "CDROM", 0, 1, FS_MOUNT_TYPE_CDROM},
+        {"lo", "loopback", 0, 0, 0},
+        {"ext4", "EXT4", 0, 0, 0},
+        {"cifs", "CIFS", 1, 0, FS_MOUNT_TYPE_NETWORK},
         {"weirdfs", "Unknown", 1, 0, 0},
     };
     Options o(t.table.c_str());

@@ -170,8 +170,8 @@ TEST_F(FsReg, StatusFailureSendsNothing)
     mark();
     EXPECT_EQ(fsCheckAdd(sess, &r.rec, gone), 104);
     EXPECT_TRUE(sent().empty());
-    EXPECT_TRUE(contains(messages.errorLog(), "fsCheckAdd: the file system of '" + std::string(gone->fs) +
-                                                  "' cannot be examined, rc = 104"))
+    EXPECT_TRUE(contains(messages.errorLog(),
+                         "fsCheckAdd: the file system of '" + std::string(gone->fs) + "' cannot be examined, rc = 104"))
         << messages.errorLog();
 }
 
@@ -225,8 +225,7 @@ TEST_F(FsReg, DateStamping)
         std::vector<std::string> verbs = sent();
         EXPECT_EQ(sentNames(), c.verbs);
         ASSERT_FALSE(verbs.empty());
-        EXPECT_TRUE(contains(verbs[0], "fs=" + std::to_string(id) + " action=" + std::to_string(c.mask)))
-            << verbs[0];
+        EXPECT_TRUE(contains(verbs[0], "fs=" + std::to_string(id) + " action=" + std::to_string(c.mask))) << verbs[0];
         if (!c.readBack || c.rc != 0) continue;
         std::vector<fssrv::Listed> l = listed("/data");
         ASSERT_EQ(l.size(), 1u);
@@ -330,11 +329,29 @@ TEST_F(FsReg, NetworkNameMigration)
         {"no name-form change", 0, 0, "/srv/old", "/srv/new", 'C', {}, nullptr},
         {"remote", 1, 1, "/srv/old", "/srv/new", 'C', {}, nullptr},
         {"old form unknown", 1, 0, "/srv/none", "/srv/new", 'C', {"FSQry"}, nullptr},
-        {"drives differ", 1, 0, "/srv/old", "/srv/new", 'D', {"FSQry"},
+        {"drives differ",
+         1,
+         0,
+         "/srv/old",
+         "/srv/new",
+         'D',
+         {"FSQry"},
          "The file space /srv/old is not renamed /srv/new: its drive C: differs from the local drive D:"},
-        {"new form taken", 1, 0, "/srv/old", "/srv/taken", 'C', {"FSQry", "FSQry"},
+        {"new form taken",
+         1,
+         0,
+         "/srv/old",
+         "/srv/taken",
+         'C',
+         {"FSQry", "FSQry"},
          "The file space /srv/old is not renamed /srv/taken: the server has a file space of that name"},
-        {"renamed", 1, 0, "/srv/old", "/srv/new", 'C', {"FSQry", "FSQry", "FSUpd"},
+        {"renamed",
+         1,
+         0,
+         "/srv/old",
+         "/srv/new",
+         'C',
+         {"FSQry", "FSQry", "FSUpd"},
          "The file space /srv/old has been renamed /srv/new on the server"},
     };
     for (const Case &c : cases) {
@@ -348,9 +365,7 @@ TEST_F(FsReg, NetworkNameMigration)
         mark();
         EXPECT_EQ(fsNameMigrate(sess, spec, &info), 0) << messages.errorLog();
         EXPECT_EQ(sentNames(), c.verbs);
-        if (c.logged) {
-            EXPECT_TRUE(contains(messages.errorLog(), c.logged)) << messages.errorLog();
-        }
+        if (c.logged) { EXPECT_TRUE(contains(messages.errorLog(), c.logged)) << messages.errorLog(); }
     }
     EXPECT_EQ(idOf("/srv/new"), oldId);
     EXPECT_TRUE(listed("/srv/old").empty());

@@ -196,11 +196,11 @@ TEST_F(StatHelper, AnswersAsTheDirectCalls)
         {data.path("plain"), NFS_LSTAT},
         {data.path("link"), NFS_STAT},
         {data.path("link"), NFS_LSTAT},
-        {data.path("dangling"), NFS_STAT},     // ENOENT
+        {data.path("dangling"), NFS_STAT}, // ENOENT
         {data.path("dangling"), NFS_LSTAT},
-        {data.path("missing"), NFS_LSTAT},     // ENOENT after a success: errno carried
-        {data.path("plain/below"), NFS_STAT},  // ENOTDIR
-        {longPath, NFS_STAT},                  // ENAMETOOLONG from the helper's call
+        {data.path("missing"), NFS_LSTAT},    // ENOENT after a success: errno carried
+        {data.path("plain/below"), NFS_STAT}, // ENOTDIR
+        {longPath, NFS_STAT},                 // ENAMETOOLONG from the helper's call
         {data.path("dir"), NFS_STAT},
         {data.dir, NFS_STATVFS},
         {data.dir, NFS_STATFS},
@@ -216,10 +216,8 @@ TEST_F(StatHelper, AnswersAsTheDirectCalls)
         EXPECT_EQ(vrkstatPID, helper) << "one helper serves every call";
         EXPECT_EQ(got.rc, want.rc);
         EXPECT_EQ(got.err, want.err) << strerror(got.err);
-        if (c.kind <= NFS_STATVFS && got.rc == 0)
-            EXPECT_EQ(steadyVfs(got.bytes), steadyVfs(want.bytes));
-        else
-            EXPECT_EQ(got.bytes, want.bytes);
+        if (c.kind <= NFS_STATVFS && got.rc == 0) EXPECT_EQ(steadyVfs(got.bytes), steadyVfs(want.bytes));
+        else EXPECT_EQ(got.bytes, want.bytes);
     }
     EXPECT_EQ(ownShmIds().size(), 1u);
     int semId = blockSemId();
@@ -243,7 +241,7 @@ TEST_F(StatHelper, RequestsTheHelperCannotTake)
         std::string path;
         int kind, err;
     } cases[] = {
-        {data.path("plain"), NFS_FULLSTAT, EINVAL},   // never sent: the helper would end on it
+        {data.path("plain"), NFS_FULLSTAT, EINVAL}, // never sent: the helper would end on it
         {data.path("plain"), -1, EINVAL},
         {"/" + std::string(VRKSTAT_PATH_SIZE - 1, 'a'), NFS_STAT, ENAMETOOLONG}, // 1024 bytes: no room for the NUL
     };
@@ -270,11 +268,13 @@ TEST_F(StatHelper, NoTimeoutMeansDirectCalls)
 TEST_F(StatHelper, HungHelperIsKilledAtTheTimeout)
 {
     // The caller's own alarm handler and timer must come through untouched.
-    struct sigaction mine {}, saved {};
+    struct sigaction mine {
+    }, saved{};
     mine.sa_handler = [](int) {};
     sigemptyset(&mine.sa_mask);
     ASSERT_EQ(sigaction(SIGALRM, &mine, &saved), 0);
-    struct itimerval timer {}, oldTimer {};
+    struct itimerval timer {
+    }, oldTimer{};
     timer.it_value.tv_sec = 60;
     ASSERT_EQ(setitimer(ITIMER_REAL, &timer, &oldTimer), 0);
 
@@ -361,10 +361,7 @@ std::string inChild(const std::function<std::string()> &body)
 }
 
 int logFd = -1;
-int logToFile(const char *text)
-{
-    return static_cast<int>(write(logFd, text, strlen(text)));
-}
+int logToFile(const char *text) { return static_cast<int>(write(logFd, text, strlen(text))); }
 
 std::string readFile(const std::string &path)
 {
@@ -465,10 +462,8 @@ TEST(StatHelperPath, FromVrkDirOrTheInstallDirectory)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.vrkDir ? c.vrkDir : "(unset)");
-        if (c.vrkDir)
-            setenv("VRK_DIR", c.vrkDir, 1);
-        else
-            unsetenv("VRK_DIR");
+        if (c.vrkDir) setenv("VRK_DIR", c.vrkDir, 1);
+        else unsetenv("VRK_DIR");
         char out[4096] = "";
         EXPECT_EQ(GetProgramPath(out, sizeof out), c.rc);
         EXPECT_EQ(std::string(out), c.want);

@@ -125,7 +125,7 @@ inline std::vector<std::string> lines(const std::string &prefix, int from, int t
 
 // A temporary program directory; files are written below it.
 class Tree {
-  public:
+public:
     Tree()
     {
         char tmpl[] = "/tmp/vrkhlpXXXXXX";
@@ -148,14 +148,14 @@ class Tree {
         unlink((root_ + "/" + language + "/" + name).c_str());
     }
 
-  private:
+private:
     std::string root_;
 };
 
 // A temporary directory with the shipped messages compiled and opened, the error log beside them. With
 // collect the nine outputs go to nlstest::shown(), else messages reach the standard streams.
 class Messages {
-  public:
+public:
     bool open(bool collect)
     {
         char tmpl[] = "/tmp/vrkhlpmXXXXXX";
@@ -179,7 +179,7 @@ class Messages {
         if (!dir_.empty()) (void)system(("rm -rf '" + dir_ + "'").c_str());
     }
 
-  private:
+private:
     std::string dir_;
 };
 

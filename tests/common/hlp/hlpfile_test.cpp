@@ -30,7 +30,7 @@ std::string stored(const std::vector<std::string> &lines, uint16_t width, char p
 }
 
 class HelpFile : public ::testing::Test {
-  protected:
+protected:
     static helpbuild::Messages *messages;
     helpbuild::Tree tree;
 
@@ -79,8 +79,9 @@ std::vector<Topic> sampleTopics()
         {1, "Backup", {helpbuild::lines("backup", 1, 3)}},
         {3, "Listed", {helpbuild::lines("listed", 1, 2)}},
         {2, "Hidden", {helpbuild::lines("hidden", 1, 1)}, false},
-        {1, "Restore", {helpbuild::lines("restore", 1, 2), helpbuild::lines("restore", 3, 5),
-                        helpbuild::lines("restore", 6, 6)}},
+        {1,
+         "Restore",
+         {helpbuild::lines("restore", 1, 2), helpbuild::lines("restore", 3, 5), helpbuild::lines("restore", 6, 6)}},
         {1, std::string(48, 'T'), {{"a line with no padding up to the end of the line width", "x"}}, true, '\0'},
     };
 }
@@ -143,9 +144,7 @@ TEST_F(HelpFile, AssemblesTopicTextsFromTheirChunks)
 TEST_F(HelpFile, LooksInTheLanguageDirectoryThenInEnUs)
 {
     // Each file names its place in its first title.
-    auto file = [](const std::string &where) {
-        return helpbuild::build(20, {{1, where, {{"text"}}}}).bytes;
-    };
+    auto file = [](const std::string &where) { return helpbuild::build(20, {{1, where, {{"text"}}}}).bytes; };
     tree.put("en_US", "vrkc.hlp", file("en_US vrkc"));
     tree.put("en_US", "vrkig.hlp", file("en_US vrkig"));
     tree.put("de_DE", "vrkc.hlp", file("de_DE vrkc"));
@@ -214,8 +213,8 @@ TEST_F(HelpFile, MissingFileGivesMessageAndKeepsNothing)
 {
     setenv("LANG", "fr_FR", 1);
     EXPECT_EQ(InitHelp(1), -1);
-    EXPECT_EQ(nlstest::shown(), message(1110, tree.root() + "/fr_FR/vrkc.hlp") +
-                                    message(1110, tree.root() + "/en_US/vrkc.hlp"));
+    EXPECT_EQ(nlstest::shown(),
+              message(1110, tree.root() + "/fr_FR/vrkc.hlp") + message(1110, tree.root() + "/en_US/vrkc.hlp"));
     EXPECT_EQ(helpfile, nullptr);
     EXPECT_EQ(tocptr, nullptr);
     EXPECT_EQ(helpIsNotInitialized, 1);
@@ -229,8 +228,8 @@ TEST_F(HelpFile, MissingFileGivesMessageAndKeepsNothing)
         chmod((tree.root() + "/en_US/vrkc.hlp").c_str(), 0);
         nlstest::shown().clear();
         EXPECT_EQ(InitHelp(1), -1);
-        EXPECT_EQ(nlstest::shown(), message(1110, tree.root() + "/fr_FR/vrkc.hlp") +
-                                        message(1110, tree.root() + "/en_US/vrkc.hlp"));
+        EXPECT_EQ(nlstest::shown(),
+                  message(1110, tree.root() + "/fr_FR/vrkc.hlp") + message(1110, tree.root() + "/en_US/vrkc.hlp"));
     }
 }
 

@@ -89,7 +89,7 @@ int firstTopic(const std::string &screen)
 }
 
 class HelpViewer : public ::testing::Test {
-  protected:
+protected:
     static helpbuild::Messages *messages;
     helpbuild::Tree tree;
 
@@ -130,7 +130,7 @@ TEST_F(HelpViewer, MenuPagesWrapAtBothEnds)
     } cases[] = {
         {"q\n", {0}},
         {"n\nn\nn\nq\n", {0, 18, 36, 0}},
-        {"p\nq\n", {0, 22}},     // 40 topics, pages of 18: the last page starts at 22
+        {"p\nq\n", {0, 22}},       // 40 topics, pages of 18: the last page starts at 22
         {"p\nn\nq\n", {0, 22, 0}}, // 22 + 18 is no topic: back to the first
         {"n\nn\np\np\np\nq\n", {0, 18, 36, 18, 0, 22}},
         {"N\nP\nQ\n", {0, 18, 0}}, // the letters in either case
@@ -170,9 +170,8 @@ TEST_F(HelpViewer, NumbersPickTopicsAndANumberPastTheMenuBeeps)
     run = help("7\nq\n");
     shown = screens(run.out);
     ASSERT_GE(shown.size(), 3u);
-    EXPECT_EQ(shown[2].substr(0, 2 * (kWidth + 1)),
-              (title(7) + " line 1" + std::string(kWidth - 15, ' ') + "\n" + title(7) + " line 2" +
-               std::string(kWidth - 15, ' ') + "\n"));
+    EXPECT_EQ(shown[2].substr(0, 2 * (kWidth + 1)), (title(7) + " line 1" + std::string(kWidth - 15, ' ') + "\n" +
+                                                     title(7) + " line 2" + std::string(kWidth - 15, ' ') + "\n"));
     run = help("n\nn\nq\n");
     EXPECT_NE(run.out.find("            39 - " + std::string(48, 'L') + "\n"), std::string::npos);
 }

@@ -26,9 +26,19 @@ std::string errorLog;
 int formatMessage(char *buf, size_t size, unsigned msgno, va_list args)
 {
     static const std::map<unsigned, const char *> inserts = {
-        {21150, ""},       {21151, " %d %d"},    {21152, ""},          {21153, " %d"},    {21154, " %d %d"},
-        {21155, " %d"},    {21156, ""},          {21157, " %d %d"},    {21158, " %d %d"}, {21159, " %s %d"},
-        {21161, " %d %d"}, {21162, " %d %d %d"}, {21163, " %d %d %d %d"},
+        {21150, ""},
+        {21151, " %d %d"},
+        {21152, ""},
+        {21153, " %d"},
+        {21154, " %d %d"},
+        {21155, " %d"},
+        {21156, ""},
+        {21157, " %d %d"},
+        {21158, " %d %d"},
+        {21159, " %s %d"},
+        {21161, " %d %d"},
+        {21162, " %d %d %d"},
+        {21163, " %d %d %d %d"},
     };
     auto it = inserts.find(msgno);
     int n = snprintf(buf, size, "MSG%u", msgno);
@@ -173,8 +183,8 @@ TEST_F(PoolTest, ChunkSizeAndStandardPayload)
         int h = mpCreate(c.incKB);
         ASSERT_GT(h, 0);
         EXPECT_NE(take().find("MSG21151 " + std::to_string(h) + " " + std::to_string(c.incSize)), std::string::npos);
-        ASSERT_NE(mpAlloc(h, c.payload), nullptr);      // fills a standard chunk exactly
-        ASSERT_NE(mpAlloc(h, c.payload + 8), nullptr);  // larger: a chunk of exactly its size
+        ASSERT_NE(mpAlloc(h, c.payload), nullptr);     // fills a standard chunk exactly
+        ASSERT_NE(mpAlloc(h, c.payload + 8), nullptr); // larger: a chunk of exactly its size
         auto chunks = destroyTraced(h);
         EXPECT_EQ(chunks, (Chunks{{c.payload + 8, 0}, {c.payload, 0}}));
     }
@@ -200,7 +210,7 @@ TEST_F(PoolTest, AllocationsFollowEachOtherAlignedInTheirChunk)
 
 TEST_F(PoolTest, TheFullestChunkThatHoldsTheRequestServesIt)
 {
-    int h = mpCreate(2); // standard payload 2016
+    int h = mpCreate(2);                             // standard payload 2016
     auto *a = static_cast<char *>(mpAlloc(h, 1500)); // 1504 bytes; chunk A: 512 free
     auto *b = static_cast<char *>(mpAlloc(h, 1000)); // A cannot: new chunk B first, 1016 free
     auto within = [](char *p, char *first) { return p >= first && p < first + 2016; };
@@ -292,8 +302,8 @@ TEST_F(PoolTest, TracedDestroyPrintsStatistics)
     std::string log = take();
     size_t at = 0;
     for (const std::string &line : {"MSG21154 " + std::to_string(h) + " 32\n", std::string("MSG21161 2048 45\n"),
-                                   std::string("MSG21162 1 2016 1016\n"), std::string("MSG21162 2 2016 512\n"),
-                                   std::string("MSG21163 4080 4032 1528 2504\n")}) {
+                                    std::string("MSG21162 1 2016 1016\n"), std::string("MSG21162 2 2016 512\n"),
+                                    std::string("MSG21163 4080 4032 1528 2504\n")}) {
         size_t found = log.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "in\n" << log;
         if (found != std::string::npos) at = found;

@@ -317,8 +317,8 @@ TEST_F(HeapTest, WhollyFreeSegmentsGoBackOnlyAtTheFrontAndAboveTwo)
     struct Case {
         const char *name;
         int segments;
-        std::vector<int> freeOrder;       // indices in allocation order (0 = oldest)
-        std::vector<size_t> countsAfter;  // segments left after each free
+        std::vector<int> freeOrder;      // indices in allocation order (0 = oldest)
+        std::vector<size_t> countsAfter; // segments left after each free
     } cases[] = {
         {"newest first", 3, {2, 1, 0}, {2, 2, 2}},
         {"middle then newest", 3, {1, 2, 0}, {3, 2, 2}},
@@ -408,7 +408,7 @@ TEST_F(HeapTest, DoubleFreeIsReportedAndChangesNothing)
         char *a = static_cast<char *>(vrkMalloc(8, "df.cpp", 1));
         char *b = static_cast<char *>(vrkMalloc(8, "df.cpp", 2));
         char *c = static_cast<char *>(vrkMalloc(8, "df.cpp", 3)); // lowest, next to the free space
-        vrkFree(b, "df.cpp", 4);                                   // stays a free block of its own
+        vrkFree(b, "df.cpp", 4);                                  // stays a free block of its own
         if (m.cls != TR_NUM_CLASSES) Trace[m.cls] = 1;
         take();
 
@@ -417,8 +417,9 @@ TEST_F(HeapTest, DoubleFreeIsReportedAndChangesNothing)
         EXPECT_TRUE(view() == before);
         std::string log = take();
         if (m.cls != TR_NUM_CLASSES) {
-            EXPECT_NE(log.find(fmt("Attempt to free pointer to a free block. Addr %p, File df.cpp, Line 5\n", (void *)b)),
-                      std::string::npos)
+            EXPECT_NE(
+                log.find(fmt("Attempt to free pointer to a free block. Addr %p, File df.cpp, Line 5\n", (void *)b)),
+                std::string::npos)
                 << log;
         }
 
@@ -496,9 +497,9 @@ TEST_F(HeapTest, OverwrittenGuardWordIsCaught)
         char *a = static_cast<char *>(VRK_MALLOC(8));
         char *b = static_cast<char *>(VRK_MALLOC(8)); // directly below a
         ASSERT_EQ(b + 32, a);
-        memset(b, 'x', 24);             // the whole block: fine
+        memset(b, 'x', 24); // the whole block: fine
         uint16_t saved = hdrAt(a - 8)->magic;
-        memset(b + 24, 'x', 2);         // two bytes too far: a's magic word
+        memset(b + 24, 'x', 2); // two bytes too far: a's magic word
         HeapView before = view();
         take();
 
@@ -598,9 +599,7 @@ TEST_F(HeapTest, ResizeOfDirectBlocks)
         for (int32_t i = 0; i < c.from; ++i) p[i] = static_cast<unsigned char>(i % 251);
         auto *n = static_cast<unsigned char *>(VRK_REALLOC(p, c.to));
         ASSERT_NE(n, nullptr);
-        if (c.sameAddress) {
-            EXPECT_EQ(n, p);
-        }
+        if (c.sameAddress) { EXPECT_EQ(n, p); }
         for (int32_t i = 0; i < std::min(c.from, c.to); ++i) ASSERT_EQ(n[i], i % 251) << i;
         HeapView v = view();
         checkLayout(v);
@@ -676,7 +675,7 @@ TEST_F(HeapTest, CallocClearsTheWholeBlockAndChecksItsArguments)
         {0, 5, "Wrong Calloc call: Size 5 Count 0 File ca.cpp Line 9\n"},
         {5, -2, "Wrong Calloc call: Size -2 Count 5 File ca.cpp Line 9\n"},
         {-1, -1, "Wrong Calloc call: Size -1 Count -1 File ca.cpp Line 9\n"},
-        {65536, 65536, "Calloc failed: Size 4294967296 File ca.cpp Line 9\n"},   // beyond 32 bits
+        {65536, 65536, "Calloc failed: Size 4294967296 File ca.cpp Line 9\n"}, // beyond 32 bits
         {65536, 32768, "Calloc failed: Size 2147483648 File ca.cpp Line 9\n"},
     };
     HeapView before = view();

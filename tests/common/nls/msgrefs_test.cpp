@@ -17,8 +17,8 @@ namespace {
 
 // The calls and the position of their message-number argument.
 const std::map<std::string, size_t> kCalls = {
-    {"nlprintf", 0},   {"nlcprintf", 0},   {"nlmessage", 0},    {"nlMessage", 0},       {"nlresponse", 0},
-    {"nlapimsg", 0},   {"nlfprintf", 1},   {"nlsprintf", 1},    {"nlvsprintf", 1},      {"nlvfprintf", 1},
+    {"nlprintf", 0},    {"nlcprintf", 0},       {"nlmessage", 0},      {"nlMessage", 0},       {"nlresponse", 0},
+    {"nlapimsg", 0},    {"nlfprintf", 1},       {"nlsprintf", 1},      {"nlvsprintf", 1},      {"nlvfprintf", 1},
     {"trNlsPrintf", 2}, {"trNlsTracePoint", 3}, {"trNlsLogPrintf", 3}, {"trNlsvLogPrintf", 3}, {"NLMSG", 0},
 };
 
@@ -93,10 +93,8 @@ std::vector<unsigned> messageNumbers(const std::string &source)
                 if (depth == 0) break;
                 depth--;
             }
-            if (c == ',' && depth == 0)
-                args.emplace_back();
-            else
-                args.back() += c;
+            if (c == ',' && depth == 0) args.emplace_back();
+            else args.back() += c;
         }
         if (call->second < args.size()) {
             std::string a = args[call->second];
@@ -168,6 +166,5 @@ TEST(MessageReferences, EveryNumberInCodeIsInTheRepository)
     EXPECT_GT(files, 0u);
     std::string list;
     for (const std::string &m : missing) list += "\n  " + m;
-    EXPECT_TRUE(missing.empty()) << "message numbers used in code but missing from common/nls/messages.txt:"
-                                 << list;
+    EXPECT_TRUE(missing.empty()) << "message numbers used in code but missing from common/nls/messages.txt:" << list;
 }

@@ -44,7 +44,7 @@ TEST_F(NlLog, LineCarriesDateAndTime)
     EXPECT_GT(LogMsg("first message"), 0);
     EXPECT_GT(LogMsg("second message\n"), 0);
     std::vector<std::string> l = lines(readFile(log));
-    ASSERT_EQ(l.size(), 2u);   // no second newline after a text that has one
+    ASSERT_EQ(l.size(), 2u); // no second newline after a text that has one
     std::string today = dateText(0);
     EXPECT_EQ(l[0].substr(0, 11), today + " ");
     EXPECT_EQ(l[0][13], ':');
@@ -78,10 +78,11 @@ TEST_F(NlLog, SymbolicLinkIsReplacedAndTheProcessEnds)
     EXPECT_TRUE(S_ISREG(st.st_mode));
     std::string text = readFile(log);
     EXPECT_NE(text.find("Error writing to error log '" + log + "' - file is a symbolic link to '" + target + "'"),
-              std::string::npos) << text;
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("Recreating symlink " + log + " as regular file"), std::string::npos);
     EXPECT_EQ(text.find("warning"), std::string::npos);
-    EXPECT_EQ(readFile(target), "precious\n");   // nothing written through the link
+    EXPECT_EQ(readFile(target), "precious\n"); // nothing written through the link
 }
 
 TEST_F(NlLog, NonRegularFileIsNotWritten)
@@ -116,7 +117,7 @@ TEST_F(NlLog, OpenFailureIsReportedOnce)
     nlResetErrorLogName(path("no/such/dir/vrkerror.log").c_str());
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(mkfifo(path("vrkerror.log").c_str(), 0600), 0);   // the fallback is no regular file either
+    ASSERT_EQ(mkfifo(path("vrkerror.log").c_str(), 0600), 0); // the fallback is no regular file either
     ASSERT_EQ(chdir(dir.c_str()), 0);
     shown().clear();
     EXPECT_EQ(LogMsg("lost"), NL_RC_LOG_OPEN);
@@ -128,11 +129,14 @@ TEST_F(NlLog, OpenFailureIsReportedOnce)
 TEST_F(NlLog, PruningByAge)
 {
     std::string old = dateText(-5), recent = dateText(0);
-    const std::string fixture = old + " 10:00:00 KVL0001W old warning\n"
+    const std::string fixture = old +
+                                " 10:00:00 KVL0001W old warning\n"
                                 "  continuation of the old warning\n" +
-                                recent + " 11:00:00 KVL0002E today's error\n"
+                                recent +
+                                " 11:00:00 KVL0002E today's error\n"
                                 "  continuation kept after a kept line\n" +
-                                old + " 12:00:00 KVL0003E old again, written later\n"
+                                old +
+                                " 12:00:00 KVL0003E old again, written later\n"
                                 "short\n";
     struct Case {
         uint16_t days;
@@ -140,7 +144,10 @@ TEST_F(NlLog, PruningByAge)
         std::vector<std::string> kept, saved;
     } cases[] = {
         {1, 'D', {"today's error", "continuation kept", "short"}, {}},
-        {1, 'S', {"today's error", "continuation kept", "short"}, {"old warning", "continuation of the old", "old again"}},
+        {1,
+         'S',
+         {"today's error", "continuation kept", "short"},
+         {"old warning", "continuation of the old", "old again"}},
         {10, 'S', {"old warning", "today's error", "old again"}, {}},
         {0, 'D', {}, {}},
     };
@@ -161,12 +168,10 @@ TEST_F(NlLog, PruningByAge)
             for (const std::string &s : c.saved) EXPECT_NE(pruned.find(s), std::string::npos) << s;
             EXPECT_EQ(pruned.find("today's error"), std::string::npos);
         } else {
-            EXPECT_FALSE(exists(path("vrkerlog.pru"))) << c.days;   // nothing saved: no side file
+            EXPECT_FALSE(exists(path("vrkerlog.pru"))) << c.days; // nothing saved: no side file
         }
         EXPECT_FALSE(exists(path("vrkprune.log")));
-        if (c.days == 0) {
-            EXPECT_EQ(lines(text).size(), 1u);
-        }
+        if (c.days == 0) { EXPECT_EQ(lines(text).size(), 1u); }
     }
 }
 
@@ -201,13 +206,10 @@ TEST_F(NlLog, PrunerRefusesALinkedSideFile)
     writeFile(log, dateText(-3) + " 10:00:00 old\n");
     EXPECT_GT(LogMsg("x"), 0);
     EXPECT_EQ(readFile(victim), "keep me\n");
-    EXPECT_NE(readFile(log).find("old"), std::string::npos);   // not pruned, nothing lost
+    EXPECT_NE(readFile(log).find("old"), std::string::npos); // not pruned, nothing lost
 }
 
-TEST_F(NlLog, ErrorLogPruneWithoutLog)
-{
-    EXPECT_EQ(ErrorLogPrune(), -1);
-}
+TEST_F(NlLog, ErrorLogPruneWithoutLog) { EXPECT_EQ(ErrorLogPrune(), -1); }
 
 TEST_F(NlLog, ScheduleLogLines)
 {
@@ -245,7 +247,7 @@ TEST_F(NlLog, ScheduleLogCannotBeOpened)
     nlsOptSetSchedLogName(path("no/such/dir/vrksched.log").c_str());
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(mkdir(path("vrksched.log").c_str(), 0700), 0);   // the fallback is a directory
+    ASSERT_EQ(mkdir(path("vrksched.log").c_str(), 0700), 0); // the fallback is a directory
     ASSERT_EQ(chdir(dir.c_str()), 0);
     shown().clear();
     EXPECT_EQ(LogSchedMsg("x\n"), 1);
@@ -273,9 +275,14 @@ TEST(NumberOfDays, DayOfTheYear)
         unsigned year, month, day;
         uint32_t expected;
     } cases[] = {
-        {2000, 2, 29, 2000u * 65536 + 60}, {2000, 3, 1, 2000u * 65536 + 61}, {1999, 3, 1, 1999u * 65536 + 60},
-        {1900, 3, 1, 1900u * 65536 + 60},  {2024, 12, 31, 2024u * 65536 + 366}, {2023, 1, 1, 2023u * 65536 + 1},
-        {2000, 13, 1, 0},                   {2000, 0, 1, 0},
+        {2000, 2, 29, 2000u * 65536 + 60},
+        {2000, 3, 1, 2000u * 65536 + 61},
+        {1999, 3, 1, 1999u * 65536 + 60},
+        {1900, 3, 1, 1900u * 65536 + 60},
+        {2024, 12, 31, 2024u * 65536 + 366},
+        {2023, 1, 1, 2023u * 65536 + 1},
+        {2000, 13, 1, 0},
+        {2000, 0, 1, 0},
     };
     for (const Case &c : cases) {
         nfDate d = {};

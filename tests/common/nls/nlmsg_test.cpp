@@ -34,8 +34,8 @@ TEST_F(NlMsg, RepositoryLayout)
     ASSERT_GT(rec1, 1u);
     ASSERT_GT(rec33, rec1);
     unsigned header = GetTwo(bytes + 64 * (rec33 - 1));
-    EXPECT_EQ((header >> 12) & 7, 6u);       // severity E
-    EXPECT_EQ(header & 0x1FF, 12u);          // "thirty-three"
+    EXPECT_EQ((header >> 12) & 7, 6u); // severity E
+    EXPECT_EQ(header & 0x1FF, 12u);    // "thirty-three"
     EXPECT_EQ(header & 0x8000, 0u);
     char answers[8];
     EXPECT_EQ(nlresponse(40, answers), 0);
@@ -53,12 +53,18 @@ TEST_F(NlMsg, PrefixBySeverity)
         uint16_t msgno;
         const char *text;
     } cases[] = {
-        {1234, "KVL1234E error text"}, {12345, "KVL2345W wrapped number"}, {20, "plain"}, {21, "plain"},
-        {22, "plain"}, {23, "KVL0023K prompt"}, {24, "KVL0024I info"}, {25, "KVL0025S severe"},
+        {1234, "KVL1234E error text"},
+        {12345, "KVL2345W wrapped number"},
+        {20, "plain"},
+        {21, "plain"},
+        {22, "plain"},
+        {23, "KVL0023K prompt"},
+        {24, "KVL0024I info"},
+        {25, "KVL0025S severe"},
     };
     for (const Case &c : cases) EXPECT_EQ(format(c.msgno), c.text) << c.msgno;
     char buf[NL_MSG_MAX];
-    EXPECT_EQ(nlsprintf(buf, 1234), 10);   // the length after the prefix
+    EXPECT_EQ(nlsprintf(buf, 1234), 10); // the length after the prefix
     EXPECT_EQ(nlsprintf(buf, 20), 5);
 }
 
@@ -70,7 +76,7 @@ TEST_F(NlMsg, LongTextRunsOverSegments)
     std::string repo = readFile(path("vrcameng.txt"));
     const auto *bytes = reinterpret_cast<const unsigned char *>(repo.data());
     unsigned header = GetTwo(bytes + 64 * (GetTwo(bytes + 64 + 12) - 1));
-    EXPECT_NE(header & 0x8000, 0u);   // another segment follows
+    EXPECT_NE(header & 0x8000, 0u); // another segment follows
     EXPECT_EQ(header & 0x1FF, 511u);
     std::string expected = "KVL0007I " + longText.substr(0, 600) + "INSERT" + longText.substr(602);
     EXPECT_EQ(format(7, "INSERT"), expected);
@@ -104,15 +110,15 @@ TEST_F(NlMsg, CacheKeepsTheMostRecentlyUsed)
     };
     for (int m = 1; m <= 10; m++) EXPECT_EQ(format(m), "text " + std::to_string(m));
     EXPECT_TRUE(reads(traced(), 10));
-    EXPECT_EQ(format(2), "text 2");    // a hit makes 2 the most recent
+    EXPECT_EQ(format(2), "text 2"); // a hit makes 2 the most recent
     EXPECT_TRUE(hits(traced(), 2));
-    EXPECT_EQ(format(11), "text 11");  // the eleventh evicts the least recently used: 1
+    EXPECT_EQ(format(11), "text 11"); // the eleventh evicts the least recently used: 1
     std::string log = traced();
     EXPECT_NE(log.find("Deleting message: 1 from the cache."), std::string::npos) << log;
-    EXPECT_EQ(format(1), "text 1");    // read from the file again
+    EXPECT_EQ(format(1), "text 1"); // read from the file again
     log = traced();
     EXPECT_FALSE(hits(log, 1));
-    EXPECT_EQ(format(2), "text 2");    // 2 was used after 3, so 3 went for 1
+    EXPECT_EQ(format(2), "text 2"); // 2 was used after 3, so 3 went for 1
     log = traced();
     EXPECT_NE(log.find("Deleting message: 3 from the cache."), std::string::npos) << log;
     // A second nlinit empties the cache.
@@ -155,10 +161,10 @@ TEST_F(NlMsg, UnknownMessages)
     char buf[NL_MSG_MAX] = "untouched";
     shown().clear();
     EXPECT_EQ(nlprintf(6), 0);
-    EXPECT_NE(shown().find("KVL0106E"), std::string::npos);   // index entry 0
+    EXPECT_NE(shown().find("KVL0106E"), std::string::npos); // index entry 0
     EXPECT_EQ(nlsprintf(buf, 6), 0);
     EXPECT_STREQ(buf, "untouched");
-    EXPECT_EQ(nlsprintf(buf, 60000), 0);   // beyond the end of the index
+    EXPECT_EQ(nlsprintf(buf, 60000), 0); // beyond the end of the index
     EXPECT_EQ(nlsprintf(buf, 0), 0);
     EXPECT_EQ(nlMessage(6, buf), -1);
     EXPECT_STREQ(buf, "?????");
@@ -190,7 +196,7 @@ TEST_F(NlMsg, OpeningFailures)
     EXPECT_EQ(nlinit(path("missing.txt").c_str(), 10, nullptr), NL_RC_OPEN);
     EXPECT_NE(shown().find("KVL0101E NLInit: Unable to open message repository '" + path("missing.txt") + "'."),
               std::string::npos);
-    EXPECT_EQ(nlprintf(1), 0);   // no repository: every message is unknown
+    EXPECT_EQ(nlprintf(1), 0); // no repository: every message is unknown
 }
 
 TEST_F(NlMsg, CorruptMessagesAreRefused)
@@ -252,7 +258,10 @@ TEST_F(NlMsg, DestinationsAndOutputOff)
 
     // Output goes to the severity's own function.
     static std::string severe;
-    NlsGlobalObject.output[NL_SEV_E] = [](const char *t) { severe += t; return 0; };
+    NlsGlobalObject.output[NL_SEV_E] = [](const char *t) {
+        severe += t;
+        return 0;
+    };
     shown().clear();
     nlprintf(11, "b");
     EXPECT_EQ(severe, "KVL0011E error b");
@@ -270,7 +279,7 @@ TEST_F(NlMsg, DestinationsAndOutputOff)
     EXPECT_EQ(nlMessage(12, buf), -1);
     EXPECT_EQ(nlmessage(12), nullptr);
     shown().clear();
-    EXPECT_EQ(nlprintf(10, "c"), 6);   // nlprintf does not honour output off
+    EXPECT_EQ(nlprintf(10, "c"), 6); // nlprintf does not honour output off
     EXPECT_EQ(shown(), "KVL0010I info c");
     NlsGlobalObject.outputOff = 0;
     rewind(stream);
@@ -303,7 +312,7 @@ TEST_F(NlMsg, WarningsGoToTheErrorLog)
     nlsprintf(buf, 2, "x");
     nlMessage(3, buf);
     nlprintf(4);
-    nlcprintf(4);   // standard error only
+    nlcprintf(4); // standard error only
     std::string text = readFile(log);
     EXPECT_EQ(text.find("informational"), std::string::npos);
     EXPECT_NE(text.find(" KVL0002W warning x\n"), std::string::npos) << text;
@@ -327,7 +336,7 @@ TEST_F(NlMsg, ScheduleLogCopy)
     nlfprintf(stream, 1, 2);
     fclose(stream);
     char buf[NL_MSG_MAX];
-    nlsprintf(buf, 1, 3);   // no schedule-log copy
+    nlsprintf(buf, 1, 3); // no schedule-log copy
     std::string text = readFile(path("vrksched.log"));
     EXPECT_NE(text.find("KVL0001I scheduled 1"), std::string::npos) << text;
     EXPECT_NE(text.find("KVL0001I scheduled 2"), std::string::npos);
@@ -375,14 +384,14 @@ TEST_F(NlMsg, EventInsertsOfPrintfForm)
     EXPECT_EQ(ctrl.textLen, text.size());
     EXPECT_EQ(ctrl.severity, 3);
     EXPECT_EQ(ctrl.insertCount, 4);
-    const unsigned char items[] = {0, 8, 0, 5, 'N', 'O', 'D', 'E',    // string
-                                   0, 8, 0, 3, 0, 1, 0x11, 0x70,      // 32-bit 70000
-                                   0, 6, 0, 2, 0, 1,                  // 16 bits of 65537
-                                   0, 5, 0, 1, 'y'};                  // character
+    const unsigned char items[] = {0, 8, 0, 5, 'N', 'O', 'D',  'E',  // string
+                                   0, 8, 0, 3, 0,   1,   0x11, 0x70, // 32-bit 70000
+                                   0, 6, 0, 2, 0,   1,               // 16 bits of 65537
+                                   0, 5, 0, 1, 'y'};                 // character
     ASSERT_EQ(written, static_cast<int>(sizeof items + text.size()));
     EXPECT_EQ(memcmp(buf, items, sizeof items), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(buf) + sizeof items, text.size()), text);
-    EXPECT_FALSE(exists(log));   // the error log only with flag 0x04
+    EXPECT_FALSE(exists(log)); // the error log only with flag 0x04
 
     // Too small for the text behind the items: nothing.
     EXPECT_EQ(call(static_cast<int>(sizeof items + text.size() - 1), "NODE", 70000, 65537u, 'y', 0.5), 0);
@@ -410,8 +419,8 @@ TEST_F(NlMsg, EventInsertsOfOrderedForm)
     int written = call(sizeof buf, 0x12345, "disk", 2.5);
     EXPECT_EQ(ctrl.insertCount, 3);
     EXPECT_EQ(ctrl.severity, 2);
-    const unsigned char items[] = {0, 8, 0, 3, 0, 0, 0x23, 0x45,   // low 16 bits of the integer
-                                   0, 8, 0, 5, 'd', 'i', 's', 'k'};
+    const unsigned char items[] = {0, 8, 0, 3, 0,   0,   0x23, 0x45, // low 16 bits of the integer
+                                   0, 8, 0, 5, 'd', 'i', 's',  'k'};
     const std::string text = "KVL0008I disk has 74565 of 2.5";
     ASSERT_EQ(written, static_cast<int>(sizeof items + text.size()));
     EXPECT_EQ(memcmp(buf, items, sizeof items), 0);
@@ -420,7 +429,7 @@ TEST_F(NlMsg, EventInsertsOfOrderedForm)
     EXPECT_STREQ(nlmessage(8, 1, "x", 0.0), "KVL0008I x has 1 of 0.0");
 
     ctrl.msgno = 77;
-    EXPECT_EQ(call(sizeof buf, 1, "x", 1.0), 0);   // unknown message
+    EXPECT_EQ(call(sizeof buf, 1, "x", 1.0), 0); // unknown message
 }
 
 TEST_F(NlMsg, WithoutPrivateDataNothingHappens)

@@ -42,7 +42,7 @@ TEST_F(NlsInfo, NewClearsAndInitFillsEveryOperation)
     EXPECT_EQ(nls.dateFormat[0], '\0');
     EXPECT_EQ(initNlsInfoObject(object), 0);
     EXPECT_EQ(nls.environment, 1);
-    EXPECT_STREQ(nls.dateFormat, "%m/%d/%Y");   // formats of the current option values
+    EXPECT_STREQ(nls.dateFormat, "%m/%d/%Y"); // formats of the current option values
     EXPECT_EQ(nls.timeSeparator, ':');
     EXPECT_EQ(nls.thousandsSeparator, ',');
     // Every slot from the first operation to the end of the record is set.
@@ -64,7 +64,7 @@ TEST_F(NlsInfo, OperationsBehaveAsTheirRoutines)
     o.StrCpy(buf, "a:b:c");
     EXPECT_EQ(o.StrChr(buf, ':'), buf + 1);
     EXPECT_EQ(o.StrrChr(buf, ':'), buf + 3);
-    EXPECT_EQ(o.StrChr("", 0), nullptr);   // the single-byte search in the single-byte environment
+    EXPECT_EQ(o.StrChr("", 0), nullptr); // the single-byte search in the single-byte environment
     EXPECT_EQ(o.StrSpn(buf, "a:"), 2u);
     EXPECT_EQ(o.StrCSpn(buf, "c"), 4u);
     EXPECT_EQ(o.StrPBrk(buf, "bc"), buf + 2);
@@ -89,8 +89,8 @@ TEST_F(NlsInfo, FormatSettersByOptionValue)
         const char *date, *time, *am, *pm;
         char dateSep, timeSep;
     } cases[] = {
-        {0, "%m/%d/%Y", "%H:%M:%S", "", "", '/', ':'},   {1, "%m/%d/%Y", "%H:%M:%S", "", "", '/', ':'},
-        {2, "%d-%m-%Y", "%H,%M,%S", "", "", '-', ','},   {3, "%Y-%m-%d", "%H.%M.%S", "", "", '-', '.'},
+        {0, "%m/%d/%Y", "%H:%M:%S", "", "", '/', ':'},       {1, "%m/%d/%Y", "%H:%M:%S", "", "", '/', ':'},
+        {2, "%d-%m-%Y", "%H,%M,%S", "", "", '-', ','},       {3, "%Y-%m-%d", "%H.%M.%S", "", "", '-', '.'},
         {4, "%d.%m.%Y", "%I:%M:%S%p", "AM", "PM", '.', ':'},
     };
     for (const Case &c : cases) {
@@ -154,12 +154,12 @@ TEST_F(NlsInfo, FormatChecks)
         const char *format;
         int date, time;
     } cases[] = {
-        {"%m/%d/%Y", 1, 0},   {"%d-%m-%y", 1, 0},    {"%Y.%m.%d", 1, 0},   {"%m/%d", 0, 0},
-        {"%m%d%Y", 0, 0},     {"%m/%m/%Y", 0, 0},    {"%y/%d/%Y", 0, 0},   {"", 0, 0},
-        {"%m/%d/%Y/%d", 0, 0}, {"%m/%d/%Y   x", 0, 0},   // 12 characters or more
-        {"%H:%M:%S", 0, 1},   {"%I:%M:%S %p", 0, 1}, {"%I:%M:%S%p", 0, 1}, {"%H:%I:%S", 0, 0},
-        {"%H:%M", 0, 0},      {"%H:%M:%S %p", 0, 0}, {"%p:%I:%M:%S", 0, 0}, {"%I:%M:%S %p %p", 0, 0},
-        {"%H:%S:%S", 0, 0},   {"H:M:S", 0, 0},
+        {"%m/%d/%Y", 1, 0},    {"%d-%m-%y", 1, 0},     {"%Y.%m.%d", 1, 0},    {"%m/%d", 0, 0},
+        {"%m%d%Y", 0, 0},      {"%m/%m/%Y", 0, 0},     {"%y/%d/%Y", 0, 0},    {"", 0, 0},
+        {"%m/%d/%Y/%d", 0, 0}, {"%m/%d/%Y   x", 0, 0}, // 12 characters or more
+        {"%H:%M:%S", 0, 1},    {"%I:%M:%S %p", 0, 1},  {"%I:%M:%S%p", 0, 1},  {"%H:%I:%S", 0, 0},
+        {"%H:%M", 0, 0},       {"%H:%M:%S %p", 0, 0},  {"%p:%I:%M:%S", 0, 0}, {"%I:%M:%S %p %p", 0, 0},
+        {"%H:%S:%S", 0, 0},    {"H:M:S", 0, 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(validateDateFmtStr(c.format), c.date) << c.format;
@@ -199,8 +199,8 @@ TEST_F(NlsInfo, LocalToUcs)
         int rc;
         unsigned char hi, lo;
     } cases[] = {
-        {437, 0x80, 0, 0x00, 0xC7}, {819, 0x85, -2, 0, 0}, {367, 0x41, 0, 0x00, 0x41}, {367, 0xC1, -2, 0, 0},
-        {850, 0xD5, 0, 0x01, 0x31}, {819, 0xE9, 0, 0x00, 0xE9}, {437, 0x0A, -2, 0, 0}, {1252, 0x41, -1, 0, 0},
+        {437, 0x80, 0, 0x00, 0xC7}, {819, 0x85, -2, 0, 0},      {367, 0x41, 0, 0x00, 0x41}, {367, 0xC1, -2, 0, 0},
+        {850, 0xD5, 0, 0x01, 0x31}, {819, 0xE9, 0, 0x00, 0xE9}, {437, 0x0A, -2, 0, 0},      {1252, 0x41, -1, 0, 0},
     };
     for (const Case &c : cases) {
         unsigned char out[4] = {0xAA, 0xAA, 0xAA, 0xAA};
@@ -210,7 +210,7 @@ TEST_F(NlsInfo, LocalToUcs)
             EXPECT_EQ(out[0], c.hi);
             EXPECT_EQ(out[1], c.lo);
             EXPECT_EQ(produced, 2u);
-            EXPECT_EQ(out[2], 0xAA);   // no terminator
+            EXPECT_EQ(out[2], 0xAA); // no terminator
         } else {
             EXPECT_EQ(produced, 0u);
         }
@@ -228,10 +228,9 @@ TEST_F(NlsInfo, UcsToLocal)
         int rc;
         unsigned char byte;
     } cases[] = {
-        {850, 0x00, 0xF8, 0, 0x9B}, {819, 0x01, 0x41, -2, 0},  {367, 0x00, 0x41, 0, 0x41},
-        {367, 0x00, 0x7F, -2, 0},   {367, 0x00, 0xE9, -2, 0},  {819, 0x00, 0x85, -2, 0},
-        {819, 0x00, 0xE9, 0, 0xE9}, {437, 0x03, 0xBC, 0, 0xE6}, {437, 0x00, 0xB5, -2, 0},
-        {850, 0x00, 0x1F, -2, 0},   {850, 0xFF, 0xFF, -2, 0},  {437, 0x25, 0xA0, 0, 0xFE},
+        {850, 0x00, 0xF8, 0, 0x9B}, {819, 0x01, 0x41, -2, 0}, {367, 0x00, 0x41, 0, 0x41}, {367, 0x00, 0x7F, -2, 0},
+        {367, 0x00, 0xE9, -2, 0},   {819, 0x00, 0x85, -2, 0}, {819, 0x00, 0xE9, 0, 0xE9}, {437, 0x03, 0xBC, 0, 0xE6},
+        {437, 0x00, 0xB5, -2, 0},   {850, 0x00, 0x1F, -2, 0}, {850, 0xFF, 0xFF, -2, 0},   {437, 0x25, 0xA0, 0, 0xFE},
         {1252, 0x00, 0x41, -1, 0},
     };
     for (const Case &c : cases) {

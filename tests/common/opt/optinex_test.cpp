@@ -38,9 +38,9 @@ TEST(OptInclExcl, LastStatementIsSearchedFirst)
     optionObject *o = g.object;
     ASSERT_EQ(optValidateOptionStr(o, "EXCLUDE /a/*", 1, 1), 0);
     ASSERT_EQ(optValidateOptionStr(o, "INCLUDE /a/b", 1, 1), 0);
-    ASSERT_EQ(optValidateOptionStr(o, "INCLUDE /a/b", 1, 1), 0);          // repeated: dropped
-    ASSERT_EQ(optValidateOptionStr(o, "INCLUDE /a/b mgmt2", 1, 1), 0);    // same text and scope: dropped too
-    ASSERT_EQ(optValidateOptionStr(o, "EXCLUDE.BACKUP /a/b", 1, 1), 0);   // other type: kept
+    ASSERT_EQ(optValidateOptionStr(o, "INCLUDE /a/b", 1, 1), 0);        // repeated: dropped
+    ASSERT_EQ(optValidateOptionStr(o, "INCLUDE /a/b mgmt2", 1, 1), 0);  // same text and scope: dropped too
+    ASSERT_EQ(optValidateOptionStr(o, "EXCLUDE.BACKUP /a/b", 1, 1), 0); // other type: kept
     ASSERT_EQ(optValidateOptionStr(o, "EXCLUDE.FILE.BACKUP /a/b", 1, 1), 0);
     ASSERT_EQ(optValidateOptionStr(o, "INCLUDE \"/a/with blank\" Class1", 1, 4), 0);
     EXPECT_EQ(rawForms(o->optP->fileInExList),
@@ -81,9 +81,8 @@ TEST(OptInclExcl, RefusedPatterns)
         const char *statement;
         int rc;
     } cases[] = {
-        {"EXCLUDE /a/[bc", 412},  {"EXCLUDE /a/...x", 148}, {"EXCLUDE /a...b", 149},
-        {"INCLUDE \"/a/b", 402},  {"INCLUDE /a/b \"cls", 402}, {"EXCLUDE.DIR /a/[", 412},
-        {long1024.c_str(), 400},
+        {"EXCLUDE /a/[bc", 412},     {"EXCLUDE /a/...x", 148},  {"EXCLUDE /a...b", 149}, {"INCLUDE \"/a/b", 402},
+        {"INCLUDE /a/b \"cls", 402}, {"EXCLUDE.DIR /a/[", 412}, {long1024.c_str(), 400},
     };
     for (const Case &c : cases) EXPECT_EQ(optValidateOptionStr(o, c.statement, 1, 1), c.rc) << c.statement;
     EXPECT_EQ(o->optP->fileInExList, nullptr);
@@ -100,7 +99,7 @@ TEST(OptInclExcl, FileSpaceAndDirectoryExclusions)
     EXPECT_EQ(optCheckFsExclude(o, "/home"), 3);
     ASSERT_EQ(optValidateOptionStr(o, "EXCLUDE.FS /ho*", 1, 2), 0);
     ASSERT_EQ(optValidateOptionStr(o, "EXCLUDE.DIR /proc", 1, 1), 0);
-    ASSERT_EQ(optValidateOptionStr(o, "EXCLUDE.DIR /proc", 1, 1), 0);   // these lists keep repeats
+    ASSERT_EQ(optValidateOptionStr(o, "EXCLUDE.DIR /proc", 1, 1), 0); // these lists keep repeats
     EXPECT_EQ(optCheckFsExclude(o, "/home"), 0);
     EXPECT_EQ(optCheckFsExclude(o, "/usr"), 3);
     EXPECT_EQ(optCheckFsExclude(o, std::string(2000, '/').c_str()), 3);

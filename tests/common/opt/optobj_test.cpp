@@ -26,37 +26,68 @@ TEST(OptObject, Defaults)
         long long actual;
         long long expected;
     } numbers[] = {
-        {"commMethod", o.commMethod, 1},          {"compressal", o.compressal, 1},
-        {"msgMode", o.msgMode, 4},                {"netbiosBufSize", o.netbiosBufSize, 16384},
-        {"netbiosTimeout", o.netbiosTimeout, 60}, {"passwordAccess", o.passwordAccess, 0},
-        {"replace", o.replace, 1},                {"followsym", o.followsym, 2},
-        {"archSymLinkAsFile", o.archSymLinkAsFile, 1}, {"subdir", o.subdir, 2},
-        {"tcpPortNum", o.tcpPortNum, 1500},       {"shmPortNum", o.shmPortNum, 1510},
-        {"tcpWindowSize", o.tcpWindowSize, 32768}, {"tcpBuffSize", o.tcpBuffSize, 31744},
-        {"ipxServerSock0", o.ipxServerSock0, 0x85}, {"ipxServerSock1", o.ipxServerSock1, 0x22},
-        {"ipxBuffSize", o.ipxBuffSize, 16384},    {"maxTxnByteLimit", o.maxTxnByteLimit, 2097152},
-        {"comfirmFileSize", o.comfirmFileSize, 2097152}, {"maxRetries", o.maxRetries, 4},
-        {"doSparseFile", o.doSparseFile, 1},      {"displayLogo", o.displayLogo, 1},
-        {"virutalRootUser", o.virutalRootUser, 1}, {"dotDirCheck", o.dotDirCheck, 1},
-        {"dCPICBufSize", o.dCPICBufSize, 31744},  {"scheduledRuns", o.scheduledRuns, 10000},
-        {"schedLogRetDays", o.schedLogRetDays, 10000}, {"errorLogRetDays", o.errorLogRetDays, 10000},
-        {"schedLogDisposition", o.schedLogDisposition, 'D'}, {"errorLogDisposition", o.errorLogDisposition, 'D'},
-        {"editor", o.editor, 1},                  {"maxCmdRetries", o.maxCmdRetries, 2},
-        {"retryPeriod", o.retryPeriod, 20},       {"querySchedPeriod", o.querySchedPeriod, 12},
-        {"schedMode", o.schedMode, 1},            {"tcpClientPortNum", o.tcpClientPortNum, 1501},
-        {"ScrollLines", o.ScrollLines, 20},       {"filterFS", o.filterFS, 1},
-        {"checkThresholds", o.checkThresholds, 5}, {"reconcileInterval", o.reconcileInterval, 24},
-        {"maxThresholdProc", o.maxThresholdProc, 3}, {"maxReconcileProce", o.maxReconcileProce, 3},
-        {"minRecallDaemons", o.minRecallDaemons, 3}, {"maxRecallDaemons", o.maxRecallDaemons, 20},
-        {"migFileExpiration", o.migFileExpiration, 7}, {"mfsDevFd", o.mfsDevFd, -1},
-        {"mfsDevFd2", o.mfsDevFd2, -1},           {"kernelMessages", o.kernelMessages, 1},
-        {"commRestartDuration", o.commRestartDuration, 60}, {"commRestartInterval", o.commRestartInterval, 15},
-        {"NFStimeout", o.NFStimeout, 10},         {"stubNotify", o.stubNotify, -1},
-        {"fastQueryBackup", o.fastQueryBackup, 2}, {"allowWildcardCh", o.allowWildcardCh, 2},
-        {"e2aObjName", o.e2aObjName, 2},          {"httpPort", o.httpPort, 1581},
-        {"httpsPort", o.httpsPort, 0},            {"revokeRemoteAccess", o.revokeRemoteAccess, 0xFFFF},
-        {"compression", o.compression, 0},        {"date_format", o.date_format, 0},
-        {"maxTraceLength", o.maxTraceLength, 0},  {"schedCompleteAction", o.schedCompleteAction, 0},
+        {"commMethod", o.commMethod, 1},
+        {"compressal", o.compressal, 1},
+        {"msgMode", o.msgMode, 4},
+        {"netbiosBufSize", o.netbiosBufSize, 16384},
+        {"netbiosTimeout", o.netbiosTimeout, 60},
+        {"passwordAccess", o.passwordAccess, 0},
+        {"replace", o.replace, 1},
+        {"followsym", o.followsym, 2},
+        {"archSymLinkAsFile", o.archSymLinkAsFile, 1},
+        {"subdir", o.subdir, 2},
+        {"tcpPortNum", o.tcpPortNum, 1500},
+        {"shmPortNum", o.shmPortNum, 1510},
+        {"tcpWindowSize", o.tcpWindowSize, 32768},
+        {"tcpBuffSize", o.tcpBuffSize, 31744},
+        {"ipxServerSock0", o.ipxServerSock0, 0x85},
+        {"ipxServerSock1", o.ipxServerSock1, 0x22},
+        {"ipxBuffSize", o.ipxBuffSize, 16384},
+        {"maxTxnByteLimit", o.maxTxnByteLimit, 2097152},
+        {"comfirmFileSize", o.comfirmFileSize, 2097152},
+        {"maxRetries", o.maxRetries, 4},
+        {"doSparseFile", o.doSparseFile, 1},
+        {"displayLogo", o.displayLogo, 1},
+        {"virutalRootUser", o.virutalRootUser, 1},
+        {"dotDirCheck", o.dotDirCheck, 1},
+        {"dCPICBufSize", o.dCPICBufSize, 31744},
+        {"scheduledRuns", o.scheduledRuns, 10000},
+        {"schedLogRetDays", o.schedLogRetDays, 10000},
+        {"errorLogRetDays", o.errorLogRetDays, 10000},
+        {"schedLogDisposition", o.schedLogDisposition, 'D'},
+        {"errorLogDisposition", o.errorLogDisposition, 'D'},
+        {"editor", o.editor, 1},
+        {"maxCmdRetries", o.maxCmdRetries, 2},
+        {"retryPeriod", o.retryPeriod, 20},
+        {"querySchedPeriod", o.querySchedPeriod, 12},
+        {"schedMode", o.schedMode, 1},
+        {"tcpClientPortNum", o.tcpClientPortNum, 1501},
+        {"ScrollLines", o.ScrollLines, 20},
+        {"filterFS", o.filterFS, 1},
+        {"checkThresholds", o.checkThresholds, 5},
+        {"reconcileInterval", o.reconcileInterval, 24},
+        {"maxThresholdProc", o.maxThresholdProc, 3},
+        {"maxReconcileProce", o.maxReconcileProce, 3},
+        {"minRecallDaemons", o.minRecallDaemons, 3},
+        {"maxRecallDaemons", o.maxRecallDaemons, 20},
+        {"migFileExpiration", o.migFileExpiration, 7},
+        {"mfsDevFd", o.mfsDevFd, -1},
+        {"mfsDevFd2", o.mfsDevFd2, -1},
+        {"kernelMessages", o.kernelMessages, 1},
+        {"commRestartDuration", o.commRestartDuration, 60},
+        {"commRestartInterval", o.commRestartInterval, 15},
+        {"NFStimeout", o.NFStimeout, 10},
+        {"stubNotify", o.stubNotify, -1},
+        {"fastQueryBackup", o.fastQueryBackup, 2},
+        {"allowWildcardCh", o.allowWildcardCh, 2},
+        {"e2aObjName", o.e2aObjName, 2},
+        {"httpPort", o.httpPort, 1581},
+        {"httpsPort", o.httpsPort, 0},
+        {"revokeRemoteAccess", o.revokeRemoteAccess, 0xFFFF},
+        {"compression", o.compression, 0},
+        {"date_format", o.date_format, 0},
+        {"maxTraceLength", o.maxTraceLength, 0},
+        {"schedCompleteAction", o.schedCompleteAction, 0},
     };
     for (const Case &c : numbers) EXPECT_EQ(c.actual, c.expected) << c.name;
     struct Text {
@@ -64,10 +95,13 @@ TEST(OptObject, Defaults)
         const char *actual;
         const char *expected;
     } texts[] = {
-        {"language", o.language, "vrcameng.txt"},       {"pipeName", o.pipeName, "\\PIPE\\VRKSERV"},
-        {"netbiosName", o.netbiosName, "ZOMA"},          {"serverbiosName", o.serverbiosName, "ZOMASERV1"},
+        {"language", o.language, "vrcameng.txt"},
+        {"pipeName", o.pipeName, "\\PIPE\\VRKSERV"},
+        {"netbiosName", o.netbiosName, "ZOMA"},
+        {"serverbiosName", o.serverbiosName, "ZOMASERV1"},
         {"servqueueName", o.servqueueName, "\\QUEUES\\ZOMA\\VRKSERV"},
-        {"vrkcDefaultCommand", o.vrkcDefaultCommand, "LOOP"}, {"serverName", o.serverName, ""},
+        {"vrkcDefaultCommand", o.vrkcDefaultCommand, "LOOP"},
+        {"serverName", o.serverName, ""},
         {"machineName", o.machineName, ""},
     };
     for (const Text &t : texts) EXPECT_STREQ(t.actual, t.expected) << t.name;
@@ -226,14 +260,14 @@ TEST(OptObject, ThreadObjectFromTheMainAnchor)
 {
     ObjectGuard process(CLIENT_BACKUP), thread(CLIENT_API);
     optionObjectP = process.object;
-    EXPECT_EQ(optGetThreadOptionObjectP(), process.object);   // no anchor
+    EXPECT_EQ(optGetThreadOptionObjectP(), process.object); // no anchor
     MainAnchor *anchor = new_MainAnchor();
     ASSERT_NE(anchor, nullptr);
     void *context[4] = {nullptr, nullptr, nullptr, nullptr};
     void *(*yield)(int) = yieldThreadObject;
     memcpy(&context[3], &yield, sizeof yield);
     ASSERT_EQ(anchorStore(anchor, context, 0), 0);
-    EXPECT_EQ(optGetThreadOptionObjectP(), process.object);   // the context yields none yet
+    EXPECT_EQ(optGetThreadOptionObjectP(), process.object); // the context yields none yet
     threadObject = thread.object;
     EXPECT_EQ(optGetThreadOptionObjectP(), thread.object);
     EXPECT_EQ(optGetThreadOptionP(), thread.object->optP);

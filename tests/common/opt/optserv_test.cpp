@@ -21,7 +21,6 @@ struct ObjectGuard {
 };
 
 
-
 uint8_t sourceOf(optionObject *o, uint16_t id)
 {
     uint8_t flags = 0;
@@ -76,9 +75,7 @@ TEST(ServerOptions, PrecedenceOverLocalValues)
     for (const Case &c : cases) {
         ObjectGuard g;
         optionObject *o = g.object;
-        if (c.local) {
-            ASSERT_EQ(optValidateOptionStr(o, c.local, 1, c.localSource), 0) << c.what;
-        }
+        if (c.local) { ASSERT_EQ(optValidateOptionStr(o, c.local, 1, c.localSource), 0) << c.what; }
         std::string value = c.value;
         EXPECT_EQ(o->optApplyServerOption(o, c.id, value.data(), c.forced), c.rc) << c.what;
         EXPECT_EQ(o->optP->maxTxnByteLimit, c.txnLimit) << c.what;

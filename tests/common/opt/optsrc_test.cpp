@@ -38,7 +38,8 @@ void writeFile(const fs::path &p, const std::string &text)
 
 std::string replaceAll(std::string text, const std::string &from, const std::string &to)
 {
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
     return text;
 }
 
@@ -148,12 +149,12 @@ TEST_F(OptSources, DumpsNeverShowThePassword)
 
 struct FileCase {
     const char *name;
-    const char *user;     // null: no user file
+    const char *user; // null: no user file
     const char *system;
     int rc;
-    uint32_t line;        // line number in the error record
-    const char *keyword;  // keyword field of the error record, or null
-    const char *server;   // the chosen server, or null
+    uint32_t line;       // line number in the error record
+    const char *keyword; // keyword field of the error record, or null
+    const char *server;  // the chosen server, or null
 };
 
 TEST_F(OptSources, BadFilesAndStanzaChoice)
@@ -171,23 +172,21 @@ TEST_F(OptSources, BadFilesAndStanzaChoice)
         {"first stanza without a name", nullptr,
          "SERVERNAME A\n TCPSERVERADDRESS a\nSERVERNAME B\n TCPSERVERADDRESS b\n", 0, 0, nullptr, "A"},
         {"backup server of the global part", nullptr,
-         "BACKUPSERVER b\nSERVERNAME A\n TCPSERVERADDRESS a\nSERVERNAME B\n TCPSERVERADDRESS b\n", 0, 0, nullptr,
-         "B"},
+         "BACKUPSERVER b\nSERVERNAME A\n TCPSERVERADDRESS a\nSERVERNAME B\n TCPSERVERADDRESS b\n", 0, 0, nullptr, "B"},
         {"user file names the server", "SERVERNAME b\n",
-         "DEFAULTSERVER A\nSERVERNAME A\n TCPSERVERADDRESS a\nSERVERNAME B\n TCPSERVERADDRESS b\n", 0, 0, nullptr,
-         "B"},
+         "DEFAULTSERVER A\nSERVERNAME A\n TCPSERVERADDRESS a\nSERVERNAME B\n TCPSERVERADDRESS b\n", 0, 0, nullptr, "B"},
         {"named stanza missing", "SERVERNAME C\n", "SERVERNAME A\n TCPSERVERADDRESS a\n", 409, 0, "C", nullptr},
         {"stanza name too long", nullptr, stanza65.c_str(), 400, 1, nullptr, nullptr},
         {"no server address", nullptr, "SERVERNAME A\n TCPPORT 1600\n", 405, 0, nullptr, nullptr},
         {"bad value in the stanza", nullptr, "SERVERNAME A\n TCPSERVERADDRESS a\n TCPPORT 99\n", 400, 3, "TCPPORT",
          nullptr},
         {"bad global value", nullptr, "MIGFILEEXPIRATION x\nSERVERNAME A\n", 400, 1, "MIGFILEEXPIRATION", nullptr},
-        {"line counted across comments", "* c\n\nDATEFORMAT 1\n*\n\n  \nTCPBUFFSIZE 9\n", "", 400, 7,
-         "TCPBUFFSIZE", nullptr},
+        {"line counted across comments", "* c\n\nDATEFORMAT 1\n*\n\n  \nTCPBUFFSIZE 9\n", "", 400, 7, "TCPBUFFSIZE",
+         nullptr},
         {"over-long line refused, not split", nullptr, longSystem.c_str(), 400, 3, "TCPSERVERADDRESS", nullptr},
         {"zero byte in a line", zeroUser.c_str(), "", 400, 2, "SUBDIR", nullptr},
-        {"missing include/exclude file", nullptr, "SERVERNAME A\n TCPSERVERADDRESS a\n INCLEXCL /no/such/file\n",
-         420, 0, nullptr, nullptr},
+        {"missing include/exclude file", nullptr, "SERVERNAME A\n TCPSERVERADDRESS a\n INCLEXCL /no/such/file\n", 420,
+         0, nullptr, nullptr},
     };
     for (const FileCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,18 +201,10 @@ TEST_F(OptSources, BadFilesAndStanzaChoice)
         if (rc == 0 && c.system[0]) rc = system();
         EXPECT_EQ(rc, c.rc);
         EXPECT_EQ(error->rc, static_cast<uint32_t>(c.rc));
-        if (c.rc && c.line) {
-            EXPECT_EQ(error->lineNumber, c.line);
-        }
-        if (c.rc) {
-            EXPECT_NE(error->fileName[0], '\0');
-        }
-        if (c.keyword) {
-            EXPECT_STREQ(error->keyword, c.keyword);
-        }
-        if (c.server) {
-            EXPECT_STREQ(object->optP->serverName, c.server);
-        }
+        if (c.rc && c.line) { EXPECT_EQ(error->lineNumber, c.line); }
+        if (c.rc) { EXPECT_NE(error->fileName[0], '\0'); }
+        if (c.keyword) { EXPECT_STREQ(error->keyword, c.keyword); }
+        if (c.server) { EXPECT_STREQ(object->optP->serverName, c.server); }
     }
     // The password of a refused statement stays out of the error record.
     optSetOptionDefaults(object, 1);
@@ -308,7 +299,7 @@ TEST(OptDisplay, TracingOnShowsSourcesAndStaysOn)
     EXPECT_NE(text.find("No exclude directory statements defined.\nNo include/exclude statements defined.\n"),
               std::string::npos);
     EXPECT_NE(text.find("compiled pattern: /HOME/*.C\n"), std::string::npos);
-    EXPECT_EQ(text.find("\n\n#####"), std::string::npos);   // no empty line before headings when tracing
+    EXPECT_EQ(text.find("\n\n#####"), std::string::npos); // no empty line before headings when tracing
 }
 
 } // namespace

@@ -15,14 +15,29 @@ TEST(OptTable, KeywordLookup)
         const char *word;
         uint16_t id;
     } cases[] = {
-        {"TCPS", OPT_TCPSERVERADDRESS},  {"TCP", OPT_END},          {"TCPSERVERADDRESSX", OPT_END},
-        {"PP", OPT_CMD_PRESERVEPATH},    {"PRESERVEPATH", OPT_CMD_PRESERVEPATH},
-        {"PRES", OPT_PRESCHEDULECMD},    {"E2AOBJNAME", OPT_E2AOBJNAME}, {"E2AOBJNAM", OPT_END},
-        {"tcpport", OPT_END},            {"", OPT_END},             {"LARGECOMMB", OPT_LARGECOMMBUFFERS},
-        {"ARCHSYM", OPT_END},            {"ARCHSYML", OPT_ARCHSYMLINKASFILE}, {"OPTF", OPT_END},
-        {"OPTFILE", OPT_OPTFILE},        {"OPTIONF", OPT_OPTIONFORMAT}, {"DI", OPT_CMD_DIRSONLY},
-        {"DIRM", OPT_DIRMC},             {"EXCLUDE.F", OPT_EXCLUDE_FILE}, {"EXCLUDE.FS", OPT_EXCLUDE_FS},
-        {"INCLUDE", OPT_INCLUDE},        {"INCL", OPT_END},         {"VRKCDEF", OPT_VRKCDEFAULTCOMMAND},
+        {"TCPS", OPT_TCPSERVERADDRESS},
+        {"TCP", OPT_END},
+        {"TCPSERVERADDRESSX", OPT_END},
+        {"PP", OPT_CMD_PRESERVEPATH},
+        {"PRESERVEPATH", OPT_CMD_PRESERVEPATH},
+        {"PRES", OPT_PRESCHEDULECMD},
+        {"E2AOBJNAME", OPT_E2AOBJNAME},
+        {"E2AOBJNAM", OPT_END},
+        {"tcpport", OPT_END},
+        {"", OPT_END},
+        {"LARGECOMMB", OPT_LARGECOMMBUFFERS},
+        {"ARCHSYM", OPT_END},
+        {"ARCHSYML", OPT_ARCHSYMLINKASFILE},
+        {"OPTF", OPT_END},
+        {"OPTFILE", OPT_OPTFILE},
+        {"OPTIONF", OPT_OPTIONFORMAT},
+        {"DI", OPT_CMD_DIRSONLY},
+        {"DIRM", OPT_DIRMC},
+        {"EXCLUDE.F", OPT_EXCLUDE_FILE},
+        {"EXCLUDE.FS", OPT_EXCLUDE_FS},
+        {"INCLUDE", OPT_INCLUDE},
+        {"INCL", OPT_END},
+        {"VRKCDEF", OPT_VRKCDEFAULTCOMMAND},
         {"ZZZLASTENTRY", OPT_END},
     };
     for (const Case &c : cases) EXPECT_EQ(optGetOptionId(c.word), c.id) << c.word;
@@ -37,9 +52,7 @@ TEST(OptTable, MinimumAbbreviations)
         size_t min = std::min<size_t>(e.minLen, keyword.size());
         EXPECT_EQ(optGetOptionId(keyword.substr(0, min).c_str()), e.id) << keyword;
         EXPECT_EQ(optGetOptionId(keyword.c_str()), e.id) << keyword;
-        if (min > 1) {
-            EXPECT_NE(optGetOptionId(keyword.substr(0, min - 1).c_str()), e.id) << keyword;
-        }
+        if (min > 1) { EXPECT_NE(optGetOptionId(keyword.substr(0, min - 1).c_str()), e.id) << keyword; }
     }
 }
 
@@ -79,20 +92,14 @@ TEST(OptTable, OptionRowsAreConsistent)
         } else {
             EXPECT_EQ(r.callBack, &optGeneralCallBack) << r.id;
         }
-        if (r.valueField != OPT_NO_FIELD) {
-            EXPECT_LT(r.valueField, sizeof(clientOptions)) << r.id;
-        }
+        if (r.valueField != OPT_NO_FIELD) { EXPECT_LT(r.valueField, sizeof(clientOptions)) << r.id; }
         if (r.valueType == charType && r.arraySize) {
             EXPECT_LE(r.valueField + r.arraySize, sizeof(clientOptions)) << r.id;
             bool textRule = r.rule == ruleStringLength || r.rule == ruleQuotedStringLength ||
                             r.rule == ruleAbsolutePath;
-            if (textRule) {
-                EXPECT_LT(r.parm2, r.arraySize) << "longest value does not fit its field: " << r.id;
-            }
+            if (textRule) { EXPECT_LT(r.parm2, r.arraySize) << "longest value does not fit its field: " << r.id; }
         }
-        if (r.rule == ruleMinMax) {
-            EXPECT_LE(r.parm1, r.parm2) << r.id;
-        }
+        if (r.rule == ruleMinMax) { EXPECT_LE(r.parm1, r.parm2) << r.id; }
     }
     // Every option row has a keyword, except the command-only row 422.
     optSharedTable *table = new_optSharedTable();

@@ -21,10 +21,10 @@ using Probe = std::function<std::string(const clientOptions &)>;
 std::string num(long long v) { return std::to_string(v); }
 
 struct Case {
-    uint32_t mode;          // valid mode the statement is read in
+    uint32_t mode; // valid mode the statement is read in
     const char *statement;
     int rc;
-    Probe probe;            // null: no value to check
+    Probe probe; // null: no value to check
     const char *expected;
 };
 
@@ -98,16 +98,14 @@ TEST(OptValidate, StatementsToValues)
         {USR, "VERBOSE", 0, [](auto &o) { return num(o.msgMode); }, "4"},
         // Texts: length limits, upper-casing, quotes.
         {USR, "SERVERNAME srv1", 0, [](auto &o) { return std::string(o.serverName); }, "SRV1"},
-        {USR, server64.c_str(), 0, [](auto &o) { return num(strlen(o.serverName)); },
-         "64"},
+        {USR, server64.c_str(), 0, [](auto &o) { return num(strlen(o.serverName)); }, "64"},
         {SYS, "TPNAME MixedCase", 0, [](auto &o) { return std::string(o.TP_name); }, "MixedCase"},
         {SYS, "SYMBOLICDESTINATION ab", 0, [](auto &o) { return std::string(o.sym_dest_name); }, "ab      "},
         {SYS, "PARTNERLUNAME \"a b\"", 0, [](auto &o) { return std::string(o.partner_LU_name); }, "a b"},
         {SYS, "PARTNERLUNAME \"a b", 402, nullptr, nullptr},
-        {SYS, "PRESCHEDULECMD \"/bin/echo hi\"",
-         0, [](auto &o) { return std::string(o.preScheduleCmd) + "," + num(o.waitforPreCmd); }, "/bin/echo hi,1"},
-        {SYS, "POSTNSCHEDULECMD ''", 0, [](auto &o) { return num(o.blockCmd) + "," + num(o.waitforPostCmd); },
-         "1,0"},
+        {SYS, "PRESCHEDULECMD \"/bin/echo hi\"", 0,
+         [](auto &o) { return std::string(o.preScheduleCmd) + "," + num(o.waitforPreCmd); }, "/bin/echo hi,1"},
+        {SYS, "POSTNSCHEDULECMD ''", 0, [](auto &o) { return num(o.blockCmd) + "," + num(o.waitforPostCmd); }, "1,0"},
         {SYS, "DIRMC  MyClass   ", 0, [](auto &o) { return std::string(o.dirMC.mcName); }, "MyClass"},
         {SYS, "DIRMC    ", 0, [](auto &o) { return std::string(o.dirMC.mcName ? "set" : "none"); }, "none"},
         {SYS, "MAILPROG mail -s", 400, nullptr, nullptr},
@@ -156,9 +154,7 @@ TEST(OptValidate, StatementsToValues)
         ObjectGuard g;
         ASSERT_EQ(optSetValidMode(g.object, c.mode), 0);
         EXPECT_EQ(optValidateOptionStr(g.object, c.statement, 1, OPT_SRC_FILE), c.rc) << c.statement;
-        if (c.probe) {
-            EXPECT_EQ(c.probe(*g.object->optP), c.expected) << c.statement;
-        }
+        if (c.probe) { EXPECT_EQ(c.probe(*g.object->optP), c.expected) << c.statement; }
     }
 }
 
@@ -181,7 +177,7 @@ TEST(OptValidate, StatementsInSequence)
     EXPECT_EQ(optValidateOptionStr(o, "QUIET", 1, 1), 0);
     EXPECT_EQ(o->optP->msgMode, 0);
     // A node name from the user file makes GENERATE count as PROMPT and keeps the system file's NODENAME out.
-    EXPECT_EQ(optValidateOptionStr(o, "NODENAME VIRT", 1, 1), 400);   // not an option of the user file
+    EXPECT_EQ(optValidateOptionStr(o, "NODENAME VIRT", 1, 1), 400); // not an option of the user file
     EXPECT_EQ(optValidateOptionStr(o, "VIRTUALNODENAME VIRT", 1, 1), 0);
     EXPECT_EQ(optValidateOptionStr(o, "MACHINENAME virt", 1, 1), 408);
     EXPECT_EQ(optValidateOptionStr(o, "PASSWORDACCESS GENERATE", 1, 1), 0);

@@ -30,9 +30,9 @@ void addStatements(PolicyRig &rig, const std::string &text)
     std::string line, plain;
     while (std::getline(lines, line)) {
         if (line.rfind("SCOPE5 ", 0) == 0)
-            ASSERT_EQ(optAddIncludeExcludeEntry(rig.options, 1, line.c_str() + 7, IE_EXCLUDE, IE_SPACEMGMT_IMPLICIT), 0);
-        else
-            ASSERT_NO_FATAL_FAILURE(rig.readOptions(line + "\n"));
+            ASSERT_EQ(optAddIncludeExcludeEntry(rig.options, 1, line.c_str() + 7, IE_EXCLUDE, IE_SPACEMGMT_IMPLICIT),
+                      0);
+        else ASSERT_NO_FATAL_FAILURE(rig.readOptions(line + "\n"));
     }
 }
 
@@ -41,14 +41,14 @@ constexpr uint32_t KEPT_MC = 777, KEPT_CG = 888; // ids in the record before bin
 TEST(PolicyBinding, FilesAgainstStatementsAndClasses)
 {
     struct Case {
-        const char *statements;   // newest last
+        const char *statements; // newest last
         const char *dfsStatements;
         const char *archmc;
         const char *name;
         uint32_t operation;
         uint8_t nameKind;
         uint8_t state;
-        const char *boundClass;   // name of the class in the record, null for none
+        const char *boundClass; // name of the class in the record, null for none
         uint32_t mcId, cgId;
         int excluded;
     } cases[] = {
@@ -160,7 +160,10 @@ TEST(PolicyBinding, DirectoriesTakeTheDirectoryClasses)
         uint32_t operation;
         const char *boundClass;
         uint32_t mcId, cgId;
-    } cases[] = {{0, "MC1", 21, 121}, {2, "MC1", 21, 121}, {7, "MC1", 21, 121}, {3, "DEFAULT", 11, 201},
+    } cases[] = {{0, "MC1", 21, 121},
+                 {2, "MC1", 21, 121},
+                 {7, "MC1", 21, 121},
+                 {3, "DEFAULT", 11, 201},
                  {4, "DEFAULT", 11, 201}};
     for (const Case &c : cases) {
         Attrib dir{};

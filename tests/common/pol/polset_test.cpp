@@ -31,11 +31,10 @@ struct PolicyFixture : ::testing::Test, PolicyRig {
 // A policy set of three classes: STANDARD (the default), LONG and ARCHONLY, received in that order.
 Bytes threeClasses()
 {
-    return cat({header("DOM1", "PS1", "STANDARD", 11, 99),
-                u16(PS_ITEM_VALUE_2070, 30), u16(PS_ITEM_VALUE_2080, 60),
+    return cat({header("DOM1", "PS1", "STANDARD", 11, 99), u16(PS_ITEM_VALUE_2070, 30), u16(PS_ITEM_VALUE_2080, 60),
                 mc("STANDARD", 11, cat({bcg("STANDARD", 101, 30, CG_MODE_MODIFIED), acg("STANDARD", 201, 365)})),
-                mc("LONG", 12, cat({str(MC_ITEM_DESCRIPTION, "Long retention"), bcg("LONG", 102, 90, 1),
-                                    acg("LONG", 202, 3650)})),
+                mc("LONG", 12,
+                   cat({str(MC_ITEM_DESCRIPTION, "Long retention"), bcg("LONG", 102, 90, 1), acg("LONG", 202, 3650)})),
                 mc("ARCHONLY", 13, acg("ARCHONLY", 203, 7))});
 }
 
@@ -43,8 +42,8 @@ TEST_F(PolicyFixture, AnswerIsParsedAndLookedUp)
 {
     Bytes answer = threeClasses();
     nfDate when{{0x07, 0xCF}, 12, 31, 23, 59, 58};
-    Bytes date = item(PS_ITEM_ACTIVATED, Bytes(reinterpret_cast<unsigned char *>(&when),
-                                                reinterpret_cast<unsigned char *>(&when) + 7));
+    Bytes date = item(PS_ITEM_ACTIVATED,
+                      Bytes(reinterpret_cast<unsigned char *>(&when), reinterpret_cast<unsigned char *>(&when) + 7));
     answer.insert(answer.begin(), date.begin(), date.end());
     Bytes unknown = item(2999, {1, 2, 3});
     answer.insert(answer.end(), unknown.begin(), unknown.end());
@@ -94,8 +93,8 @@ TEST_F(PolicyFixture, AnswerIsParsedAndLookedUp)
     struct ById {
         uint32_t id;
         const char *name;
-    } byId[] = {{11, "DEFAULT"}, {12, "LONG"}, {13, "ARCHONLY"}, {99, "<Grace Period>"}, {5, "<Unknown>"},
-                {0, "<Unknown>"}};
+    } byId[] = {{11, "DEFAULT"},        {12, "LONG"},     {13, "ARCHONLY"},
+                {99, "<Grace Period>"}, {5, "<Unknown>"}, {0, "<Unknown>"}};
     for (const ById &c : byId) {
         pmMgmtClass *m = psqGetMC_N(pol, c.id, 0);
         ASSERT_NE(m, nullptr) << c.id;
@@ -117,10 +116,10 @@ TEST_F(PolicyFixture, ClassDetailsAndDumpOfSparseRecords)
     // A class with no name item, copy groups with only some items, and the texts the dump must cope without.
     Bytes answer = cat({str(PS_ITEM_DEFAULT_NAME, "D"), u32(PS_ITEM_DEFAULT_ID, 1),
                         item(PS_ITEM_CLASS, cat({u32(MC_ITEM_ID, 7), item(MC_ITEM_BACKUP_CG, {})})),
-                        mc("D", 1, cat({u8(MC_ITEM_TECHNIQUE, 2), u16(MC_ITEM_VALUE_3050, 5), u8(MC_ITEM_FLAG_3060, 1),
-                                        str(MC_ITEM_TEXT_3070, "t"),
-                                        item(MC_ITEM_ARCHIVE_CG, cat({u8(CG_ITEM_SERIALIZATION, 3),
-                                                                      u8(CG_ITEM_MODE, 2)}))}))});
+                        mc("D", 1,
+                           cat({u8(MC_ITEM_TECHNIQUE, 2), u16(MC_ITEM_VALUE_3050, 5), u8(MC_ITEM_FLAG_3060, 1),
+                                str(MC_ITEM_TEXT_3070, "t"),
+                                item(MC_ITEM_ARCHIVE_CG, cat({u8(CG_ITEM_SERIALIZATION, 3), u8(CG_ITEM_MODE, 2)}))}))});
     unsigned char saved = Trace[TR_POLICY];
     Trace[TR_POLICY] = 1;
     FILE *sink = fopen("/dev/null", "w");
@@ -152,8 +151,8 @@ TEST_F(PolicyFixture, ClassDetailsAndDumpOfSparseRecords)
 
 TEST_F(PolicyFixture, SameNameTwiceFindsTheOneReceivedLast)
 {
-    ASSERT_EQ(install(cat({header("D", "P", "A", 1, 2), mc("A", 1, bcg("A", 10, 1, 1)), mc("B", 3, {}),
-                           mc("B", 4, {}), mc("A", 5, bcg("A", 50, 1, 1))})),
+    ASSERT_EQ(install(cat({header("D", "P", "A", 1, 2), mc("A", 1, bcg("A", 10, 1, 1)), mc("B", 3, {}), mc("B", 4, {}),
+                           mc("A", 5, bcg("A", 50, 1, 1))})),
               0);
     EXPECT_EQ(psqGetMC(pol, "B", 0)->id, 4u);
     EXPECT_EQ(psqGetMC(pol, "A", 0)->id, 5u);
@@ -196,9 +195,8 @@ TEST_F(PolicyFixture, RefusedAnswersLeaveNoPolicySet)
         {"u32 item too short", cat({header("D", "P", "A", 1, 2), item(PS_ITEM_GRACE_ID, {0, 0, 1}), mc("A", 1, {})}),
          136},
         {"u16 item too short", cat({header("D", "P", "A", 1, 2), mc("A", 1, item(MC_ITEM_VALUE_3050, {1}))}), 136},
-        {"date too short", cat({header("D", "P", "A", 1, 2), item(PS_ITEM_ACTIVATED, {7, 0xCF, 1, 1, 0, 0}),
-                                mc("A", 1, {})}),
-         136},
+        {"date too short",
+         cat({header("D", "P", "A", 1, 2), item(PS_ITEM_ACTIVATED, {7, 0xCF, 1, 1, 0, 0}), mc("A", 1, {})}), 136},
         {"empty flag item", cat({header("D", "P", "A", 1, 2), mc("A", 1, item(MC_ITEM_FLAG_3060, {}))}), 136},
         {"two backup copy groups",
          cat({header("D", "P", "A", 1, 2), mc("A", 1, cat({bcg("A", 1, 1, 1), bcg("B", 2, 1, 1)}))}), 181},
@@ -274,18 +272,16 @@ TEST_F(PolicyFixture, DirectoryClassWithoutDirmc)
         Bytes classes; // received in this order after the header naming class A the default
         const char *chosen;
     } cases[] = {
-        {"largest 4070 value", cat({mc("A", 1, bcg("a", 1, 10, 1)), mc("B", 2, bcg("b", 2, 40, 1)),
-                                     mc("C", 3, bcg("c", 3, 20, 1))}),
-         "B"},
+        {"largest 4070 value",
+         cat({mc("A", 1, bcg("a", 1, 10, 1)), mc("B", 2, bcg("b", 2, 40, 1)), mc("C", 3, bcg("c", 3, 20, 1))}), "B"},
         {"equal values: received later wins", cat({mc("A", 1, bcg("a", 1, 30, 1)), mc("B", 2, bcg("b", 2, 30, 1))}),
          "B"},
         {"only absolute classes: received first", cat({mc("A", 1, bcg("a", 1, 5, 2)), mc("B", 2, bcg("b", 2, 9, 2))}),
          "A"},
         {"absolute class is only a fallback", cat({mc("A", 1, bcg("a", 1, 5, 1)), mc("B", 2, bcg("b", 2, 90, 2))}),
          "A"},
-        {"classes without backup group skipped", cat({mc("A", 1, acg("a", 1, 5)), mc("B", 2, bcg("b", 2, 1, 1)),
-                                                      mc("C", 3, {})}),
-         "B"},
+        {"classes without backup group skipped",
+         cat({mc("A", 1, acg("a", 1, 5)), mc("B", 2, bcg("b", 2, 1, 1)), mc("C", 3, {})}), "B"},
         {"no class with a backup group", cat({mc("A", 1, acg("a", 1, 5)), mc("B", 2, {})}), nullptr},
     };
     for (const Case &c : cases) {
@@ -302,8 +298,8 @@ TEST_F(PolicyFixture, DirectoryClassWithoutDirmc)
 
 TEST_F(PolicyFixture, NamedDirectoryClass)
 {
-    Bytes answer = cat({header("D", "P", "STD", 1, 99), mc("STD", 1, bcg("s", 1, 1, 1)), mc("NOBACK", 2, acg("n", 2, 1)),
-                        mc("DIRS", 3, bcg("d", 3, 1, 2))});
+    Bytes answer = cat({header("D", "P", "STD", 1, 99), mc("STD", 1, bcg("s", 1, 1, 1)),
+                        mc("NOBACK", 2, acg("n", 2, 1)), mc("DIRS", 3, bcg("d", 3, 1, 2))});
     struct Case {
         const char *dirmc;
         int rc;
@@ -331,7 +327,8 @@ TEST_F(PolicyFixture, ArchiveDirectoryClass)
                                     mc("B", 2, acg("b", 2, 10)), mc("C", 3, acg("c", 3, 70)), mc("E", 4, {})});
     Bytes defaultWithout = cat({header("D", "P", "A", 1, 99), mc("A", 1, bcg("a", 1, 1, 1)),
                                 mc("B", 2, acg("b", 2, 30)), mc("C", 3, acg("c", 3, 10)), mc("D", 4, acg("d", 4, 10))});
-    Bytes tieWithDefault = cat({header("D", "P", "A", 1, 99), mc("A", 1, acg("a", 1, 70)), mc("C", 3, acg("c", 3, 70))});
+    Bytes tieWithDefault = cat(
+        {header("D", "P", "A", 1, 99), mc("A", 1, acg("a", 1, 70)), mc("C", 3, acg("c", 3, 70))});
     struct Case {
         const char *what;
         uint32_t funcBit9;

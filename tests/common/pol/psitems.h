@@ -46,9 +46,8 @@ inline Bytes u8(uint16_t type, uint8_t v) { return item(type, {v}); }
 inline Bytes header(const std::string &domain, const std::string &policySet, const std::string &defaultName,
                     uint32_t defaultId, uint32_t graceId)
 {
-    return cat({str(PS_ITEM_DOMAIN, domain), str(PS_ITEM_POLICYSET, policySet),
-                str(PS_ITEM_DEFAULT_NAME, defaultName), u32(PS_ITEM_DEFAULT_ID, defaultId),
-                u32(PS_ITEM_GRACE_ID, graceId)});
+    return cat({str(PS_ITEM_DOMAIN, domain), str(PS_ITEM_POLICYSET, policySet), str(PS_ITEM_DEFAULT_NAME, defaultName),
+                u32(PS_ITEM_DEFAULT_ID, defaultId), u32(PS_ITEM_GRACE_ID, graceId)});
 }
 
 // A backup copy group with the 4070 value and mode given; its destination is "POOL_" and the name.

@@ -64,14 +64,17 @@ bool contact(unsigned port, const Bytes &bytes)
 // Contacts the listener itself with this node's name when the test's wait has not ended in time.
 class Watchdog {
 public:
-    Watchdog(unsigned port, const char *node) : thread_([this, port, node] {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!done_.wait_for(lock, std::chrono::seconds(30), [this] { return finished_; })) {
-            fired_ = true;
-            lock.unlock();
-            contact(port, ping(node));
-        }
-    }) {}
+    Watchdog(unsigned port, const char *node)
+        : thread_([this, port, node] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!done_.wait_for(lock, std::chrono::seconds(30), [this] { return finished_; })) {
+                  fired_ = true;
+                  lock.unlock();
+                  contact(port, ping(node));
+              }
+          })
+    {
+    }
     ~Watchdog() { finish(); }
     // Ends the watch -> true when it had to end the wait itself.
     bool finish()

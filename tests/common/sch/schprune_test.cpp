@@ -89,7 +89,7 @@ struct Sample {
         old = "undated line before any date\n" + dated(30, "old query") + "   an undated continuation\n" +
               dated(8, "old event") + "   another continuation\n";
         kept = dated(3, "recent query") + "   undated after a recent line stays\n" + dated(0, "today") +
-               dated(0, std::string(600, 'L'));   // one line of two pieces, the second undated
+               dated(0, std::string(600, 'L')); // one line of two pieces, the second undated
     }
 };
 
@@ -208,9 +208,7 @@ TEST_F(SchedPrune, NoLineIsLostWhenAWriteFails)
         output.clear();
         writeAll(log, c.text);
         remove(dir.file("vrksched.pru").c_str());
-        if (c.saveIsLink) {
-            ASSERT_EQ(symlink("/dev/null", dir.file("vrksched.pru").c_str()), 0);
-        }
+        if (c.saveIsLink) { ASSERT_EQ(symlink("/dev/null", dir.file("vrksched.pru").c_str()), 0); }
         retention(7, c.disposition, log);
         struct rlimit small = before;
         small.rlim_cur = c.saveIsLink ? before.rlim_cur : 200;

@@ -31,18 +31,12 @@ TEST_F(SchedQuery, IntervalTexts)
         int form;
         const char *text;
     } cases[] = {
-        {1, 4, SCHED_UNIT_BY_COUNT, "1 Week  "},
-        {2, 4, SCHED_UNIT_BY_COUNT, "2 Weeks "},
-        {3, 4, SCHED_UNIT_ANY_COUNT, "3 Week(s) "},
-        {1, 1, SCHED_UNIT_BY_COUNT, "1 Minute "},
-        {90, 1, SCHED_UNIT_BY_COUNT, "90 Minutes "},
-        {1, 6, SCHED_UNIT_BY_COUNT, "1 Year  "},
-        {-2, 3, SCHED_UNIT_BY_COUNT, "-2 Days "},
-        {5, 7, SCHED_UNIT_BY_COUNT, "Indefinite"},
-        {1, 7, SCHED_UNIT_ANY_COUNT, "indefinite"},
-        {1, 8, SCHED_UNIT_BY_COUNT, "One Time"},
-        {1, 12, SCHED_UNIT_BY_COUNT, "(Unknown unit 12)"},
-        {1, -1, SCHED_UNIT_ANY_COUNT, "(Unknown unit -1)"},
+        {1, 4, SCHED_UNIT_BY_COUNT, "1 Week  "},           {2, 4, SCHED_UNIT_BY_COUNT, "2 Weeks "},
+        {3, 4, SCHED_UNIT_ANY_COUNT, "3 Week(s) "},        {1, 1, SCHED_UNIT_BY_COUNT, "1 Minute "},
+        {90, 1, SCHED_UNIT_BY_COUNT, "90 Minutes "},       {1, 6, SCHED_UNIT_BY_COUNT, "1 Year  "},
+        {-2, 3, SCHED_UNIT_BY_COUNT, "-2 Days "},          {5, 7, SCHED_UNIT_BY_COUNT, "Indefinite"},
+        {1, 7, SCHED_UNIT_ANY_COUNT, "indefinite"},        {1, 8, SCHED_UNIT_BY_COUNT, "One Time"},
+        {1, 12, SCHED_UNIT_BY_COUNT, "(Unknown unit 12)"}, {1, -1, SCHED_UNIT_ANY_COUNT, "(Unknown unit -1)"},
     };
     for (const auto &c : cases) {
         char text[64];
@@ -57,7 +51,7 @@ TEST_F(SchedQuery, DayAndDateTexts)
     const struct {
         int32_t code;
         const char *text;
-    } days[] = {{0, "Sunday"},   {1, "Monday"},    {6, "Saturday"}, {99, "Any"},
+    } days[] = {{0, "Sunday"},    {1, "Monday"},    {6, "Saturday"},  {99, "Any"},
                 {100, "Weekday"}, {101, "Weekend"}, {7, "(Unknown)"}, {-1, "(Unknown)"}};
     for (const auto &d : days) {
         char text[32];
@@ -112,9 +106,12 @@ TEST_F(SchedQuery, OneScheduleBlock)
         uint32_t minutes;
         const char *text;
     } times[] = {
-        {0, "Next Execution: 0 Minutes\n"},       {1, "Next Execution: 1 Minute\n"},
-        {59, "Next Execution: 59 Minutes\n"},     {60, "Next Execution: 1 Hour\n"},
-        {120, "Next Execution: 2 Hours\n"},       {121, "Next Execution: 2 Hours and 1 Minute\n"},
+        {0, "Next Execution: 0 Minutes\n"},
+        {1, "Next Execution: 1 Minute\n"},
+        {59, "Next Execution: 59 Minutes\n"},
+        {60, "Next Execution: 1 Hour\n"},
+        {120, "Next Execution: 2 Hours\n"},
+        {121, "Next Execution: 2 Hours and 1 Minute\n"},
         {125, "Next Execution: 2 Hours and 5 Minutes\n"},
     };
     for (const auto &t : times) {
@@ -134,9 +131,7 @@ protected:
     // The session for the server started with init, or for a port where no server listens.
     void start(const std::string &init, bool serverUp = true)
     {
-        if (serverUp) {
-            ASSERT_TRUE(server.start("REGISTER NODE NODE1 secret1\n" + init));
-        }
+        if (serverUp) { ASSERT_TRUE(server.start("REGISTER NODE NODE1 secret1\n" + init)); }
         ASSERT_TRUE(node.make(serverUp ? server.port() : 1));
         sess = node.sess;
     }

@@ -104,8 +104,13 @@ TEST_F(SchedVerbs, ClientVerbsMatchTheirLayouts)
          [](Sess_o *s, const pendingSchedule_t *) {
              return SendSchedQuery(s, SCHED_MODE_PROMPTED, "1501", "127.0.0.1");
          },
-         Layout(VB_CSQryPending, 20).pair(4, 0, 5).u32(8, 1).pair(12, 5, 9).pair(16, 14, 4)
-             .var("NODE1127.0.0.11501").done()},
+         Layout(VB_CSQryPending, 20)
+             .pair(4, 0, 5)
+             .u32(8, 1)
+             .pair(12, 5, 9)
+             .pair(16, 14, 4)
+             .var("NODE1127.0.0.11501")
+             .done()},
         {"prompted query with an empty address: length 0 at offset n",
          [](Sess_o *s, const pendingSchedule_t *) { return SendSchedQuery(s, SCHED_MODE_PROMPTED, "40000", ""); },
          Layout(VB_CSQryPending, 20).pair(4, 0, 5).u32(8, 1).pair(12, 5, 0).pair(16, 5, 5).var("NODE140000").done()},
@@ -114,18 +119,33 @@ TEST_F(SchedVerbs, ClientVerbsMatchTheirLayouts)
          Layout(VB_CSStartOp, 19).pair(4, 7, 5).pair(8, 0, 7).raw(12, kWindowBytes).var("NIGHTLYNODE1").done()},
         {"report of result 0: success flag 1",
          [](Sess_o *s, const pendingSchedule_t *e) { return cuSendSchedResult(s, e, 0); },
-         Layout(VB_CSResults, 25).pair(4, 7, 5).pair(8, 0, 7).raw(12, kWindowBytes).u16(19, 1).u32(21, 0)
-             .var("NIGHTLYNODE1").done()},
+         Layout(VB_CSResults, 25)
+             .pair(4, 7, 5)
+             .pair(8, 0, 7)
+             .raw(12, kWindowBytes)
+             .u16(19, 1)
+             .u32(21, 0)
+             .var("NIGHTLYNODE1")
+             .done()},
         {"report of result 4: success flag 0",
          [](Sess_o *s, const pendingSchedule_t *e) { return cuSendSchedResult(s, e, 4); },
-         Layout(VB_CSResults, 25).pair(4, 7, 5).pair(8, 0, 7).raw(12, kWindowBytes).u32(21, 4)
-             .var("NIGHTLYNODE1").done()},
+         Layout(VB_CSResults, 25)
+             .pair(4, 7, 5)
+             .pair(8, 0, 7)
+             .raw(12, kWindowBytes)
+             .u32(21, 4)
+             .var("NIGHTLYNODE1")
+             .done()},
         {"report of a negative result travels as its 32 bits",
          [](Sess_o *s, const pendingSchedule_t *e) { return cuSendSchedResult(s, e, -1); },
-         Layout(VB_CSResults, 25).pair(4, 7, 5).pair(8, 0, 7).raw(12, kWindowBytes).u32(21, 0xFFFFFFFF)
-             .var("NIGHTLYNODE1").done()},
-        {"schedule-list query",
-         [](Sess_o *s, const pendingSchedule_t *) { return cuRequestScheds(s); },
+         Layout(VB_CSResults, 25)
+             .pair(4, 7, 5)
+             .pair(8, 0, 7)
+             .raw(12, kWindowBytes)
+             .u32(21, 0xFFFFFFFF)
+             .var("NIGHTLYNODE1")
+             .done()},
+        {"schedule-list query", [](Sess_o *s, const pendingSchedule_t *) { return cuRequestScheds(s); },
          Layout(VB_CSQrySchedules, 8).pair(4, 0, 5).var("NODE1").done()},
     };
     for (const Case &c : cases) {
@@ -144,15 +164,22 @@ TEST_F(SchedVerbs, TextsGoOutInTheServerCodePage)
 {
     sess->sessSetUint8(sess, SESS_U8_SERVERCODEPAGE, CP_EBCDIC);
     ASSERT_EQ(SendSchedQuery(sess, SCHED_MODE_PROMPTED, "1501", "127.0.0.1"), 0);
-    EXPECT_EQ(sent()[0], Layout(VB_CSQryPending, 20).pair(4, 0, 5).u32(8, 1).pair(12, 5, 9).pair(16, 14, 4)
-                             .var(ebcdic("NODE1127.0.0.11501")).done());
+    EXPECT_EQ(sent()[0], Layout(VB_CSQryPending, 20)
+                             .pair(4, 0, 5)
+                             .u32(8, 1)
+                             .pair(12, 5, 9)
+                             .pair(16, 14, 4)
+                             .var(ebcdic("NODE1127.0.0.11501"))
+                             .done());
 }
 
 TEST_F(SchedVerbs, ASendFailureIsReturnedAndLogged)
 {
     link.writeRc = -50;
     EXPECT_EQ(cuGetSchedCmd(sess, &event, SCHED_MODE_POLLING, "", ""), -50);
-    EXPECT_NE(messages.errorLog().find("cuGetSchedCmd: the pending-schedule query could not be sent"), std::string::npos) << messages.errorLog();
+    EXPECT_NE(messages.errorLog().find("cuGetSchedCmd: the pending-schedule query could not be sent"),
+              std::string::npos)
+        << messages.errorLog();
 }
 
 // ---- The pending-schedule answer
@@ -243,7 +270,8 @@ TEST_F(SchedVerbs, AReceiveFailureIsReturnedAndLogged)
 {
     pendingSchedule_t r;
     EXPECT_EQ(RecvSchedResp(sess, &r), -50);
-    EXPECT_NE(messages.errorLog().find("RecvSchedResp: the answer could not be received"), std::string::npos) << messages.errorLog();
+    EXPECT_NE(messages.errorLog().find("RecvSchedResp: the answer could not be received"), std::string::npos)
+        << messages.errorLog();
 }
 
 // ---- Confirmations of the start and the report
@@ -334,7 +362,9 @@ TEST_F(SchedVerbs, ScheduleListEndsAndFailures)
 
 TEST_F(SchedVerbs, ContactVerbMustNameThisNode)
 {
-    auto ping = [](const std::string &node) { return Layout(VB_CSPing, 8).pair(4, 0, static_cast<unsigned>(node.size())).var(node).done(); };
+    auto ping = [](const std::string &node) {
+        return Layout(VB_CSPing, 8).pair(4, 0, static_cast<unsigned>(node.size())).var(node).done();
+    };
     const struct {
         const char *what;
         Bytes verb;

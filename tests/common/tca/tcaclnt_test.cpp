@@ -137,7 +137,7 @@ protected:
         ASSERT_EQ(chown((inst + "vrktca").c_str(), 0, 0), 0);
         ASSERT_EQ(chmod((inst + "vrktca").c_str(), mode), 0);
         std::ofstream(inst + "vrk.sys") << "SERVERNAME TCASRV\n TCPSERVERADDRESS 127.0.0.1\n PASSWORDDIR " << pwdir
-                                         << "\n";
+                                        << "\n";
         chmod((inst + "vrk.sys").c_str(), 0644);
     }
     void storePassword(const char *password)
@@ -338,9 +338,7 @@ TEST_F(TrustedAgent, AnUnsafeOrMissingAgentProgramIsRefused)
         fs::remove(inst + "vrktca", ec);
         if (c.install) {
             fs::copy_file(agentBinary(), inst + "vrktca", fs::copy_options::overwrite_existing);
-            if (superUser()) {
-                ASSERT_EQ(chown((inst + "vrktca").c_str(), 0, 0), 0);
-            }
+            if (superUser()) { ASSERT_EQ(chown((inst + "vrktca").c_str(), 0, 0), 0); }
             chmod((inst + "vrktca").c_str(), c.mode);
         }
         Report r = asOrdinaryUser([&](Report &out) {

@@ -44,8 +44,7 @@ public:
         if (pid == 0) {
             close(fds_[1]);
             char c;
-            while (read(fds_[0], &c, 1) != 0) {
-            }
+            while (read(fds_[0], &c, 1) != 0) {}
             _exit(code);
         }
         return pid;
@@ -66,8 +65,7 @@ pid_t endedChild(int code)
     pid_t pid = fork();
     if (pid == 0) _exit(code);
     siginfo_t info{};
-    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == -1 && errno == EINTR) {
-    }
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == -1 && errno == EINTR) {}
     return pid;
 }
 

@@ -61,8 +61,7 @@ constexpr ErrnoCase cases[] = {
 
 TEST(TransErrno, MapsEveryNamedErrno)
 {
-    for (const ErrnoCase &c : cases)
-        EXPECT_EQ(TransErrno(c.errnoValue, "open"), c.code) << "errno " << c.errnoValue;
+    for (const ErrnoCase &c : cases) EXPECT_EQ(TransErrno(c.errnoValue, "open"), c.code) << "errno " << c.errnoValue;
 }
 
 TEST(TransErrno, NullCallNameIsHarmless)
@@ -142,10 +141,8 @@ TEST(TransErrno, WritesUnexpectedValuesToTheErrorLog)
     for (const auto &c : cases) {
         logged.clear();
         EXPECT_EQ(TransErrno(c.errnoValue, c.call), c.line.empty() ? 104 : 131);
-        if (c.line.empty())
-            EXPECT_EQ(logged, "");
-        else
-            EXPECT_NE(logged.find(c.line), std::string::npos) << logged;
+        if (c.line.empty()) EXPECT_EQ(logged, "");
+        else EXPECT_NE(logged.find(c.line), std::string::npos) << logged;
     }
     trSetServices(nullptr);
 }

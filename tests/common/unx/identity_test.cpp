@@ -78,10 +78,8 @@ TEST_F(ProgramDir, WhoAmIFindsTheProgram)
         return s;
     };
     for (const auto &c : cases) {
-        if (c.path)
-            setenv("PATH", expand(c.path).c_str(), 1);
-        else
-            unsetenv("PATH");
+        if (c.path) setenv("PATH", expand(c.path).c_str(), 1);
+        else unsetenv("PATH");
         char *found = nullptr;
         std::string name = expand(c.name);
         EXPECT_EQ(psWhoAmI(name.c_str(), &found), c.rc) << name;

@@ -46,7 +46,8 @@ void otherAlarm(int) {}
 
 TEST(Delay, WaitsTheIntervalAndRestoresSigalrm)
 {
-    struct sigaction mine {}, seen {};
+    struct sigaction mine {
+    }, seen{};
     mine.sa_handler = otherAlarm;
     sigemptyset(&mine.sa_mask);
     ASSERT_EQ(sigaction(SIGALRM, &mine, nullptr), 0);
@@ -87,22 +88,22 @@ int onTerminal(const char *typed, int (*body)())
         _exit(body());
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {}
     close(master);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 int foregroundTakesOneKey()
 {
-    struct termios before {}, after {};
+    struct termios before {
+    }, after{};
     tcgetattr(STDIN_FILENO, &before);
     char key = 0;
     if (psKeyhit(&key) != 1 || key != 'k') return 1;
     tcgetattr(STDIN_FILENO, &after);
     if (after.c_lflag != before.c_lflag) return 2; // canonical mode and echo are back
     if (psKeyhit(&key) != 1 || key != 'q') return 3;
-    if (psKeyhit(&key) != 0) return 4;           // nothing left: no wait, no key
+    if (psKeyhit(&key) != 0) return 4; // nothing left: no wait, no key
     return 0;
 }
 
@@ -140,10 +141,7 @@ TEST(Keyhit, ForegroundProcessReadsKeysWithoutWaiting)
     EXPECT_EQ(onTerminal("k", foregroundMemberTakesKey), 0);
 }
 
-TEST(Keyhit, BackgroundProcessReadsNothing)
-{
-    EXPECT_EQ(onTerminal("k", backgroundTakesNothing), 0);
-}
+TEST(Keyhit, BackgroundProcessReadsNothing) { EXPECT_EQ(onTerminal("k", backgroundTakesNothing), 0); }
 
 TEST(Keyhit, NoTerminalReadsNothing)
 {

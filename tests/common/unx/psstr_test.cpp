@@ -10,7 +10,7 @@ TEST(PsStr, FindCharacterRefusesNullAndEmptyTexts)
     const char *text = "a/b/c";
     EXPECT_EQ(psSBCSStrChr(text, '/'), text + 1);
     EXPECT_EQ(psSBCSStrrChr(text, '/'), text + 3);
-    EXPECT_EQ(psSBCSStrChr(text, 0), text + 5);   // the terminator of a nonempty text is found
+    EXPECT_EQ(psSBCSStrChr(text, 0), text + 5); // the terminator of a nonempty text is found
     EXPECT_EQ(psSBCSStrChr("", 0), nullptr);
     EXPECT_EQ(psSBCSStrrChr("", 0), nullptr);
     EXPECT_EQ(psSBCSStrChr(nullptr, 'a'), nullptr);
@@ -23,11 +23,12 @@ TEST(PsStr, CaseBlindCompare)
     struct Case {
         const char *a, *b;
         int sign;
-    } cases[] = {
-        {"abc", "ABD", -1}, {"Abc", "aBC", 0}, {"abd", "ABC", 1}, {"ab", "abc", -1}, {"abc", "ab", 1},
-        {"", "", 0},        {nullptr, nullptr, 0}, {nullptr, "", -1}, {"", nullptr, 1},
-        {"\xE9", "a", 1},   // bytes above 127 compare as unsigned values
-    };
+    } cases[] =
+        {
+            {"abc", "ABD", -1}, {"Abc", "aBC", 0}, {"abd", "ABC", 1},     {"ab", "abc", -1},
+            {"abc", "ab", 1},   {"", "", 0},       {nullptr, nullptr, 0}, {nullptr, "", -1},
+            {"", nullptr, 1},   {"\xE9", "a", 1}, // bytes above 127 compare as unsigned values
+        };
     for (const Case &c : cases) {
         int r = psSBCSStriCmp(c.a, c.b);
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << (c.a ? c.a : "(null)") << " / " << (c.b ? c.b : "(null)");
@@ -53,7 +54,7 @@ TEST(PsStr, CharacterStepping)
 {
     const char *text = "ab";
     EXPECT_EQ(psSBCSCharAdv(text), text + 1);
-    EXPECT_EQ(psSBCSCharAdv(text + 2), text + 2);   // stays at the terminating zero
+    EXPECT_EQ(psSBCSCharAdv(text + 2), text + 2); // stays at the terminating zero
     EXPECT_EQ(psSBCSCharAdv(nullptr), nullptr);
     EXPECT_EQ(psSBCSCharBack(text, text + 2), text + 1);
     EXPECT_EQ(psSBCSCharBack(text, text), text);
@@ -90,7 +91,7 @@ TEST(PsStr, CharacterClassesUseTheLowEightBits)
     EXPECT_EQ(psSBCSToUpper('q'), 'Q');
     EXPECT_EQ(psSBCSToLower('Q'), 'q');
     EXPECT_EQ(psSBCSToUpper('7'), '7');
-    EXPECT_EQ(psSBCSIsAlpha(static_cast<char>(0xE9)), 0);   // a negative char is no crash
+    EXPECT_EQ(psSBCSIsAlpha(static_cast<char>(0xE9)), 0); // a negative char is no crash
 }
 
 TEST(PsStr, PlatformHooks)

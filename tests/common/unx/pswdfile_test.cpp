@@ -192,16 +192,13 @@ TEST_F(PasswordDir, FileNameFromOptionsAndRights)
         psExtP_t rights = c.rights;
         gosSystemInfo.pswdAccess = &rights;
         gosSystemInfo.identity = programDir.data();
-        if (c.vrkDir)
-            setenv("VRK_DIR", (dir_ + "/vrk").c_str(), 1);
-        else
-            unsetenv("VRK_DIR");
+        if (c.vrkDir) setenv("VRK_DIR", (dir_ + "/vrk").c_str(), 1);
+        else unsetenv("VRK_DIR");
         std::string passwordDir = c.passwordDir ? std::string(c.passwordDir).replace(0, 4, dir_) : "";
         char name[PS_PSWD_PATH_MAX + 1];
         uint32_t needAgent = 9;
-        ASSERT_EQ(pswdFileName(c.passwordDir ? passwordDir.c_str() : nullptr, c.serverName, name, sizeof name,
-                               &needAgent),
-                  0)
+        ASSERT_EQ(
+            pswdFileName(c.passwordDir ? passwordDir.c_str() : nullptr, c.serverName, name, sizeof name, &needAgent), 0)
             << c.what;
         EXPECT_EQ(std::string(name), c.expected) << c.what;
         EXPECT_EQ(needAgent, c.needAgent) << c.what;

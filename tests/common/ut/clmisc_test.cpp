@@ -18,7 +18,7 @@ TEST(ClientMisc, CaseInsensitiveCompare)
         const char *a, *b;
         int sign;
     } cases[] = {
-        {"Abc", "aBC", 0}, {"", "", 0}, {"ab", "abc", -1}, {"abc", "ab", 1},
+        {"Abc", "aBC", 0},  {"", "", 0},   {"ab", "abc", -1}, {"abc", "ab", 1},
         {"abc", "ABD", -1}, {"b", "A", 1}, {"a_", "A^", 1}, // '_' is above '^'; upper-casing the letters alone
     };
     for (const Case &c : cases) EXPECT_EQ(sign(stricmp(c.a, c.b)), c.sign) << c.a << " / " << c.b;
@@ -115,10 +115,8 @@ TEST_F(NumberText, RightAlignedWithSeparators)
 
         memset(buf, '#', sizeof buf);
         char *got64 = i64toca(pkSet64(uint32_t(c.value >> 32), uint32_t(c.value)), buf, c.size, c.decimals);
-        if (c.field == nullptr)
-            EXPECT_EQ(got64, nullptr);
-        else
-            EXPECT_STREQ(buf, c.field);
+        if (c.field == nullptr) EXPECT_EQ(got64, nullptr);
+        else EXPECT_STREQ(buf, c.field);
         for (size_t i = c.size; i < sizeof buf; ++i) ASSERT_EQ(buf[i], '#') << "written past the field at " << i;
     }
     EXPECT_EQ(itoca(5, nullptr, 10, 0), nullptr);

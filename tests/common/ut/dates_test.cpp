@@ -27,13 +27,23 @@ nfDate D(unsigned y, unsigned mo, unsigned d, unsigned h = 0, unsigned mi = 0, u
 std::string show(const nfDate &d)
 {
     char buf[40];
-    snprintf(buf, sizeof buf, "%u-%02u-%02u %02u:%02u:%02u", d.year[0] * 256u + d.year[1], d.mon, d.day, d.hour,
-             d.min, d.sec);
+    snprintf(buf, sizeof buf, "%u-%02u-%02u %02u:%02u:%02u", d.year[0] * 256u + d.year[1], d.mon, d.day, d.hour, d.min,
+             d.sec);
     return buf;
 }
 
-nfDate minusInf() { nfDate d; dateSetMinusInfinite(&d); return d; }
-nfDate plusInf() { nfDate d; dateSetPlusInfinite(&d); return d; }
+nfDate minusInf()
+{
+    nfDate d;
+    dateSetMinusInfinite(&d);
+    return d;
+}
+nfDate plusInf()
+{
+    nfDate d;
+    dateSetPlusInfinite(&d);
+    return d;
+}
 
 // Installs the formats of the given option values and puts the start formats back afterwards.
 class Formats : public ::testing::Test {
@@ -106,7 +116,10 @@ TEST(Dates, BrokenDownTime)
 
 TEST(Dates, Compare)
 {
-    struct Case { nfDate a, b; int sign; };
+    struct Case {
+        nfDate a, b;
+        int sign;
+    };
     const Case cases[] = {
         {minusInf(), D(1990, 1, 1), -1},
         {D(1, 1, 1), minusInf(), 1},
@@ -114,7 +127,7 @@ TEST(Dates, Compare)
         {D(65534, 12, 31), plusInf(), -1},
         {minusInf(), plusInf(), -1},
         {D(2000, 5, 5, 5, 5, 5), D(2000, 5, 5, 5, 5, 5), 0},
-        {D(256, 1, 1), D(255, 12, 31), 1},        // the high year byte decides first
+        {D(256, 1, 1), D(255, 12, 31), 1}, // the high year byte decides first
         {D(2000, 2, 1), D(2000, 1, 31), 1},
         {D(2000, 1, 2), D(2000, 1, 1, 23, 59, 59), 1},
         {D(2000, 1, 1, 10), D(2000, 1, 1, 9, 59, 59), 1},
@@ -130,7 +143,10 @@ TEST(Dates, Compare)
 
 TEST(Dates, DayNumbers)
 {
-    struct Case { nfDate d; uint32_t number; };
+    struct Case {
+        nfDate d;
+        uint32_t number;
+    };
     const Case cases[] = {
         {D(2000, 1, 1), (2000u << 16) + 1},
         {D(2000, 3, 1), (2000u << 16) + 61},
@@ -142,13 +158,16 @@ TEST(Dates, DayNumbers)
     };
     for (const Case &c : cases) EXPECT_EQ(makeday(&c.d), c.number) << show(c.d);
 
-    struct Back { uint32_t number; const char *date; };
+    struct Back {
+        uint32_t number;
+        const char *date;
+    };
     const Back backs[] = {
         {(1999u << 16) + 365, "1999-12-31"},
         {(1999u << 16) + 366, "2000-01-01"}, // the day part runs over into the next year
         {(2000u << 16) + 366, "2000-12-31"},
         {(2000u << 16) + 60, "2000-02-29"},
-        {(1900u << 16) + 60, "1900-03-01"},  // 1900 is not a leap year
+        {(1900u << 16) + 60, "1900-03-01"}, // 1900 is not a leap year
         {(2000u << 16) + 365 + 366 + 1, "2002-01-01"},
     };
     for (const Back &b : backs) {
@@ -160,7 +179,11 @@ TEST(Dates, DayNumbers)
 
 TEST(Dates, AddDays)
 {
-    struct Case { nfDate in; int days; const char *out; };
+    struct Case {
+        nfDate in;
+        int days;
+        const char *out;
+    };
     const Case cases[] = {
         {D(2000, 2, 28, 13, 4, 9), 1, "2000-02-29 13:04:09"},
         {D(1999, 2, 28, 13, 4, 9), 1, "1999-03-01 13:04:09"},
@@ -171,9 +194,9 @@ TEST(Dates, AddDays)
         {D(2000, 3, 1), -1, "2000-02-29 00:00:00"},
         {D(2000, 1, 1, 8), -1, "1999-12-31 08:00:00"},
         {D(2001, 1, 1), -366, "2000-01-01 00:00:00"},
-        {D(2000, 1, 1), 70000, "2191-08-27 00:00:00"}, // beyond the 16-bit day part of a day number
-        {D(65535, 12, 31), 1, "65535-00-00 00:00:00"}, // past the last year: plus infinity
-        {D(0, 1, 1), -1, "0-00-00 00:00:00"},          // before the first: minus infinity
+        {D(2000, 1, 1), 70000, "2191-08-27 00:00:00"},       // beyond the 16-bit day part of a day number
+        {D(65535, 12, 31), 1, "65535-00-00 00:00:00"},       // past the last year: plus infinity
+        {D(0, 1, 1), -1, "0-00-00 00:00:00"},                // before the first: minus infinity
         {D(2000, 13, 1, 1, 2, 3), 5, "2000-13-01 01:02:03"}, // no valid month: unchanged
     };
     for (const Case &c : cases) {
@@ -188,7 +211,10 @@ TEST(Dates, AddDays)
 
 TEST(Dates, DayDifference)
 {
-    struct Case { nfDate a, b; unsigned days; };
+    struct Case {
+        nfDate a, b;
+        unsigned days;
+    };
     const Case cases[] = {
         {D(2000, 5, 5), D(2000, 5, 5), 0},
         {D(2000, 5, 4), D(2000, 5, 5), 0},
@@ -197,10 +223,10 @@ TEST(Dates, DayDifference)
         {D(2000, 1, 1), D(1999, 1, 1), 365},
         {D(2000, 3, 1), D(2000, 2, 28), 2},
         {D(2020, 1, 1), D(1990, 1, 1), 10957},
-        {D(2000, 5, 5, 0, 0, 0), D(2000, 5, 5, 23, 59, 59), 0},  // times of day do not count
+        {D(2000, 5, 5, 0, 0, 0), D(2000, 5, 5, 23, 59, 59), 0}, // times of day do not count
         {D(2000, 5, 6, 0, 0, 0), D(2000, 5, 5, 23, 59, 59), 1},
-        {D(2191, 8, 27), D(2000, 1, 1), 70000},                 // more than 16 bits of days
-        {plusInf(), D(2000, 1, 1), 0},                          // no valid month on either side: 0
+        {D(2191, 8, 27), D(2000, 1, 1), 70000}, // more than 16 bits of days
+        {plusInf(), D(2000, 1, 1), 0},          // no valid month on either side: 0
         {D(2000, 1, 1), minusInf(), 0},
     };
     for (const Case &c : cases) EXPECT_EQ(dateSub(&c.a, &c.b), c.days) << show(c.a) << " - " << show(c.b);
@@ -208,14 +234,13 @@ TEST(Dates, DayDifference)
 
 TEST_F(Formats, TextsInEveryInstalledFormat)
 {
-    struct Case { int dateFormat, timeFormat; const char *date, *time; };
+    struct Case {
+        int dateFormat, timeFormat;
+        const char *date, *time;
+    };
     const Case cases[] = {
-        {0, 0, "01/07/2005", "13:04:09"},
-        {1, 1, "01/07/2005", "13:04:09"},
-        {2, 2, "07-01-2005", "13,04,09"},
-        {3, 3, "2005-01-07", "13.04.09"},
-        {4, 4, "07.01.2005", "01:04:09PM"},
-        {5, 1, "2005.01.07", "13:04:09"},
+        {0, 0, "01/07/2005", "13:04:09"}, {1, 1, "01/07/2005", "13:04:09"},   {2, 2, "07-01-2005", "13,04,09"},
+        {3, 3, "2005-01-07", "13.04.09"}, {4, 4, "07.01.2005", "01:04:09PM"}, {5, 1, "2005.01.07", "13:04:09"},
     };
     const nfDate d = D(2005, 1, 7, 13, 4, 9);
     for (const Case &c : cases) {
@@ -255,16 +280,19 @@ TEST_F(Formats, TimeToString)
     char out[24];
     EXPECT_EQ(dateTimeToString(&t, out), out);
     EXPECT_STREQ(out, "1999-12-31 23.59.59");
-    if (oldTz != nullptr)
-        setenv("TZ", saved.c_str(), 1);
-    else
-        unsetenv("TZ");
+    if (oldTz != nullptr) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
     tzset();
 }
 
 TEST_F(Formats, ParseDates)
 {
-    struct Case { int dateFormat; const char *text; int rc; const char *date; };
+    struct Case {
+        int dateFormat;
+        const char *text;
+        int rc;
+        const char *date;
+    };
     const Case cases[] = {
         {1, "12/31/99", 0, "1999-12-31"},
         {1, "1/1/05", 0, "2005-01-01"},
@@ -313,7 +341,10 @@ TEST_F(Formats, ParseDates)
 
 TEST_F(Formats, ParseDaysFromToday)
 {
-    struct Case { const char *text; int days; };
+    struct Case {
+        const char *text;
+        int days;
+    };
     const Case cases[] = {{"+0", 0}, {"+1", 1}, {"+30", 30}, {"+", 0}};
     for (const Case &c : cases) {
         nfDate before, after, got;
@@ -330,7 +361,12 @@ TEST_F(Formats, ParseDaysFromToday)
 
 TEST_F(Formats, ParseTimes)
 {
-    struct Case { int timeFormat; const char *text; int rc; const char *time; };
+    struct Case {
+        int timeFormat;
+        const char *text;
+        int rc;
+        const char *time;
+    };
     const Case cases[] = {
         {1, "7", 0, "07:00:00"},
         {1, "7:30", 0, "07:30:00"},
@@ -382,18 +418,16 @@ TEST(Dates, MonthNames)
     ASSERT_NE(months, nullptr);
     EXPECT_EQ(dateNlsMonthLL(), months) << "made once";
     ASSERT_EQ(months->llGetNumItems(months), 12u);
-    const char *names[] = {"January", "February", "March", "April", "May", "June", "July", "August",
-                           "September", "October", "November", "December"};
+    const char *names[] = {"January", "February", "March",     "April",   "May",      "June",
+                           "July",    "August",   "September", "October", "November", "December"};
     llNode_t *n = nullptr;
     for (const char *name : names) {
         n = months->llGetNextItem(months, n);
         ASSERT_NE(n, nullptr);
         EXPECT_STREQ(static_cast<const char *>(months->llGetData(months, n)), name);
     }
-    if (oldAll != nullptr)
-        setenv("LC_ALL", saved.c_str(), 1);
-    else
-        unsetenv("LC_ALL");
+    if (oldAll != nullptr) setenv("LC_ALL", saved.c_str(), 1);
+    else unsetenv("LC_ALL");
 }
 
 } // namespace

@@ -34,8 +34,7 @@ CryptPtr makeCrypt()
 const unsigned char kZeroIv[8] = {};
 
 // One block under a zero initial value is the plain block cipher.
-std::vector<unsigned char> ecb(CryptObj *o, const std::vector<unsigned char> &key,
-                               std::vector<unsigned char> blk)
+std::vector<unsigned char> ecb(CryptObj *o, const std::vector<unsigned char> &key, std::vector<unsigned char> blk)
 {
     o->desCipherData(o, 1, key.data(), kZeroIv, blk.data(), 8);
     return blk;
@@ -86,8 +85,7 @@ TEST(Des, ParityBitsOfTheKeyAreIgnored)
 {
     CryptPtr o = makeCrypt();
     auto plain = fromHex("0123456789ABCDEF");
-    EXPECT_EQ(ecb(o.get(), fromHex("133457799BBCDFF1"), plain),
-              ecb(o.get(), fromHex("123456789ABCDEF0"), plain));
+    EXPECT_EQ(ecb(o.get(), fromHex("133457799BBCDFF1"), plain), ecb(o.get(), fromHex("123456789ABCDEF0"), plain));
 }
 
 TEST(Des, CbcExampleOfTheModesStandard)
@@ -110,20 +108,16 @@ TEST(Des, BytesAfterTheLastWholeBlock)
     for (uint32_t len : {1u, 2u, 7u, 9u, 15u, 18u, 23u, 31u}) {
         SCOPED_TRACE(len);
         std::vector<unsigned char> plain(len);
-        for (auto &b : plain)
-            b = static_cast<unsigned char>(rng());
+        for (auto &b : plain) b = static_cast<unsigned char>(rng());
         const uint32_t whole = len / 8 * 8;
 
         // Expected: CBC over the whole blocks; the rest XORed with the encryption of the last ciphertext
         // block, or of the initial value when there is no whole block.
         std::vector<unsigned char> expect(plain.begin(), plain.begin() + whole);
-        if (whole)
-            o->desCipherData(o.get(), 1, key.data(), iv.data(), expect.data(), whole);
-        std::vector<unsigned char> chain =
-            whole ? std::vector<unsigned char>(expect.end() - 8, expect.end()) : iv;
+        if (whole) o->desCipherData(o.get(), 1, key.data(), iv.data(), expect.data(), whole);
+        std::vector<unsigned char> chain = whole ? std::vector<unsigned char>(expect.end() - 8, expect.end()) : iv;
         auto pad = ecb(o.get(), key, chain);
-        for (uint32_t i = whole; i < len; ++i)
-            expect.push_back(plain[i] ^ pad[i - whole]);
+        for (uint32_t i = whole; i < len; ++i) expect.push_back(plain[i] ^ pad[i - whole]);
 
         // Guard bytes after the buffer must stay untouched in both directions.
         std::vector<unsigned char> buf(plain);
@@ -132,8 +126,7 @@ TEST(Des, BytesAfterTheLastWholeBlock)
         EXPECT_EQ(std::vector<unsigned char>(buf.begin(), buf.begin() + len), expect);
         ASSERT_EQ(o->desCipherData(o.get(), 0, key.data(), iv.data(), buf.data(), len), 0);
         EXPECT_EQ(std::vector<unsigned char>(buf.begin(), buf.begin() + len), plain);
-        for (uint32_t i = len; i < len + 6; ++i)
-            EXPECT_EQ(buf[i], 0xA5) << "byte " << i;
+        for (uint32_t i = len; i < len + 6; ++i) EXPECT_EQ(buf[i], 0xA5) << "byte " << i;
     }
 }
 
@@ -159,10 +152,8 @@ TEST(Des, AgreesWithOpenSslOnRandomKeysAndBuffers)
                                          "0101010101010101", "-iv", "0000000000000000"};
         argv.insert(argv.end(), legacy.begin(), legacy.end());
         int rc = vrktest::runProgram(argv, dir.file("probe"), dir.file("probe.out"));
-        if (rc == 127)
-            GTEST_SKIP() << "openssl is not installed (tools/install-deps installs it)";
-        if (rc != 0)
-            GTEST_SKIP() << "openssl has no DES-CBC: its legacy provider is not available";
+        if (rc == 127) GTEST_SKIP() << "openssl is not installed (tools/install-deps installs it)";
+        if (rc != 0) GTEST_SKIP() << "openssl has no DES-CBC: its legacy provider is not available";
     }
 
     CryptPtr o = makeCrypt();
@@ -170,22 +161,17 @@ TEST(Des, AgreesWithOpenSslOnRandomKeysAndBuffers)
     for (uint32_t len : {8u, 16u, 24u, 64u, 512u, 4096u, 65536u}) {
         for (int encrypt = 1; encrypt >= 0; --encrypt) {
             unsigned char key[8], iv[8];
-            for (auto &b : key)
-                b = static_cast<unsigned char>(rng());
-            for (auto &b : iv)
-                b = static_cast<unsigned char>(rng());
+            for (auto &b : key) b = static_cast<unsigned char>(rng());
+            for (auto &b : iv) b = static_cast<unsigned char>(rng());
             std::vector<unsigned char> data(len);
-            for (auto &b : data)
-                b = static_cast<unsigned char>(rng());
+            for (auto &b : data) b = static_cast<unsigned char>(rng());
             SCOPED_TRACE("len " + std::to_string(len) + (encrypt ? " encrypt" : " decrypt") + " key " +
                          vrktest::hex(key, 8) + " iv " + vrktest::hex(iv, 8));
 
             ASSERT_TRUE(vrktest::writeFile(dir.file("in"), data.data(), data.size()));
             std::vector<std::string> argv = {
-                "openssl",          "enc", "-des-cbc", "-nopad", "-K", vrktest::hex(key, 8), "-iv",
-                vrktest::hex(iv, 8)};
-            if (!encrypt)
-                argv.push_back("-d");
+                "openssl", "enc", "-des-cbc", "-nopad", "-K", vrktest::hex(key, 8), "-iv", vrktest::hex(iv, 8)};
+            if (!encrypt) argv.push_back("-d");
             argv.insert(argv.end(), legacy.begin(), legacy.end());
             ASSERT_EQ(vrktest::runProgram(argv, dir.file("in"), dir.file("out")), 0);
             std::vector<unsigned char> theirs;
@@ -233,15 +219,13 @@ TEST(DesKeyFromData, IsTheChainingValueUnderTheBuiltInKey)
     // with that initial value and returns the last ciphertext block.
     CryptPtr o = makeCrypt();
     const unsigned char iv[8] = {'Q', 'J', '7', 'R', 'X', '2', 'M', 'W'};
-    const unsigned char m[16] = {'n', 'o', 'd', 'e', '-', 'p', 'a', 's',
-                                 's', 'w', 'o', 'r', 'd', '!', '?', '#'};
+    const unsigned char m[16] = {'n', 'o', 'd', 'e', '-', 'p', 'a', 's', 's', 'w', 'o', 'r', 'd', '!', '?', '#'};
     const unsigned char y[8] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
     unsigned char vm[8], vy[8], vmy[8], joined[24];
     ASSERT_EQ(o->desUtEncKey(o.get(), m, 16, vm), 0);
     ASSERT_EQ(o->desUtEncKey(o.get(), y, 8, vy), 0);
     memcpy(joined, m, 16);
-    for (int i = 0; i < 8; ++i)
-        joined[16 + i] = static_cast<unsigned char>(vm[i] ^ iv[i] ^ y[i]);
+    for (int i = 0; i < 8; ++i) joined[16 + i] = static_cast<unsigned char>(vm[i] ^ iv[i] ^ y[i]);
     ASSERT_EQ(o->desUtEncKey(o.get(), joined, 24, vmy), 0);
     EXPECT_EQ(memcmp(vmy, vy, 8), 0);
 }

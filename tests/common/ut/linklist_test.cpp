@@ -119,7 +119,10 @@ TEST(LinkedList, GetItemAtBounds)
     LinkedList_t *l = g.list;
     EXPECT_EQ(l->llGetItemAt(l, 0), nullptr);
     for (uintptr_t i = 0; i < 3; ++i) l->llInsertAtBottom(l, ptr(100 + i));
-    struct Case { uint32_t index; void *data; };
+    struct Case {
+        uint32_t index;
+        void *data;
+    };
     const Case cases[] = {{0, ptr(100)}, {1, ptr(101)}, {2, ptr(102)}, {3, nullptr}, {0xFFFFFFFFu, nullptr}};
     for (const Case &c : cases) {
         llNode_t *n = l->llGetItemAt(l, c.index);
@@ -148,7 +151,10 @@ TEST(LinkedList, FindItemReturnsFirstMatch)
 
 TEST(LinkedList, ComparisonAnswers)
 {
-    struct Case { const char *a, *b; int expect; };
+    struct Case {
+        const char *a, *b;
+        int expect;
+    };
     const Case cases[] = {{"a", "a", 0}, {"a", "b", 2}, {"b", "a", 1}, {"", "a", 2}, {"ab", "a", 1}};
     for (const Case &c : cases) EXPECT_EQ(ListSearchForString(c.a, c.b), c.expect) << c.a << " vs " << c.b;
     // Pointers compare as unsigned numbers, so a value with the top bit set is the greater.
@@ -187,7 +193,9 @@ std::vector<int> sortedKeys(const std::vector<int> &keys)
 
 TEST(MergeSort, FixedCases)
 {
-    struct Case { std::vector<int> in, out; };
+    struct Case {
+        std::vector<int> in, out;
+    };
     const Case cases[] = {
         {{}, {}},
         {{4}, {4}},

@@ -15,10 +15,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes bytesOf(const std::string &s)
-{
-    return Bytes(s.begin(), s.end());
-}
+Bytes bytesOf(const std::string &s) { return Bytes(s.begin(), s.end()); }
 
 struct CompDeleter {
     void operator()(cmCompression_t *o) const { cmDeleteCompression(o); }
@@ -51,8 +48,7 @@ Bytes compressWith(cmCompression_t *c, const Bytes &data, uint32_t inChunk, uint
             return stream;
         }
         EXPECT_EQ(rc, 0);
-        if (rc != 0)
-            return stream;
+        if (rc != 0) return stream;
         if (status == CM_OUTPUT_READY) {
             EXPECT_LE(produced, outSize);
             stream.insert(stream.end(), buf.begin(), buf.begin() + produced);
@@ -98,8 +94,7 @@ Expanded expandWith(cmExpansion_t *e, const Bytes &stream, uint32_t inChunk, uin
         uint32_t produced = 0;
         int status = 0;
         int rc = e->expand(e, in, inLen, buf.data(), outSize, &produced, &status);
-        if (rc == 121 && status == CM_STREAM_DONE)
-            return r;
+        if (rc == 121 && status == CM_STREAM_DONE) return r;
         if (rc != 0) {
             r.rc = rc;
             return r;
@@ -123,8 +118,7 @@ Expanded expandWith(cmExpansion_t *e, const Bytes &stream, uint32_t inChunk, uin
     }
 }
 
-Expanded expand(const Bytes &stream, uint16_t allowed = 16, uint32_t inChunk = 1u << 30,
-                uint32_t outSize = 1u << 16)
+Expanded expand(const Bytes &stream, uint16_t allowed = 16, uint32_t inChunk = 1u << 30, uint32_t outSize = 1u << 16)
 {
     ExpPtr e(cmNewExpansion());
     EXPECT_EQ(e->init(e.get(), allowed), 0);
@@ -135,9 +129,8 @@ Expanded expand(const Bytes &stream, uint16_t allowed = 16, uint32_t inChunk = 1
 // the string table several times.
 Bytes mixedData(size_t size, uint32_t seed)
 {
-    static const char *words[] = {"backup ", "restore ",    "archive ", "the ",    "server ",
-                                  "node ",   "file ",       "space ",   "policy ", "of ",
-                                  "and ",    "retention\n", "version ", "copy "};
+    static const char *words[] = {"backup ", "restore ", "archive ", "the ", "server ",     "node ",    "file ",
+                                  "space ",  "policy ",  "of ",      "and ", "retention\n", "version ", "copy "};
     std::mt19937 rng(seed);
     Bytes d;
     d.reserve(size);
@@ -158,12 +151,9 @@ Bytes mixedData(size_t size, uint32_t seed)
                 d.push_back(static_cast<unsigned char>(v));
             }
             break;
-        case 2:
-            d.insert(d.end(), rng() % 300, static_cast<unsigned char>(rng()));
-            break;
+        case 2: d.insert(d.end(), rng() % 300, static_cast<unsigned char>(rng())); break;
         default:
-            for (int i = 0; i < 200; ++i)
-                d.push_back(static_cast<unsigned char>(rng()));
+            for (int i = 0; i < 200; ++i) d.push_back(static_cast<unsigned char>(rng()));
         }
     }
     d.resize(size);
@@ -197,8 +187,7 @@ std::vector<CodeAt> readCodes(const Bytes &s)
                 freeEnt = 256;
                 restart = true;
             } else {
-                if (!first && freeEnt < (1u << maxBits))
-                    ++freeEnt;
+                if (!first && freeEnt < (1u << maxBits)) ++freeEnt;
                 first = false;
                 uint32_t limit = width == maxBits ? (1u << maxBits) : (1u << width) - 1;
                 if (freeEnt > limit) {
@@ -241,9 +230,9 @@ TEST(Lzw, FixedExamples)
         Bytes in = bytesOf(c.text), out(64);
         uint32_t produced = 0;
         int status = 0;
-        ASSERT_EQ(comp->compress(comp.get(), in.data(), static_cast<uint32_t>(in.size()), out.data(), 64,
-                                 &produced, &status),
-                  0);
+        ASSERT_EQ(
+            comp->compress(comp.get(), in.data(), static_cast<uint32_t>(in.size()), out.data(), 64, &produced, &status),
+            0);
         EXPECT_EQ(status, CM_INPUT_USED);
         EXPECT_EQ(produced, 3u);
         ASSERT_EQ(comp->compress(comp.get(), nullptr, 0, out.data(), 64, &produced, &status), 0);
@@ -312,8 +301,7 @@ TEST(Lzw, ExpanderWithoutTheWholeHeaderKeepsAskingForInput)
         uint32_t produced = 0;
         int status = 0;
         if (!part.empty()) {
-            ASSERT_EQ(e->expand(e.get(), part.data(), static_cast<uint32_t>(part.size()), out, 8, &produced,
-                                &status),
+            ASSERT_EQ(e->expand(e.get(), part.data(), static_cast<uint32_t>(part.size()), out, 8, &produced, &status),
                       0);
             EXPECT_EQ(status, CM_INPUT_USED);
         }
@@ -370,8 +358,7 @@ TEST(Lzw, FullTableCarriesAClearCode)
         ASSERT_NE(clear, codes.end());
         // 3839 codes create entries 257..4095; the next code finds the table full and the clear follows.
         EXPECT_EQ(clear - codes.begin(), 3840);
-        EXPECT_GT(std::count_if(codes.begin(), codes.end(), [](const CodeAt &c) { return c.code == 256; }),
-                  2);
+        EXPECT_GT(std::count_if(codes.begin(), codes.end(), [](const CodeAt &c) { return c.code == 256; }), 2);
         Expanded e = expand(z, 12, 1u << 30, 7);
         EXPECT_EQ(e.rc, 0);
         EXPECT_TRUE(e.data == data);
@@ -388,8 +375,7 @@ TEST(Lzw, EarlierStreamsWithoutTheGroupFlag)
     const Bytes z = compress(data, 12);
     std::vector<size_t> clearGroups;
     for (const CodeAt &c : readCodes(z))
-        if (c.code == 256)
-            clearGroups.push_back(c.groupOffset);
+        if (c.code == 256) clearGroups.push_back(c.groupOffset);
     ASSERT_GE(clearGroups.size(), 2u);
     ASSERT_EQ(clearGroups[0], 3u + 32 * 9 + 64 * 10 + 128 * 11 + 256 * 12);
 
@@ -444,8 +430,7 @@ TEST(Lzw, ReusedObjectsMatchFreshOnes)
     unsigned char out[8];
     uint32_t produced;
     int status;
-    EXPECT_EQ(e->expand(e.get(), z9.data(), static_cast<uint32_t>(z9.size()), out, 8, &produced, &status),
-              114);
+    EXPECT_EQ(e->expand(e.get(), z9.data(), static_cast<uint32_t>(z9.size()), out, 8, &produced, &status), 114);
     c->end(c.get());
     EXPECT_EQ(c->compress(c.get(), small.data(), 10, out, 8, &produced, &status), 114);
 }
@@ -478,15 +463,12 @@ TEST(Lzw, OutputBufferRules)
     Bytes in = bytesOf("some data"), out(11);
     uint32_t produced;
     int status;
-    EXPECT_EQ(
-        c->compress(c.get(), in.data(), static_cast<uint32_t>(in.size()), out.data(), 11, &produced, &status),
-        109);
+    EXPECT_EQ(c->compress(c.get(), in.data(), static_cast<uint32_t>(in.size()), out.data(), 11, &produced, &status),
+              109);
     ExpPtr e(cmNewExpansion());
     ASSERT_EQ(e->init(e.get(), 12), 0);
     Bytes z = compress(in, 12);
-    EXPECT_EQ(
-        e->expand(e.get(), z.data(), static_cast<uint32_t>(z.size()), out.data(), 0, &produced, &status),
-        109);
+    EXPECT_EQ(e->expand(e.get(), z.data(), static_cast<uint32_t>(z.size()), out.data(), 0, &produced, &status), 109);
 }
 
 TEST(Lzw, CorruptStreamsEndSafely)
@@ -500,16 +482,12 @@ TEST(Lzw, CorruptStreamsEndSafely)
         switch (round % 3) {
         case 0:
             s = {0xF1, 0xD9, static_cast<unsigned char>(0xC0 | (9 + rng() % 8))};
-            for (size_t n = rng() % 4000; n > 0; --n)
-                s.push_back(static_cast<unsigned char>(rng()));
+            for (size_t n = rng() % 4000; n > 0; --n) s.push_back(static_cast<unsigned char>(rng()));
             break;
-        case 1:
-            s.assign(good.begin(), good.begin() + 3 + rng() % (good.size() - 3));
-            break;
+        case 1: s.assign(good.begin(), good.begin() + 3 + rng() % (good.size() - 3)); break;
         default:
             s = good;
-            for (int k = 0; k < 20; ++k)
-                s[3 + rng() % (s.size() - 3)] ^= static_cast<unsigned char>(1u << (rng() % 8));
+            for (int k = 0; k < 20; ++k) s[3 + rng() % (s.size() - 3)] ^= static_cast<unsigned char>(1u << (rng() % 8));
         }
         ExpPtr e(cmNewExpansion());
         ASSERT_EQ(e->init(e.get(), 16), 0);
@@ -564,7 +542,7 @@ TEST(Lzw, NineBitStreamWithCodesBeyondAFullTable)
 }
 
 class LzwClassic : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.ok());
@@ -602,8 +580,7 @@ TEST_F(LzwClassic, CompressStreamsExpandWithOurExpander)
 {
     // At -b9 that writer keeps 9-bit codes once its table is full, while every reader (its own uncompress
     // and gzip too) widens the codes there; only -b9 streams that never fill the table are readable at all.
-    const Bytes full = mixedData(900000, 11),
-                shortText = bytesOf("backup archive restore retrieve backup archive");
+    const Bytes full = mixedData(900000, 11), shortText = bytesOf("backup archive restore retrieve backup archive");
     struct Case {
         int bits;
         const Bytes *data;
@@ -612,8 +589,7 @@ TEST_F(LzwClassic, CompressStreamsExpandWithOurExpander)
         SCOPED_TRACE("bits " + std::to_string(c.bits) + " size " + std::to_string(c.data->size()));
         ASSERT_TRUE(vrktest::writeFile(dir.file("in"), c.data->data(), c.data->size()));
         // Exit status 2 only says that the output is not smaller than the input.
-        int rc = vrktest::runProgram({"compress", "-c", "-b" + std::to_string(c.bits)}, dir.file("in"),
-                                     dir.file("z"));
+        int rc = vrktest::runProgram({"compress", "-c", "-b" + std::to_string(c.bits)}, dir.file("in"), dir.file("z"));
         ASSERT_TRUE(rc == 0 || rc == 2) << rc;
         Bytes z;
         ASSERT_TRUE(vrktest::readFile(dir.file("z"), z));

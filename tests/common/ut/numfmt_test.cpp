@@ -41,9 +41,7 @@ void checkField(const FieldCase &c, char *(*format)(const FieldCase &, char *))
     char *got = format(c, buf);
     if (c.field == nullptr) {
         EXPECT_EQ(got, nullptr);
-        if (c.size > 0) {
-            EXPECT_EQ(buf[0], char(c.code));
-        }
+        if (c.size > 0) { EXPECT_EQ(buf[0], char(c.code)); }
     } else {
         ASSERT_NE(got, nullptr);
         EXPECT_STREQ(buf, c.field);
@@ -52,7 +50,10 @@ void checkField(const FieldCase &c, char *(*format)(const FieldCase &, char *))
     for (size_t i = c.size; i < sizeof buf; ++i) ASSERT_EQ(buf[i], '#') << "written past the field at " << i;
 }
 
-char *viaDigits(const FieldCase &c, char *buf) { return numStrFormat(c.digits, buf, uint8_t(c.size), uint8_t(c.decimals)); }
+char *viaDigits(const FieldCase &c, char *buf)
+{
+    return numStrFormat(c.digits, buf, uint8_t(c.size), uint8_t(c.decimals));
+}
 
 TEST_F(NumFmt, DigitStrings)
 {
@@ -244,10 +245,10 @@ TEST_F(NumFmt, TransferRates)
         {MB, 0.0, "0.00"},
         {0, 1000.0, "0.00"},
         {1024, 1000.0, "1,000.00"},
-        {1000, 3000000.0, "0.32"}, // 0.3255 truncated
-        {MB, -5.0, "0.00"},        // a time that ran backwards gives no rate
+        {1000, 3000000.0, "0.32"},                       // 0.3255 truncated
+        {MB, -5.0, "0.00"},                              // a time that ran backwards gives no rate
         {UINT64_MAX, 1.0, "184,467,440,737,095,516.15"}, // past 64 bits: the largest count
-        {4 * TB, 1000000.0, "4,294,967,296.00"},          // above 2^31 hundredths
+        {4 * TB, 1000000.0, "4,294,967,296.00"},         // above 2^31 hundredths
     };
     for (const Case &c : cases) {
         char out[80];

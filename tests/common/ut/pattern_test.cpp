@@ -200,18 +200,9 @@ TEST(Pattern, ClassesAndDisplay)
         const char *pattern;
         const char *shown;
     } cases[] = {
-        {"/[]]", "/[]]"},
-        {"/[-a]", "/[-a]"},
-        {"/[\\]]", "/[]]"},
-        {"/[z-a]", "/[z]"},
-        {"/[!a-c]", "/[!abc]"},
-        {"/[a/b]", "/[ab]"},
-        {"/a[/]b", "/a[]b"},
-        {"/[ca-c]", "/[abc]"},
-        {"/[a-c-e]", "/[abcde]"},
-        {"/[\\--/]", "/[-.]"},
-        {"abc", "/.../abc"},
-        {"/a/.../b*?", "/a/.../b*?"},
+        {"/[]]", "/[]]"},          {"/[-a]", "/[-a]"},    {"/[\\]]", "/[]]"},  {"/[z-a]", "/[z]"},
+        {"/[!a-c]", "/[!abc]"},    {"/[a/b]", "/[ab]"},   {"/a[/]b", "/a[]b"}, {"/[ca-c]", "/[abc]"},
+        {"/[a-c-e]", "/[abcde]"},  {"/[\\--/]", "/[-.]"}, {"abc", "/.../abc"}, {"/a/.../b*?", "/a/.../b*?"},
         {"/a/..../b", "/a/.../b"},
     };
     for (const auto &c : cases) {
@@ -266,9 +257,9 @@ TEST(Pattern, SpecialCharacterRecords)
         char single, dir, drive, dot;
         uint32_t relative; // 7: left as it was
     } cases[] = {
-        {11, '%', 0, 0, 0, 7},     {21, '%', 0, 0, 0, 7},      {12, '?', '/', 0, '.', 1},
+        {11, '%', 0, 0, 0, 7},        {21, '%', 0, 0, 0, 7},        {12, '?', '/', 0, '.', 1},
         {13, '?', '\\', ':', '.', 1}, {14, '?', '\\', ':', '.', 1}, {22, '?', '\\', ':', '.', 1},
-        {18, '?', ':', 0, '.', 0}, {20, '?', '/', ':', '.', 1}, {23, '?', '/', 0, '.', 0},
+        {18, '?', ':', 0, '.', 0},    {20, '?', '/', ':', '.', 1},  {23, '?', '/', 0, '.', 0},
     };
     for (const auto &c : cases) {
         mxSpecialChars_t chars{};
@@ -279,8 +270,7 @@ TEST(Pattern, SpecialCharacterRecords)
         EXPECT_EQ(chars.dirDelim, c.dir) << c.code;
         EXPECT_EQ(chars.driveDelim, c.drive) << c.code;
         EXPECT_EQ(chars.crossDot, c.dot) << c.code;
-        EXPECT_EQ(std::string() + chars.classOpen + chars.classRange + chars.classClose + chars.classEscape,
-                  "[-]\\");
+        EXPECT_EQ(std::string() + chars.classOpen + chars.classRange + chars.classClose + chars.classEscape, "[-]\\");
         EXPECT_EQ(chars.relative, c.relative) << c.code;
     }
     for (int code : {0, 10, 15, 16, 17, 19, 24, -12}) {
@@ -300,11 +290,11 @@ TEST(Pattern, OtherRecords)
         const char *subject;
         int expected;
     } cases[] = {
-        {23, "abc", 0, "abc", 1},            // relative patterns as written
+        {23, "abc", 0, "abc", 1}, // relative patterns as written
         {23, "abc", 0, "/abc", 0},
-        {23, ".../b", 0, "/x/b", 1},         // a crossing form may start the pattern
-        {11, "a%c*", 0, "abc/d", 1},         // no delimiter: the wildcards cross everything
-        {20, "/x/y", 0, "c:/x/y", 1},        // no drive part: any drive
+        {23, ".../b", 0, "/x/b", 1},  // a crossing form may start the pattern
+        {11, "a%c*", 0, "abc/d", 1},  // no delimiter: the wildcards cross everything
+        {20, "/x/y", 0, "c:/x/y", 1}, // no drive part: any drive
         {20, "/x/y", 0, "/x/y", 0},
         {20, "x", 0, "d:/u/v/x", 1},
         {20, "c:x", 0, "c:/u/x", 1},
@@ -313,7 +303,7 @@ TEST(Pattern, OtherRecords)
         {20, "c:x", MX_FORM_NO_DRIVE_CROSSING, "c:x", 1},
         {20, "c:x", MX_FORM_NO_DRIVE_CROSSING, "c:/x", 0},
         {13, "\\x\\y", 0, "c:\\x\\y", 1},
-        {13, "c:[\\\\x]", 0, "c:x", 0},      // the delimiter never joins a class
+        {13, "c:[\\\\x]", 0, "c:x", 0}, // the delimiter never joins a class
     };
     for (const auto &c : cases) {
         Compiled got = compile(c.pattern, c.code, c.form);

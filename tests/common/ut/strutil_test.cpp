@@ -10,17 +10,21 @@ namespace {
 
 TEST(StrUtil, Abbrev)
 {
-    struct Case { const char *word, *keyword; uint32_t minimum; int expect; };
+    struct Case {
+        const char *word, *keyword;
+        uint32_t minimum;
+        int expect;
+    };
     const Case cases[] = {
         {"TCPS", "TCPSERVERADDRESS", 4, 1},
         {"TCP", "TCPSERVERADDRESS", 4, 0},
         {"", "TCPSERVERADDRESS", 0, 0},
-        {"E2AOBJNAME", "E2AOBJNAME", 11, 1},         // keyword shorter than the minimum: whole keyword
+        {"E2AOBJNAME", "E2AOBJNAME", 11, 1}, // keyword shorter than the minimum: whole keyword
         {"E2AOBJNAM", "E2AOBJNAME", 11, 0},
         {"TCPSERVERADDRESS", "TCPSERVERADDRESS", 4, 1},
         {"TCPSERVERADDRESSX", "TCPSERVERADDRESS", 4, 0}, // longer than the keyword
         {"TCPX", "TCPSERVERADDRESS", 3, 0},
-        {"tcps", "TCPSERVERADDRESS", 4, 0},          // byte for byte
+        {"tcps", "TCPSERVERADDRESS", 4, 0}, // byte for byte
         {"Q", "QUIET", 1, 1},
         {"Q", "QUIET", 0, 1},
     };
@@ -58,7 +62,12 @@ TEST(StrUtil, GetToken)
 
 TEST(StrUtil, GetQuotedToken)
 {
-    struct Case { const char *text; int rc; const char *word; const char *rest; };
+    struct Case {
+        const char *text;
+        int rc;
+        const char *word;
+        const char *rest;
+    };
     const Case cases[] = {
         {"\"a b\" c", 0, "a b", " c"},
         {"  'it\"s here' next", 0, "it\"s here", " next"},
@@ -84,10 +93,23 @@ TEST(StrUtil, GetQuotedToken)
 
 TEST(StrUtil, ParseToggle)
 {
-    struct Case { const char *word; int32_t expect; };
+    struct Case {
+        const char *word;
+        int32_t expect;
+    };
     const Case cases[] = {
-        {"oui", 1}, {"off", 0}, {"maybe", TOGGLE_UNKNOWN}, {"Yes", 1}, {"10-4", 1}, {"bodacious", 1},
-        {"0", 0}, {"of", 0}, {"nein", 0}, {"", TOGGLE_UNKNOWN}, {"yess", TOGGLE_UNKNOWN}, {" yes", TOGGLE_UNKNOWN},
+        {"oui", 1},
+        {"off", 0},
+        {"maybe", TOGGLE_UNKNOWN},
+        {"Yes", 1},
+        {"10-4", 1},
+        {"bodacious", 1},
+        {"0", 0},
+        {"of", 0},
+        {"nein", 0},
+        {"", TOGGLE_UNKNOWN},
+        {"yess", TOGGLE_UNKNOWN},
+        {" yes", TOGGLE_UNKNOWN},
     };
     for (const Case &c : cases) {
         std::string buf = c.word;
@@ -100,19 +122,29 @@ TEST(StrUtil, ParseToggle)
 
 TEST(StrUtil, HexHelpers)
 {
-    struct IntCase { const char *text; int32_t expect; };
+    struct IntCase {
+        const char *text;
+        int32_t expect;
+    };
     const IntCase ints[] = {
-        {"1f", 31}, {"1g", -1}, {"", -1}, {"0", 0}, {"FF", 255}, {"7fffffff", 0x7FFFFFFF},
-        {"FFFFFFFF", -1}, {"80000000", INT32_MIN}, {"aBc", 0xABC}, {" 1", -1},
+        {"1f", 31},       {"1g", -1},
+        {"", -1},         {"0", 0},
+        {"FF", 255},      {"7fffffff", 0x7FFFFFFF},
+        {"FFFFFFFF", -1}, {"80000000", INT32_MIN},
+        {"aBc", 0xABC},   {" 1", -1},
     };
     for (const IntCase &c : ints) EXPECT_EQ(Hex2Int(c.text), c.expect) << c.text;
 
-    struct CmpCase { const char *a, *b; int32_t count; int expect; };
+    struct CmpCase {
+        const char *a, *b;
+        int32_t count;
+        int expect;
+    };
     const CmpCase cmps[] = {
-        {"0a", "0A", 2, 0}, {"09", "0a", 2, -1}, {"f0", "e9", 2, 1}, {"12", "13", 1, 0}, {"12", "13", 2, -1},
-        {"ab", "cd", 0, 0}, {"ab", "cd", -3, 0}, {"1x", "1z", 2, 0}, {"1x", "19", 2, 1},
-        {"1", "1", 8, 0},   // both end before count: stops at the end
-        {"1", "10", 4, 1},  // the end of a counts as a non-digit, greater than any digit
+        {"0a", "0A", 2, 0},  {"09", "0a", 2, -1}, {"f0", "e9", 2, 1},  {"12", "13", 1, 0},
+        {"12", "13", 2, -1}, {"ab", "cd", 0, 0},  {"ab", "cd", -3, 0}, {"1x", "1z", 2, 0},
+        {"1x", "19", 2, 1},  {"1", "1", 8, 0}, // both end before count: stops at the end
+        {"1", "10", 4, 1},                     // the end of a counts as a non-digit, greater than any digit
     };
     for (const CmpCase &c : cmps) EXPECT_EQ(HexCmp(c.a, c.b, c.count), c.expect) << c.a << " / " << c.b;
 }
@@ -152,11 +184,14 @@ std::string printed(const std::vector<unsigned char> &bytes, int32_t length, uin
 TEST(StrUtil, PrintStrModes)
 {
     const std::vector<unsigned char> text = {'A', 'b', ' ', '1', '.', 0x01, 0xC1, 0x7F};
-    struct Case { uint32_t mode; const char *expect; };
+    struct Case {
+        uint32_t mode;
+        const char *expect;
+    };
     const Case cases[] = {
         {PRINT_TEXT, "Ab 1...."},
         {PRINT_TEXT_OR_HEX, "Ab 1...."},
-        {PRINT_EBCDIC_TEXT, "......A\""},  // the first six bytes are not printable once translated
+        {PRINT_EBCDIC_TEXT, "......A\""}, // the first six bytes are not printable once translated
         {PRINT_HEX, "416220312E01C17F"},
         {PRINT_HEX_GROUPED, "41622031 2E01C17F"},
         {9, "........"},
@@ -217,7 +252,10 @@ TEST(StrUtil, LengthPrefixedCopies)
 
 TEST(StrUtil, HashedNamesOfServerFiles)
 {
-    struct Case { std::string text; const char *digits; };
+    struct Case {
+        std::string text;
+        const char *digits;
+    };
     const Case cases[] = {
         {"abc", "39226566"},
         {"", "59276949"},
@@ -238,14 +276,15 @@ TEST(StrUtil, HashedNamesOfServerFiles)
     EXPECT_EQ(crc, 0xB481CB0Au);
 
     // Bytes whose step index has the top bit set use the low-nibble entries for the high nibble.
-    struct Step { uint32_t crc; unsigned char byte; uint32_t expect; };
+    struct Step {
+        uint32_t crc;
+        unsigned char byte;
+        uint32_t expect;
+    };
     const Step steps[] = {
-        {0, 0x00, 0x00000000u},
-        {0, 0x10, 0x4C11DB70u}, // a true CRC step
-        {0, 0x08, 0x2608EDB8u},
-        {0, 0x80, 0x2608EDB8u}, // not the true 0x690CE0EE
-        {0, 0xFF, 0x00000000u},
-        {0x80000000u, 0x00, 0x2608EDB8u},
+        {0, 0x00, 0x00000000u}, {0, 0x10, 0x4C11DB70u}, // a true CRC step
+        {0, 0x08, 0x2608EDB8u}, {0, 0x80, 0x2608EDB8u}, // not the true 0x690CE0EE
+        {0, 0xFF, 0x00000000u}, {0x80000000u, 0x00, 0x2608EDB8u},
     };
     for (const Step &s : steps) {
         uint32_t c = s.crc;

@@ -110,8 +110,8 @@ TEST(Timers, FormatTimeSplitsSeconds)
 // A scripted callback: records every code; at the listed poll numbers it answers 101 or moves the timer's
 // start back so that the time has elapsed at the next check.
 struct Script {
-    int abortAtPoll = 0;   // 1-based poll number answering 101, 0 never
-    int elapseAtPoll = 0;  // poll number after which the time has passed, 0 never
+    int abortAtPoll = 0;  // 1-based poll number answering 101, 0 never
+    int elapseAtPoll = 0; // poll number after which the time has passed, 0 never
     int polls = 0;
     std::vector<int> codes;
 };
@@ -151,10 +151,7 @@ TEST(Timers, SleepCallsTheCodesInOrder)
     }
 }
 
-TEST(Timers, SleepForZeroSecondsReturns)
-{
-    EXPECT_EQ(timerSleep(0), 1);
-}
+TEST(Timers, SleepForZeroSecondsReturns) { EXPECT_EQ(timerSleep(0), 1); }
 
 TEST(Timers, TimeOfDay)
 {

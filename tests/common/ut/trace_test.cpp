@@ -59,10 +59,7 @@ int recordLog(const char *text)
     return static_cast<int>(strlen(text));
 }
 
-int formatPlain(char *buf, size_t size, unsigned msgno, va_list)
-{
-    return snprintf(buf, size, "msg%u\n", msgno);
-}
+int formatPlain(char *buf, size_t size, unsigned msgno, va_list) { return snprintf(buf, size, "msg%u\n", msgno); }
 
 int vlog(const char *file, unsigned line, unsigned cls, unsigned msgno, ...)
 {
@@ -113,17 +110,28 @@ TEST_F(TraceTest, ClassListsAggregatesAndAll)
         uint32_t comm;
     };
     const Case cases[] = {
-        {"DEVELOP", 0, {TR_PREFIX, TR_SESSION, TR_COMM, TR_ERROR, 0, 1, 12},
-         {TR_TIMESTAMP, TR_NLS, TR_MEMORY, TR_INSTR, TR_INSTR_CLIENT, TR_INSTR_VERBOSE, TR_INSTR_CLIENT_DETAIL}, 1},
-        {"all", 0, {TR_COMMFULL, TR_API_DETAIL, TR_NLS, TR_TIMESTAMP, TR_PREFIX},
-         {TR_INSTR, TR_INSTR_CLIENT, TR_INSTR_VERBOSE, TR_INSTR_CLIENT_DETAIL}, 1},
+        {"DEVELOP",
+         0,
+         {TR_PREFIX, TR_SESSION, TR_COMM, TR_ERROR, 0, 1, 12},
+         {TR_TIMESTAMP, TR_NLS, TR_MEMORY, TR_INSTR, TR_INSTR_CLIENT, TR_INSTR_VERBOSE, TR_INSTR_CLIENT_DETAIL},
+         1},
+        {"all",
+         0,
+         {TR_COMMFULL, TR_API_DETAIL, TR_NLS, TR_TIMESTAMP, TR_PREFIX},
+         {TR_INSTR, TR_INSTR_CLIENT, TR_INSTR_VERBOSE, TR_INSTR_CLIENT_DETAIL},
+         1},
         {"PERFORM", 0, {TR_CONFIG, TR_STATS, TR_INSTR_CLIENT_DETAIL}, {TR_INSTR, TR_SESSION}, 0},
-        {"SERVICE", 0, {TR_COMM, TR_SESSION, TR_FS},
-         {TR_NLS, TR_COMMDETAIL, TR_COMMFULL, TR_DIRDETAIL, TR_MEMORY, TR_MEMDETAIL}, 1},
-        {"ALLPROC", 0,
+        {"SERVICE",
+         0,
+         {TR_COMM, TR_SESSION, TR_FS},
+         {TR_NLS, TR_COMMDETAIL, TR_COMMFULL, TR_DIRDETAIL, TR_MEMORY, TR_MEMDETAIL},
+         1},
+        {"ALLPROC",
+         0,
          {TR_INCR, TR_TXN, TR_POLICY, TR_DIROPS, TR_FILEOPS, TR_FIOATTRIBS, TR_SESSION, TR_VERBINFO, TR_SESSVERB,
           TR_VERBADMIN},
-         {TR_COMM, TR_CONFIG}, 0},
+         {TR_COMM, TR_CONFIG},
+         0},
         {"all -allsess\t-Comm", 0, {TR_INCR, TR_COMMDETAIL}, {TR_SESSION, TR_VERBINFO, TR_COMM}, 1},
         {"ALL -SERVICE", 0, {TR_TIMESTAMP, TR_PREFIX}, {TR_NLS, TR_MEMORY, TR_SESSION, TR_COMM, TR_FS}, 0},
         {"-PREFIX OPTIONS", 0, {TR_TIMESTAMP, TR_CONFIG}, {TR_PREFIX}, 0},
@@ -290,9 +298,7 @@ TEST_F(TraceTest, ReopeningARing)
         // The first text written on reopening begins with its date stamp, at the old end or at byte 35.
         ASSERT_GT(file.size(), c.continueAt);
         EXPECT_TRUE(isdigit(static_cast<unsigned char>(file[c.continueAt])));
-        if (c.continueAt > 35) {
-            EXPECT_EQ(file.substr(35, kept.size()), kept);
-        }
+        if (c.continueAt > 35) { EXPECT_EQ(file.substr(35, kept.size()), kept); }
     }
 }
 
@@ -476,7 +482,8 @@ TEST_F(TraceTest, UnopenableFileResetsToTheScreen)
 
 TEST_F(TraceTest, FailedWriteClosesTheFileAndResets)
 {
-    struct stat before {}, after {};
+    struct stat before {
+    }, after{};
     ASSERT_EQ(stat("/dev/full", &before), 0);
     trEnable("COMM");
     shownMsgs.clear();
@@ -514,13 +521,14 @@ TEST_F(TraceTest, ErrorLogRoute)
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"trLogPrintf, tracing off and class off", [] { trLogPrintf("a/f.cpp", 12, TR_COMM, "bad %d\n", 7); },
+        {"trLogPrintf, tracing off and class off",
+         [] { trLogPrintf("a/f.cpp", 12, TR_COMM, "bad %d\n", 7); },
          {"f.cpp     (  12): bad 7\n"}},
         {"repository message below 10000", [] { trNlsLogPrintf("f.cpp", 3, TR_COMM, 1234); }, {}},
-        {"repository message of 10000 or more", [] { trNlsLogPrintf("f.cpp", 3, TR_COMM, 12345); },
+        {"repository message of 10000 or more",
+         [] { trNlsLogPrintf("f.cpp", 3, TR_COMM, 12345); },
          {"f.cpp     (   3): msg12345\n"}},
-        {"argument-list form, any number", [] { vlog("f.cpp", 4, TR_COMM, 99); },
-         {"f.cpp     (   4): msg99\n"}},
+        {"argument-list form, any number", [] { vlog("f.cpp", 4, TR_COMM, 99); }, {"f.cpp     (   4): msg99\n"}},
     };
     trStopTracing();
     ::Trace[TR_PREFIX] = 1;
@@ -575,9 +583,14 @@ TEST_F(TraceTest, ErrnoIsKeptByEveryTraceCall)
         {"TrId", [] { TrId(); }},
         {"trEnable", [] { trEnable("NOSUCHCLASS"); }},
         {"trQuery", [] { trQuery(); }},
-        {"trPrintInstr", [] { trPrintInstr(0); trPrintInstr(1); }},
+        {"trPrintInstr",
+         [] {
+             trPrintInstr(0);
+             trPrintInstr(1);
+         }},
         {"trPrintTime", [] { trPrintTime(0); }},
-        {"write failure", [] {
+        {"write failure",
+         [] {
              trSet(fopen("/dev/full", "w"));
              errno = 4242;
              trPrintf("f", 1, "x\n");
@@ -629,8 +642,7 @@ TEST_F(TraceTest, DumpFormatsAndRingReservation)
         {text, 5, 4, "A.b. "},
         {text, 2, 2, "4101"},
         {bytes.data(), 9, 3, "00010203 04050607 08"},
-        {bytes.data(), 33, 3,
-         "00010203 04050607 08090A0B 0C0D0E0F 10111213 14151617 18191A1B 1C1D1E1F \n20"},
+        {bytes.data(), 33, 3, "00010203 04050607 08090A0B 0C0D0E0F 10111213 14151617 18191A1B 1C1D1E1F \n20"},
         {text, 3, 9, "..."},
     };
     for (const Case &c : cases) {
@@ -674,8 +686,7 @@ TEST_F(TraceTest, ResetKeepsStampsAndCountsAChange)
     FILE *ring = trGet();
     uint16_t seq = trGetSeqNum();
     trReset();
-    for (unsigned c = 0; c < TR_NUM_CLASSES; ++c)
-        EXPECT_EQ(on(c), c == TR_TIMESTAMP || c == TR_PREFIX) << c;
+    for (unsigned c = 0; c < TR_NUM_CLASSES; ++c) EXPECT_EQ(on(c), c == TR_TIMESTAMP || c == TR_PREFIX) << c;
     EXPECT_EQ(trGet(), stderr);
     EXPECT_EQ(trGetSeqNum(), seq + 1);
     EXPECT_STREQ(trGetTraceFileName(), "");

@@ -69,9 +69,7 @@ TEST(Uint64, AgreesWithNativeArithmetic)
         ASSERT_EQ(n64(Mul64(v64(a), v64(b), &flag)), a * b);
         ASSERT_EQ(shiftAndAdd(a, b, &expectFlag), a * b);
         ASSERT_EQ(flag, expectFlag);
-        if (flag) {
-            ASSERT_GT((unsigned __int128)a * b >> 64, 0u) << "the flag only reports real overflow";
-        }
+        if (flag) { ASSERT_GT((unsigned __int128)a * b >> 64, 0u) << "the flag only reports real overflow"; }
         ASSERT_EQ(n64(Mul64(v64(a), v64(b), nullptr)), a * b);
 
         vrUint64_t rem{1, 1};
@@ -96,8 +94,7 @@ TEST(Uint64, AgreesWithNativeArithmetic)
         if (whole != 0 && part != 0) {
             uint64_t exact = uint64_t((unsigned __int128)part * 100 / whole);
             uint32_t pc = Percent64(v64(part), v64(whole));
-            if (part <= 1048576 || whole <= 1048576)
-                ASSERT_EQ(pc, exact);
+            if (part <= 1048576 || whole <= 1048576) ASSERT_EQ(pc, exact);
             else // both are scaled down first, which may cost one point
                 ASSERT_LE(std::llabs((long long)pc - (long long)exact), 1);
         }
@@ -132,14 +129,10 @@ TEST(Uint64, Boundaries)
         const char *what;
         vrUint64_t got, expect;
     } cases[] = {
-        {"Incr64 carries", Incr64({0, M}, 1), {1, 0}},
-        {"Incr64 wraps", Incr64({M, M}, 2), {0, 1}},
-        {"Decr64 borrows", Decr64({1, 0}, 1), {0, M}},
-        {"Decr64 wraps", Decr64({0, 0}, 1), {M, M}},
-        {"Add64 carries", Add64({0, M}, {0, 1}), {1, 0}},
-        {"Add64 wraps", Add64({M, M}, {0, 1}), {0, 0}},
-        {"Sub64 borrows", Sub64({1, 0}, {0, 1}), {0, M}},
-        {"Sub64 wraps", Sub64({0, 0}, {0, 1}), {M, M}},
+        {"Incr64 carries", Incr64({0, M}, 1), {1, 0}},    {"Incr64 wraps", Incr64({M, M}, 2), {0, 1}},
+        {"Decr64 borrows", Decr64({1, 0}, 1), {0, M}},    {"Decr64 wraps", Decr64({0, 0}, 1), {M, M}},
+        {"Add64 carries", Add64({0, M}, {0, 1}), {1, 0}}, {"Add64 wraps", Add64({M, M}, {0, 1}), {0, 0}},
+        {"Sub64 borrows", Sub64({1, 0}, {0, 1}), {0, M}}, {"Sub64 wraps", Sub64({0, 0}, {0, 1}), {M, M}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.got.hi, c.expect.hi) << c.what;
@@ -176,15 +169,9 @@ TEST(Uint64, DivisionCases)
     struct Case {
         vrUint64_t a, b, q, r;
     } cases[] = {
-        {{0, 7}, {0, 2}, {0, 3}, {0, 1}},
-        {{1, 0}, {0, 10}, {0, 429496729}, {0, 6}},
-        {{T, 0}, {T, 0}, {0, 1}, {0, 0}},
-        {{0, 3}, {0, 5}, {0, 0}, {0, 3}},
-        {{M, M}, {M, M}, {0, 1}, {0, 0}},
-        {{M, M}, {0, 1}, {M, M}, {0, 0}},
-        {{M, M}, {0, 0}, {0, 0}, {0, 0}},
-        {{0, 0}, {0, 0}, {0, 0}, {0, 0}},
-        {{0, 0}, {0, 5}, {0, 0}, {0, 0}},
+        {{0, 7}, {0, 2}, {0, 3}, {0, 1}}, {{1, 0}, {0, 10}, {0, 429496729}, {0, 6}}, {{T, 0}, {T, 0}, {0, 1}, {0, 0}},
+        {{0, 3}, {0, 5}, {0, 0}, {0, 3}}, {{M, M}, {M, M}, {0, 1}, {0, 0}},          {{M, M}, {0, 1}, {M, M}, {0, 0}},
+        {{M, M}, {0, 0}, {0, 0}, {0, 0}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}},          {{0, 0}, {0, 5}, {0, 0}, {0, 0}},
     };
     for (const Case &c : cases) {
         vrUint64_t r{5, 5};

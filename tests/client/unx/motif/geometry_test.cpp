@@ -56,8 +56,7 @@ TEST(RangeTest, CoordinatesAndIntersections)
     struct Point {
         int x, y, inside;
     } points[] = {{2, 3, 1}, {6, 8, 1}, {4, 5, 1}, {7, 8, 0}, {6, 9, 0}, {1, 3, 0}, {2, 2, 0}};
-    for (const Point &p : points)
-        EXPECT_EQ(r.hasCoordinates(p.x, p.y), p.inside) << p.x << "," << p.y;
+    for (const Point &p : points) EXPECT_EQ(r.hasCoordinates(p.x, p.y), p.inside) << p.x << "," << p.y;
 
     auto wh = [](int x, int y, int w, int h) {
         Range q;
@@ -103,8 +102,8 @@ TEST(MnemonicTest, TheMarkerIsTakenOut)
         const char *out;
         int mnemonicAt; // offset in the label, -1 when not set
     } cases[] = {
-        {"&File", 1, "File", 1}, {"File", 0, "File", -1}, {"Fil&e", 1, "File", 4}, {"End&", 1, "End", 4},
-        {"a&&b", 1, "a&b", 2},   {"", 0, "", -1},
+        {"&File", 1, "File", 1}, {"File", 0, "File", -1}, {"Fil&e", 1, "File", 4},
+        {"End&", 1, "End", 4},   {"a&&b", 1, "a&b", 2},   {"", 0, "", -1},
     };
     for (const Case &c : cases) {
         char out[32];
@@ -112,10 +111,8 @@ TEST(MnemonicTest, TheMarkerIsTakenOut)
         const char *mnemonic = nullptr;
         EXPECT_EQ(MotUtilPrepareMnemonic(c.label, '&', out, &mnemonic), c.result) << c.label;
         EXPECT_STREQ(out, c.out) << c.label;
-        if (c.mnemonicAt < 0)
-            EXPECT_EQ(mnemonic, nullptr) << c.label;
-        else
-            EXPECT_EQ(mnemonic, c.label + c.mnemonicAt) << c.label;
+        if (c.mnemonicAt < 0) EXPECT_EQ(mnemonic, nullptr) << c.label;
+        else EXPECT_EQ(mnemonic, c.label + c.mnemonicAt) << c.label;
     }
     const char *m = nullptr;
     char out[8];

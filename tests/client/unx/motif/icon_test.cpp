@@ -14,7 +14,7 @@ namespace {
 using vrktest::Bytes;
 
 class IconTest : public vrktest::IconScratchTest {
-  protected:
+protected:
     void SetUp() override
     {
         vrktest::IconScratchTest::SetUp();
@@ -47,8 +47,8 @@ TEST_F(IconTest, BlankPicturesHaveTheKindsLayout)
         int kind, w, h;
         int64_t bytes;
     } cases[] = {
-        {kIconBitmap, 10, 3, 4}, {kIconBitmap, 8, 1, 1}, {kIconBitmap, 1, 1, 1}, {kIconIndex, 12, 12, 144},
-        {kIconRgb, 5, 2, 30},    {kIconEmpty, 4, 4, 0},  {kIconBitmap, 0, 4, 0}, {kIconRgb, -1, 4, 0},
+        {kIconBitmap, 10, 3, 4},   {kIconBitmap, 8, 1, 1}, {kIconBitmap, 1, 1, 1}, {kIconIndex, 12, 12, 144},
+        {kIconRgb, 5, 2, 30},      {kIconEmpty, 4, 4, 0},  {kIconBitmap, 0, 4, 0}, {kIconRgb, -1, 4, 0},
         {kIconIndex, 40000, 1, 0}, {7, 4, 4, 0},
     };
     for (const Case &c : cases) {
@@ -56,8 +56,7 @@ TEST_F(IconTest, BlankPicturesHaveTheKindsLayout)
         EXPECT_EQ(Icon::pixelBytes(c.kind, c.w, c.h), c.bytes) << c.kind << " " << c.w << "x" << c.h;
         EXPECT_EQ(icon.pictureData != nullptr, c.bytes > 0);
         EXPECT_EQ(icon.kind, c.bytes > 0 ? c.kind : kIconEmpty);
-        for (int64_t i = 0; i < c.bytes; ++i)
-            ASSERT_EQ(icon.pictureData[i], 0);
+        for (int64_t i = 0; i < c.bytes; ++i) ASSERT_EQ(icon.pictureData[i], 0);
     }
 }
 
@@ -112,7 +111,8 @@ TEST_F(IconTest, SavedPicturesHaveThePayloadLayoutAndLoadBack)
     Bytes payload(static_cast<size_t>(size));
     lib->IconLibReadRead(payload.data(), size);
     IconLibrary::IconLibReadClose(lib);
-    EXPECT_EQ(Bytes(payload.begin(), payload.begin() + 15), (Bytes{2, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 0x10, 0x20, 0x30}));
+    EXPECT_EQ(Bytes(payload.begin(), payload.begin() + 15),
+              (Bytes{2, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 0x10, 0x20, 0x30}));
     EXPECT_EQ(Bytes(payload.begin() + 12 + 765, payload.end()), (Bytes{0xAA, 0xBB, 0xCC, 9, 2}));
 
     Icon bits(kIconBitmap, 10, 3);
@@ -155,9 +155,9 @@ TEST_F(IconTest, SavedPicturesHaveThePayloadLayoutAndLoadBack)
 
 TEST_F(IconTest, ShortOrImpossibleRecordsLeaveNoPixelsOrZeroPixels)
 {
-    appendRaw("short", kIconTypeBitmap, ints({4, 4}));          // header only: pixels stay zero
-    appendRaw("half", kIconTypeRgb, ints({2, 2}));              // 12 bytes promised, none there
-    appendRaw("nosize", kIconTypeBitmap, ints({4}));            // the height reads as 0
+    appendRaw("short", kIconTypeBitmap, ints({4, 4})); // header only: pixels stay zero
+    appendRaw("half", kIconTypeRgb, ints({2, 2}));     // 12 bytes promised, none there
+    appendRaw("nosize", kIconTypeBitmap, ints({4}));   // the height reads as 0
     appendRaw("negative", kIconTypeIndex, ints({-3, 5, 2}));
     appendRaw("huge", kIconTypeRgb, ints({30000, 30000}));
     appendRaw("other", 12345, ints({1, 1, 1}));
@@ -186,8 +186,7 @@ TEST_F(IconTest, BuiltInPicturesLoadWithoutTheFile)
     EXPECT_EQ(icon.colorCount, 20);
     EXPECT_EQ(icon.palette[3], 0xFFFFFFu);
     EXPECT_EQ(icon.palette[9], 0xFFFF00u);
-    for (int i = 0; i < 144; ++i)
-        EXPECT_LT(icon.pictureData[i], 20) << i;
+    for (int i = 0; i < 144; ++i) EXPECT_LT(icon.pictureData[i], 20) << i;
     Icon splash("qumsplsh", 0);
     EXPECT_EQ(splash.width, 412);
     EXPECT_EQ(splash.height, 90);

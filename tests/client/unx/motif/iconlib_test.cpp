@@ -45,17 +45,16 @@ void putRecord(Bytes &b, const std::string &name, int type, const Bytes &picture
 }
 
 class IconLibTest : public vrktest::IconScratchTest {
-  protected:
+protected:
     static void writeFile(const Bytes &b, const char *path = kIconLibFile)
     {
-        std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(b.data()),
-                                                                       static_cast<std::streamsize>(b.size()));
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
     }
     static bool append(const char *name, int type, const Bytes &picture)
     {
         IL *lib = IL::IconLibWriteOpen(name, type);
-        if (!lib)
-            return false;
+        if (!lib) return false;
         int n = static_cast<int>(picture.size());
         bool ok = lib->IconLibWriteWrite(picture.data(), n) == n;
         IL::IconLibWriteClose(lib);
@@ -67,16 +66,14 @@ class IconLibTest : public vrktest::IconScratchTest {
         std::vector<std::string> out;
         IL *lib = IL::IconLibSearchOpen(fileOnly);
         if (!lib) {
-            if (end)
-                *end = IL::IconLibLastError();
+            if (end) *end = IL::IconLibLastError();
             return out;
         }
         char name[kIconLibNameMax];
         int type, size;
         while (lib->IconLibSearchNext(name, &type, &size))
             out.push_back(std::string(name) + "/" + std::to_string(type) + "/" + std::to_string(size));
-        if (end)
-            *end = IL::IconLibLastError();
+        if (end) *end = IL::IconLibLastError();
         IL::IconLibSearchClose(lib);
         return out;
     }
@@ -84,13 +81,11 @@ class IconLibTest : public vrktest::IconScratchTest {
     {
         int t = -1, size = -1;
         IL *lib = IL::IconLibReadOpen(name, &t, &size, fileOnly);
-        if (!lib)
-            return {};
+        if (!lib) return {};
         Bytes b(static_cast<size_t>(size));
         EXPECT_EQ(lib->IconLibReadRead(b.data(), size), size);
         IL::IconLibReadClose(lib);
-        if (type)
-            *type = t;
+        if (type) *type = t;
         return b;
     }
 };
@@ -256,9 +251,10 @@ TEST_F(IconLibTest, ExportWritesTheSourceArray)
     ASSERT_TRUE(IL::IconLibCreate());
     ASSERT_TRUE(IL::IconLibCreateCFile("out.c"));
     Bytes text = readFile("out.c");
-    EXPECT_EQ(std::string(text.begin(), text.end()),
-              "/* automatic generated icon-datafile */ \n/* MUST NOT BE CHANGED */ \n\nchar icon_memory_datei[] =\n {\n  "
-              "0x4e, 0x43, 0x43, 0x2d, 0x31, 0x37, 0x30, 0x31, 0x00, 0x00, 0x00, 0x00, \n  0  };\n");
+    EXPECT_EQ(
+        std::string(text.begin(), text.end()),
+        "/* automatic generated icon-datafile */ \n/* MUST NOT BE CHANGED */ \n\nchar icon_memory_datei[] =\n {\n  "
+        "0x4e, 0x43, 0x43, 0x2d, 0x31, 0x37, 0x30, 0x31, 0x00, 0x00, 0x00, 0x00, \n  0  };\n");
     // The export compacts first.
     ASSERT_TRUE(append("x", 77001, {0xAB}));
     ASSERT_TRUE(append("x", 77001, {0xCD}));
@@ -404,19 +400,18 @@ TEST_F(IconLibTest, AFailedAppendKeepsTheLibraryAndTheOlderPicture)
 TEST_F(IconLibTest, TheBuiltInImageIsReadWithoutTheFile)
 {
     static const char *const order[] = {
-        "selecta", "selectp", "password", "passold", "selectf", "selectn", "bkup", "bkupp", "bkupx", "rest",
-        "restp", "restx", "arch", "archp", "archx", "ret", "retp", "retx", "start", "startp", "qumsplsh",
-        "option32", "filedel", "inact12", "bkarch", "rdest", "uview32", "plcyinf", "info32", "search", "alist",
-        "coninfo", "prompt", "rrest", "descrip", "drive", "file", "machine", "network", "descrp32", "drive32",
-        "file32", "machin32", "netwrk32", "fexist", "tbinfo", "tbmagnif", "tbsel", "tbdesel", "tbactiv", "tbinact",
-        "qumfold1", "qumfold2", "qumfld32", "archive", "backup", "retriev", "restore", "startup", "archivex",
-        "backupx", "retrievx", "restorex", "startupx", "lightneu", "lightrcv", "lightsnd", "activ24", "point24",
-        "point32", "option24", "inact24", "rest24", "arch24", "adel24", "bkup24", "est24", "ret24", "filton24",
-        "fltoff24"};
+        "selecta",  "selectp",  "password", "passold",  "selectf", "selectn",  "bkup",     "bkupp",    "bkupx",
+        "rest",     "restp",    "restx",    "arch",     "archp",   "archx",    "ret",      "retp",     "retx",
+        "start",    "startp",   "qumsplsh", "option32", "filedel", "inact12",  "bkarch",   "rdest",    "uview32",
+        "plcyinf",  "info32",   "search",   "alist",    "coninfo", "prompt",   "rrest",    "descrip",  "drive",
+        "file",     "machine",  "network",  "descrp32", "drive32", "file32",   "machin32", "netwrk32", "fexist",
+        "tbinfo",   "tbmagnif", "tbsel",    "tbdesel",  "tbactiv", "tbinact",  "qumfold1", "qumfold2", "qumfld32",
+        "archive",  "backup",   "retriev",  "restore",  "startup", "archivex", "backupx",  "retrievx", "restorex",
+        "startupx", "lightneu", "lightrcv", "lightsnd", "activ24", "point24",  "point32",  "option24", "inact24",
+        "rest24",   "arch24",   "adel24",   "bkup24",   "est24",   "ret24",    "filton24", "fltoff24"};
     std::vector<std::string> found = listing(0);
     ASSERT_EQ(found.size(), 80u);
-    for (size_t i = 0; i < 80; ++i)
-        EXPECT_EQ(found[i].substr(0, found[i].find('/')), order[i]);
+    for (size_t i = 0; i < 80; ++i) EXPECT_EQ(found[i].substr(0, found[i].find('/')), order[i]);
     EXPECT_EQ(found[0], "selecta/77002/" + std::to_string(12 + 768 + 144));
     EXPECT_EQ(found[20], "qumsplsh/77002/" + std::to_string(12 + 768 + 412 * 90));
     EXPECT_EQ(found[24], "bkarch/77002/" + std::to_string(12 + 768 + 48 * 48));

@@ -35,14 +35,12 @@ namespace {
 MotifApplication *app = nullptr;
 
 class IconPixmapTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         vrktest::XvfbDisplay &x = vrktest::XvfbDisplay::get({24, 16});
-        if (!x.ok())
-            GTEST_SKIP() << x.problem();
-        if (!app)
-            app = vrktest::startApplication({"vrktest"});
+        if (!x.ok()) GTEST_SKIP() << x.problem();
+        if (!app) app = vrktest::startApplication({"vrktest"});
         ASSERT_NE(app, nullptr);
         ASSERT_EQ(app->screenBitsize, 24);
     }
@@ -55,10 +53,8 @@ class IconPixmapTest : public ::testing::Test {
         int x, y;
         unsigned width, height, border, depth;
         EXPECT_TRUE(XGetGeometry(d, p, &r, &x, &y, &width, &height, &border, &depth));
-        if (w)
-            *w = static_cast<int>(width);
-        if (h)
-            *h = static_cast<int>(height);
+        if (w) *w = static_cast<int>(width);
+        if (h) *h = static_cast<int>(height);
         XImage *image = XGetImage(d, p, 0, 0, width, height, AllPlanes, ZPixmap);
         std::vector<unsigned long> out;
         for (unsigned j = 0; j < height; ++j)
@@ -74,10 +70,12 @@ TEST(IconSize, CalculateNewSize)
     struct Case {
         int w, h, tw, th, mode, nw, nh;
     } cases[] = {
-        {40, 40, 24, 24, kIconFit, 24, 24},   {12, 12, 24, 24, kIconFit, 24, 24},  {412, 90, 100, 100, kIconFit, 100, 22},
-        {40, 40, 30, 20, kIconFit, 20, 20},   {40, 40, 30, 20, kIconExact, 30, 20}, {40, 40, 30, 20, 2, 30, 20},
-        {16, 16, 32, 32, kIconFit, 32, 32},   {90, 412, 100, 100, kIconFit, 22, 100}, {3, 1, 10, 10, kIconFit, 10, 3},
-        {40, 40, 0, 24, kIconFit, 0, 24},     {0, 40, 24, 24, kIconFit, 24, 24},
+        {40, 40, 24, 24, kIconFit, 24, 24},     {12, 12, 24, 24, kIconFit, 24, 24},
+        {412, 90, 100, 100, kIconFit, 100, 22}, {40, 40, 30, 20, kIconFit, 20, 20},
+        {40, 40, 30, 20, kIconExact, 30, 20},   {40, 40, 30, 20, 2, 30, 20},
+        {16, 16, 32, 32, kIconFit, 32, 32},     {90, 412, 100, 100, kIconFit, 22, 100},
+        {3, 1, 10, 10, kIconFit, 10, 3},        {40, 40, 0, 24, kIconFit, 0, 24},
+        {0, 40, 24, 24, kIconFit, 24, 24},
     };
     for (const Case &c : cases) {
         int nw = -1, nh = -1;
@@ -93,8 +91,7 @@ TEST(IconSize, GetShift)
         unsigned long mask;
         int shift;
     } cases[] = {{0xFF, 0}, {0xFF00, 8}, {0xFF0000, 16}, {0x1F, 24}, {0xF800, 24}, {0, 24}};
-    for (const Case &c : cases)
-        EXPECT_EQ(get_shift(c.mask), c.shift) << std::hex << c.mask;
+    for (const Case &c : cases) EXPECT_EQ(get_shift(c.mask), c.shift) << std::hex << c.mask;
 }
 
 TEST_F(IconPixmapTest, AnUnknownNameGivesTheDefaultBitmapInTheApplicationsColours)
@@ -173,7 +170,8 @@ TEST_F(IconPixmapTest, IndexedPicturesUseTheColourTableScaledAndReplaced)
     ASSERT_EQ(ph, 20);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 30; ++x)
-            ASSERT_EQ(px[static_cast<size_t>(y * 30 + x)], app->trueColorPixels[icon.GetIconPoint(12 * x / 30, 12 * y / 20)]);
+            ASSERT_EQ(px[static_cast<size_t>(y * 30 + x)],
+                      app->trueColorPixels[icon.GetIconPoint(12 * x / 30, 12 * y / 20)]);
     XFreePixmap(app->display, p);
 }
 
@@ -218,8 +216,7 @@ TEST_F(IconPixmapTest, RgbPicturesAreTwoToneBelow24Bits)
 TEST_F(IconPixmapTest, BitmapsAndBatchesOfPoints)
 {
     Icon line(kIconBitmap, 1200, 2);
-    for (int x = 0; x < 1200; ++x)
-        line.SetIconPoint(x, 0, 1);
+    for (int x = 0; x < 1200; ++x) line.SetIconPoint(x, 0, 1);
     line.SetIconPoint(5, 1, 1);
     drawPointsCalls = changeGCCalls = 0;
     Pixmap p = line.copyBitmapToPixmap(app->display, root(), 0xFF0000, 0x0000FF, 24);
@@ -235,8 +232,7 @@ TEST_F(IconPixmapTest, BitmapsAndBatchesOfPoints)
 
     // Colour changes only where the colour does: a row of slots 2 2 3 3 2 on a table of distinct pixels.
     Icon index(kIconIndex, 5, 1);
-    for (int x = 0; x < 5; ++x)
-        index.SetIconPoint(x, 0, x == 2 || x == 3 ? 3 : 2);
+    for (int x = 0; x < 5; ++x) index.SetIconPoint(x, 0, x == 2 || x == 3 ? 3 : 2);
     drawPointsCalls = changeGCCalls = 0;
     p = index.copyIndexToPixmap(app->display, root(), 0, 0, 24, app->trueColorPixels);
     EXPECT_EQ(changeGCCalls, 3);

@@ -15,7 +15,7 @@ namespace vrktest {
 using Bytes = std::vector<unsigned char>;
 
 class IconScratchTest : public ::testing::Test {
-  protected:
+protected:
     std::string dir, home;
     void SetUp() override
     {

@@ -29,7 +29,7 @@ struct Big {
 };
 
 class AllocTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { constructed = 0; }
     void TearDown() override { MemSetSingleMaximum(0); }
 };
@@ -44,16 +44,14 @@ void dirtyHeap(size_t size)
         ASSERT_NE(b, nullptr);
         memset(b, 0xA5, size);
     }
-    for (auto &b : blocks)
-        free(b);
+    for (auto &b : blocks) free(b);
 }
 
 bool allZero(const void *p, size_t n)
 {
     const unsigned char *c = static_cast<const unsigned char *>(p);
     for (size_t i = 0; i < n; ++i)
-        if (c[i])
-            return false;
+        if (c[i]) return false;
     return true;
 }
 
@@ -131,8 +129,7 @@ TEST_F(AllocTest, SingleMaximumRefusesLargerRequestsWithAMessage)
     EXPECT_NE(unchecked, nullptr) << "MemAllocSimple does not consult the maximum";
     std::string line = "MemAlloc: Allocation of maximum-size\n";
     std::string expected;
-    for (int i = 0; i < 7; ++i)
-        expected += line;
+    for (int i = 0; i < 7; ++i) expected += line;
     EXPECT_EQ(err, expected);
     delete[] exact;
     MemFree(unchecked, nullptr);

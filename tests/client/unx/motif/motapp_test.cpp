@@ -36,31 +36,26 @@ template <typename Fn> Fn next(const char *name) { return reinterpret_cast<Fn>(d
 extern "C" {
 int XDefineCursor(Display *d, Window w, Cursor c)
 {
-    if (recording)
-        cursorCalls.push_back({'D', w, c});
+    if (recording) cursorCalls.push_back({'D', w, c});
     return next<int (*)(Display *, Window, Cursor)>("XDefineCursor")(d, w, c);
 }
 int XUndefineCursor(Display *d, Window w)
 {
-    if (recording)
-        cursorCalls.push_back({'U', w, 0});
+    if (recording) cursorCalls.push_back({'U', w, 0});
     return next<int (*)(Display *, Window)>("XUndefineCursor")(d, w);
 }
 Cursor XCreateFontCursor(Display *d, unsigned int shape)
 {
     Cursor c = next<Cursor (*)(Display *, unsigned int)>("XCreateFontCursor")(d, shape);
-    if (recording)
-        cursorCalls.push_back({'C', shape, c});
+    if (recording) cursorCalls.push_back({'C', shape, c});
     return c;
 }
 // Only the release of a recorded cursor: the cursor library frees cursors of its own while making one.
 int XFreeCursor(Display *d, Cursor c)
 {
     bool ours = false;
-    for (const CursorCall &call : cursorCalls)
-        ours = ours || (call.kind == 'C' && call.cursor == c);
-    if (recording && ours)
-        cursorCalls.push_back({'F', 0, c});
+    for (const CursorCall &call : cursorCalls) ours = ours || (call.kind == 'C' && call.cursor == c);
+    if (recording && ours) cursorCalls.push_back({'F', 0, c});
     return next<int (*)(Display *, Cursor)>("XFreeCursor")(d, c);
 }
 void XmUpdateDisplay(Widget w)
@@ -81,12 +76,11 @@ struct Wrapped : MotifComponent {
 };
 
 class AppTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         vrktest::XvfbDisplay &x = vrktest::XvfbDisplay::get({24});
-        if (!x.ok())
-            GTEST_SKIP() << x.problem();
+        if (!x.ok()) GTEST_SKIP() << x.problem();
         if (!app)
             app = vrktest::startApplication({"vrktest", "-name", "vrkname", "poff", "-xrm", "*foo: bar", "last"},
                                             &appArgs);
@@ -122,21 +116,18 @@ void (*onMessage)(long) = nullptr;
 
 void messageHandler(Widget, XtPointer, XEvent *event, Boolean *)
 {
-    if (event->type != ClientMessage || event->xclient.format != 32)
-        return;
+    if (event->type != ClientMessage || event->xclient.format != 32) return;
     long value = event->xclient.data.l[0];
     received.push_back(value);
-    if (onMessage)
-        onMessage(value);
+    if (onMessage) onMessage(value);
 }
 
 class LoopTest : public AppTest {
-  protected:
+protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        if (IsSkipped())
-            return;
+        if (IsSkipped()) return;
         realizedWindow();
         XtAddEventHandler(app->toplevelWidget, NoEventMask, True, messageHandler, nullptr);
         received.clear();
@@ -144,8 +135,7 @@ class LoopTest : public AppTest {
     }
     void TearDown() override
     {
-        if (app)
-            XtRemoveEventHandler(app->toplevelWidget, NoEventMask, True, messageHandler, nullptr);
+        if (app) XtRemoveEventHandler(app->toplevelWidget, NoEventMask, True, messageHandler, nullptr);
         onMessage = nullptr;
         AppTest::TearDown();
     }
@@ -195,11 +185,10 @@ TEST_F(AppTest, TrueColorPaletteFollowsTheVisualMasks)
     ASSERT_EQ(app->visual->green_mask, 0x00FF00ul);
     ASSERT_EQ(app->visual->blue_mask, 0x0000FFul);
     static const unsigned long expected[20] = {
-        0, 0, 0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x00FFFF, 0xFF00FF, 0xFFFF00,
+        0,        0,        0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x00FFFF, 0xFF00FF, 0xFFFF00,
         0x505050, 0x808080, 0xAAAAAA, 0xFF8080, 0x80FF80, 0x8080FF, 0x80FFFF, 0xFFFF80, 0xFF80FF, 0x000080,
     };
-    for (int slot = 2; slot < 20; ++slot)
-        EXPECT_EQ(app->getPixelForIndex(slot), expected[slot]) << "slot " << slot;
+    for (int slot = 2; slot < 20; ++slot) EXPECT_EQ(app->getPixelForIndex(slot), expected[slot]) << "slot " << slot;
     EXPECT_EQ(app->getPixelForIndex(19), 128ul);
     EXPECT_EQ(app->getPixelForIndex(3), 16777215ul);
     EXPECT_EQ(app->rgbTable[13][0], 255);
@@ -246,8 +235,7 @@ TEST_F(AppTest, DefaultFontAndItsAverageWidth)
 TEST_F(LoopTest, RunDispatchesUntilTerminate)
 {
     onMessage = [](long value) {
-        if (value == 3)
-            app->Terminate();
+        if (value == 3) app->Terminate();
     };
     sendMessage(1);
     sendMessage(2);
@@ -296,8 +284,7 @@ TEST_F(LoopTest, DrainHandlesWhatIsQueuedAndNeverWaits)
 {
     app->ProcessAllEventsAndReturn();
     received.clear();
-    for (long v = 10; v < 15; ++v)
-        sendMessage(v);
+    for (long v = 10; v < 15; ++v) sendMessage(v);
     XSync(app->display, False);
     app->ProcessAllEventsAndReturn();
     EXPECT_EQ(received, (std::vector<long>{10, 11, 12, 13, 14}));
@@ -313,15 +300,13 @@ TEST_F(AppTest, UpdateRepaintsOnEveryNthCallOfTheProcess)
     struct Step {
         int n;
         bool repaints;
-    } steps[] = {{3, false}, {3, false}, {3, true},  {5, false}, {3, false},
-                 {3, true},  {7, true},  {4, true},  {3, true},  {1, true}};
+    } steps[] = {{3, false}, {3, false}, {3, true}, {5, false}, {3, false},
+                 {3, true},  {7, true},  {4, true}, {3, true},  {1, true}};
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
         updateCalls.clear();
         app->Update(steps[i].n);
         EXPECT_EQ(updateCalls.size(), steps[i].repaints ? 1u : 0u) << "call " << i + 1;
-        if (!updateCalls.empty()) {
-            EXPECT_EQ(updateCalls[0], app->toplevelWidget);
-        }
+        if (!updateCalls.empty()) { EXPECT_EQ(updateCalls[0], app->toplevelWidget); }
     }
     updateCalls.clear();
     app->Update(0);
@@ -333,8 +318,7 @@ Widget makeShell(const char *name, bool realize)
 {
     Widget shell = XtCreatePopupShell(name, topLevelShellWidgetClass, app->toplevelWidget, nullptr, 0);
     XtVaSetValues(shell, XtNwidth, 50, XtNheight, 40, nullptr);
-    if (realize)
-        XtRealizeWidget(shell);
+    if (realize) XtRealizeWidget(shell);
     return shell;
 }
 
@@ -387,8 +371,8 @@ TEST_F(AppTest, BusyCursorCoversEveryShellAndItsAncestorsOnce)
         EXPECT_EQ(call.kind, 'U');
         undefined.push_back(call.window);
     }
-    EXPECT_EQ(undefined,
-              (std::vector<Window>{XtWindow(shellA), top, top, XtWindow(shellB), top, XtWindow(late.getWidget()), top}));
+    EXPECT_EQ(undefined, (std::vector<Window>{XtWindow(shellA), top, top, XtWindow(shellB), top,
+                                              XtWindow(late.getWidget()), top}));
     EXPECT_EQ(app->waitingCursorCount, 0);
 
     app->EndWaitingCursor(nullptr);
@@ -396,29 +380,24 @@ TEST_F(AppTest, BusyCursorCoversEveryShellAndItsAncestorsOnce)
     EXPECT_EQ(app->waitingCursorCount, 0) << "the count went below 0";
     recording = false;
 
-    for (MotifComponent *s : {&a, &b, &c, &late})
-        app->removeShell(s);
+    for (MotifComponent *s : {&a, &b, &c, &late}) app->removeShell(s);
     EXPECT_EQ(app->shellCount, 0);
-    for (Widget w : {shellA, shellB, unrealized, late.getWidget()})
-        XtDestroyWidget(w);
+    for (Widget w : {shellA, shellB, unrealized, late.getWidget()}) XtDestroyWidget(w);
 }
 
 TEST_F(AppTest, ShellRegistryGrowsByTenAndKeepsOrder)
 {
     std::vector<MotifComponent> shells(26);
-    for (int i = 0; i < 25; ++i)
-        app->addShell(&shells[i]);
+    for (int i = 0; i < 25; ++i) app->addShell(&shells[i]);
     EXPECT_EQ(app->shellCount, 25);
     EXPECT_EQ(app->shellCapacity, 30);
-    for (int i = 0; i < 25; ++i)
-        ASSERT_EQ(app->shellList[i], &shells[i]) << i;
+    for (int i = 0; i < 25; ++i) ASSERT_EQ(app->shellList[i], &shells[i]) << i;
 
     app->removeShell(&shells[0]);
     app->removeShell(&shells[25]); // never registered
     app->removeShell(&shells[24]);
     ASSERT_EQ(app->shellCount, 23);
-    for (int i = 0; i < 23; ++i)
-        ASSERT_EQ(app->shellList[i], &shells[i + 1]) << i;
+    for (int i = 0; i < 23; ++i) ASSERT_EQ(app->shellList[i], &shells[i + 1]) << i;
 
     app->addShell(&shells[5]); // twice: the first entry goes first
     app->removeShell(&shells[5]);
@@ -427,8 +406,7 @@ TEST_F(AppTest, ShellRegistryGrowsByTenAndKeepsOrder)
     EXPECT_EQ(app->shellList[4], &shells[6]);
     EXPECT_EQ(app->shellList[22], &shells[5]);
 
-    for (MotifComponent &s : shells)
-        app->removeShell(&s);
+    for (MotifComponent &s : shells) app->removeShell(&s);
     EXPECT_EQ(app->shellCount, 0);
     EXPECT_EQ(app->shellCapacity, 30);
 
@@ -462,15 +440,14 @@ TEST_F(AppTest, PrintListsTheMainMembers)
     testing::internal::CaptureStderr();
     app->print();
     std::string out = testing::internal::GetCapturedStderr();
-    const char *labels[] = {"toplevelWidget = ", "Display = ", "Screen = ", "ScreenNumber = ",
-                            "ApplicationContext= ", "RootWindow= ", "ScreenBitsize= ", "Visual= ",
-                            "Colormap= ", "TrueColorBit= "};
+    const char *labels[] = {
+        "toplevelWidget = ", "Display = ",      "Screen = ", "ScreenNumber = ", "ApplicationContext= ",
+        "RootWindow= ",      "ScreenBitsize= ", "Visual= ",  "Colormap= ",      "TrueColorBit= "};
     std::istringstream lines(out);
     std::string line;
     for (const char *label : labels) {
         ASSERT_TRUE(std::getline(lines, line)) << label;
-        if (!line.empty() && line[0] == ' ')
-            line.erase(0, 1);
+        if (!line.empty() && line[0] == ' ') line.erase(0, 1);
         EXPECT_EQ(line.rfind(std::string("MotifApplication: ") + label, 0), 0u) << line;
     }
     EXPECT_NE(out.find("ScreenBitsize= 24\n"), std::string::npos);
@@ -500,19 +477,17 @@ TEST(ColourShift, MovesAnEightBitValueIntoTheMask)
         unsigned long mask;
         int shift;
     } cases[] = {
-        {0, 0},           {0xFF0000, 16}, {0x00FF00, 8}, {0x0000FF, 0}, {0x1F, -3}, {0xF800, 8},
-        {0x07E0, 3},      {0x7C00, 7},    {0x3FF, 0},    {0x3FF00000, 20}, {0x1, -7}, {0x80000000ul, 24},
+        {0, 0},      {0xFF0000, 16}, {0x00FF00, 8}, {0x0000FF, 0},    {0x1F, -3}, {0xF800, 8},
+        {0x07E0, 3}, {0x7C00, 7},    {0x3FF, 0},    {0x3FF00000, 20}, {0x1, -7},  {0x80000000ul, 24},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(getShift(c.mask), c.shift) << std::hex << c.mask;
+    for (const Case &c : cases) EXPECT_EQ(getShift(c.mask), c.shift) << std::hex << c.mask;
 }
 
 // No display: the framed message on standard output and exit status 1.
 TEST(ApplicationDeathTest, NoDisplayEndsTheProgram)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    if (access("/tmp/.X65534-lock", F_OK) == 0)
-        GTEST_SKIP() << "display 65534 exists here";
+    if (access("/tmp/.X65534-lock", F_OK) == 0) GTEST_SKIP() << "display 65534 exists here";
     EXPECT_EXIT(
         {
             setenv("DISPLAY", ":65534", 1);

@@ -39,8 +39,7 @@ TEST_F(FramedFormTest, GroupHasTitleOnTopAndInnerRowBelow)
     EXPECT_EQ(labelText(group->titleLabel->getWidget()), "Options");
 
     // Appended through the group: they land in the inner row and share it equally.
-    for (const char *t : {"a", "b", "c", "d"})
-        *group += new MotifLabel(inner, t, t);
+    for (const char *t : {"a", "b", "c", "d"}) *group += new MotifLabel(inner, t, t);
     group->Arrange(-1);
     EXPECT_EQ(inner->childCount, 4);
     EXPECT_EQ(group->childCount, 2);
@@ -68,10 +67,10 @@ TEST_F(FramedFormTest, ForwardingDependsOnTheStaticType)
     *top += group;
     EXPECT_EQ(labelText(group->titleLabel->getWidget()), "?17?");
 
-    group->addCharSpace(1);       // inner form
-    group->addCharSpace(1.0f);    // the group itself
-    group->addSpace(3);           // inner form
-    group->addSeparator('S');     // inner form
+    group->addCharSpace(1);    // inner form
+    group->addCharSpace(1.0f); // the group itself
+    group->addSpace(3);        // inner form
+    group->addSeparator('S');  // inner form
     MotifLineForm *row = nullptr, *column = nullptr;
     group->addRowForm(row, "row");
     group->addColumnForm(column, "column");

@@ -30,7 +30,7 @@ void record(Widget w, void *data, void *callData)
 }
 
 class ButtonTest : public vrktest::FormShellTest {
-  protected:
+protected:
     int data1 = 1, data2 = 2;
     void SetUp() override
     {
@@ -118,8 +118,7 @@ TEST_F(ButtonTest, ToggleStateAlignmentAndValueChange)
     struct Case {
         char letter;
         unsigned char alignment;
-    } cases[] = {{'L', XmALIGNMENT_BEGINNING}, {'C', XmALIGNMENT_CENTER}, {'R', XmALIGNMENT_END},
-                 {'X', motifDefault}};
+    } cases[] = {{'L', XmALIGNMENT_BEGINNING}, {'C', XmALIGNMENT_CENTER}, {'R', XmALIGNMENT_END}, {'X', motifDefault}};
     for (const Case &c : cases) {
         MotifToggleButton t(top, "t", "text", 1, nullptr, nullptr, c.letter);
         unsigned char a = 0;
@@ -154,8 +153,8 @@ TEST_F(ButtonTest, ArrowDirections)
     struct Case {
         char letter;
         unsigned char direction;
-    } cases[] = {{'U', XmARROW_UP}, {'D', XmARROW_DOWN}, {'L', XmARROW_LEFT}, {'R', XmARROW_RIGHT},
-                 {'X', XmARROW_RIGHT}, {'u', XmARROW_RIGHT}};
+    } cases[] = {{'U', XmARROW_UP},    {'D', XmARROW_DOWN},  {'L', XmARROW_LEFT},
+                 {'R', XmARROW_RIGHT}, {'X', XmARROW_RIGHT}, {'u', XmARROW_RIGHT}};
     for (const Case &c : cases) {
         MotifArrowButton a(top, "arrow", c.letter, record, &data1);
         EXPECT_TRUE(XmIsArrowButton(a.getWidget()));
@@ -250,8 +249,7 @@ TEST_F(ButtonTest, GreyPointsFormACheckerboard)
         std::vector<XPoint> buffer(c.width * c.height / 2 + 2);
         int n = MotifGreyPoints(c.width, c.height, buffer.data());
         std::vector<std::pair<int, int>> got;
-        for (int i = 0; i < n; ++i)
-            got.push_back({buffer[i].x, buffer[i].y});
+        for (int i = 0; i < n; ++i) got.push_back({buffer[i].x, buffer[i].y});
         EXPECT_EQ(got, c.points) << c.width << "x" << c.height;
     }
 }
@@ -295,10 +293,8 @@ TEST_F(ButtonTest, IconTextButtonPaintsPictureAndText)
         for (int x = 0; x < b->pictureWidth; ++x) {
             unsigned long grey = pixelAt(app->display, b->insensitivePixmap, x, y);
             unsigned long normal = pixelAt(app->display, b->normalPixmap, x, y);
-            if ((x + y) % 2)
-                ASSERT_EQ(grey, background) << x << "," << y;
-            else
-                ASSERT_EQ(grey, normal) << x << "," << y;
+            if ((x + y) % 2) ASSERT_EQ(grey, background) << x << "," << y;
+            else ASSERT_EQ(grey, normal) << x << "," << y;
             differing += normal != background;
         }
     EXPECT_GT(differing, 0); // picture and text were drawn

@@ -38,24 +38,21 @@ struct Control : MotifComponent {
 };
 
 class ComponentTest : public ::testing::Test {
-  protected:
+protected:
     Widget shell = nullptr;
 
     void SetUp() override
     {
         vrktest::XvfbDisplay &x = vrktest::XvfbDisplay::get({24});
-        if (!x.ok())
-            GTEST_SKIP() << x.problem();
-        if (!app)
-            app = vrktest::startApplication({"vrktest"});
+        if (!x.ok()) GTEST_SKIP() << x.problem();
+        if (!app) app = vrktest::startApplication({"vrktest"});
         ASSERT_NE(app, nullptr);
         shell = makeShell();
         destroyed.clear();
     }
     void TearDown() override
     {
-        if (shell)
-            XtDestroyWidget(shell);
+        if (shell) XtDestroyWidget(shell);
     }
 
     static Widget makeShell()
@@ -87,8 +84,7 @@ TEST_F(ComponentTest, NameIsAnOwnCopy)
     } cases[] = {{nullptr}, {""}, {"okButton"}, {"a rather longer widget name with blanks"}};
     for (const Case &c : cases) {
         char given[64] = {};
-        if (c.name)
-            strcpy(given, c.name);
+        if (c.name) strcpy(given, c.name);
         MotifComponent component(c.name ? given : nullptr);
         RootOnly root(c.name ? given : nullptr);
         if (!c.name) {

@@ -39,7 +39,7 @@ struct CountedLabel : MotifLabel {
 };
 
 class FormTest : public vrktest::ShellTest {
-  protected:
+protected:
     MotifLineForm *form = nullptr;
     void TearDown() override
     {
@@ -114,8 +114,7 @@ TEST_F(FormTest, RowsStretchTheLastChildOrShareEqualCells)
     int base = 0;
     XtVaGetValues(row2->getWidget(), XmNfractionBase, &base, nullptr);
     EXPECT_EQ(base, 4);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(box(b[i]->getWidget()), (Box{100 * i, 0, 100, 100})) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(box(b[i]->getWidget()), (Box{100 * i, 0, 100, 100})) << i;
     EXPECT_EQ(box(row2->getWidget()), (Box{0, 100, 400, 100}));
 
     EXPECT_EQ(box(s[0]->getWidget()), (Box{0, 0, 400, 100}));
@@ -214,8 +213,7 @@ TEST_F(FormTest, MarginsAndBorders)
     *form += inner;
     auto read = [](MotifLineForm *f) {
         Dimension shadow = 0, mw = 0, mh = 0;
-        XtVaGetValues(f->getWidget(), XmNshadowThickness, &shadow, XmNmarginWidth, &mw, XmNmarginHeight, &mh,
-                      nullptr);
+        XtVaGetValues(f->getWidget(), XmNshadowThickness, &shadow, XmNmarginWidth, &mw, XmNmarginHeight, &mh, nullptr);
         return std::vector<int>{shadow, mw, mh};
     };
     EXPECT_EQ(read(inner), (std::vector<int>{0, 4, 4}));
@@ -259,19 +257,16 @@ TEST_F(FormTest, ListGrowsByTenAndClearDeletesTheChildren)
         *form += added.back();
         EXPECT_EQ(form->childCapacity, i < 10 ? 10 : 20) << i;
     }
-    for (int i = 0; i < 11; ++i)
-        EXPECT_EQ(form->childList[i], added[i]) << i;
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(form->childList[i], added[i]) << i;
     std::vector<Widget> widgets;
-    for (MotifComponent *c : added)
-        widgets.push_back(c->getWidget());
+    for (MotifComponent *c : added) widgets.push_back(c->getWidget());
 
     deletedChildren = 0;
     form->clear();
     EXPECT_EQ(deletedChildren, 11);
     EXPECT_EQ(form->childCount, 0);
     EXPECT_EQ(form->childCapacity, 20);
-    for (Widget w : widgets)
-        EXPECT_FALSE(XtIsManaged(w)); // still there, unmanaged
+    for (Widget w : widgets) EXPECT_FALSE(XtIsManaged(w)); // still there, unmanaged
     auto fresh = labels(form, {"new1", "new2"});
     form->Arrange(-1);
     show(200, 50);

@@ -32,7 +32,7 @@ extern "C" const char *__lsan_default_options() { return "fast_unwind_on_malloc=
 namespace vrktest {
 
 class XvfbDisplay {
-  public:
+public:
     // The one server of this process; the screen depths of the first call count.
     static XvfbDisplay &get(std::initializer_list<int> depths)
     {
@@ -54,8 +54,7 @@ class XvfbDisplay {
     // Only the process that started the server stops it (not a forked child of a death test).
     void stop()
     {
-        if (pid_ <= 0 || getpid() != owner_)
-            return;
+        if (pid_ <= 0 || getpid() != owner_) return;
         kill(pid_, SIGTERM);
         for (int i = 0; i < 100; ++i) {
             if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
@@ -69,7 +68,7 @@ class XvfbDisplay {
         pid_ = -1;
     }
 
-  private:
+private:
     pid_t pid_ = -1;
     pid_t owner_ = getpid();
     std::string display_;
@@ -82,11 +81,9 @@ class XvfbDisplay {
         size_t start = 0;
         while (start <= dirs.size()) {
             size_t end = dirs.find(':', start);
-            if (end == std::string::npos)
-                end = dirs.size();
+            if (end == std::string::npos) end = dirs.size();
             std::string candidate = dirs.substr(start, end - start) + "/Xvfb";
-            if (access(candidate.c_str(), X_OK) == 0)
-                return candidate;
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
             start = end + 1;
         }
         return "";
@@ -114,8 +111,7 @@ class XvfbDisplay {
             args.push_back("640x480x" + std::to_string(depth));
         }
         std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(a.data());
+        for (std::string &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t parent = getpid();
         pid_ = fork();
@@ -127,8 +123,7 @@ class XvfbDisplay {
         }
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent)
-                _exit(127);
+            if (getppid() != parent) _exit(127);
             close(fds[0]);
             int devnull = open("/dev/null", O_RDWR);
             if (devnull >= 0) {
@@ -148,15 +143,12 @@ class XvfbDisplay {
             timespec now;
             clock_gettime(CLOCK_MONOTONIC, &now);
             long spent = (now.tv_sec - begin.tv_sec) * 1000 + (now.tv_nsec - begin.tv_nsec) / 1000000;
-            if (spent >= 20000)
-                break;
+            if (spent >= 20000) break;
             pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(20000 - spent)) <= 0)
-                break;
+            if (poll(&p, 1, static_cast<int>(20000 - spent)) <= 0) break;
             char c;
             ssize_t got = read(fds[0], &c, 1);
-            if (got <= 0 || c == '\n')
-                break;
+            if (got <= 0 || c == '\n') break;
             number += c;
         }
         close(fds[0]);
@@ -186,12 +178,10 @@ inline MotifApplication *startApplication(std::initializer_list<const char *> ar
     kept.push_back(std::make_unique<AppArgs>());
     AppArgs &a = *kept.back();
     a.text.assign(args.begin(), args.end());
-    for (std::string &t : a.text)
-        a.argv.push_back(t.data());
+    for (std::string &t : a.text) a.argv.push_back(t.data());
     a.argv.push_back(nullptr);
     a.argc = static_cast<int>(a.text.size());
-    if (used)
-        *used = &a;
+    if (used) *used = &a;
     setenv("LC_ALL", "C", 1);
     return new MotifApplication(&a.argc, a.argv.data(), "ZOMA");
 }

@@ -14,14 +14,13 @@ using vrktest::freedPixmaps;
 using vrktest::labelText;
 
 class LabelTest : public vrktest::ShellTest {
-  protected:
+protected:
     // The labels' parent: a component over a form.
     MotifComponent *form = nullptr;
     void SetUp() override
     {
         ShellTest::SetUp();
-        if (IsSkipped())
-            return;
+        if (IsSkipped()) return;
         form = new MotifComponent("form");
         form->setWidget(XmCreateForm(shell, const_cast<char *>("form"), nullptr, 0));
         form->manage();

@@ -37,7 +37,7 @@ void onSelect(Widget list, void *data, void *callData)
 }
 
 class ListTest : public vrktest::FormShellTest {
-  protected:
+protected:
     void SetUp() override
     {
         FormShellTest::SetUp();
@@ -93,8 +93,7 @@ TEST_F(ListTest, PositionsCountFromZero)
 TEST_F(ListTest, SelectionCallsTheCallbackWithTheZeroBasedPosition)
 {
     MotifList list(top, "list");
-    for (const char *t : {"c", "a", "b"})
-        list.addItem(t);
+    for (const char *t : {"c", "a", "b"}) list.addItem(t);
     // No callback yet: a selection is ignored, but the list shows it.
     XmListSelectPos(list.getListWidget(), 3, True);
     EXPECT_TRUE(selections.empty());

@@ -23,7 +23,7 @@ char *lookup(void *context, int id)
 char *otherLookup(void *, int) { return const_cast<char *>("other"); }
 
 class MessageHookTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { MotifMessageSetFunction(nullptr, nullptr); }
 };
 
@@ -33,8 +33,7 @@ TEST_F(MessageHookTest, FallbackWithoutLookup)
         int id;
         const char *text;
     } cases[] = {{7, "?7?"}, {42, "?42?"}, {-1, "?-1?"}, {0, "?0?"}, {2147483647, "?2147483647?"}};
-    for (const Case &c : cases)
-        EXPECT_STREQ(MotifMessage(c.id), c.text);
+    for (const Case &c : cases) EXPECT_STREQ(MotifMessage(c.id), c.text);
 }
 
 TEST_F(MessageHookTest, LookupGetsItsContextAndUnknownNumbersFallBack)

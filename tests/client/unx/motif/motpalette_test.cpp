@@ -15,24 +15,21 @@ namespace {
 MotifApplication *app = nullptr;
 
 class PaletteTest : public ::testing::Test {
-  protected:
+protected:
     Display *probe = nullptr; // a connection of its own, to see the colormap from outside
 
     void SetUp() override
     {
         vrktest::XvfbDisplay &x = vrktest::XvfbDisplay::get({8, 16});
-        if (!x.ok())
-            GTEST_SKIP() << x.problem();
-        if (!app)
-            app = vrktest::startApplication({"vrktest"});
+        if (!x.ok()) GTEST_SKIP() << x.problem();
+        if (!app) app = vrktest::startApplication({"vrktest"});
         ASSERT_NE(app, nullptr);
         probe = XOpenDisplay(x.display(0).c_str());
         ASSERT_NE(probe, nullptr);
     }
     void TearDown() override
     {
-        if (probe)
-            XCloseDisplay(probe);
+        if (probe) XCloseDisplay(probe);
     }
 
     Colormap probeMap() { return DefaultColormap(probe, 0); }
@@ -42,14 +39,14 @@ class PaletteTest : public ::testing::Test {
     {
         std::vector<unsigned long> cells;
         unsigned long pixel;
-        while (static_cast<int>(cells.size()) < limit && XAllocColorCells(probe, probeMap(), False, nullptr, 0, &pixel, 1))
+        while (static_cast<int>(cells.size()) < limit &&
+               XAllocColorCells(probe, probeMap(), False, nullptr, 0, &pixel, 1))
             cells.push_back(pixel);
         return cells;
     }
     void giveBack(std::vector<unsigned long> &cells)
     {
-        if (!cells.empty())
-            XFreeColors(probe, probeMap(), cells.data(), static_cast<int>(cells.size()), 0);
+        if (!cells.empty()) XFreeColors(probe, probeMap(), cells.data(), static_cast<int>(cells.size()), 0);
         XSync(probe, False);
         cells.clear();
     }
@@ -92,8 +89,7 @@ TEST_F(PaletteTest, EightBitScreenUsesCellsOfTheDefaultColormap)
     for (int slot = 2; slot < 20; ++slot) {
         unsigned long pixel = app->getPixelForIndex(slot);
         EXPECT_EQ(pixel, app->indexPixels[slot]);
-        for (unsigned long other : seen)
-            EXPECT_NE(pixel, other) << "slot " << slot << " shares a cell";
+        for (unsigned long other : seen) EXPECT_NE(pixel, other) << "slot " << slot << " shares a cell";
         seen.push_back(pixel);
         // The server keeps 8 significant bits of each component and reports them scaled to 16 bits.
         XColor c = query(app, pixel);
@@ -133,8 +129,7 @@ TEST_F(PaletteTest, DestructorReleasesExactlyTheCellsItGot)
     XColor red = query(starved, starved->getPixelForIndex(4));
     EXPECT_EQ(red.red >> 8, 255);
     EXPECT_EQ(red.green, 0);
-    for (int slot = 7; slot < 20; ++slot)
-        EXPECT_EQ(starved->getPixelForIndex(slot), 0ul) << "slot " << slot;
+    for (int slot = 7; slot < 20; ++slot) EXPECT_EQ(starved->getPixelForIndex(slot), 0ul) << "slot " << slot;
     std::vector<unsigned long> ownCells(starved->indexPixels + 2, starved->indexPixels + 7);
     delete starved;
     XSync(app->display, False);
@@ -142,8 +137,7 @@ TEST_F(PaletteTest, DestructorReleasesExactlyTheCellsItGot)
     // The held cells are still the probe's: freeing them succeeds and restores the count.
     giveBack(held);
     EXPECT_EQ(freeCells(), before);
-    for (unsigned long pixel : ownCells)
-        EXPECT_NE(pixel, 0ul);
+    for (unsigned long pixel : ownCells) EXPECT_NE(pixel, 0ul);
 }
 
 TEST_F(PaletteTest, AllocAndReleaseColorsDirectly)

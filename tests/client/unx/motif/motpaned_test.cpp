@@ -13,7 +13,7 @@ using vrktest::box;
 using vrktest::pointer;
 
 class PanedTest : public vrktest::FormShellTest {
-  protected:
+protected:
     MotifPanedForm *paned(const char *name, char orientation)
     {
         MotifPanedForm *p = new MotifPanedForm(top, name, orientation);

@@ -27,10 +27,7 @@ namespace vrktest {
 
 struct Box {
     int x, y, width, height;
-    bool operator==(const Box &o) const
-    {
-        return x == o.x && y == o.y && width == o.width && height == o.height;
-    }
+    bool operator==(const Box &o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
 };
 
 inline std::ostream &operator<<(std::ostream &out, const Box &b)
@@ -52,8 +49,7 @@ inline std::string labelText(Widget w)
 {
     XmString s = nullptr;
     XtVaGetValues(w, XmNlabelString, &s, nullptr);
-    if (!s)
-        return "(none)";
+    if (!s) return "(none)";
     char *text = static_cast<char *>(
         XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
     XmStringFree(s);
@@ -84,33 +80,28 @@ inline void pointer(Widget w, int type, int xRoot, int yRoot)
         e.xbutton.y_root = yRoot;
         e.xbutton.button = Button1;
         e.xbutton.same_screen = True;
-        if (type == ButtonRelease)
-            e.xbutton.state = Button1Mask;
+        if (type == ButtonRelease) e.xbutton.state = Button1Mask;
     }
     XtDispatchEvent(&e);
 }
 
 class ShellTest : public ::testing::Test {
-  protected:
+protected:
     static MotifApplication *app;
     Widget shell = nullptr;
 
     void SetUp() override
     {
         XvfbDisplay &x = XvfbDisplay::get({24});
-        if (!x.ok())
-            GTEST_SKIP() << x.problem();
-        if (!app)
-            app = startApplication({"vrktest"});
+        if (!x.ok()) GTEST_SKIP() << x.problem();
+        if (!app) app = startApplication({"vrktest"});
         ASSERT_NE(app, nullptr);
         shell = XtCreatePopupShell("testShell", topLevelShellWidgetClass, app->toplevelWidget, nullptr, 0);
     }
     void TearDown() override
     {
-        if (shell)
-            XtDestroyWidget(shell);
-        if (app)
-            app->ProcessAllEventsAndReturn();
+        if (shell) XtDestroyWidget(shell);
+        if (app) app->ProcessAllEventsAndReturn();
     }
     // Shows the shell at the given size and lets the layout settle.
     void show(int width, int height)
@@ -133,13 +124,12 @@ inline MotifApplication *ShellTest::app = nullptr;
 
 // With a line form filling the shell, deleted (with everything appended to it) after the test.
 class FormShellTest : public ShellTest {
-  protected:
+protected:
     MotifLineForm *top = nullptr;
     void SetUp() override
     {
         ShellTest::SetUp();
-        if (!IsSkipped())
-            top = new MotifLineForm(shell, "top");
+        if (!IsSkipped()) top = new MotifLineForm(shell, "top");
     }
     void TearDown() override
     {

@@ -22,13 +22,12 @@ void record(Widget w, void *data, void *callData)
 }
 
 class RowColumnTest : public vrktest::ShellTest {
-  protected:
+protected:
     MotifComponent *top = nullptr;
     void SetUp() override
     {
         vrktest::ShellTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        if (IsSkipped() || HasFatalFailure()) return;
         top = new MotifComponent("top");
         top->setWidget(shell);
         calls.clear();
@@ -110,12 +109,10 @@ TEST_F(RowColumnTest, TogglesAreKeptInOrderAndTheListGrowsByTen)
 TEST_F(RowColumnTest, SetActiveButtonCallsNothing)
 {
     MotifRadioBox box(top, "box", record, &calls, 'C');
-    for (const char *n : {"a", "b", "c", "d"})
-        box.addRadioButton(n, n);
+    for (const char *n : {"a", "b", "c", "d"}) box.addRadioButton(n, n);
     auto states = [&] {
         std::string s;
-        for (int i = 0; i < box.elementCount; ++i)
-            s += box.elements[i]->getState() ? '1' : '0';
+        for (int i = 0; i < box.elementCount; ++i) s += box.elements[i]->getState() ? '1' : '0';
         return s;
     };
     box.setActiveButton(2);
@@ -193,7 +190,8 @@ TEST_F(RowColumnTest, OrientationLetter)
     vrktest::Box a0 = vrktest::box(across.elements[0]->getWidget()), a1 = vrktest::box(across.elements[1]->getWidget());
     EXPECT_EQ(a0.y, a1.y);
     EXPECT_GT(a1.x, a0.x);
-    vrktest::Box s0 = vrktest::box(stacked.elements[0]->getWidget()), s1 = vrktest::box(stacked.elements[1]->getWidget());
+    vrktest::Box s0 = vrktest::box(stacked.elements[0]->getWidget()),
+                 s1 = vrktest::box(stacked.elements[1]->getWidget());
     EXPECT_EQ(s0.x, s1.x);
     EXPECT_GT(s1.y, s0.y);
 }
