@@ -257,3 +257,8 @@ void utGenerateHashedName(const char *text, char out[9])
     }
     out[8] = '\0';
 }
+
+void utWipe(void *p, size_t n)
+{
+    if (p && n) explicit_bzero(p, n);
+}

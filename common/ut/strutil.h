@@ -1,8 +1,10 @@
 // Small text functions shared by the whole client: keyword abbreviation, the word scanners of option statements
 // and command lines, yes/no words, hexadecimal digits, case changes that skip double-byte characters, a byte
-// dumper for traces, a pseudo-random step, length-prefixed strings and the hashed name of per-server files.
+// dumper for traces, a pseudo-random step, length-prefixed strings, the hashed name of per-server files and the
+// wiping of secrets.
 // Character classes and character sizes come from the process's NLS information object.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -39,6 +41,9 @@ void MemLower(char *buffer, int32_t length);
 void MemUpper(char *buffer, int32_t length);
 // Prints length bytes of buffer to stream in the given mode; -> the result of the last fprintf (0 when none).
 int PrintStr(FILE *stream, const unsigned char *buffer, int32_t length, uint32_t mode);
+// Overwrites n bytes of a secret (a password, a key) with zeros in a way the compiler may not drop because the
+// memory is not read again.
+void utWipe(void *p, size_t n);
 // The next value of the multiplicative pseudo-random sequence, also stored in *seed.
 int32_t RandInt(int32_t *seed);
 // C text to length-prefixed string (at most 255 characters) and back.
