@@ -462,18 +462,17 @@ int ruleOptFileCb(optionObject *object, char *p, char *token, uint32_t store)
     return RC_OK;
 }
 
-// Expands ${NAME} references of the value text in place (commas already blanks) -> 0, or a failure code.
-int expandValue(optionObject *object, char *valueText)
+// Expands ${NAME} references of the value text (commas already blanks) into out of outSize bytes -> 0, or a
+// failure code. The value text points into the reader's line, which has no room for an expansion to grow in;
+// the blanks before the first word take no room in out.
+int expandValue(optionObject *object, char *valueText, char *out, size_t outSize)
 {
-    char expanded[OPT_TOKEN_SIZE];
-    int rc = optGetEnvString(object, valueText, expanded, sizeof expanded);
+    int rc = optGetEnvString(object, skipBlanks(valueText), out, outSize);
     if (rc == RC_OPT_ENV_UNSET) {
-        valueText[0] = '\0';
+        out[0] = '\0';
         return RC_OK;
     }
-    if (rc != RC_OK) return RC_INVALID_OPTION;
-    strcpy(valueText, expanded);
-    return RC_OK;
+    return rc == RC_OK ? RC_OK : RC_INVALID_OPTION;
 }
 
 } // namespace
@@ -597,8 +596,9 @@ OPT_CALLBACK(optDomainCallBack)
     if (!optObjectUsable(object) || !row || !valueText || !token) return RC_INVALID_ARG;
     replaceChar(valueText, ',', ' ');
     if (!valueText[0]) return RC_INVALID_ARG;
-    if (expandValue(object, valueText) != RC_OK) return RC_INVALID_OPTION;
-    char *p = valueText;
+    char expanded[OPT_TOKEN_SIZE];
+    if (expandValue(object, valueText, expanded, sizeof expanded) != RC_OK) return RC_INVALID_OPTION;
+    char *p = expanded;
     bool sawAll = false;
     for (;;) {
         if (GetQuotedToken(&p, token) != RC_OK) return RC_OPT_QUOTE;
@@ -666,8 +666,9 @@ OPT_CALLBACK(optMountPointCallBack)
     if (!optObjectUsable(object) || !row || !valueText || !token) return RC_INVALID_ARG;
     replaceChar(valueText, ',', ' ');
     if (!valueText[0]) return RC_INVALID_ARG;
-    if (expandValue(object, valueText) != RC_OK) return RC_INVALID_OPTION;
-    char *p = valueText;
+    char expanded[OPT_TOKEN_SIZE];
+    if (expandValue(object, valueText, expanded, sizeof expanded) != RC_OK) return RC_INVALID_OPTION;
+    char *p = expanded;
     if (GetQuotedToken(&p, token) != RC_OK) return RC_OPT_QUOTE;
     if (!store || !token[0]) return RC_OK;
     clientOptions *o = object->optP;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +214,63 @@ TEST_F(OptSources, BadFilesAndStanzaChoice)
     writeFile(dir / "vrk.sys", longPassword);
     EXPECT_EQ(system(), 400);
     EXPECT_STREQ(error->line, "PASSWORD ****");
+}
+
+// The path options expand ${NAME} references. An expansion that grows the value to the longest a value may be
+// is read whole and one byte longer is refused; neither is written back into the reader's line, which has no
+// room for it.
+TEST_F(OptSources, PathOptionsExpandToTheLongestValue)
+{
+    // A directory whose path has the given length.
+    auto deepDirectory = [&](size_t length) {
+        std::string path = dir.string();
+        while (path.size() + 202 < length) path += "/" + std::string(200, 'd');
+        path += "/" + std::string(length - path.size() - 1, 'e');
+        fs::create_directories(path);
+        return path;
+    };
+    const std::string longest = deepDirectory(OPT_VALUE_MAX), shorter = deepDirectory(OPT_VALUE_MAX - 1);
+    setenv("VRKTEST_LONGEST", longest.c_str(), 1);
+    setenv("VRKTEST_SHORTER", shorter.c_str(), 1);
+    setenv("VRKTEST_TOOLONG", (longest + "x").c_str(), 1);
+    auto holds = [](const DomainEntry *e, const std::string &name) {
+        for (; e; e = e->next)
+            if (name == e->name) return true;
+        return false;
+    };
+    struct Case {
+        const char *statement;
+        bool userFile;
+        int rc;
+        DomainEntry *clientOptions::*list; // where the expanded path goes, or null
+        const std::string *path;
+    } cases[] = {
+        {"DOMAIN ${VRKTEST_LONGEST}", false, 0, &clientOptions::domainList, &longest},
+        {"DOMAIN ${VRKTEST_LONGEST}", true, 0, &clientOptions::domainList, &longest},
+        {"FILESPACE ${VRKTEST_LONGEST}", false, 0, &clientOptions::fileSpaceList, &longest},
+        {"VIRTUALMOUNTPOINT ${VRKTEST_LONGEST}", false, 0, &clientOptions::fileSpaceList, &longest},
+        {"VIRTUALMOUNTPOINT ${VRKTEST_SHORTER}", true, 0, &clientOptions::fileSpaceList, &shorter},
+        {"AUTOMOUNT ${VRKTEST_SHORTER}", false, 0, nullptr, nullptr}, // not automounted: not kept
+        {"DOMAIN ${VRKTEST_TOOLONG}", false, 400, nullptr, nullptr},
+        {"VIRTUALMOUNTPOINT ${VRKTEST_TOOLONG}", false, 400, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statement);
+        optSetOptionDefaults(object, 1);
+        optEnvVarInit(object);
+        optErrorReset(error);
+        fs::remove(dir / "vrk.opt");
+        std::string stanza = "SERVERNAME A\n TCPSERVERADDRESS a\n";
+        if (c.userFile) writeFile(dir / "vrk.opt", std::string(c.statement) + "\n");
+        else stanza += std::string(" ") + c.statement + "\n";
+        writeFile(dir / "vrk.sys", stanza);
+        int rc = c.userFile ? user() : 0;
+        if (rc == 0) rc = system();
+        EXPECT_EQ(rc, c.rc) << error->fileName << ":" << error->lineNumber << " " << error->keyword;
+        if (c.list) { EXPECT_TRUE(holds(object->optP->*c.list, *c.path)); }
+        EXPECT_EQ(object->optP->automountList, nullptr);
+    }
+    for (const char *name : {"VRKTEST_LONGEST", "VRKTEST_SHORTER", "VRKTEST_TOOLONG"}) unsetenv(name);
 }
 
 TEST_F(OptSources, UserFileMissing)
