@@ -13,58 +13,28 @@
 #include "common/ut/trace.h"
 #include <cstdio>
 
-namespace {
-
-int notAvailable(const char *command)
+int clcNotAvailable(const char *command)
 {
     nlfprintf(stderr, 1821, command);
     return CLC_RC_NOT_AVAILABLE;
 }
 
-const char *subCommandName(int32_t cmd, int32_t sub)
+int clcRunSubCommand(vrkcCB_t *cb)
 {
-    const clcCmdEntry_t *table = nullptr;
-    int rows = 0;
-    switch (cmd) {
-    case CMD_QUERY:
-        table = qrysubcmdtab;
-        rows = 15;
-        break;
-    case CMD_DELETE:
-        table = delsubcmdtab;
-        rows = 6;
-        break;
-    case CMD_SET:
-        table = setsubcmdtab;
-        rows = 2;
-        break;
-    default: return "";
-    }
-    for (int i = 0; i < rows; ++i)
-        if (table[i].id == sub) return table[i].name;
-    return "";
+    const clcCmdEntry_t *command = clcCommandRow(cb->cmd);
+    const clcSubCmdEntry_t *sub = command ? clcSubCommandRow(command->subCommands, cb->subCmd) : nullptr;
+    if (!sub) return 1;
+    if (sub->handler) return sub->handler(cb);
+    char name[64];
+    snprintf(name, sizeof name, "%s %s", command->name, sub->name);
+    return clcNotAvailable(name);
 }
 
-char commandText[64];
-
-// "QUERY BACKUP" and the like for the message.
-const char *withSubCommand(const char *command, int32_t cmd, int32_t sub)
-{
-    snprintf(commandText, sizeof commandText, "%s %s", command, subCommandName(cmd, sub));
-    return commandText;
-}
-
-} // namespace
-
-int VrcArchive(Sess_o *) { return notAvailable("ARCHIVE"); }
-int VrcIncrBack(Sess_o *) { return notAvailable("INCREMENTAL"); }
-int VrcSelBack(Sess_o *) { return notAvailable("SELECTIVE"); }
-int VrcRestore(Sess_o *) { return notAvailable(vrkcCB.restart ? "RESTART RESTORE" : "RESTORE"); }
-int VrcRetrieve(Sess_o *) { return notAvailable("RETRIEVE"); }
-int VrcDeleteTop() { return notAvailable(withSubCommand("DELETE", CMD_DELETE, vrkcCB.subCmd)); }
-int VrcCancelTop() { return notAvailable("CANCEL RESTORE"); }
-int VrcRestartTop() { return notAvailable("RESTART RESTORE"); }
-int VrcSchedule(vrkcCB_t *) { return notAvailable("SCHEDULE"); }
+int VrcDeleteTop() { return clcRunSubCommand(&vrkcCB); }
+int VrcSetTop() { return clcRunSubCommand(&vrkcCB); }
+int VrcCancelTop() { return clcRunSubCommand(&vrkcCB); }
+int VrcRestartTop() { return clcRunSubCommand(&vrkcCB); }
+int VrcSchedule(vrkcCB_t *) { return clcNotAvailable("SCHEDULE"); }
 bool clcCurrentSchedule(vrkcCB_t *, char *, size_t, char *) { return false; }
 void clcDeleteScheduler(vrkcCB_t *cb) { cb->scheduler = nullptr; }
 
@@ -79,24 +49,42 @@ int VrcQueryTop()
     }
     sess->sessSetString(sess, SESS_STR_ACCESSNODE, cb->nodeName);
     if (cb->ownerName[0]) sess->sessSetString(sess, SESS_STR_ACCESSOWNER, cb->ownerName);
-    switch (cb->subCmd) {
-    case SUB_OPTIONS: optDisplay(optionObjectP); return 0;
-    case SUB_TRACESTATUS: trStatus(cb->traceSelector); return 0;
-    case SUB_SESSION: ConnectionInfo(sess); return 0;
-    case SUB_INCLEXCL: optDispInclExclList(optionObjectP, cb->operandCount > 1 ? cb->operands[1] : nullptr); return 0;
-    case SUB_TSA: nlprintf(11567); return 0;
-    default: return notAvailable(withSubCommand("QUERY", CMD_QUERY, cb->subCmd));
-    }
+    return clcRunSubCommand(cb);
 }
 
-int VrcSetTop()
+int clcQueryOptions(vrkcCB_t *)
 {
-    vrkcCB_t *cb = &vrkcCB;
-    switch (cb->subCmd) {
-    case SUB_PASSWORD: return SetPassword(0, cb->operands, static_cast<uint16_t>(cb->operandCount), cb->sess);
-    case SUB_ACCESS: return notAvailable("SET ACCESS");
-    default: return 1;
-    }
+    optDisplay(optionObjectP);
+    return 0;
+}
+
+int clcQueryTraceStatus(vrkcCB_t *cb)
+{
+    trStatus(cb->traceSelector);
+    return 0;
+}
+
+int clcQuerySession(vrkcCB_t *cb)
+{
+    ConnectionInfo(cb->sess);
+    return 0;
+}
+
+int clcQueryInclExcl(vrkcCB_t *cb)
+{
+    optDispInclExclList(optionObjectP, cb->operandCount > 1 ? cb->operands[1] : nullptr);
+    return 0;
+}
+
+int clcQueryTsa(vrkcCB_t *)
+{
+    nlprintf(11567);
+    return 0;
+}
+
+int clcSetPassword(vrkcCB_t *cb)
+{
+    return SetPassword(0, cb->operands, static_cast<uint16_t>(cb->operandCount), cb->sess);
 }
 
 int VrcMacro()

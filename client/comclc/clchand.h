@@ -1,20 +1,22 @@
-// Command handlers of vrkc that the dispatcher calls. The backup, archive, restore and retrieve commands, the
-// deletions, CANCEL, RESTART and the scheduler are not part of this client yet: they report that the
-// command is not available and refuse it. QUERY runs the sub-commands that need no listing of the server's
-// inventory, SET runs SET PASSWORD, and MACRO reads commands from a file.
+// Command handlers of vrkc that the command table (clctable.cpp) names. The backup, archive, restore and
+// retrieve commands, the deletions, CANCEL, RESTART and the scheduler are not part of this client yet: their
+// rows have no handler, and they report that the command is not available and refuse it. QUERY runs the
+// sub-commands that need no listing of the server's inventory, SET runs SET PASSWORD, and MACRO reads
+// commands from a file.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-struct Sess_o;
 struct vrkcCB_t;
-struct nfDate;
 
-int VrcArchive(Sess_o *sess);
-int VrcIncrBack(Sess_o *sess);
-int VrcSelBack(Sess_o *sess);
-int VrcRestore(Sess_o *sess);
-int VrcRetrieve(Sess_o *sess);
+// Result of a command this client does not offer yet, after its message: the request is refused.
+constexpr int CLC_RC_NOT_AVAILABLE = 1;
+// Names a command this client does not offer yet (message 1821) -> CLC_RC_NOT_AVAILABLE.
+int clcNotAvailable(const char *command);
+// Runs the sub-command of cb by the sub-command table of its command -> the handler's code; a sub-command
+// without a handler is refused by name ("QUERY BACKUP"), an id the table lacks gives 1.
+int clcRunSubCommand(vrkcCB_t *cb);
+
 int VrcQueryTop();
 int VrcDeleteTop();
 int VrcSetTop();
@@ -31,5 +33,11 @@ bool clcCurrentSchedule(vrkcCB_t *cb, char *name, size_t nameSize, char *dateTex
 // Deletes a scheduler that still runs (the interrupt path).
 void clcDeleteScheduler(vrkcCB_t *cb);
 
-// Result of a command this client does not offer yet, after its message: the request is refused.
-constexpr int CLC_RC_NOT_AVAILABLE = 1;
+// The sub-commands that print what the client holds: QUERY OPTIONS, TRACESTATUS, SESSION, INCLEXCL and TSA,
+// and SET PASSWORD.
+int clcQueryOptions(vrkcCB_t *cb);
+int clcQueryTraceStatus(vrkcCB_t *cb);
+int clcQuerySession(vrkcCB_t *cb);
+int clcQueryInclExcl(vrkcCB_t *cb);
+int clcQueryTsa(vrkcCB_t *cb);
+int clcSetPassword(vrkcCB_t *cb);

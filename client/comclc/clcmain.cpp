@@ -17,7 +17,6 @@
 #include "common/nls/nllog.h"
 #include "common/nls/nlmsg.h"
 #include "common/nls/nlsstr.h"
-#include "common/ba/hlquery.h"
 #include "common/opt/optobj.h"
 #include "common/unx/psextp.h"
 #include "common/unx/psos.h"
@@ -111,6 +110,14 @@ const char *elapsedText(double microseconds, char *out, size_t size)
     const char sep = nls.timeSeparator ? nls.timeSeparator : ':';
     snprintf(out, size, "%02lu%c%02lu%c%02lu", seconds / 3600, sep, (seconds / 60) % 60, sep, seconds % 60);
     return out;
+}
+
+// ESC at the prompt: the user may leave LOOP mode.
+void escapeAtPrompt(vrkcCB_t *cb)
+{
+    nlfprintf(stderr, 11325);
+    if (CheckResp(11325) == 1) cb->loop = 0;
+    nlfprintf(stderr, 11326);
 }
 
 } // namespace
@@ -302,31 +309,10 @@ int DoFunc(vrkcCB_t *cb)
 
     Sess_o *sess = cb->sess;
     int rc = 0;
-    switch (cb->cmd) {
-    case CMD_ARCHIVE: rc = VrcArchive(sess); break;
-    case CMD_HELP: rc = Help(1); break;
-    case CMD_INCREMENTAL: rc = VrcIncrBack(sess); break;
-    case CMD_RESTORE:
-        if (cb->toDateGiven) hlSettoDate(&cb->toDate);
-        rc = VrcRestore(sess);
-        hlResettoDate();
-        break;
-    case CMD_RETRIEVE: rc = VrcRetrieve(sess); break;
-    case CMD_SELECTIVE: rc = VrcSelBack(sess); break;
-    case CMD_QUERY: rc = VrcQueryTop(); break;
-    case CMD_LOOP: cb->loop = 1; break;
-    case CMD_DELETE: rc = VrcDeleteTop(); break;
-    case CMD_SET: rc = VrcSetTop(); break;
-    case CMD_MACRO: rc = VrcMacro(); break;
-    case CMD_CANCEL: rc = VrcCancelTop(); break;
-    case CMD_RESTART: rc = VrcRestartTop(); break;
-    case CMD_ESCAPE:
-        nlfprintf(stderr, 11325);
-        if (CheckResp(11325) == 1) cb->loop = 0;
-        nlfprintf(stderr, 11326);
-        break;
-    case CMD_QUIT: cb->loop = 0; break;
-    default: break;
+    if (cb->cmd == CMD_ESCAPE) {
+        escapeAtPrompt(cb);
+    } else if (const clcCmdEntry_t *row = clcCommandRow(cb->cmd)) {
+        rc = row->handler ? row->handler(cb) : clcNotAvailable(row->name);
     }
 
     if (logged) {

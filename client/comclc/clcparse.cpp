@@ -21,88 +21,6 @@
 
 namespace {
 
-constexpr uint16_t incrementalOpts[] = {OPT_CHANGINGRETRIES,
-                                        OPT_DOMAIN,
-                                        OPT_CMD_DIRSONLY,
-                                        OPT_CMD_FILESONLY,
-                                        OPT_CMD_INCRBYDATE,
-                                        OPT_MEMORYEFFICIENTBACKUP,
-                                        OPT_SLOWINCREMENTAL,
-                                        OPT_SUBDIR,
-                                        OPT_TAPEPROMPT,
-                                        OPT_CMD_VOLINFORMATION,
-                                        0};
-constexpr uint16_t selectiveOpts[] = {
-    OPT_CHANGINGRETRIES, OPT_CMD_DIRSONLY, OPT_CMD_FILESONLY, OPT_SUBDIR, OPT_TAPEPROMPT, OPT_CMD_VOLINFORMATION, 0};
-constexpr uint16_t restoreOpts[] = {OPT_CMD_DIRSONLY,
-                                    OPT_CMD_FILESONLY,
-                                    OPT_CMD_FROMDATE,
-                                    OPT_FROMNODE,
-                                    OPT_FROMOWNER,
-                                    OPT_CMD_FROMTIME,
-                                    OPT_CMD_IFNEWER,
-                                    OPT_CMD_INACTIVE,
-                                    OPT_CMD_LATEST,
-                                    OPT_CMD_PICK,
-                                    OPT_CMD_PITDATE,
-                                    OPT_CMD_PITTIME,
-                                    OPT_CMD_PRESERVEPATH,
-                                    OPT_REPLACE,
-                                    OPT_SUBDIR,
-                                    OPT_TAPEPROMPT,
-                                    OPT_CMD_TODATE,
-                                    OPT_CMD_TOTIME,
-                                    OPT_CMD_VOLINFORMATION,
-                                    0};
-constexpr uint16_t archiveOpts[] = {
-    OPT_CMD_ARCHMC,    OPT_CHANGINGRETRIES, OPT_CMD_DELETEFILES, OPT_CMD_DESCRIPTION,    OPT_CMD_DIRSONLY,
-    OPT_CMD_FILESONLY, OPT_SUBDIR,          OPT_TAPEPROMPT,      OPT_CMD_VOLINFORMATION, 0};
-constexpr uint16_t retrieveOpts[] = {OPT_CMD_DESCRIPTION,
-                                     OPT_CMD_DIRSONLY,
-                                     OPT_CMD_FILESONLY,
-                                     OPT_FROMNODE,
-                                     OPT_FROMOWNER,
-                                     OPT_CMD_FROMDATE,
-                                     OPT_CMD_FROMTIME,
-                                     OPT_CMD_IFNEWER,
-                                     OPT_CMD_PICK,
-                                     OPT_CMD_PRESERVEPATH,
-                                     OPT_REPLACE,
-                                     OPT_SUBDIR,
-                                     OPT_TAPEPROMPT,
-                                     OPT_CMD_TODATE,
-                                     OPT_CMD_TOTIME,
-                                     OPT_CMD_VOLINFORMATION,
-                                     0};
-constexpr uint16_t deleteArchiveOpts[] = {OPT_CMD_DESCRIPTION, OPT_CMD_PICK, OPT_SUBDIR, OPT_CMD_NOPROMPT, 0};
-constexpr uint16_t queryArchiveOpts[] = {OPT_CMD_DESCRIPTION,
-                                         OPT_CMD_DIRSONLY,
-                                         OPT_CMD_FILESONLY,
-                                         OPT_CMD_FROMDATE,
-                                         OPT_FROMNODE,
-                                         OPT_FROMOWNER,
-                                         OPT_CMD_FROMTIME,
-                                         OPT_SUBDIR,
-                                         OPT_CMD_TODATE,
-                                         OPT_CMD_TOTIME,
-                                         0};
-constexpr uint16_t queryBackupOpts[] = {OPT_CMD_DIRSONLY,
-                                        OPT_CMD_FILESONLY,
-                                        OPT_CMD_FROMDATE,
-                                        OPT_FROMNODE,
-                                        OPT_FROMOWNER,
-                                        OPT_CMD_FROMTIME,
-                                        OPT_CMD_PITDATE,
-                                        OPT_CMD_PITTIME,
-                                        OPT_SUBDIR,
-                                        OPT_CMD_TODATE,
-                                        OPT_CMD_TOTIME,
-                                        OPT_CMD_INACTIVE,
-                                        0};
-constexpr uint16_t queryFilespaceOpts[] = {OPT_FROMNODE, 0};
-constexpr uint16_t queryMgmtclassOpts[] = {OPT_FROMNODE, OPT_CMD_DETAIL, 0};
-constexpr uint16_t queryTracestatusOpts[] = {OPT_CMD_ALL, OPT_CMD_OFF, OPT_CMD_ON, 0};
-
 // The options accepted with every command. Keywords of other platforms that the option table does not know
 // are refused before this list is consulted.
 constexpr uint16_t commonOpts[] = {OPT_COMMMETHOD,
@@ -201,18 +119,6 @@ persistentOptions_t persistentoptionBlockDefault;
 bool persistentBlockMade = false;
 
 clientOptions *options() { return optionObjectP ? optionObjectP->optP : nullptr; }
-
-const clcCmdEntry_t *subTableOf(int32_t cmd, int *rows)
-{
-    switch (cmd) {
-    case CMD_QUERY: *rows = 15; return qrysubcmdtab;
-    case CMD_DELETE: *rows = 6; return delsubcmdtab;
-    case CMD_SET: *rows = 2; return setsubcmdtab;
-    case CMD_CANCEL: *rows = 1; return cancelsubcmdtab;
-    case CMD_RESTART: *rows = 1; return restartsubcmdtab;
-    default: *rows = 0; return nullptr;
-    }
-}
 
 void resetCommandFields(vrkcCB_t *cb)
 {
@@ -411,7 +317,7 @@ int commandOption(vrkcCB_t *cb, uint16_t id, const char *token, const char *valu
 // One option token whose text starts at start in the line; *cursor is after the token as GetToken left it
 // and moves past a value read again from the line.
 int parseOption(vrkcCB_t *cb, char *token, char *start, char **cursor, const clcCmdEntry_t *cmdRow,
-                const clcCmdEntry_t *subRow)
+                const clcSubCmdEntry_t *subRow)
 {
     static char value[CLC_LINE_SIZE];
     value[0] = '\0';
@@ -469,55 +375,6 @@ int parseOption(vrkcCB_t *cb, char *token, char *start, char **cursor, const clc
 
 } // namespace
 
-const clcCmdEntry_t cmdTable[] = {
-    {"INCREMENTAL", 1, CMD_INCREMENTAL, incrementalOpts},
-    {"SELECTIVE", 1, CMD_SELECTIVE, selectiveOpts},
-    {"RESTORE", 3, CMD_RESTORE, restoreOpts},
-    {"RESTART", 5, CMD_RESTART, nullptr},
-    {"ARCHIVE", 1, CMD_ARCHIVE, archiveOpts},
-    {"RETRIEVE", 3, CMD_RETRIEVE, retrieveOpts},
-    {"HELP", 1, CMD_HELP, nullptr},
-    {"QUERY", 1, CMD_QUERY, nullptr},
-    {"MACRO", 2, CMD_MACRO, nullptr},
-    {"?", 1, CMD_HELP, nullptr},
-    {"QUIT", 3, CMD_QUIT, nullptr},
-    {"LOOP", 4, CMD_LOOP, nullptr},
-    {"DELETE", 1, CMD_DELETE, nullptr},
-    {"SET", 3, CMD_SET, nullptr},
-    {"SCHEDULE", 3, CMD_SCHEDULE, nullptr},
-    {"CANCEL", 3, CMD_CANCEL, nullptr},
-};
-const int cmdTableRows = sizeof cmdTable / sizeof cmdTable[0];
-
-const clcCmdEntry_t delsubcmdtab[] = {
-    {"ACCESS", 2, SUB_ACCESS, nullptr},       {"ARCHIVE", 2, SUB_ARCHIVE, deleteArchiveOpts},
-    {"FILESPACE", 1, SUB_FILESPACE, nullptr}, {"FILESYSTEM", 1, SUB_FILESPACE, nullptr},
-    {"DRIVE", 1, SUB_FILESPACE, nullptr},     {"VOLUME", 1, SUB_FILESPACE, nullptr},
-};
-const clcCmdEntry_t setsubcmdtab[] = {
-    {"ACCESS", 1, SUB_ACCESS, nullptr},
-    {"PASSWORD", 1, SUB_PASSWORD, nullptr},
-};
-const clcCmdEntry_t qrysubcmdtab[] = {
-    {"ACCESS", 2, SUB_ACCESS, nullptr},
-    {"ARCHIVE", 2, SUB_ARCHIVE, queryArchiveOpts},
-    {"BACKUP", 1, SUB_BACKUP, queryBackupOpts},
-    {"FILESPACE", 1, SUB_FILESPACE, queryFilespaceOpts},
-    {"FILESYSTEM", 1, SUB_FILESPACE, queryFilespaceOpts},
-    {"INCLEXCL", 8, SUB_INCLEXCL, nullptr},
-    {"DRIVE", 1, SUB_FILESPACE, queryFilespaceOpts},
-    {"VOLUME", 1, SUB_FILESPACE, queryFilespaceOpts},
-    {"MGMTCLASS", 1, SUB_MGMTCLASS, queryMgmtclassOpts},
-    {"OPTIONS", 1, SUB_OPTIONS, nullptr},
-    {"RESTORE", 1, SUB_RESTORE, nullptr},
-    {"SCHEDULE", 2, SUB_SCHEDULE, nullptr},
-    {"SESSION", 2, SUB_SESSION, nullptr},
-    {"TSA", 3, SUB_TSA, nullptr},
-    {"TRACESTATUS", 1, SUB_TRACESTATUS, queryTracestatusOpts},
-};
-const clcCmdEntry_t cancelsubcmdtab[] = {{"RESTORE", 1, SUB_RESTORE, nullptr}};
-const clcCmdEntry_t restartsubcmdtab[] = {{"RESTORE", 1, SUB_RESTORE, nullptr}};
-
 clPreScanEntry_t clcLocalOptions[] = {
     {"OPTFILE", nullptr, 7},  {"USELARGEBUFFERS", nullptr, 6}, {"LARGECOMMBUFFERS", nullptr, 8},
     {"TRACEMAX", nullptr, 6}, {"TRACEFILE", nullptr, 7},       {"CLUSTERNODE", nullptr, 7},
@@ -531,24 +388,24 @@ int ParseCommand(const char *token, int *rowIndex)
     char word[CLC_LINE_SIZE];
     snprintf(word, sizeof word, "%s", token);
     StrUpper(word);
-    for (int i = 0; i < cmdTableRows; ++i) {
+    for (size_t i = 0; i < cmdTable.size(); ++i) {
         if (Abbrev(word, cmdTable[i].name, cmdTable[i].minLen)) {
-            if (rowIndex) *rowIndex = i;
+            if (rowIndex) *rowIndex = static_cast<int>(i);
             return cmdTable[i].id;
         }
     }
     return CMD_NONE;
 }
 
-int ParseSubCommand(const char *token, const clcCmdEntry_t *table, int rows, int *rowIndex)
+int ParseSubCommand(const char *token, std::span<const clcSubCmdEntry_t> table, int *rowIndex)
 {
     *rowIndex = -1;
     char word[CLC_LINE_SIZE];
     snprintf(word, sizeof word, "%s", token);
     StrUpper(word);
-    for (int i = 0; i < rows; ++i) {
+    for (size_t i = 0; i < table.size(); ++i) {
         if (Abbrev(word, table[i].name, table[i].minLen)) {
-            *rowIndex = i;
+            *rowIndex = static_cast<int>(i);
             return table[i].id;
         }
     }
@@ -709,7 +566,8 @@ int clcParseCmdLine(int argc, char **argv, clPreScanEntry_t *early)
 
     static char token[CLC_LINE_SIZE];
     char *cursor = cb->line;
-    const clcCmdEntry_t *cmdRow = nullptr, *subRow = nullptr;
+    const clcCmdEntry_t *cmdRow = nullptr;
+    const clcSubCmdEntry_t *subRow = nullptr;
     cb->operandCount = 0;
     for (;;) {
         if (getParsingSpace(&cb->operands, &cb->operandCount, &cb->operandCapacity) != 0) {
@@ -751,9 +609,8 @@ int clcParseCmdLine(int argc, char **argv, clPreScanEntry_t *early)
                 continue;
             }
             cmdRow = &cmdTable[row];
-            int rows = 0;
-            const clcCmdEntry_t *subTable = subTableOf(cb->cmd, &rows);
-            if (subTable) {
+            const std::span<const clcSubCmdEntry_t> subTable = cmdRow->subCommands;
+            if (!subTable.empty()) {
                 while (*cursor == ' ' || *cursor == '\t') ++cursor;
                 if (*cursor == '-' || *cursor == '"') {
                     nlprintf(1138, token);
@@ -764,7 +621,7 @@ int clcParseCmdLine(int argc, char **argv, clPreScanEntry_t *early)
                 if (*cursor) *cursor++ = '\0';
                 cb->operands[cb->operandCount++] = word;
                 int subIndex = -1;
-                cb->subCmd = ParseSubCommand(word, subTable, rows, &subIndex);
+                cb->subCmd = ParseSubCommand(word, subTable, &subIndex);
                 if (subIndex < 0) {
                     nlprintf(1139, word, cmdRow->name);
                     return -1;

@@ -2,25 +2,50 @@
 // LOOP mode or read from a macro, or a scheduled command) becomes a command id, a sub-command id, operands and
 // the command's options in vrkcCB; every other option on the line goes to the options object. The same entry
 // also runs the early scan that picks a few options out of the arguments before the option files are read.
+// The tables, with each command's handler, are in clctable.cpp.
 #pragma once
 #include "common/filem/fmparse.h"
 #include <cstdint>
+#include <span>
 
-// One row of the command table and of the sub-command tables.
+struct vrkcCB_t;
+
+// Runs the parsed command of cb -> its return code. A row without a handler names a command this client does
+// not offer yet: the dispatcher refuses it by name.
+using clcHandler_t = int (*)(vrkcCB_t *cb);
+
+// One row of a sub-command table. Rows of one id are spellings of one sub-command: the first of them names it
+// and holds its handler, and the others must hold the same handler.
+struct clcSubCmdEntry_t {
+    const char *name;
+    uint8_t minLen;
+    int32_t id;
+    const uint16_t *options; // allowed option ids ending in 0, or null
+    clcHandler_t handler;
+};
+
+// One row of the command table. A command with sub-commands has their table, and its handler runs the
+// sub-command's (clcRunSubCommand). Rows of one id share the first row's handler.
 struct clcCmdEntry_t {
     const char *name;
     uint8_t minLen;
     int32_t id;
     const uint16_t *options; // allowed option ids ending in 0, or null
+    std::span<const clcSubCmdEntry_t> subCommands;
+    clcHandler_t handler;
 };
 
-extern const clcCmdEntry_t cmdTable[];
-extern const int cmdTableRows;
-extern const clcCmdEntry_t delsubcmdtab[];
-extern const clcCmdEntry_t setsubcmdtab[];
-extern const clcCmdEntry_t qrysubcmdtab[];
-extern const clcCmdEntry_t cancelsubcmdtab[];
-extern const clcCmdEntry_t restartsubcmdtab[];
+extern const std::span<const clcCmdEntry_t> cmdTable;
+extern const std::span<const clcSubCmdEntry_t> delsubcmdtab;
+extern const std::span<const clcSubCmdEntry_t> setsubcmdtab;
+extern const std::span<const clcSubCmdEntry_t> qrysubcmdtab;
+extern const std::span<const clcSubCmdEntry_t> cancelsubcmdtab;
+extern const std::span<const clcSubCmdEntry_t> restartsubcmdtab;
+
+// The first command-table row of a command id, or null (ids 0 and 98 have none).
+const clcCmdEntry_t *clcCommandRow(int32_t id);
+// The first row of a sub-command id in a table, or null.
+const clcSubCmdEntry_t *clcSubCommandRow(std::span<const clcSubCmdEntry_t> table, int32_t id);
 
 // The options picked out before the option files are read, ended by a row without keyword.
 enum : int {
@@ -42,7 +67,7 @@ int clcParseCmdLine(int argc, char **argv, clPreScanEntry_t *early);
 // Command id of a token: 98 for a leading ESC, else the first table row that the token abbreviates, else 0.
 int ParseCommand(const char *token, int *rowIndex);
 // Id of the first row that the (upper-cased) token abbreviates; 0 with *rowIndex -1 when none.
-int ParseSubCommand(const char *token, const clcCmdEntry_t *table, int rows, int *rowIndex);
+int ParseSubCommand(const char *token, std::span<const clcSubCmdEntry_t> table, int *rowIndex);
 // Reads the next line of LOOP or macro input into line (2048 bytes) -> 0, 1 for an empty line, -1 at the end
 // of a macro file. End of terminal input ends the program with exit code 0.
 int argSetup(char *line);

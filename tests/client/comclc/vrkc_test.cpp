@@ -107,9 +107,12 @@ TEST_F(Vrkc, BatchCommandsAndExitCodes)
         {{"inc", "-nodename=other"}, 255, format(1107, "-nodename")},
         // HELP without an installed help file: its message on the output, and a failure.
         {{"help"}, 255, ""},
-        // Commands still to come are refused by name.
+        // Commands still to come are refused by name; another spelling of a sub-command by its first one.
         {{"cancel", "restore"}, 1, format(1821, "CANCEL RESTORE")},
         {{"delete", "filespace"}, 1, format(1821, "DELETE FILESPACE")},
+        {{"del", "vol"}, 1, format(1821, "DELETE FILESPACE")},
+        {{"set", "access"}, 1, format(1821, "SET ACCESS")},
+        {{"ret"}, 1, format(1821, "RETRIEVE")},
     };
     for (const Case &c : cases) {
         PipeRun r = run(c.words);
