@@ -78,6 +78,11 @@ public:
     // The program-wide 16 x 16 stand-in for every picture that cannot be loaded; never freed by callers.
     static Icon *IconLoadDefaultIcon();
 
+    // Imports a BMP file of 1, 4 or 8 bits per pixel as the indexed picture `iconName` of the library file, each
+    // colour replaced by its palette slot (bmp.h): the file's first row becomes the picture's bottom row. A file
+    // that cannot be read whole, or that the reader refuses, changes nothing. Defined in bmp.cpp.
+    static void AddBMPtoIcons(const char *bmpPath, const char *iconName);
+
     // Bytes of pixel storage for a kind and size; 0 when the kind or size cannot be held.
     static int64_t pixelBytes(int kind, int width, int height);
 

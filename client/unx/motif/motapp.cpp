@@ -3,6 +3,7 @@
 // registry; the colour helpers of the palette; the drawing context.
 #include "client/unx/motif/motapp.h"
 #include "client/unx/motif/motalloc.h"
+#include "client/unx/motif/palette.h"
 #include <Xm/Xm.h>
 #include <Xm/Label.h>
 #include <Xm/MessageB.h>
@@ -15,15 +16,8 @@
 
 namespace {
 
-// The built-in palette; rows 0 and 1 are never used (slots 0 and 1 take the Motif default colours).
-constexpr unsigned char standard_colors[20][3] = {
-    {255, 0, 0},     {0, 255, 0},     {0, 0, 0},       {255, 255, 255}, {255, 0, 0},
-    {0, 255, 0},     {0, 0, 255},     {0, 255, 255},   {255, 0, 255},   {255, 255, 0},
-    {80, 80, 80},    {128, 128, 128}, {170, 170, 170}, {255, 128, 128}, {128, 255, 128},
-    {128, 128, 255}, {128, 255, 255}, {255, 255, 128}, {255, 128, 255}, {0, 0, 128},
-};
-constexpr int firstColor = 2;  // first palette slot with a colour of its own
-constexpr int colorCount = 18; // slots 2 to 19
+constexpr int firstColor = kFirstColorSlot;
+constexpr int colorCount = kStandardColorCount;
 
 // Calls of Update, counted over the whole process.
 unsigned long updateCalls = 0;
