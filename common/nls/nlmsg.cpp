@@ -21,6 +21,24 @@ enum { CLIENT_TYPE_API = 5 };
 
 nlsPrivData_t *nlPrivData() { return NlsGlobalObject.nlsPrivDataP; }
 
+// Calls of this layer that are running. The trace calls made inside them must not enter the layer again, so
+// a message of the trace facility waits until the outermost call has finished its text.
+static unsigned nlCallDepth = 0;
+
+bool nlIsBusy() { return nlCallDepth > 0; }
+
+namespace {
+struct MessageCall {
+    MessageCall() { ++nlCallDepth; }
+    ~MessageCall()
+    {
+        if (--nlCallDepth == 0) trShowDeferred();
+    }
+    MessageCall(const MessageCall &) = delete;
+    MessageCall &operator=(const MessageCall &) = delete;
+};
+} // namespace
+
 void nlOutput(unsigned severity, const char *text)
 {
     nlOutputFunc_t fn = severity < NL_NUM_OUTPUTS ? NlsGlobalObject.output[severity] : nullptr;
@@ -68,10 +86,9 @@ void destroyNlsInstanceData(nlsPrivData_t *pd)
     VRK_FREE(pd);
 }
 
-static int traceShowMessage(unsigned msgno, va_list args)
-{
-    return nlvfprintf(stdout, static_cast<uint16_t>(msgno), args);
-}
+static int showInOwnBuffer(unsigned msgno, va_list args);
+
+static int traceShowMessage(unsigned msgno, va_list args) { return showInOwnBuffer(msgno, args); }
 static void traceShowText(const char *text) { nlOutput(NL_SEV_E, text); }
 
 NlsGlobalObject_t *newNlsGlobalObject(const nlsCallbacks_t *callbacks)
@@ -83,6 +100,7 @@ NlsGlobalObject_t *newNlsGlobalObject(const nlsCallbacks_t *callbacks)
     services.showMessage = traceShowMessage;
     services.showText = traceShowText;
     services.logText = LogMsg;
+    services.messagesBusy = nlIsBusy;
     trSetServices(&services);
 
     memset(&NlsGlobalObject, 0, sizeof NlsGlobalObject);
@@ -321,37 +339,36 @@ static uint16_t ReadIndex(uint16_t msgno)
     return record;
 }
 
+// Every piece is read at its own offset into a buffer of this call, so that nothing a trace line does between
+// two reads can change what is read.
 static nlsMsg_t *sbcsReadMsg(uint16_t msgno, uint16_t record)
 {
     nlsPrivData_t *pd = nlPrivData();
     FILE *f = pd->repos;
     unsigned long recOffset = 64UL * (record - 1);
     TRACE(TR_NLS, "ReadMsg: recOffset = %lu (%lX)\n", recOffset, recOffset);
-    if (fseek(f, static_cast<long>(recOffset), SEEK_SET) != 0) {
-        builtinError("KVL0107E ReadMsg: Error trying to read header for message %u from repository '%s'.\n", msgno,
-                     pd->reposName);
-        return nullptr;
-    }
-    static char text[NL_MSG_MAX];
+    long at = static_cast<long>(recOffset);
+    char text[NL_MSG_MAX];
     size_t len = 0;
     char response[8] = "";
     unsigned severity = 0;
     bool first = true, more;
     do {
         unsigned char hdr[2];
-        if (fread(hdr, 1, 2, f) != 2) {
+        if (!readAt(f, at, hdr, 2)) {
             clearerr(f);
             builtinError("KVL0107E ReadMsg: Error trying to read header for message %u from repository '%s'.\n", msgno,
                          pd->reposName);
             return nullptr;
         }
+        at += 2;
         unsigned header = GetTwo(hdr);
         more = (header & 0x8000) != 0;
         unsigned sev = (header >> 12) & 7, r = (header >> 9) & 7, t = header & 0x1FF;
         TRACE(TR_NLS, "ReadMsg: Msg hdr = %04hX : ", static_cast<unsigned short>(header));
         TRACE(TR_NLS, "ReadMsg: Severity = %X, Length = %d, resplen= %d\n", sev, t, r);
         if (r > 0) {
-            if (fread(response, 1, r, f) != r) {
+            if (!readAt(f, at, response, r)) {
                 clearerr(f);
                 builtinError("KVL0119E ReadMsg: Error trying to read response string for message %u from "
                              "repository '%s'.\n",
@@ -359,6 +376,7 @@ static nlsMsg_t *sbcsReadMsg(uint16_t msgno, uint16_t record)
                 return nullptr;
             }
             response[r] = '\0';
+            at += r;
         }
         if (first) {
             severity = sev;
@@ -369,13 +387,14 @@ static nlsMsg_t *sbcsReadMsg(uint16_t msgno, uint16_t record)
             }
             first = false;
         }
-        if (len + t >= sizeof text || fread(text + len, 1, t, f) != t) {
+        if (len + t >= sizeof text || (t > 0 && !readAt(f, at, text + len, t))) {
             clearerr(f);
             builtinError("KVL0108E ReadMsg: Error trying to read text for message %u from repository '%s'.\n", msgno,
                          pd->reposName);
             return nullptr;
         }
         len += t;
+        at += static_cast<long>(t);
     } while (more);
     text[len] = '\0';
 
@@ -450,6 +469,7 @@ static nlsMsg_t *GetMsg(uint16_t msgno)
 
 int nlinit(const char *reposName, uint32_t cacheCapacity, const char *errorLogName, int)
 {
+    MessageCall call;
     nlsPrivData_t *pd = nlPrivData();
     if (!pd) return 0;
     NlsGlobalObject.oemLogMsgs = trTestVec[TEST_OEMLOGMSGS].set ? 1 : 0;
@@ -540,6 +560,7 @@ void SetMsgLoggingMode(int mode)
 
 int nlresponse(uint16_t msgno, char *buf)
 {
+    MessageCall call;
     nlsMsg_t *msg = GetMsg(msgno);
     if (!msg) return -1;
     if (buf) memcpy(buf, msg->response, sizeof msg->response);
@@ -643,6 +664,7 @@ static int formatMessage(const nlsMsg_t *msg, va_list args)
 
 int nlFormatText(char *buf, size_t size, unsigned msgno, va_list args)
 {
+    MessageCall call;
     if (!buf || size == 0) return 0;
     buf[0] = '\0';
     nlsMsg_t *msg = GetMsg(static_cast<uint16_t>(msgno));
@@ -669,12 +691,29 @@ static void routeToLogs(const nlsMsg_t *msg, bool scheduleCopy)
 
 int nlvfprintf(FILE *, uint16_t msgno, va_list args)
 {
+    MessageCall call;
     nlsMsg_t *msg = GetMsg(msgno);
     if (!msg) return 0;
     int n = formatMessage(msg, args);
     routeToLogs(msg, true);
     if (nlsOptGetClientType() != CLIENT_TYPE_API) nlOutput(msg->severity, nlPrivData()->msgBuf);
     return n;
+}
+
+// Shows a message as nlvfprintf does, but formatted in a buffer of its own: it runs when another call of the
+// layer has just finished, whose text in the message buffer its caller may still be reading.
+static int showInOwnBuffer(unsigned msgno, va_list args)
+{
+    MessageCall call;
+    char text[NL_MSG_MAX];
+    int n = nlFormatText(text, sizeof text, msgno, args);
+    nlsMsg_t *msg = n > 0 ? GetMsg(static_cast<uint16_t>(msgno)) : nullptr;
+    if (!msg) return 0;
+    nlsPrivData_t *pd = nlPrivData();
+    if (NlsGlobalObject.schedLogCopy == 1) LogSchedMsg(text);
+    if (msg->severity >= NL_SEV_W && pd->errorLogName) LogMsg(text);
+    if (nlsOptGetClientType() != CLIENT_TYPE_API) nlOutput(msg->severity, text);
+    return n - static_cast<int>(prefixLength(msg));
 }
 
 int nlprintf(unsigned msgno, ...)
@@ -688,6 +727,7 @@ int nlprintf(unsigned msgno, ...)
 
 int nlfprintf(FILE *stream, unsigned msgno, ...)
 {
+    MessageCall call;
     if (NlsGlobalObject.outputOff) return 0;
     nlsMsg_t *msg = GetMsg(msgno);
     if (!msg) return 0;
@@ -703,6 +743,7 @@ int nlfprintf(FILE *stream, unsigned msgno, ...)
 
 int nlcprintf(unsigned msgno, ...)
 {
+    MessageCall call;
     if (NlsGlobalObject.outputOff) return 0;
     nlsMsg_t *msg = GetMsg(msgno);
     if (!msg) return 0;
@@ -716,6 +757,7 @@ int nlcprintf(unsigned msgno, ...)
 
 int nlvsprintf(char *buf, uint16_t msgno, va_list args)
 {
+    MessageCall call;
     if (NlsGlobalObject.outputOff) return 0;
     nlsMsg_t *msg = GetMsg(msgno);
     if (!msg) return 0;
@@ -736,6 +778,7 @@ int nlsprintf(char *buf, unsigned msgno, ...)
 
 int nlMessage(uint16_t msgno, char *buf, ...)
 {
+    MessageCall call;
     if (NlsGlobalObject.outputOff || !nlPrivData()) return -1;
     nlsMsg_t *msg = GetMsg(msgno);
     if (!msg) {
@@ -753,6 +796,7 @@ int nlMessage(uint16_t msgno, char *buf, ...)
 
 char *nlmessage(unsigned msgno, ...)
 {
+    MessageCall call;
     nlsPrivData_t *pd = nlPrivData();
     if (NlsGlobalObject.outputOff || !pd) return nullptr;
     nlsMsg_t *msg = GetMsg(msgno);
@@ -770,6 +814,7 @@ char *nlmessage(unsigned msgno, ...)
 
 void nlapimsg(uint16_t msgno, char *buf)
 {
+    MessageCall call;
     if (!buf) return;
     nlsMsg_t *msg = GetMsg(msgno);
     if (!msg) {
@@ -938,6 +983,7 @@ static bool orderedItems(const Ordered &o, va_list args, unsigned char **p, cons
 
 int nlLogPrintf(nlEventCtrl_t *ctrl, unsigned char *buf, int avail, va_list args)
 {
+    MessageCall call;
     TRACE(TR_ENTER, "Enter: nlLogPrintf\n");
     nlsPrivData_t *pd = nlPrivData();
     if (!ctrl || !pd) return 0;

@@ -119,5 +119,8 @@ int nlLogPrintf(nlEventCtrl_t *ctrl, unsigned char *buf, int avail, va_list args
 // trace facility; -> its length, 0 for an unknown message.
 int nlFormatText(char *buf, size_t size, unsigned msgno, va_list args);
 
+// True while a call of the message layer runs (the trace facility keeps its own messages back until then).
+bool nlIsBusy();
+
 // Empties the message cache.
 void FlushNLSCache();

@@ -225,15 +225,34 @@ void nlsShowText(const char *text)
     }
 }
 
-constexpr trServices_t kDefaultServices = {nlsFormat, nlsShow, nlsShowText, LogMsg, nullptr};
+constexpr trServices_t kDefaultServices = {nlsFormat, nlsShow, nlsShowText, LogMsg, nullptr, nlIsBusy};
 trServices_t services = kDefaultServices;
 trTodSource_t todSource = nullptr;
 bool testFlagsCleared = false;
 
-// The trace calls hand the caller's errno back unchanged.
-struct ErrnoKeeper {
+// The message of a failed trace write. Trace calls are made from inside the message layer, which must not be
+// entered again while it reads a message or builds a text, so the message waits here until the outermost
+// trace call and the message layer are both done.
+struct DeferredMessage {
+    bool pending;
+    unsigned msgno;
+    char name[sizeof(TraceObject::fileName)];
+};
+DeferredMessage deferred;
+unsigned traceCallDepth = 0;
+
+// One public trace call: it hands the caller's errno back unchanged, and the outermost one shows a message
+// that waits.
+struct TraceCall {
     int saved = errno;
-    ~ErrnoKeeper() { errno = saved; }
+    TraceCall() { ++traceCallDepth; }
+    ~TraceCall()
+    {
+        if (--traceCallDepth == 0) trShowDeferred();
+        errno = saved;
+    }
+    TraceCall(const TraceCall &) = delete;
+    TraceCall &operator=(const TraceCall &) = delete;
 };
 
 bool isScreen(const FILE *s) { return s == stdout || s == stderr; }
@@ -436,15 +455,16 @@ long ringStep(FILE *f, size_t n)
     return end;
 }
 
-// A write to the trace file failed: close it, go back to the screen and tell the user.
+// A write to the trace file failed: close it, go back to the screen and tell the user once the trace call is
+// done.
 void writeFailed()
 {
-    char name[sizeof traceObj->fileName];
-    memcpy(name, traceObj->fileName, sizeof name);
+    deferred.pending = true;
+    deferred.msgno = MSG_WRITE_FAILED;
+    memcpy(deferred.name, traceObj->fileName, sizeof deferred.name);
     fclose(traceObj->outStream);
     traceObj->outStream = nullptr;
     trReset();
-    showMsg(MSG_WRITE_FAILED, name);
 }
 
 // Writes prefix and text to the current destination (the output step without its console branch).
@@ -590,6 +610,15 @@ int applyClassList(const char *list, bool enable)
 
 } // namespace
 
+void trShowDeferred()
+{
+    if (!deferred.pending || traceCallDepth > 0 || (services.messagesBusy && services.messagesBusy())) return;
+    deferred.pending = false;
+    int saved = errno;
+    showMsg(deferred.msgno, deferred.name);
+    errno = saved;
+}
+
 void trSetServices(const trServices_t *s)
 {
     if (!s) {
@@ -601,6 +630,7 @@ void trSetServices(const trServices_t *s)
     if (s->showText) services.showText = s->showText;
     if (s->logText) services.logText = s->logText;
     if (s->cleanUp) services.cleanUp = s->cleanUp;
+    if (s->messagesBusy) services.messagesBusy = s->messagesBusy;
 }
 
 void trGetTod(vrTimeVal_t *now)
@@ -629,8 +659,16 @@ int trMessageText(char *buf, size_t size, unsigned msgno, ...)
     return n;
 }
 
-int trOutPlain(const char *text) { return plainStep(text); }
-int trOutStamped(const char *text) { return stampedStep(text); }
+int trOutPlain(const char *text)
+{
+    TraceCall call;
+    return plainStep(text);
+}
+int trOutStamped(const char *text)
+{
+    TraceCall call;
+    return stampedStep(text);
+}
 
 int new_TraceObject()
 {
@@ -671,7 +709,7 @@ uint32_t trIsCommTracingEnabled() { return traceObj ? traceObj->commTracing : 0;
 
 int trEnable(const char *classList)
 {
-    ErrnoKeeper keep;
+    TraceCall call;
     if (traceObj && traceObj->firstEnable) {
         Trace[TR_TIMESTAMP] = 1;
         Trace[TR_PREFIX] = 1;
@@ -731,6 +769,7 @@ int trProcTestFlags(char *text)
 
 int trBegin(const char *destination)
 {
+    TraceCall call;
     if (!traceObj) return -1;
     if (!destination) destination = "";
     if (strlen(destination) >= kDestMax) {
@@ -808,6 +847,7 @@ int trBegin(const char *destination)
 
 void trMaxLen(int bytes)
 {
+    TraceCall call;
     if (!traceObj || traceObj->maxSet) return;
     if (bytes > 0) {
         traceObj->maxSize = static_cast<uint32_t>(bytes);
@@ -896,7 +936,7 @@ void trClose()
 
 int trPrintf(const char *file, unsigned line, const char *format, ...)
 {
-    ErrnoKeeper keep;
+    TraceCall call;
     if (!traceObj || !traceObj->outStream || !trCanOutPut()) return 0;
     va_list ap;
     va_start(ap, format);
@@ -907,7 +947,7 @@ int trPrintf(const char *file, unsigned line, const char *format, ...)
 
 int trNlsPrintf(const char *file, unsigned line, unsigned msgno, ...)
 {
-    ErrnoKeeper keep;
+    TraceCall call;
     if (!trCanOutPut()) return 0;
     int step = 0;
     va_list ap;
@@ -919,7 +959,7 @@ int trNlsPrintf(const char *file, unsigned line, unsigned msgno, ...)
 
 int trTracePoint(const char *file, unsigned line, unsigned cls, const char *format, ...)
 {
-    ErrnoKeeper keep;
+    TraceCall call;
     unsigned c = classIndex(cls);
     if (!traceObj || c >= TR_NUM_CLASSES || Trace[c] != 1 || !traceObj->outStream || !trCanOutPut()) return 0;
     va_list ap;
@@ -931,7 +971,7 @@ int trTracePoint(const char *file, unsigned line, unsigned cls, const char *form
 
 int trNlsTracePoint(const char *file, unsigned line, unsigned cls, unsigned msgno, ...)
 {
-    ErrnoKeeper keep;
+    TraceCall call;
     unsigned c = classIndex(cls);
     if (!traceObj || c >= TR_NUM_CLASSES || Trace[c] != 1 || !traceObj->outStream || !trCanOutPut()) return 0;
     va_list ap;
@@ -943,7 +983,7 @@ int trNlsTracePoint(const char *file, unsigned line, unsigned cls, unsigned msgn
 
 int trLogPrintf(const char *file, unsigned line, unsigned cls, const char *format, ...)
 {
-    ErrnoKeeper keep;
+    TraceCall call;
     char text[kTextSize];
     size_t off = filePrefix(text, sizeof text, file, line);
     va_list ap;
@@ -958,7 +998,7 @@ int trLogPrintf(const char *file, unsigned line, unsigned cls, const char *forma
 
 int trNlsvLogPrintf(const char *file, unsigned line, unsigned cls, unsigned msgno, va_list args)
 {
-    ErrnoKeeper keep;
+    TraceCall call;
     char text[kTextSize];
     size_t off = filePrefix(text, sizeof text, file, line);
     int n = trvMessageText(text + off, sizeof text - off, msgno, args);
@@ -975,7 +1015,7 @@ int trNlsvLogPrintf(const char *file, unsigned line, unsigned cls, unsigned msgn
 
 int trNlsLogPrintf(const char *file, unsigned line, unsigned cls, unsigned msgno, ...)
 {
-    ErrnoKeeper keep;
+    TraceCall call;
     char text[kTextSize];
     va_list ap;
     va_start(ap, msgno);
@@ -1001,7 +1041,7 @@ int trNlsLogPrintf(const char *file, unsigned line, unsigned cls, unsigned msgno
 
 int trPrint(const char *format, ...)
 {
-    ErrnoKeeper keep;
+    TraceCall call;
     if (!trCanOutPut() || !traceObj->outStream) return 0;
     char text[kTextSize];
     va_list ap;
@@ -1028,7 +1068,7 @@ size_t dumpLength(int n, int mode)
 
 void trPrintStr(const unsigned char *data, int length, int format)
 {
-    ErrnoKeeper keep;
+    TraceCall call;
     if (!traceObj || !traceObj->outStream || !trCanOutPut() || !data || length < 1) return;
     if (traceObj->consoleActive) {
         // The console takes terminated texts: the bytes go over in pieces, never reading past length.
@@ -1067,7 +1107,7 @@ void trLogVerb(const char *, unsigned, unsigned, const unsigned char *) {}
 
 void TrId()
 {
-    ErrnoKeeper keep;
+    TraceCall call;
     if (!trCanOutPut() || !traceObj->outStream) return;
     FILE *f = traceObj->outStream;
     bool ring = traceObj->wrap && isFile(f);
@@ -1083,7 +1123,7 @@ void TrId()
 
 int trQuery()
 {
-    ErrnoKeeper keep;
+    TraceCall call;
     if (!trCanOutPut()) return 0;
     char text[kTextSize];
     trMessageText(text, sizeof text, MSG_QUERY_HEAD);
@@ -1109,7 +1149,7 @@ int trQuery()
 
 int trStatus(char kind)
 {
-    ErrnoKeeper keep;
+    TraceCall call;
     if (!trCanOutPut()) return 0;
     char text[kTextSize];
     if (kind == 'e' || kind == 'f') {

@@ -225,7 +225,13 @@ struct trServices_t {
     void (*showText)(const char *text);
     int (*logText)(const char *text);
     int (*cleanUp)();
+    // True while the message layer is at work: a message of the facility is then kept until it is done.
+    bool (*messagesBusy)();
 };
+// Shows the message of a failed trace write that waits for the trace calls and the message layer to finish
+// their work; nothing when none waits or while either is still at work. The message layer calls it when its
+// outermost call ends.
+void trShowDeferred();
 // Copies the non-null slots of services into the facility's own set (null slots leave what is set); a null
 // argument restores the message layer's calls and clears cleanUp.
 void trSetServices(const trServices_t *services);

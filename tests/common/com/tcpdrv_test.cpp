@@ -189,7 +189,7 @@ protected:
         errorLog.clear();
         yields = 0;
         cutOnYield = nullptr;
-        trServices_t services{formatMessage, nullptr, nullptr, logText, nullptr};
+        trServices_t services{formatMessage, nullptr, nullptr, logText, nullptr, nullptr};
         trSetServices(&services);
         mpPoolInit();
         pool = mpCreate(8);

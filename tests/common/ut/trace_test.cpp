@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <regex>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 
 using namespace tracetest;
@@ -738,8 +739,10 @@ protected:
     {
         MessageTest::SetUp();
         openRepository("1826 E Unable to open or create the trace file '%s'.\\n\n"
+                       "1830 E Writing to the trace file '%s' failed.\\n\n"
                        "21335 R Client version %d, release %d, level %d.%d%s\\n\n"
-                       "12001 R Logged %d\\n\n");
+                       "12001 R Logged %d\\n\n"
+                       "12002 I The answer is %d.\\n\n");
         nlResetErrorLogName(path("vrkerror.log").c_str());
         ASSERT_EQ(new_TraceObject(), 0);
     }
@@ -765,4 +768,102 @@ TEST_F(TraceOnMessages, MessagesAreShownTracedAndLogged)
     trClose();
     EXPECT_EQ(readFile(p), "Client version 3, release 1, level 0.8 \n");
     EXPECT_THAT(readFile(path("vrkerror.log")), HasSubstr(" Logged 5\n"));
+}
+
+namespace {
+
+// A trace stream whose writes fail from the first one that carries the trigger text on: a full disk on demand.
+struct FailingSink {
+    std::string trigger;
+    bool failed = false;
+};
+
+ssize_t failingWrite(void *cookie, const char *buf, size_t n)
+{
+    auto *sink = static_cast<FailingSink *>(cookie);
+    if (sink->failed || std::string_view(buf, n).find(sink->trigger) != std::string_view::npos) {
+        sink->failed = true;
+        errno = ENOSPC;
+        return -1;
+    }
+    return static_cast<ssize_t>(n);
+}
+
+int closeSink(void *) { return 0; }
+
+FILE *failingStream(FailingSink *sink)
+{
+    cookie_io_functions_t io{nullptr, failingWrite, nullptr, closeSink};
+    return fopencookie(sink, "w", io);
+}
+
+int eventText(std::string *text, unsigned msgno, ...)
+{
+    va_list ap;
+    va_start(ap, msgno);
+    nlEventCtrl_t ctrl{static_cast<uint16_t>(msgno), 0, 0, 0, NL_EV_INSERTS};
+    unsigned char buf[512];
+    int n = nlLogPrintf(&ctrl, buf, sizeof buf, ap);
+    va_end(ap);
+    if (n >= ctrl.textLen) text->assign(reinterpret_cast<char *>(buf) + n - ctrl.textLen, ctrl.textLen);
+    return n;
+}
+
+} // namespace
+
+// A trace write that fails while the message layer is at work (reading a message, filling an event, handing a
+// text back) is told once that work is done: the failure message never replaces the text in the making, and
+// the message read is cached with its own text.
+TEST_F(TraceOnMessages, FailedWriteIsToldOnceTheMessageIsDone)
+{
+    const std::string answer = "KVL2002I The answer is 42.\n";
+    struct Case {
+        const char *name;
+        const char *trigger;
+        std::function<std::string()> call; // -> the text the call made
+        std::string made;
+        std::string shownFirst; // what the call shows before the failure is told
+    } cases[] = {
+        {"a message read from the repository", "ReadMsg: recOffset",
+         [] {
+             nlprintf(12002, 42);
+             return std::string();
+         },
+         "", answer},
+        {"an event text", "parsing out inserts",
+         [] {
+             std::string text;
+             eventText(&text, 12002, 42);
+             return text;
+         },
+         answer, ""},
+        {"a text handed back", "ReadMsg: Msg hdr", [] { return std::string(nlmessage(12002, 42)); }, answer, ""},
+        {"a trace line of another layer", "plain line",
+         [] {
+             trPrintf("x.cpp", 1, "plain line\n");
+             return std::string();
+         },
+         "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = path("t.trc");
+        ASSERT_EQ(trBegin(file.c_str()), 0);
+        trEnable("NLS EVENT");
+        ::Trace[TR_TIMESTAMP] = ::Trace[TR_PREFIX] = 0;
+        FailingSink sink{c.trigger};
+        FILE *plain = trGet();
+        trSet(failingStream(&sink));
+        fclose(plain);
+        FlushNLSCache();
+        nlstest::shown().clear();
+        EXPECT_EQ(c.call(), c.made);
+        const std::string told = "KVL1830E Writing to the trace file '" + file + "' failed.\n";
+        EXPECT_EQ(nlstest::shown(), c.shownFirst + told);
+        EXPECT_TRUE(sink.failed);
+        EXPECT_EQ(trGet(), stderr);
+        nlstest::shown().clear();
+        nlprintf(12002, 7);
+        EXPECT_EQ(nlstest::shown(), "KVL2002I The answer is 7.\n");
+    }
 }
