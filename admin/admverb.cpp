@@ -29,7 +29,8 @@ int cuAdmCmd(Sess_o *sess, const char *text, uint8_t commitFlag, uint8_t confirm
 {
     unsigned char *verb = sess->sessGetBufferP(sess);
     const uint32_t n = static_cast<uint32_t>(strlen(text));
-    if (ADMCMD_FIXED + n > kMaxVerbLength || ADMCMD_FIXED + n > sessGetBufferSize(sess)) return RC_INVALID_ARG;
+    if (vbFixedLen(VB_AdmCmd) + n > kMaxVerbLength || vbFixedLen(VB_AdmCmd) + n > sessGetBufferSize(sess))
+        return RC_INVALID_ARG;
     CryptObj *crypt = new_CryptObj();
     if (!crypt) return RC_NO_MEMORY;
 
@@ -41,11 +42,11 @@ int cuAdmCmd(Sess_o *sess, const char *text, uint8_t commitFlag, uint8_t confirm
     verb[9] = confirmFlag;
     SetTwo(verb + 4, 0);
     SetTwo(verb + 6, n);
-    memcpy(verb + ADMCMD_FIXED, text, n);
-    Cvt2ServerCS(sess->sessGetUint8(sess, SESS_U8_SERVERCODEPAGE), verb + ADMCMD_FIXED, n);
+    memcpy(verb + vbFixedLen(VB_AdmCmd), text, n);
+    Cvt2ServerCS(sess->sessGetUint8(sess, SESS_U8_SERVERCODEPAGE), verb + vbFixedLen(VB_AdmCmd), n);
     if (sess->sessGetUint8(sess, SESS_U8_KEYESTABLISHED) == 1)
-        crypt->desCipherData(crypt, 1, sess->sessGetSessKey(sess), cuCipherIv, verb + ADMCMD_FIXED, n);
-    vbSetHeader(verb, VB_AdmCmd, ADMCMD_FIXED + n);
+        crypt->desCipherData(crypt, 1, sess->sessGetSessKey(sess), cuCipherIv, verb + vbFixedLen(VB_AdmCmd), n);
+    vbSetHeader(verb, VB_AdmCmd, vbFixedLen(VB_AdmCmd) + n);
 
     int rc = sess->sessSendVerb(sess, verb);
     if (rc != RC_OK) trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20705, rc);

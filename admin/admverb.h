@@ -2,16 +2,11 @@
 // answer is a stream of typed records spread over one or more AdmCmdResp verbs, which the reader hands out
 // byte by byte to the display code, across verb boundaries.
 #pragma once
+#include "common/com/verb.h"
 #include <cstdint>
 
 struct Sess_o;
 struct respFmtCtx_t;
-
-// Verb types.
-enum : uint32_t { VB_AdmCmd = 240, VB_AdmCmdResp = 241 };
-
-// Layout of AdmCmd: {u16 length, 0xF0, 0xA5, u16 text offset (0), u16 text length, commit, confirm, text}.
-enum : uint32_t { ADMCMD_FIXED = 10 };
 
 // Record types of the response stream.
 enum : uint8_t {
@@ -56,6 +51,7 @@ constexpr int ADM_RESULT_CONFIRM = 1;
 extern unsigned char *respP;
 extern uint16_t respBytesLeft;
 
+// AdmCmd is {u16 length, 0xF0, 0xA5, u16 text offset (0), u16 text length, commit, confirm, text}.
 // Builds AdmCmd in the session's verb buffer (the text in the server's code page, enciphered under the session
 // key when the session is authenticated) and sends it -> 0, the send's code, 102 (no cipher object) or 109 (a
 // text longer than one verb holds).

@@ -123,7 +123,7 @@ int cuNoQryRestore(Sess_o *sess, const fileSpec_t *source, const char *node, con
         trNlsPrintf(__FILE__, __LINE__, 22180, "BACKUP", static_cast<unsigned>(info->objectTypes),
                     info->promptMode == RS_PROMPT_NONE ? "true" : "false", restarting ? "true" : "false");
     const uint8_t codePage = cuServerCodePage(sess);
-    cuVerbWriter w = cuStartVerb(sess, RS_NOQRYRESTORE_FIXED);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_NoQueryRestore));
     bool ok = cuPutServerText(w, 4, node, codePage, false, true);
     w.u32(8, source->fsID);
     w.u8(12, info->objectTypes);
@@ -157,7 +157,7 @@ int cuRestQry(Sess_o *sess, const char *node, const char *owner)
 {
     if (sess == nullptr) return RC_INVALID_ARG;
     const uint8_t codePage = cuServerCodePage(sess);
-    cuVerbWriter w = cuStartVerb(sess, RS_RESTOREQRY_FIXED);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_RestoreQry));
     bool ok = cuPutServerText(w, 4, node, codePage, false, true);
     ok = ok && cuPutServerText(w, 8, orAny(owner), codePage, true, false);
     if (!ok) return RC_INVALID_ARG;
@@ -175,11 +175,11 @@ int rsParseRestQryResp(const unsigned char *verb, uint32_t length, uint8_t codeP
     // Offsets below are those of the 4-byte header; an extended header moves the verb's body.
     const uint32_t shift = vbGetHeader(v.verb).headerLen - VB_HDR_LEN;
     vbView_t body{v.verb + shift, v.length - shift};
-    if (!vbHasFixed(body, RS_RESTOREQRYRESP_FIXED)) return RC_PROTOCOL;
+    if (!vbHasFixed(body, vbFixedLen(VB_RestoreQryResp))) return RC_PROTOCOL;
     uint32_t nodeLen, ownerLen, strLen;
-    const unsigned char *n = vbField(body, RS_RESTOREQRYRESP_FIXED, 4, &nodeLen);
-    const unsigned char *o = vbField(body, RS_RESTOREQRYRESP_FIXED, 13, &ownerLen);
-    const unsigned char *s = vbField(body, RS_RESTOREQRYRESP_FIXED, 49, &strLen);
+    const unsigned char *n = vbField(body, vbFixedLen(VB_RestoreQryResp), 4, &nodeLen);
+    const unsigned char *o = vbField(body, vbFixedLen(VB_RestoreQryResp), 13, &ownerLen);
+    const unsigned char *s = vbField(body, vbFixedLen(VB_RestoreQryResp), 49, &strLen);
     if (n == nullptr || o == nullptr || s == nullptr) return RC_PROTOCOL;
     const bool anyOwner = ownerLen > 0 && o[0] == WILD_MATCH_MANY;
     if (!fits(node, nodeLen) || !fits(owner, anyOwner ? 1 : ownerLen)) return RC_PROTOCOL;
@@ -247,11 +247,11 @@ int cuCancelRestore(Sess_o *sess, const RestartEntry_t *entry)
         return rc;
     }
     unsigned char *verb = sess->sessGetBufferP(sess);
-    memset(verb, 0, RS_CANCELRESTORE_LEN);
+    memset(verb, 0, vbFixedLen(VB_CancelRestore));
     SetFour(verb + 4, entry->restoreId);
     memcpy(verb + 8, &entry->startDate, sizeof(nfDate));
-    vbSetHeader(verb, VB_CancelRestore, RS_CANCELRESTORE_LEN);
-    rc = cuSendVerb(sess, verb, RS_CANCELRESTORE_LEN);
+    vbSetHeader(verb, VB_CancelRestore, vbFixedLen(VB_CancelRestore));
+    rc = cuSendVerb(sess, verb, vbFixedLen(VB_CancelRestore));
     if (rc != 0) {
         trLogPrintf(__FILE__, __LINE__, TR_SESSION,
                     "cuCancelRestore: Received rc: %d trying to send CancelRestoreVerb\n", rc);
@@ -273,14 +273,14 @@ int rsParseInsNorm(const unsigned char *verb, uint32_t length, std::span<char> p
 {
     vbView_t v;
     if (!cuOpenVerb(verb, length, &v) || cuVerbType(v) != VB_BackInsNorm || v.verb[2] == VB_ExtendedHeader ||
-        !vbHasFixed(v, RS_BACKINSNORM_FIXED))
+        !vbHasFixed(v, vbFixedLen(VB_BackInsNorm)))
         return RC_PROTOCOL;
     const unsigned char *hl, *ll, *mc, *attr;
     uint32_t hlLen, llLen, mcLen, attrLen;
-    if (!cuGetShiftedNames(v, RS_BACKINSNORM_FIXED, 22, 26, slashHack != 0 ? 1 : 0, &hl, &hlLen, &ll, &llLen))
+    if (!cuGetShiftedNames(v, vbFixedLen(VB_BackInsNorm), 22, 26, slashHack != 0 ? 1 : 0, &hl, &hlLen, &ll, &llLen))
         return RC_PROTOCOL;
-    mc = vbField(v, RS_BACKINSNORM_FIXED, 34, &mcLen);
-    attr = vbField(v, RS_BACKINSNORM_FIXED, 42, &attrLen);
+    mc = vbField(v, vbFixedLen(VB_BackInsNorm), 34, &mcLen);
+    attr = vbField(v, vbFixedLen(VB_BackInsNorm), 42, &attrLen);
     if (mc == nullptr || attr == nullptr) return RC_PROTOCOL;
     if (!fits(path, hlLen) || !fits(name, llLen) || !fits(mgmtClass, mcLen)) return RC_PROTOCOL;
     copyIf(path, hl, hlLen);
@@ -295,14 +295,14 @@ int rsParseMediaMount(const unsigned char *verb, uint32_t length, uint8_t codePa
 {
     vbView_t v;
     if (!cuOpenVerb(verb, length, &v) || cuVerbType(v) != VB_MediaMount || v.verb[2] == VB_ExtendedHeader ||
-        !vbHasFixed(v, RS_MEDIAMOUNT_FIXED))
+        !vbHasFixed(v, vbFixedLen(VB_MediaMount)))
         return RC_PROTOCOL;
     uint32_t len1, len2, hlLen, llLen;
-    const unsigned char *v1 = vbField(v, RS_MEDIAMOUNT_FIXED, 4, &len1);
-    const unsigned char *v2 = vbField(v, RS_MEDIAMOUNT_FIXED, 8, &len2);
+    const unsigned char *v1 = vbField(v, vbFixedLen(VB_MediaMount), 4, &len1);
+    const unsigned char *v2 = vbField(v, vbFixedLen(VB_MediaMount), 8, &len2);
     const unsigned char *hl, *ll;
     if (v1 == nullptr || v2 == nullptr ||
-        !cuGetShiftedNames(v, RS_MEDIAMOUNT_FIXED, 12, 16, slashHack != 0 ? 1 : 0, &hl, &hlLen, &ll, &llLen))
+        !cuGetShiftedNames(v, vbFixedLen(VB_MediaMount), 12, 16, slashHack != 0 ? 1 : 0, &hl, &hlLen, &ll, &llLen))
         return RC_PROTOCOL;
     if (!fits(volume1, len1) || !fits(volume2, len2) || !fits(path, hlLen) || !fits(name, llLen)) return RC_PROTOCOL;
     if (volume1.data() != nullptr) copyClientText(volume1, v1, len1, codePage);
@@ -316,7 +316,7 @@ int rsParseEndObjData(const unsigned char *verb, uint32_t length, uint32_t *idHi
 {
     vbView_t v;
     if (!cuOpenVerb(verb, length, &v) || cuVerbType(v) != VB_EndObjData || v.verb[2] == VB_ExtendedHeader ||
-        !vbHasFixed(v, RS_ENDOBJDATA_LEN))
+        !vbHasFixed(v, vbFixedLen(VB_EndObjData)))
         return RC_PROTOCOL;
     if (idHigh != nullptr) *idHigh = GetFour(v.verb + 4);
     if (idLow != nullptr) *idLow = GetFour(v.verb + 8);
@@ -328,7 +328,7 @@ int rsParseEndNoQryRestore(const unsigned char *verb, uint32_t length, uint8_t *
 {
     vbView_t v;
     if (!cuOpenVerb(verb, length, &v) || cuVerbType(v) != VB_EndNoQueryRestore || v.verb[2] == VB_ExtendedHeader ||
-        !vbHasFixed(v, RS_ENDNOQUERYRESTORE_LEN))
+        !vbHasFixed(v, vbFixedLen(VB_EndNoQueryRestore)))
         return RC_PROTOCOL;
     if (result != nullptr) *result = v.verb[4];
     return RC_OK;

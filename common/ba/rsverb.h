@@ -3,6 +3,7 @@
 // bounded readers of the verbs the server sends during a server-driven restore (object header, media mount,
 // end of an object's data, end of the restore). Built and read in the session's verb buffer.
 #pragma once
+#include "common/com/verb.h"
 #include "common/ut/nfdate.h"
 #include <cstdint>
 #include <span>
@@ -10,28 +11,6 @@
 struct Sess_o;
 struct fileSpec_t;
 struct RestartEntry_t;
-
-// Verb types of this module beyond those of the session and object verbs.
-enum : uint32_t {
-    VB_BeginObjData = 80,
-    VB_EndObjData = 81,
-    VB_NoQueryRestore = 83,
-    VB_RestoreQry = 98,
-    VB_RestoreQryResp = 99,
-    VB_CancelRestore = 100,
-    VB_BackInsNorm = 143,
-};
-
-// Fixed parts.
-constexpr uint32_t RS_NOQRYRESTORE_FIXED = 58;
-constexpr uint32_t RS_RESTOREQRY_FIXED = 20;
-constexpr uint32_t RS_RESTOREQRYRESP_FIXED = 65;
-constexpr uint32_t RS_CANCELRESTORE_LEN = 26;
-constexpr uint32_t RS_BACKINSNORM_FIXED = 66;
-constexpr uint32_t RS_MEDIAMOUNT_FIXED = 36;
-constexpr uint32_t RS_BEGINOBJDATA_LEN = 12;
-constexpr uint32_t RS_ENDOBJDATA_LEN = 13;
-constexpr uint32_t RS_ENDNOQUERYRESTORE_LEN = 5;
 
 // Object types of a server-driven restore.
 enum : uint8_t { RS_OBJ_FILES = 1, RS_OBJ_DIRS = 2, RS_OBJ_BOTH = 5 };

@@ -27,7 +27,6 @@ namespace {
 // Bytes of the area the server's SignOnAuth is received into, and the data it must carry: its echo of the
 // client's nonce and its own nonce.
 constexpr uint32_t kAuthAnswerArea = 72;
-constexpr uint32_t kSignOnAuthFixed = 8;
 constexpr uint32_t kNonceLen = 8;
 constexpr int kMaxAttempts = 3;
 
@@ -276,8 +275,8 @@ int Authenticate(Sess_o *sess)
     const vbHeader_t h = vbGetHeader(v.verb);
     uint32_t dataLen = 0;
     unsigned char *data = nullptr;
-    if (h.type == VB_SignOnAuth && vbHasFixed(v, kSignOnAuthFixed))
-        data = const_cast<unsigned char *>(vbField(v, kSignOnAuthFixed, 4, &dataLen));
+    if (h.type == VB_SignOnAuth && vbHasFixed(v, vbFixedLen(VB_SignOnAuth)))
+        data = const_cast<unsigned char *>(vbField(v, vbFixedLen(VB_SignOnAuth), 4, &dataLen));
     // The answer must carry both nonces; anything shorter is not an answer to this challenge.
     if (!data || dataLen < 2 * kNonceLen) {
         trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20045, static_cast<int>(h.length));

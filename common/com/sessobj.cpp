@@ -6,7 +6,6 @@
 #include "common/com/pstcp.h"
 #include "common/com/sesscntl.h"
 #include "common/com/verb.h"
-#include "common/cu/curtrv.h"
 #include "common/mem/mempool.h"
 #include "common/mem/vrkmem.h"
 #include "common/opt/optobj.h"
@@ -89,22 +88,6 @@ void breakLink(Sess_o *sess)
 bool isMapBit(const unsigned char map[16], unsigned bit)
 {
     return bit < 8 * SESS_FUNCMAP_SIZE && (map[bit / 8] & vrkMaskTable[bit % 8]) != 0;
-}
-
-// Where the variable area of a verb that carries a password begins: its fixed part's length (0 for any
-// other verb).
-// The administrative command verb: its fixed part, then the command text.
-constexpr uint32_t VB_AdmCmdType = 240, ADMCMD_FIXED_PART = 10;
-
-uint32_t secretFrom(uint32_t type)
-{
-    switch (type) {
-    case VB_SignOnAsAdmin: return 20;
-    case VB_VerUpd: return 12;
-    case VB_OpenReg: return CU_OPENREG_FIXED;
-    case VB_AdmCmdType: return ADMCMD_FIXED_PART; // administrator commands may carry passwords (REGISTER NODE)
-    default: return 0;
-    }
 }
 
 } // namespace
@@ -461,8 +444,9 @@ int sessSendVerb(Sess_o *sess, const unsigned char *verb)
     trPrintInstr(1);
     vbHeader_t h = vbGetHeader(verb);
     if (Trace[TR_SESSVERB]) trNlsPrintf(__FILE__, __LINE__, 20768, h.length, h.type, sess->verbName(h.type));
-    // The passwords of these verbs stay out of the communication dumps.
-    comm->dumpSecretFrom = secretFrom(h.type);
+    // Passwords stay out of the communication dumps.
+    const vbInfo_t *info = vbInfo(h.type);
+    comm->dumpSecretFrom = info ? info->secretFrom : 0;
     int rc = comm->commFunc.commWrite(comm, verb, h.length);
     comm->dumpSecretFrom = 0;
     trPrintInstr(2);
@@ -610,122 +594,8 @@ void sessSetFeedBackRtn(Sess_o *sess, sessFeedback_t routine, void *argument)
 
 const char *SessVerbType(unsigned type)
 {
-    struct Name {
-        uint16_t type;
-        const char *name;
-    };
-    static constexpr Name kNames[] = {
-        {3, "AuthDel"},
-        {4, "AuthQry"},
-        {7, "Data"},
-        {9, "Confirm"},
-        {10, "ConfirmResp"},
-        {13, "ArchQryResp"},
-        {14, "BackQryResp"},
-        {15, "ArchDescQryResp"},
-        {17, "AuthResult"},
-        {18, "BeginTxn"},
-        {19, "EndTxn"},
-        {20, "SignOff"},
-        {22, "SignOnAuth"},
-        {24, "Ping"},
-        {26, "SignOn"},
-        {27, "SignOnEnhanced"},
-        {28, "SignOnResp"},
-        {29, "Identify"},
-        {30, "IdentifyResp"},
-        {31, "SignOnEResp"},
-        {32, "CSQryPending"},
-        {33, "CSQryPendResp"},
-        {34, "CSStartOp"},
-        {35, "CSResults"},
-        {36, "CSQrySchedules"},
-        {37, "CSQrySchedResp"},
-        {39, "SignOnAsAdmin"},
-        {40, "SignOnAsAdminResp"},
-        {48, "MigrIns"},
-        {49, "MigrUpd"},
-        {50, "MigrRebind"},
-        {51, "MigrDel"},
-        {52, "MigrQryAll"},
-        {53, "MigrQryItem"},
-        {54, "MigrQryResp"},
-        {55, "MigrRtrv"},
-        {56, "MigrBeginData"},
-        {57, "MigrEndData"},
-        {70, "ArchQry"},
-        {71, "BackQry"},
-        {72, "ObjRtrv"},
-        {73, "ObjRtrvPartial"},
-        {80, "BeginObjData"},
-        {81, "EndObjData"},
-        {82, "PartialObjData"},
-        {83, "NoQueryRestore"},
-        {84, "EndTxnResp"},
-        {85, "EndNoQueryRestore"},
-        {86, "ConfirmRespNum"},
-        {87, "MediaMount"},
-        {88, "MediaMountResp"},
-        {89, "BackQryRespEnhanced2"},
-        {96, "BackActiveQry"},
-        {97, "BackActiveQryResp"},
-        {98, "VB_RestoreQry"},
-        {99, "VB_RestoreQryResp"},
-        {100, "CancelRestore"},
-        {112, "XIArchive"},
-        {113, "XIBackup"},
-        {114, "XISpaceMg"},
-        {115, "XIAuth"},
-        {116, "XIFSImport"},
-        {117, "XIInsertResp"},
-        {118, "XIPrepExport"},
-        {119, "XIPrepExportResp"},
-        {120, "XIQryDefn"},
-        {121, "XIQryDefnResp"},
-        {122, "XIQryObject"},
-        {123, "XIQryObjectResp"},
-        {136, "ArchDel"},
-        {137, "ArchIns"},
-        {138, "ArchUpd"},
-        {139, "ArchMigr"},
-        {140, "BackDel"},
-        {141, "BackIns"},
-        {142, "BackMigr"},
-        {143, "BackInsNorm"},
-        {144, "BackRebind"},
-        {145, "BackUpd"},
-        {146, "ArchInsNorm"},
-        {147, "MigrInsNorm"},
-        {148, "BackUpdAttr"},
-        {150, "BackRename"},
-        {160, "PSQry"},
-        {161, "PSQryResp"},
-        {162, "OptQry"},
-        {163, "OptQryResp"},
-        {176, "FSAdd"},
-        {177, "FSUpd"},
-        {178, "FSDel"},
-        {179, "FSQry"},
-        {180, "FSQryResp"},
-        {193, "AuthDef"},
-        {194, "AuthQryResp"},
-        {195, "ArchQryRespEnhanced2"},
-        {196, "BeginTxnEnhanced"},
-        {218, "VerUpd"},
-        {221, "OpenReg"},
-        {224, "EventLog"},
-        {240, "AdmCmd"},
-        {241, "AdmCmdResp"},
-        {256, "ExtendedData"},
-    };
-    if (type < 3 || type > 256) return "(Unknown)";
-    size_t lo = 0, hi = sizeof kNames / sizeof kNames[0];
-    while (lo < hi) {
-        size_t mid = (lo + hi) / 2;
-        if (kNames[mid].type < type) lo = mid + 1;
-        else hi = mid;
-    }
-    return lo < sizeof kNames / sizeof kNames[0] && kNames[lo].type == type ? kNames[lo].name : "(Unknown)";
+    const vbInfo_t *info = type >= 3 && type <= 256 ? vbInfo(type) : nullptr;
+    return info && info->name ? info->name : "(Unknown)";
 }
 
 void SessSetVBXlate(Sess_o *sess, sessVerbName_t function)

@@ -16,7 +16,6 @@ namespace {
 
 const char *nz(const char *text) { return text ? text : ""; }
 
-constexpr uint32_t ARCHINS_FIXED = 47, ARCHUPD_FIXED = 26, ARCHDEL_LEN = 12, ARCHQRY_FIXED = 67, ARCHDESCQRY_FIXED = 46;
 
 int send(Sess_o *sess, cuVerbWriter &w, uint32_t type, unsigned failMsg)
 {
@@ -67,7 +66,7 @@ int cuArchIns(Sess_o *sess, fileSpec_t *spec, uint8_t objType, uint32_t mgmtClas
         trNlsPrintf(__FILE__, __LINE__, 20058, mountWait == CU_MOUNTWAIT_YES ? "true" : "false", sizeEstHi, sizeEstLo,
                     mgmtClass, copyGroup);
     }
-    cuVerbWriter w = cuStartVerb(sess, ARCHINS_FIXED);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_ArchIns));
     w.u32(4, spec->fsID);
     w.u8(8, objType);
     bool ok = cuPutShiftedNames(w, 9, 13, spec->hl, spec->ll, cuShiftFor(objType));
@@ -92,7 +91,7 @@ int cuArchUpd(Sess_o *sess, uint32_t objIdHi, uint32_t objIdLo, uint8_t, const c
     if (serverLevel < CU_ARCHUPD_MIN_LEVEL) return CU_RC_LEVEL_TOO_LOW;
     if (Trace[TR_VERBINFO])
         trNlsPrintf(__FILE__, __LINE__, 20098, owner ? "UPDATING" : "-", attrData ? "UPDATING" : "-");
-    cuVerbWriter w = cuStartVerb(sess, ARCHUPD_FIXED);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_ArchUpd));
     w.u32(4, objIdHi);
     w.u32(8, objIdLo);
     w.u16(12, action);
@@ -107,7 +106,7 @@ int cuArchUpd(Sess_o *sess, uint32_t objIdHi, uint32_t objIdLo, uint8_t, const c
 int cuArchDel(Sess_o *sess, uint32_t objIdHi, uint32_t objIdLo)
 {
     if (Trace[TR_VERBINFO]) trNlsPrintf(__FILE__, __LINE__, 20053, objIdHi, objIdLo);
-    cuVerbWriter w = cuStartVerb(sess, ARCHDEL_LEN);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_ArchDel));
     w.u32(4, objIdHi);
     w.u32(8, objIdLo);
     return send(sess, w, VB_ArchDel, 20055);
@@ -129,7 +128,7 @@ int cuArchQry(Sess_o *sess, const char *nodeName, fileSpec_t *spec, uint8_t objT
         traceRange(20062, secLo, secHi);
     }
     uint8_t cp = cuServerCodePage(sess);
-    cuVerbWriter w = cuStartVerb(sess, ARCHQRY_FIXED);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_ArchQry));
     bool ok = cuPutServerText(w, 4, nodeName, cp, false, true);
     w.u32(8, spec->fsID);
     w.u8(12, objType);
@@ -160,7 +159,7 @@ int cuArchDescQry(Sess_o *sess, const char *nodeName, const char *owner, const n
         trPrintf(__FILE__, __LINE__, "           insDateLower: %s %s, insDateUpper: %s %s\n", d1, t1, d2, t2);
     }
     uint8_t cp = cuServerCodePage(sess);
-    cuVerbWriter w = cuStartVerb(sess, ARCHDESCQRY_FIXED);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_ArchDescQry));
     bool ok = cuPutServerText(w, 4, nodeName, cp, false, true);
     ok = ok && putDescription(w, 8, description);
     ok = ok && cuPutServerText(w, 12, owner, cp, true, false);

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr uint32_t AUTHDEF_FIXED = 25, AUTHDEL_LEN = 8, AUTHQRY_LEN = 4, AUTHQRYRESP_FIXED = 29;
-
 // A pattern name with the boundary shift, both parts encoded.
 bool putPatternNames(cuVerbWriter &w, const fileSpec_t *spec)
 {
@@ -49,7 +47,7 @@ int cuAuthDef(Sess_o *sess, uint8_t accessKind, const char *node, const char *ow
 {
     trNlsTracePoint(__FILE__, __LINE__, TR_VERBINFO, 20064);
     uint8_t cp = cuServerCodePage(sess);
-    cuVerbWriter w = cuStartVerb(sess, AUTHDEF_FIXED);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_AuthDef));
     w.u8(4, accessKind);
     bool ok = cuPutServerText(w, 5, node, cp, true, true);
     ok = ok && cuPutServerText(w, 9, owner, cp, true, false);
@@ -63,7 +61,7 @@ int cuAuthDef(Sess_o *sess, uint8_t accessKind, const char *node, const char *ow
 int cuAuthDel(Sess_o *sess, uint32_t ruleNumber)
 {
     trNlsTracePoint(__FILE__, __LINE__, TR_VERBINFO, 20070);
-    cuVerbWriter w = cuStartVerb(sess, AUTHDEL_LEN);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_AuthDel));
     w.u32(4, ruleNumber);
     return cuOwnTxn(sess, w.finish(VB_AuthDel), 20069, 20071, 20072);
 }
@@ -76,7 +74,7 @@ int cuAuthQry(Sess_o *sess)
         trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20073);
         return rc;
     }
-    cuVerbWriter w = cuStartVerb(sess, AUTHQRY_LEN);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_AuthQry));
     rc = cuSendVerb(sess, sess->sessGetBufferP(sess), w.finish(VB_AuthQry));
     if (rc != 0) trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20075);
     return rc;
@@ -87,12 +85,12 @@ int cuParseAuthQryResp(const unsigned char *verb, uint32_t length, uint8_t codeP
 {
     vbView_t v;
     if (!cuOpenVerb(verb, length, &v)) return RC_PROTOCOL;
-    if (cuVerbType(v) != VB_AuthQryResp || !vbHasFixed(v, AUTHQRYRESP_FIXED)) return RC_PROTOCOL;
+    if (cuVerbType(v) != VB_AuthQryResp || !vbHasFixed(v, vbFixedLen(VB_AuthQryResp))) return RC_PROTOCOL;
     uint32_t nodeLen, ownerLen, hlRaw, llRaw;
-    const unsigned char *nodeText = vbField(v, AUTHQRYRESP_FIXED, 9, &nodeLen);
-    const unsigned char *ownerText = vbField(v, AUTHQRYRESP_FIXED, 13, &ownerLen);
-    const unsigned char *hlField = vbField(v, AUTHQRYRESP_FIXED, 21, &hlRaw);
-    const unsigned char *llField = vbField(v, AUTHQRYRESP_FIXED, 25, &llRaw);
+    const unsigned char *nodeText = vbField(v, vbFixedLen(VB_AuthQryResp), 9, &nodeLen);
+    const unsigned char *ownerText = vbField(v, vbFixedLen(VB_AuthQryResp), 13, &ownerLen);
+    const unsigned char *hlField = vbField(v, vbFixedLen(VB_AuthQryResp), 21, &hlRaw);
+    const unsigned char *llField = vbField(v, vbFixedLen(VB_AuthQryResp), 25, &llRaw);
     if (!nodeText || !ownerText || !hlField || !llField) return RC_PROTOCOL;
     if ((node.data() != nullptr && nodeLen >= node.size()) || (owner.data() != nullptr && ownerLen >= owner.size()))
         return RC_PROTOCOL;
@@ -102,7 +100,7 @@ int cuParseAuthQryResp(const unsigned char *verb, uint32_t length, uint8_t codeP
     const unsigned char *hl = hlField, *ll = llField;
     uint32_t hlLen = hlRaw >= shift ? hlRaw - shift : 0, llLen = llRaw;
     if (llRaw != 0 && shift != 0) {
-        if (static_cast<uint32_t>(llField - (v.verb + AUTHQRYRESP_FIXED)) < shift) return RC_PROTOCOL;
+        if (static_cast<uint32_t>(llField - (v.verb + vbFixedLen(VB_AuthQryResp))) < shift) return RC_PROTOCOL;
         ll = llField - shift;
         llLen = llRaw + shift;
     }

@@ -15,10 +15,6 @@ namespace {
 
 const char *nz(const char *text) { return text ? text : ""; }
 
-// Fixed-part lengths and field offsets, from the verb layouts.
-constexpr uint32_t BACKINS_FIXED = 43, BACKUPD_FIXED = 31, BACKDEL_FIXED = 21, BACKREBIND_FIXED = 25,
-                   BACKRENAME_FIXED = 25, BACKQRY_FIXED = 43, BACKACTIVEQRY_LEN = 9;
-
 // fsID, object type and the shifted names that open the insert, update, delete and rebind verbs.
 bool putObject(cuVerbWriter &w, const fileSpec_t *spec, uint8_t objType)
 {
@@ -50,7 +46,7 @@ int cuBackIns(Sess_o *sess, fileSpec_t *spec, uint8_t objType, uint32_t mgmtClas
         trNlsPrintf(__FILE__, __LINE__, 20087, nz(owner), static_cast<unsigned>(attrLen), sizeEstHi, sizeEstLo,
                     mountWait == CU_MOUNTWAIT_YES ? "true" : "false");
     }
-    cuVerbWriter w = cuStartVerb(sess, BACKINS_FIXED);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_BackIns));
     bool ok = putObject(w, spec, objType);
     w.u32(17, copyGroup);
     w.u32(21, mgmtClass);
@@ -72,7 +68,7 @@ int cuBackUpd(Sess_o *sess, fileSpec_t *spec, uint8_t objType, uint32_t copyGrou
         trNlsPrintf(__FILE__, __LINE__, 20097, nz(spec->fs), nz(spec->hl), nz(spec->ll), cuObjTypeName(objType));
         trNlsPrintf(__FILE__, __LINE__, 20098, owner ? "UPDATING" : "-", attrData ? "UPDATING" : "-");
     }
-    cuVerbWriter w = cuStartVerb(sess, BACKUPD_FIXED);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_BackUpd));
     bool ok = putObject(w, spec, objType);
     w.u32(17, copyGroup);
     w.u16(21, action);
@@ -90,7 +86,7 @@ int cuBackDel(Sess_o *sess, fileSpec_t *spec, uint8_t objType, uint32_t copyGrou
         trNlsPrintf(__FILE__, __LINE__, 20083, nz(spec->fs), nz(spec->hl), nz(spec->ll));
         trNlsPrintf(__FILE__, __LINE__, 20088, cuObjTypeName(objType), copyGroup);
     }
-    cuVerbWriter w = cuStartVerb(sess, BACKDEL_FIXED);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_BackDel));
     bool ok = putObject(w, spec, objType);
     w.u32(17, copyGroup);
     if (!ok) return RC_INVALID_ARG;
@@ -106,7 +102,7 @@ int cuBackRebind(Sess_o *sess, fileSpec_t *spec, uint8_t objType, uint32_t copyG
         trNlsPrintf(__FILE__, __LINE__, 20093, nz(spec->fs), nz(spec->hl), nz(spec->ll));
         trNlsPrintf(__FILE__, __LINE__, 20094, cuObjTypeName(objType), copyGroup, newMgmtClass);
     }
-    cuVerbWriter w = cuStartVerb(sess, BACKREBIND_FIXED);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_BackRebind));
     bool ok = putObject(w, spec, objType);
     w.u32(17, copyGroup);
     w.u32(21, newMgmtClass);
@@ -125,7 +121,7 @@ int cuBackRename(Sess_o *sess, uint32_t fsID, uint8_t objType, const char *oldHl
         trPrintf(__FILE__, __LINE__, "              Old Path: %s Old Name: %s\n", nz(oldHl), nz(oldLl));
         trPrintf(__FILE__, __LINE__, "              New Path: %s New Name: %s\n", nz(newHl), nz(newLl));
     }
-    cuVerbWriter w = cuStartVerb(sess, BACKRENAME_FIXED);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_BackRename));
     w.u32(4, fsID);
     w.u8(8, objType);
     uint32_t shift = cuShiftFor(objType);
@@ -154,7 +150,7 @@ int cuBackQry(Sess_o *sess, const char *nodeName, fileSpec_t *spec, uint8_t objT
                     time);
     }
     uint8_t cp = cuServerCodePage(sess);
-    cuVerbWriter w = cuStartVerb(sess, BACKQRY_FIXED);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_BackQry));
     bool ok = cuPutServerText(w, 4, nodeName, cp, false, true);
     w.u32(8, spec->fsID);
     w.u8(12, objType);
@@ -173,7 +169,7 @@ int cuBackActiveQry(Sess_o *sess, uint32_t fsID, uint8_t objType)
 {
     assert(fsID != NULL_FSID);
     if (Trace[TR_VERBINFO]) trNlsPrintf(__FILE__, __LINE__, 20081, fsID, cuObjTypeName(objType));
-    cuVerbWriter w = cuStartVerb(sess, BACKACTIVEQRY_LEN);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_BackActiveQry));
     w.u32(4, fsID);
     w.u8(8, objType);
     return send(sess, w, VB_BackActiveQry, 20082);

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint32_t FSADD_FIXED = 35, FSUPD_FIXED = 39, FSDEL_LEN = 9, FSQRY_FIXED = 12, FSQRYRESP_FIXED = 53;
-
 // Set by every record the reader takes, cleared by each new query: an EndTxn after none means nothing matched.
 bool gotOneGoodFSResp = false;
 
@@ -37,7 +35,7 @@ int cuFSAdd(Sess_o *sess, const char *name, const char *type, const unsigned cha
     trNlsTracePoint(__FILE__, __LINE__, TR_VERBINFO, 20106, static_cast<unsigned>(infoLen),
                     delimiter ? delimiter : ' ');
     uint8_t cp = cuServerCodePage(sess);
-    cuVerbWriter w = cuStartVerb(sess, FSADD_FIXED);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_FSAdd));
     bool ok = cuPutServerText(w, 4, name, cp, false, false);
     ok = ok && cuPutServerText(w, 8, type, cp, false, false);
     ok = ok && putBytes(w, 12, info, infoLen);
@@ -61,7 +59,7 @@ int cuFSUpd(Sess_o *sess, uint32_t fsID, uint16_t action, const char *name, cons
         trNlsPrintf(__FILE__, __LINE__, 20147, static_cast<unsigned>(infoLen), delim);
     }
     uint8_t cp = cuServerCodePage(sess);
-    cuVerbWriter w = cuStartVerb(sess, FSUPD_FIXED);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_FSUpd));
     w.u32(4, fsID);
     w.u16(8, action);
     bool ok = true;
@@ -84,7 +82,7 @@ int cuFSDel(Sess_o *sess, uint32_t fsID, uint8_t repository)
 {
     assert(fsID != NULL_FSID);
     trNlsTracePoint(__FILE__, __LINE__, TR_VERBINFO, 20112, fsID, cuRepositoryName(repository));
-    cuVerbWriter w = cuStartVerb(sess, FSDEL_LEN);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_FSDel));
     w.u32(4, fsID);
     w.u8(8, repository);
     return cuOwnTxn(sess, w.finish(VB_FSDel), 20111, 20113, 20114);
@@ -95,7 +93,7 @@ int cuFSQry(Sess_o *sess, const char *nodeName, const char *pattern)
     gotOneGoodFSResp = false;
     trNlsTracePoint(__FILE__, __LINE__, TR_VERBINFO, 20116, nodeName ? nodeName : "", pattern ? pattern : "");
     uint8_t cp = cuServerCodePage(sess);
-    cuVerbWriter w = cuStartVerb(sess, FSQRY_FIXED);
+    cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_FSQry));
     bool ok = nodeName == nullptr || cuPutServerText(w, 4, nodeName, cp, false, true);
     ok = ok && cuPutServerText(w, 8, pattern, cp, true, false);
     uint32_t length = ok ? w.finish(VB_FSQry) : 0;
@@ -114,12 +112,12 @@ int cuParseFSQryResp(const unsigned char *verb, uint32_t length, uint8_t codePag
 {
     vbView_t v;
     if (!cuOpenVerb(verb, length, &v)) return RC_PROTOCOL;
-    if (cuVerbType(v) != VB_FSQryResp || !vbHasFixed(v, FSQRYRESP_FIXED)) return RC_PROTOCOL;
+    if (cuVerbType(v) != VB_FSQryResp || !vbHasFixed(v, vbFixedLen(VB_FSQryResp))) return RC_PROTOCOL;
 
     uint32_t nameLen, typeLen, infoLen;
-    const unsigned char *name = vbField(v, FSQRYRESP_FIXED, 4, &nameLen);
-    const unsigned char *fsType = vbField(v, FSQRYRESP_FIXED, 12, &typeLen);
-    const unsigned char *info = vbField(v, FSQRYRESP_FIXED, 16, &infoLen);
+    const unsigned char *name = vbField(v, vbFixedLen(VB_FSQryResp), 4, &nameLen);
+    const unsigned char *fsType = vbField(v, vbFixedLen(VB_FSQryResp), 12, &typeLen);
+    const unsigned char *info = vbField(v, vbFixedLen(VB_FSQryResp), 16, &infoLen);
     if (name == nullptr || fsType == nullptr || info == nullptr) return RC_PROTOCOL;
     uint32_t infoKept = std::min(infoLen, CU_FSINFO_KEPT);
     if (out.name.data() != nullptr && nameLen >= out.name.size()) return RC_PROTOCOL;

@@ -210,7 +210,7 @@ bool cuGetShiftedNames(const vbView_t &v, uint32_t fixedLen, uint32_t hlPair, ui
 int cuQueryEnd(const vbView_t &v)
 {
     if (cuVerbType(v) != VB_EndTxn) return CU_END_NONE;
-    if (!vbHasFixed(v, 6)) return CU_END_BAD;
+    if (!vbHasFixed(v, vbFixedLen(VB_EndTxn))) return CU_END_BAD;
     if (v.verb[4] != 2) return CU_END_COMMIT;
     return v.verb[5] != 0 ? static_cast<int>(v.verb[5]) : static_cast<int>(CU_END_BAD);
 }

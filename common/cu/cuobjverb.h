@@ -8,32 +8,6 @@
 
 struct Sess_o;
 
-// Verb types of the object verbs and their answers; the session's own verbs are named in common/com/verb.h.
-enum : uint32_t {
-    VB_ArchDescQry = 69,
-    VB_ArchQry = 70,
-    VB_BackQry = 71,
-    VB_BackQryRespEnhanced2 = 89,
-    VB_BackActiveQry = 96,
-    VB_BackActiveQryResp = 97,
-    VB_ArchDel = 136,
-    VB_ArchIns = 137,
-    VB_ArchUpd = 138,
-    VB_BackDel = 140,
-    VB_BackIns = 141,
-    VB_BackRebind = 144,
-    VB_BackUpd = 145,
-    VB_BackRename = 150,
-    VB_FSAdd = 176,
-    VB_FSUpd = 177,
-    VB_FSDel = 178,
-    VB_FSQry = 179,
-    VB_FSQryResp = 180,
-    VB_AuthDef = 193,
-    VB_AuthQryResp = 194,
-    VB_ArchQryRespEnhanced2 = 195,
-};
-
 // Ids that mean "none".
 constexpr uint32_t NULL_FSID = 0;
 constexpr uint32_t NULL_MGMTCLASS = 0;

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kEndTxnLen = 6;
 constexpr uint32_t kNodeNameMax = 64;
 constexpr unsigned kFuncEventLog = 6; // server function map: the server takes EventLog
 constexpr uint16_t kMsgEventTooLong = 14999;
@@ -26,7 +25,7 @@ constexpr uint16_t kMsgEventTooLong = 14999;
 // The server's vote and reason from an EndTxn -> false when the verb is too short to hold them.
 bool endTxnFields(const vbView_t &v, uint8_t *vote, uint8_t *reason)
 {
-    if (!vbHasFixed(v, kEndTxnLen)) return false;
+    if (!vbHasFixed(v, vbFixedLen(VB_EndTxn))) return false;
     *vote = v.verb[4];
     *reason = v.verb[5];
     return true;
@@ -51,8 +50,8 @@ int cuOptQry(Sess_o *sess)
 {
     TRACE(TR_ENTER, "Entering function: cuOptQry\n");
     unsigned char *verb = sess->sessGetBufferP(sess);
-    memset(verb, 0, CU_OPTQRY_LEN);
-    vbSetHeader(verb, VB_OptQry, CU_OPTQRY_LEN);
+    memset(verb, 0, vbFixedLen(VB_OptQry));
+    vbSetHeader(verb, VB_OptQry, vbFixedLen(VB_OptQry));
     return sendQuery(sess, verb);
 }
 
@@ -70,7 +69,7 @@ int cuGetOptQryResp(Sess_o *sess, unsigned char **data, uint16_t *length)
     uint32_t type = vbGetHeader(v.verb).type;
     if (type == VB_OptQryResp) {
         uint32_t n = 0;
-        const unsigned char *field = vbField(v, CU_OPTQRYRESP_FIXED, 4, &n);
+        const unsigned char *field = vbField(v, vbFixedLen(VB_OptQryResp), 4, &n);
         if (!field) {
             trLogPrintf(__FILE__, __LINE__, TR_SESSION, "cuGetOptQryResp: option data runs past the verb\n");
             return RC_PROTOCOL;
@@ -104,11 +103,11 @@ int cuPSQry(Sess_o *sess, const char *node)
     trNlsTracePoint(__FILE__, __LINE__, TR_VERBINFO, 20136, name);
     uint32_t n = static_cast<uint32_t>(strlen(name));
     unsigned char *verb = sess->sessGetBufferP(sess);
-    vbSetHeader(verb, VB_PSQry, CU_PSQRY_FIXED + n);
+    vbSetHeader(verb, VB_PSQry, vbFixedLen(VB_PSQry) + n);
     SetTwo(verb + 4, 0);
     SetTwo(verb + 6, n);
-    memcpy(verb + CU_PSQRY_FIXED, name, n);
-    Cvt2ServerCS(sess->sessGetUint8(sess, SESS_U8_SERVERCODEPAGE), verb + CU_PSQRY_FIXED, n);
+    memcpy(verb + vbFixedLen(VB_PSQry), name, n);
+    Cvt2ServerCS(sess->sessGetUint8(sess, SESS_U8_SERVERCODEPAGE), verb + vbFixedLen(VB_PSQry), n);
     return sendQuery(sess, verb);
 }
 
@@ -131,7 +130,7 @@ int cuGetPSQryResp(Sess_o *sess, unsigned char **data, uint16_t *length)
                 return RC_PROTOCOL;
             }
             uint32_t n = 0;
-            const unsigned char *field = vbField(v, CU_PSQRYRESP_FIXED, 4, &n);
+            const unsigned char *field = vbField(v, vbFixedLen(VB_PSQryResp), 4, &n);
             if (!field) {
                 trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20141);
                 trLogVerb(__FILE__, __LINE__, TR_SESSION, v.verb);
@@ -196,7 +195,7 @@ static int logEventV(uint8_t flags, Sess_o *sess, uint16_t msgno, va_list args)
             VRK_FREE(buffer);
             return RC_NO_MEMORY;
         }
-        vbSetHeader(verb, VB_EventLog, CU_EVENTLOG_FIXED + static_cast<uint32_t>(total));
+        vbSetHeader(verb, VB_EventLog, vbFixedLen(VB_EventLog) + static_cast<uint32_t>(total));
         SetTwo(verb + 4, msgno);
         verb[6] = ctrl.severity;
         SetTwo(verb + 7, ctrl.insertCount);
@@ -205,7 +204,7 @@ static int logEventV(uint8_t flags, Sess_o *sess, uint16_t msgno, va_list args)
         SetTwo(verb + 12, itemsLen);
         SetTwo(verb + 14, itemsLen);
         SetTwo(verb + 16, textLen);
-        memcpy(verb + CU_EVENTLOG_FIXED, buffer, static_cast<size_t>(total));
+        memcpy(verb + vbFixedLen(VB_EventLog), buffer, static_cast<size_t>(total));
         if (flags & CU_EV_HOLD) {
             rc = sess->sessCacheEvent(sess, verb);
         } else {

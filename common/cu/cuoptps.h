@@ -6,15 +6,6 @@
 
 struct Sess_o;
 
-// Lengths of the fixed parts.
-enum : uint32_t {
-    CU_OPTQRY_LEN = 16,
-    CU_OPTQRYRESP_FIXED = 20,
-    CU_PSQRY_FIXED = 8,
-    CU_PSQRYRESP_FIXED = 8,
-    CU_EVENTLOG_FIXED = 30
-};
-
 // Destination flags of an event beyond those of the message formatter: 0x08 send to the server, 0x10 hold
 // the verb in the session's event list.
 enum : uint8_t { CU_EV_SERVER = 0x08, CU_EV_HOLD = 0x10 };

@@ -37,11 +37,49 @@ struct recLayout_t {
 };
 
 constexpr recLayout_t kLayouts[] = {
-    {VB_BackQryResp, CU_QRY_BACKUP, 66, 4, 8, 9, 13, 17, 21, 25, 29, 37, 2, 45, 46, 47, 54, NONE, 61, 62},
-    {VB_BackQryRespEnhanced2, CU_QRY_BACKUP, 94, 4, 8, 9, 13, 17, 21, 25, 29, 37, 5, 57, 58, 59, 66, NONE, 73, 74},
+    {VB_BackQryResp,
+     CU_QRY_BACKUP,
+     vbFixedLen(VB_BackQryResp),
+     4,
+     8,
+     9,
+     13,
+     17,
+     21,
+     25,
+     29,
+     37,
+     2,
+     45,
+     46,
+     47,
+     54,
+     NONE,
+     61,
+     62},
+    {VB_BackQryRespEnhanced2,
+     CU_QRY_BACKUP,
+     vbFixedLen(VB_BackQryRespEnhanced2),
+     4,
+     8,
+     9,
+     13,
+     17,
+     21,
+     25,
+     29,
+     37,
+     5,
+     57,
+     58,
+     59,
+     66,
+     NONE,
+     73,
+     74},
     {VB_BackActiveQryResp,
      CU_QRY_BACKUP,
-     36,
+     vbFixedLen(VB_BackActiveQryResp),
      NONE,
      NONE,
      4,
@@ -59,11 +97,47 @@ constexpr recLayout_t kLayouts[] = {
      NONE,
      31,
      32},
-    {VB_ArchQryResp, CU_QRY_ARCHIVE, 69, 4, 8, 9, 13, 17, 21, 25, 29, 37, 2, 45, NONE, 46, 53, 60, 64, 65},
-    {VB_ArchQryRespEnhanced2, CU_QRY_ARCHIVE, 97, 4, 8, 9, 13, 17, 21, 25, 29, 37, 5, 57, NONE, 58, 65, 72, 76, 77},
+    {VB_ArchQryResp,
+     CU_QRY_ARCHIVE,
+     vbFixedLen(VB_ArchQryResp),
+     4,
+     8,
+     9,
+     13,
+     17,
+     21,
+     25,
+     29,
+     37,
+     2,
+     45,
+     NONE,
+     46,
+     53,
+     60,
+     64,
+     65},
+    {VB_ArchQryRespEnhanced2,
+     CU_QRY_ARCHIVE,
+     vbFixedLen(VB_ArchQryRespEnhanced2),
+     4,
+     8,
+     9,
+     13,
+     17,
+     21,
+     25,
+     29,
+     37,
+     5,
+     57,
+     NONE,
+     58,
+     65,
+     72,
+     76,
+     77},
 };
-
-constexpr uint32_t ARCHDESCQRYRESP_FIXED = 44;
 
 // A description list that the client asked the server to stop: its closing EndTxn ends it with 907.
 bool descListStopped = false;
@@ -303,10 +377,11 @@ int cuParseArchDescQryResp(const unsigned char *verb, uint32_t length, uint8_t c
 {
     vbView_t v;
     if (!cuOpenVerb(verb, length, &v)) return RC_PROTOCOL;
-    if (cuVerbType(v) != VB_ArchDescQryResp || !vbHasFixed(v, ARCHDESCQRYRESP_FIXED)) return RC_PROTOCOL;
+    if (cuVerbType(v) != VB_ArchDescQryResp || !vbHasFixed(v, vbFixedLen(VB_ArchDescQryResp))) return RC_PROTOCOL;
     field_t descr, first, second;
-    if (!getField(v, ARCHDESCQRYRESP_FIXED, 4, &descr) || !getField(v, ARCHDESCQRYRESP_FIXED, 8, &first) ||
-        !getField(v, ARCHDESCQRYRESP_FIXED, 16, &second))
+    if (!getField(v, vbFixedLen(VB_ArchDescQryResp), 4, &descr) ||
+        !getField(v, vbFixedLen(VB_ArchDescQryResp), 8, &first) ||
+        !getField(v, vbFixedLen(VB_ArchDescQryResp), 16, &second))
         return RC_PROTOCOL;
     if (!fits(description, descr.length) || !fits(firstName, first.length) || !fits(secondName, second.length))
         return RC_PROTOCOL;

@@ -45,7 +45,7 @@ void upperInPlace(char *text)
 int cuObjRtrv(Sess_o *sess, const vrUint64_t *ids, uint32_t count, uint8_t repository, uint8_t mountWait)
 {
     if (!sess || (count && !ids)) return RC_INVALID_ARG;
-    const uint64_t length = CU_OBJRTRV_FIXED + 8ull * count;
+    const uint64_t length = vbFixedLen(VB_ObjRtrv) + 8ull * count;
     if (length > sessGetBufferSize(sess) || length > 0xFFFF) return RC_INVALID_ARG;
 
     if (Trace[TR_VERBINFO])
@@ -55,7 +55,7 @@ int cuObjRtrv(Sess_o *sess, const vrUint64_t *ids, uint32_t count, uint8_t repos
     verb[5] = mountWait;
     SetTwo(verb + 6, 0);
     SetTwo(verb + 8, 8 * count);
-    unsigned char *at = verb + CU_OBJRTRV_FIXED;
+    unsigned char *at = verb + vbFixedLen(VB_ObjRtrv);
     for (uint32_t i = 0; i < count; ++i, at += 8) {
         SetFour(at, ids[i].hi);
         SetFour(at + 4, ids[i].lo);
@@ -90,7 +90,7 @@ int cuOpenReg(Sess_o *sess, char *password, const char *contact)
 
     const uint8_t codePage = sess->sessGetUint8(sess, SESS_U8_SERVERCODEPAGE);
     unsigned char *verb = sess->sessGetBufferP(sess);
-    unsigned char *area = verb + CU_OPENREG_FIXED;
+    unsigned char *area = verb + vbFixedLen(VB_OpenReg);
     memcpy(area, password, passwordLen);
     Cvt2ServerCS(codePage, area, static_cast<uint32_t>(passwordLen));
     memcpy(area + passwordLen, contact, contactLen);
@@ -99,7 +99,7 @@ int cuOpenReg(Sess_o *sess, char *password, const char *contact)
     SetTwo(verb + 6, static_cast<uint32_t>(passwordLen));
     SetTwo(verb + 8, static_cast<uint32_t>(passwordLen));
     SetTwo(verb + 10, static_cast<uint32_t>(contactLen));
-    const uint32_t length = CU_OPENREG_FIXED + static_cast<uint32_t>(passwordLen + contactLen);
+    const uint32_t length = vbFixedLen(VB_OpenReg) + static_cast<uint32_t>(passwordLen + contactLen);
     vbSetHeader(verb, VB_OpenReg, length);
     rc = sess->sessSendVerb(sess, verb);
     // The password stays in the verb buffer no longer than the send needs it.

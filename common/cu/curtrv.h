@@ -2,17 +2,13 @@
 // verb by which a node registers itself, the two loops that drain what the server still sends after the
 // client gave up on a transfer, and the switch on code-page conversion of object names.
 #pragma once
+#include "common/com/verb.h"
 #include "common/ut/vruint64.h"
 #include <cstdint>
 
 struct Sess_o;
 
-// Verb types of this module.
-enum : uint32_t { VB_ObjRtrv = 72, VB_EndNoQueryRestore = 85, VB_OpenReg = 221 };
-
-// Fixed parts and limits.
-constexpr uint32_t CU_OBJRTRV_FIXED = 10;
-constexpr uint32_t CU_OPENREG_FIXED = 12;
+// Limits of the open-registration texts.
 constexpr uint32_t CU_OPENREG_PASSWORD_MAX = 64;
 constexpr uint32_t CU_OPENREG_CONTACT_MAX = 255;
 

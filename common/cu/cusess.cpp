@@ -21,24 +21,12 @@
 
 namespace {
 
-// Fixed parts of the verbs, in bytes.
-constexpr uint32_t kIdentifyRespFixed = 45;
-constexpr uint32_t kSignOnFixed = 42;
-constexpr uint32_t kSignOnEnhancedFixed = 33;
-constexpr uint32_t kSignOnERespFixed = 29;
-constexpr uint32_t kSignOnRespFixed = 18;
-constexpr uint32_t kSignOnAsAdminFixed = 20;
-constexpr uint32_t kSignOnAsAdminRespLen = 8;
-constexpr uint32_t kSignOnAuthFixed = 8;
-constexpr uint32_t kAuthResultLen = 12;
-constexpr uint32_t kVerUpdFixed = 12;
-
 // Every text of SignOn and SignOnAsAdmin holds at most this many bytes, so the verbs fit their buffers.
 constexpr uint32_t kTextMax = 64;
-constexpr uint32_t kSignOnBufSize = kSignOnFixed + 4 * kTextMax;
+constexpr uint32_t kSignOnBufSize = vbFixedLen(VB_SignOn) + 4 * kTextMax;
 constexpr uint32_t kSignOnAsAdminBufSize = 342;
-constexpr uint32_t kSignOnAuthBufSize = kSignOnAuthFixed + CU_SIGNONAUTH_DATA_MAX;
-static_assert(kSignOnAsAdminFixed + 2 * kTextMax <= kSignOnAsAdminBufSize);
+constexpr uint32_t kSignOnAuthBufSize = vbFixedLen(VB_SignOnAuth) + CU_SIGNONAUTH_DATA_MAX;
+static_assert(vbFixedLen(VB_SignOnAsAdmin) + 2 * kTextMax <= kSignOnAsAdminBufSize);
 
 // Sign-on client types as the trace names them.
 const char *clientTypeName(uint8_t type)
@@ -173,11 +161,11 @@ int cuIdentifyResp(Sess_o *sess)
         return RC_PROTOCOL;
     }
     const unsigned char *b = v.verb;
-    uint8_t codePage = vbHasFixed(v, kIdentifyRespFixed) ? b[5] : 0;
+    uint8_t codePage = vbHasFixed(v, vbFixedLen(VB_IdentifyResp)) ? b[5] : 0;
     char serverName[SESS_NAME_SIZE], serverType[SESS_SERVERTYPE_SIZE];
-    if (!vbHasFixed(v, kIdentifyRespFixed) ||
-        !takeText(v, kIdentifyRespFixed, 13, codePage, serverName, sizeof serverName) ||
-        !takeText(v, kIdentifyRespFixed, 17, codePage, serverType, sizeof serverType)) {
+    if (!vbHasFixed(v, vbFixedLen(VB_IdentifyResp)) ||
+        !takeText(v, vbFixedLen(VB_IdentifyResp), 13, codePage, serverName, sizeof serverName) ||
+        !takeText(v, vbFixedLen(VB_IdentifyResp), 17, codePage, serverType, sizeof serverType)) {
         trLogPrintf(__FILE__, __LINE__, TR_SESSION, "cuIdentifyResp: malformed IdentifyResp of %u bytes.\n", v.length);
         return RC_PROTOCOL;
     }
@@ -260,7 +248,7 @@ int cuSignOn(Sess_o *sess)
     }
 
     unsigned char verb[kSignOnBufSize] = {};
-    VarArea area{verb, kSignOnFixed, 0, codePage};
+    VarArea area{verb, vbFixedLen(VB_SignOn), 0, codePage};
     verb[4] = form == 1 ? 'g' : 'f';
     verb[9] = sess->sessGetUint8(sess, SESS_U8_CLIENTTYPE);
     verb[10] = form;
@@ -302,7 +290,7 @@ int cuSignOnEnhanced(Sess_o *sess)
 {
     TRACE(TR_ENTER, "Enter function: cuSignOnEhanched\n");
     unsigned char *verb = sess->sessGetBufferP(sess);
-    memset(verb, 0, kSignOnEnhancedFixed);
+    memset(verb, 0, vbFixedLen(VB_SignOnEnhanced));
     SetTwo(verb + 4, 3);
     SetTwo(verb + 6, 1);
     SetTwo(verb + 8, 0);
@@ -310,7 +298,7 @@ int cuSignOnEnhanced(Sess_o *sess)
     uint32_t type = programType(sess);
     verb[16] = type == CLIENT_SPACEMGT ? 2 : type == CLIENT_API ? 3 : 1;
     const char *platform = vrGetSystemInfo()->platform;
-    VarArea area{verb, kSignOnEnhancedFixed, 0, sess->sessGetUint8(sess, SESS_U8_SERVERCODEPAGE)};
+    VarArea area{verb, vbFixedLen(VB_SignOnEnhanced), 0, sess->sessGetUint8(sess, SESS_U8_SERVERCODEPAGE)};
     area.add(12, platform, static_cast<uint32_t>(strnlen(platform, PS_PLATFORM_TEXT_MAX)));
     vbSetHeader(verb, VB_SignOnEnhanced, area.length());
     trNlsTracePoint(__FILE__, __LINE__, TR_VERBINFO, 22300, 3, 1, 0, 8);
@@ -333,7 +321,7 @@ int cuSignOnEResp(Sess_o *sess)
         return RC_PROTOCOL;
     }
     uint32_t vectorLen = 0;
-    const unsigned char *vector = vbField(v, kSignOnERespFixed, 5, &vectorLen);
+    const unsigned char *vector = vbField(v, vbFixedLen(VB_SignOnEResp), 5, &vectorLen);
     if (!vector) {
         trLogPrintf(__FILE__, __LINE__, TR_SESSION, "cuSignOnEResp: malformed SignOnEResp of %u bytes.\n", v.length);
         return RC_PROTOCOL;
@@ -362,7 +350,8 @@ int cuSignOnResp(Sess_o *sess)
         return RC_PROTOCOL;
     }
     char reply[SESS_REPLY_SIZE];
-    if (!takeText(v, kSignOnRespFixed, 4, sess->sessGetUint8(sess, SESS_U8_SERVERCODEPAGE), reply, sizeof reply)) {
+    if (!takeText(v, vbFixedLen(VB_SignOnResp), 4, sess->sessGetUint8(sess, SESS_U8_SERVERCODEPAGE), reply,
+                  sizeof reply)) {
         trLogPrintf(__FILE__, __LINE__, TR_SESSION, "cuSignOnResp: malformed SignOnResp of %u bytes.\n", v.length);
         return RC_PROTOCOL;
     }
@@ -399,7 +388,7 @@ int cuSignOnAsAdmin(Sess_o *sess, const char *name, char *password, uint16_t pas
     if (passwordLength > SESS_PASSWORD_MAX || (passwordLength && !password)) return RC_PASSWORD_LENGTH;
     uint8_t codePage = sess->sessGetUint8(sess, SESS_U8_SERVERCODEPAGE);
     unsigned char verb[kSignOnAsAdminBufSize] = {};
-    VarArea area{verb, kSignOnAsAdminFixed, 0, codePage};
+    VarArea area{verb, vbFixedLen(VB_SignOnAsAdmin), 0, codePage};
     char upperName[kTextMax + 1];
     memcpy(upperName, name, nameLen + 1);
     MemUpper(upperName, static_cast<int32_t>(nameLen));
@@ -432,7 +421,7 @@ int cuSignOnAsAdminResp(Sess_o *sess)
         return rc;
     }
     uint32_t type = vbGetHeader(v.verb).type;
-    if (type != VB_SignOnAsAdminResp || !vbHasFixed(v, kSignOnAsAdminRespLen)) {
+    if (type != VB_SignOnAsAdminResp || !vbHasFixed(v, vbFixedLen(VB_SignOnAsAdminResp))) {
         trLogPrintf(__FILE__, __LINE__, TR_SESSION,
                     "cuSignOnAsAdminResp: Out of sequence verb received. Verb # %hd: \n", static_cast<short>(type));
         return RC_PROTOCOL;
@@ -449,8 +438,8 @@ int cuSignOnAuth(Sess_o *sess, const unsigned char *data, uint16_t length)
     unsigned char verb[kSignOnAuthBufSize] = {};
     SetTwo(verb + 4, 0);
     SetTwo(verb + 6, length);
-    if (length) memcpy(verb + kSignOnAuthFixed, data, length);
-    vbSetHeader(verb, VB_SignOnAuth, kSignOnAuthFixed + length);
+    if (length) memcpy(verb + vbFixedLen(VB_SignOnAuth), data, length);
+    vbSetHeader(verb, VB_SignOnAuth, vbFixedLen(VB_SignOnAuth) + length);
     int rc = sess->sessSendVerb(sess, verb);
     wipe(verb, sizeof verb);
     if (rc != 0) trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20428);
@@ -473,7 +462,7 @@ int cuGetSignOnAuth(Sess_o *sess, unsigned char *out, uint32_t *length)
         return RC_PROTOCOL;
     }
     uint32_t n = 0;
-    const unsigned char *data = vbField(v, kSignOnAuthFixed, 4, &n);
+    const unsigned char *data = vbField(v, vbFixedLen(VB_SignOnAuth), 4, &n);
     if (!data || n > *length) {
         trLogPrintf(__FILE__, __LINE__, TR_SESSION,
                     "cuGetSignOnAuth: SignOnAuth data does not fit the verb or the %u bytes given for it.\n", *length);
@@ -492,7 +481,7 @@ int cuGetAuthResult(Sess_o *sess)
         trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20410);
         return rc;
     }
-    if (vbGetHeader(v.verb).type != VB_AuthResult || !vbHasFixed(v, kAuthResultLen)) {
+    if (vbGetHeader(v.verb).type != VB_AuthResult || !vbHasFixed(v, vbFixedLen(VB_AuthResult))) {
         trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20411);
         return RC_PROTOCOL;
     }
@@ -522,7 +511,7 @@ int cuUpdVerifier(Sess_o *sess, char *newPassword)
     uint8_t codePage = sess->sessGetUint8(sess, SESS_U8_SERVERCODEPAGE);
     bool encrypt = sess->sessGetUint8(sess, SESS_U8_KEYESTABLISHED) == 1;
     unsigned char *verb = sess->sessGetBufferP(sess);
-    VarArea area{verb, kVerUpdFixed, 0, codePage};
+    VarArea area{verb, vbFixedLen(VB_VerUpd), 0, codePage};
     const char *texts[2] = {current, newPassword};
     for (int i = 0; i < 2; ++i) {
         unsigned char work[SESS_NAME_SIZE] = {};
@@ -536,7 +525,7 @@ int cuUpdVerifier(Sess_o *sess, char *newPassword)
     delete_CryptObj(crypt);
     vbSetHeader(verb, VB_VerUpd, area.length());
     rc = sess->sessSendVerb(sess, verb);
-    wipe(verb + kVerUpdFixed, area.used);
+    wipe(verb + vbFixedLen(VB_VerUpd), area.used);
     if (rc != 0) {
         trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20413);
         return rc;
@@ -548,13 +537,13 @@ int cuSendVerUpdVerb(Sess_o *sess, const void *oldPassword, uint16_t oldLength, 
                      uint16_t newLength)
 {
     if ((oldLength && !oldPassword) || (newLength && !newPassword) ||
-        kVerUpdFixed + static_cast<uint32_t>(oldLength) + newLength > sessGetBufferSize(sess) ||
-        kVerUpdFixed + static_cast<uint32_t>(oldLength) + newLength > 0xFFFF)
+        vbFixedLen(VB_VerUpd) + static_cast<uint32_t>(oldLength) + newLength > sessGetBufferSize(sess) ||
+        vbFixedLen(VB_VerUpd) + static_cast<uint32_t>(oldLength) + newLength > 0xFFFF)
         return RC_INVALID_ARG;
     int rc = cuBeginTxn(sess);
     if (rc != 0) return rc;
     unsigned char *verb = sess->sessGetBufferP(sess);
-    VarArea area{verb, kVerUpdFixed, 0, 0};
+    VarArea area{verb, vbFixedLen(VB_VerUpd), 0, 0};
     area.add(4, oldPassword, oldLength, false);
     area.add(8, newPassword, newLength, false);
     vbSetHeader(verb, VB_VerUpd, area.length());

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kEndTxnLen = 6;
-constexpr uint32_t kConfirmRespLen = 5;
 constexpr uint32_t kConfirmAnswerArea = 8;
 
 // Sends a verb of the given type whose body (at most 16 bytes) follows its header, built in a buffer of its own.
@@ -31,7 +29,7 @@ unsigned char byteOf(unsigned value, int shift) { return static_cast<unsigned ch
 // The server's EndTxn in the verb buffer -> true with its vote and reason.
 bool readEndTxn(const vbView_t &v, uint8_t *vote, uint8_t *reason)
 {
-    if (vbGetHeader(v.verb).type != VB_EndTxn || !vbHasFixed(v, kEndTxnLen)) return false;
+    if (vbGetHeader(v.verb).type != VB_EndTxn || !vbHasFixed(v, vbFixedLen(VB_EndTxn))) return false;
     *vote = v.verb[4];
     *reason = v.verb[5];
     return true;
@@ -59,7 +57,7 @@ int cuBeginTxnEnhanced(Sess_o *sess, uint32_t first, uint32_t second)
 int cuEndTxn(Sess_o *sess, uint8_t *vote, uint8_t *reason)
 {
     unsigned char *verb = sess->sessGetBufferP(sess);
-    vbSetHeader(verb, VB_EndTxn, kEndTxnLen);
+    vbSetHeader(verb, VB_EndTxn, vbFixedLen(VB_EndTxn));
     verb[4] = *vote;
     verb[5] = *reason;
     trNlsTracePoint(__FILE__, __LINE__, TR_VERBINFO, 20440, static_cast<unsigned>(*vote),
@@ -123,7 +121,7 @@ int cuConfirm(Sess_o *sess)
         trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20102);
         return rc;
     }
-    if (vbGetHeader(area).type != VB_ConfirmResp || !vbHasFixed(v, kConfirmRespLen)) {
+    if (vbGetHeader(area).type != VB_ConfirmResp || !vbHasFixed(v, vbFixedLen(VB_ConfirmResp))) {
         trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20103);
         return RC_PROTOCOL;
     }

@@ -23,9 +23,6 @@ const char *const srvCmdList[SCHED_ACTION_COUNT] = {"Incremental", "Selective", 
 
 namespace {
 
-constexpr uint32_t QRYPENDING_FIXED = 20, QRYPENDRESP_FIXED = 49, STARTOP_FIXED = 19, RESULTS_FIXED = 25,
-                   QRYSCHEDS_FIXED = 8, QRYSCHEDRESP_FIXED = 61, PING_FIXED = 8, CONFIRMRESP_LEN = 5;
-
 // The client's verbs are small: a node name, a schedule name and the listener's two texts at most.
 constexpr uint32_t OWN_VERB_AREA = 512;
 
@@ -68,7 +65,7 @@ void copyCut(char *out, size_t size, const char *text)
 uint32_t buildEventVerb(unsigned char *area, Sess_o *sess, const pendingSchedule_t *sched, bool report, int32_t result)
 {
     uint8_t cp = cuServerCodePage(sess);
-    cuVerbWriter w(area, report ? RESULTS_FIXED : STARTOP_FIXED, OWN_VERB_AREA);
+    cuVerbWriter w(area, report ? vbFixedLen(VB_CSResults) : vbFixedLen(VB_CSStartOp), OWN_VERB_AREA);
     bool ok = cuPutServerText(w, 8, sched->schedName, cp, false, true);
     ok = ok && cuPutServerText(w, 4, nodeName(sess), cp, false, true);
     w.bytes(12, &sched->windowStart, sizeof sched->windowStart);
@@ -108,7 +105,7 @@ int sendEventVerb(Sess_o *sess, const pendingSchedule_t *sched, bool report, int
     rc = cuRecvInto(sess, area, size, &v);
     if (rc != 0) {
         trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, recvMsg);
-    } else if (cuVerbType(v) != VB_ConfirmResp || !vbHasFixed(v, CONFIRMRESP_LEN)) {
+    } else if (cuVerbType(v) != VB_ConfirmResp || !vbHasFixed(v, vbFixedLen(VB_ConfirmResp))) {
         trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, typeMsg);
         rc = RC_PROTOCOL;
     } else {
@@ -130,7 +127,7 @@ int SendSchedQuery(Sess_o *sess, uint16_t mode, const char *portText, const char
                     prompted && addressText ? addressText : "--");
     uint8_t cp = cuServerCodePage(sess);
     unsigned char area[OWN_VERB_AREA];
-    cuVerbWriter w(area, QRYPENDING_FIXED, OWN_VERB_AREA);
+    cuVerbWriter w(area, vbFixedLen(VB_CSQryPending), OWN_VERB_AREA);
     bool ok = cuPutServerText(w, 4, nodeName(sess), cp, false, true);
     w.u32(8, prompted ? 1 : 0);
     if (prompted) {
@@ -145,12 +142,13 @@ int SendSchedQuery(Sess_o *sess, uint16_t mode, const char *portText, const char
 int cuParseSchedResp(const unsigned char *verb, uint32_t length, uint8_t codePage, pendingSchedule_t *sched)
 {
     vbView_t v;
-    if (!cuOpenVerb(verb, length, &v) || cuVerbType(v) != VB_CSQryPendResp || !vbHasFixed(v, QRYPENDRESP_FIXED))
+    if (!cuOpenVerb(verb, length, &v) || cuVerbType(v) != VB_CSQryPendResp ||
+        !vbHasFixed(v, vbFixedLen(VB_CSQryPendResp)))
         return RC_PROTOCOL;
     pendingSchedule_t r{};
     r.schedNameLen = static_cast<int16_t>(GetTwo(v.verb + 10));
     if (GetTwo(v.verb + 10) > 0) {
-        if (!takeText(r.schedName, v, QRYPENDRESP_FIXED, 8, codePage)) return RC_PROTOCOL;
+        if (!takeText(r.schedName, v, vbFixedLen(VB_CSQryPendResp), 8, codePage)) return RC_PROTOCOL;
         r.windowStart = dateAt(v.verb + 12);
         r.minutesToWindow = GetFour(v.verb + 19);
         r.secondCount = GetFour(v.verb + 23);
@@ -160,8 +158,8 @@ int cuParseSchedResp(const unsigned char *verb, uint32_t length, uint8_t codePag
             return RC_SCHED_BAD_ACTION;
         }
         copyCut(r.action, sizeof r.action, srvCmdList[action]);
-        if (!takeText(r.options, v, QRYPENDRESP_FIXED, 31, codePage) ||
-            !takeText(r.objects, v, QRYPENDRESP_FIXED, 35, codePage))
+        if (!takeText(r.options, v, vbFixedLen(VB_CSQryPendResp), 31, codePage) ||
+            !takeText(r.objects, v, vbFixedLen(VB_CSQryPendResp), 35, codePage))
             return RC_PROTOCOL;
     }
     r.retryCount = static_cast<int16_t>(GetTwo(v.verb + 39));
@@ -217,7 +215,7 @@ int cuRequestScheds(Sess_o *sess)
 {
     trNlsTracePoint(__FILE__, __LINE__, TR_VERBINFO, 20386, nodeName(sess));
     unsigned char area[OWN_VERB_AREA];
-    cuVerbWriter w(area, QRYSCHEDS_FIXED, OWN_VERB_AREA);
+    cuVerbWriter w(area, vbFixedLen(VB_CSQrySchedules), OWN_VERB_AREA);
     bool ok = cuPutServerText(w, 4, nodeName(sess), cuServerCodePage(sess), false, true);
     int rc = cuSendVerb(sess, area, ok ? w.finish(VB_CSQrySchedules) : 0);
     if (rc != 0) trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20459);
@@ -227,15 +225,16 @@ int cuRequestScheds(Sess_o *sess)
 int cuParseSchedListResp(const unsigned char *verb, uint32_t length, uint8_t codePage, scheduleInfo_t *info)
 {
     vbView_t v;
-    if (!cuOpenVerb(verb, length, &v) || cuVerbType(v) != VB_CSQrySchedResp || !vbHasFixed(v, QRYSCHEDRESP_FIXED))
+    if (!cuOpenVerb(verb, length, &v) || cuVerbType(v) != VB_CSQrySchedResp ||
+        !vbHasFixed(v, vbFixedLen(VB_CSQrySchedResp)))
         return RC_PROTOCOL;
     scheduleInfo_t r{};
     if (GetTwo(v.verb + 10) == 0) {
         *info = r;
         return 1;
     }
-    if (!takeText(r.name, v, QRYSCHEDRESP_FIXED, 8, codePage) ||
-        !takeText(r.description, v, QRYSCHEDRESP_FIXED, 12, codePage))
+    if (!takeText(r.name, v, vbFixedLen(VB_CSQrySchedResp), 8, codePage) ||
+        !takeText(r.description, v, vbFixedLen(VB_CSQrySchedResp), 12, codePage))
         return RC_PROTOCOL;
     r.minutes = GetFour(v.verb + 16);
     uint32_t action = GetFour(v.verb + 20);
@@ -243,8 +242,8 @@ int cuParseSchedListResp(const unsigned char *verb, uint32_t length, uint8_t cod
     char text[NL_MSG_MAX] = "";
     nlsprintf(text, kListActionMsg[action]);
     copyCut(r.action, sizeof r.action, text);
-    if (!takeText(r.options, v, QRYSCHEDRESP_FIXED, 24, codePage) ||
-        !takeText(r.objects, v, QRYSCHEDRESP_FIXED, 28, codePage))
+    if (!takeText(r.options, v, vbFixedLen(VB_CSQrySchedResp), 24, codePage) ||
+        !takeText(r.objects, v, vbFixedLen(VB_CSQrySchedResp), 28, codePage))
         return RC_PROTOCOL;
     r.priority = GetTwo(v.verb + 32);
     r.firstCount = GetFour(v.verb + 34);
@@ -290,8 +289,11 @@ int cuReceiveScheds(Sess_o *sess, scheduleInfo_t *info)
 int cuParseSchedPing(const unsigned char *verb, uint32_t length, uint8_t codePage, char nodeOut[64])
 {
     vbView_t v;
-    if (!cuOpenVerb(verb, length, &v) || cuVerbType(v) != VB_CSPing || !vbHasFixed(v, PING_FIXED)) return RC_PROTOCOL;
-    return takeText(std::span<char>(nodeOut, SCHED_PING_NODE_MAX + 1), v, PING_FIXED, 4, codePage) ? 0 : RC_PROTOCOL;
+    if (!cuOpenVerb(verb, length, &v) || cuVerbType(v) != VB_CSPing || !vbHasFixed(v, vbFixedLen(VB_CSPing)))
+        return RC_PROTOCOL;
+    return takeText(std::span<char>(nodeOut, SCHED_PING_NODE_MAX + 1), v, vbFixedLen(VB_CSPing), 4, codePage)
+               ? 0
+               : RC_PROTOCOL;
 }
 
 int cuRecvSchedPing(Sess_o *sess)

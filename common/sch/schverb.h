@@ -3,21 +3,11 @@
 // prompted mode, and the set-up of the session that receives that contact. Client verbs are built in an area of
 // the builder's own; the answers are read through parsers that take the received bytes with their length.
 #pragma once
+#include "common/com/verb.h"
 #include "common/ut/nfdate.h"
 #include <cstdint>
 
 struct Sess_o;
-
-// Verb types of the schedule verbs.
-enum : uint32_t {
-    VB_CSQryPending = 32,
-    VB_CSQryPendResp = 33,
-    VB_CSStartOp = 34,
-    VB_CSResults = 35,
-    VB_CSQrySchedules = 36,
-    VB_CSQrySchedResp = 37,
-    VB_CSPing = 38,
-};
 
 // Return codes of the schedule verbs besides the shared ones.
 enum : int {

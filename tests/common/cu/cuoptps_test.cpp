@@ -36,8 +36,8 @@ Bytes withData(uint32_t type, uint32_t fixedLen, const Bytes &data, uint16_t off
     return verb(type, body);
 }
 
-Bytes optResp(const Bytes &data) { return withData(VB_OptQryResp, CU_OPTQRYRESP_FIXED, data); }
-Bytes psResp(const Bytes &data) { return withData(VB_PSQryResp, CU_PSQRYRESP_FIXED, data); }
+Bytes optResp(const Bytes &data) { return withData(VB_OptQryResp, vbFixedLen(VB_OptQryResp), data); }
+Bytes psResp(const Bytes &data) { return withData(VB_PSQryResp, vbFixedLen(VB_PSQryResp), data); }
 Bytes endTxn(uint8_t vote, uint8_t reason) { return verb(VB_EndTxn, {vote, reason}); }
 Bytes bytesOf(const char *s) { return Bytes(s, s + strlen(s)); }
 
@@ -131,7 +131,7 @@ TEST_F(Queries, PolicySetAnswers)
 {
     Bytes past = psResp(bytesOf("abc"));
     past[7] = 9;
-    Bytes offset = withData(VB_PSQryResp, CU_PSQRYRESP_FIXED, bytesOf("xyz"), 3);
+    Bytes offset = withData(VB_PSQryResp, vbFixedLen(VB_PSQryResp), bytesOf("xyz"), 3);
     struct Case {
         const char *what;
         Bytes answers;

@@ -50,7 +50,7 @@ TEST_F(Retrieve, ObjRtrvLayout)
 
 TEST_F(Retrieve, ObjRtrvThatWouldNotFitIsRefused)
 {
-    const uint32_t tooMany = (bufferSize() - CU_OBJRTRV_FIXED) / 8 + 1;
+    const uint32_t tooMany = (bufferSize() - vbFixedLen(VB_ObjRtrv)) / 8 + 1;
     std::vector<vrUint64_t> ids(tooMany);
     EXPECT_EQ(cuObjRtrv(sess, ids.data(), tooMany, 11, 1), RC_INVALID_ARG);
     EXPECT_TRUE(link.sent.empty());

@@ -175,7 +175,8 @@ TEST_F(QryResp, RecordsAreBoundToTheClassOfTheirId)
     ASSERT_NE(pol, nullptr);
     Bytes set = cat({header("DOM", "PS", "STANDARD", 11, 99), mc("STANDARD", 11, acg("S", 201, 5)),
                      mc("MC3", 3, bcg("M", 4, 1, 1))});
-    link.feed(Layout(VB_PSQryResp, CU_PSQRYRESP_FIXED).pair(4, 0, static_cast<unsigned>(set.size())).var(set).done());
+    link.feed(
+        Layout(VB_PSQryResp, vbFixedLen(VB_PSQryResp)).pair(4, 0, static_cast<unsigned>(set.size())).var(set).done());
     link.feed(verb(VB_EndTxn, {1, 0}));
     ASSERT_EQ(pol->psqSendQuery(pol, sess, nullptr), 0);
 
