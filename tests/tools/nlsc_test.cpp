@@ -108,3 +108,31 @@ TEST_F(Nlsc, AnswerLettersTakeEscapes)
     EXPECT_EQ(answersOf(9), "a b");
     EXPECT_EQ(storedMessage(repo, 8).text, "Go on?\n");
 }
+
+TEST_F(Nlsc, NumberedRepositoryKeepsNumbersInsertsAndLineEnds)
+{
+    writeFile(dir + "/m.txt", "10 E Plain text.\\n\n"
+                              "11 I Pool %d of %u bytes, 100%% used\n"
+                              "12 W/yn Replace %2$s by %1$-8s?\\n\\n\n"
+                              "13 I Width %*d and %.*s\n"
+                              "14 K first,\n   second %s\\n\n");
+    ASSERT_EQ(compile(dir + "/m.txt", dir + "/r.txt"), 0);
+    std::string cmd = "'" + compilerPath() + "' --numbered '" + dir + "/m.txt' '" + dir + "/n.txt'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    std::string repo = readFile(dir + "/n.txt");
+    struct Case {
+        unsigned number;
+        const char *text;
+    } cases[] = {
+        {10, "[10]\n"}, {11, "[11 %d %u]"}, {12, "[12 %-8s %s]\n\n"}, {13, "[13 %*d %.*s]"}, {14, "[14 %s]\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(storedMessage(repo, c.number).text, c.text) << c.number;
+    EXPECT_EQ(storedMessage(repo, 12).severity, 5u);
+    EXPECT_EQ(storedMessage(repo, 12).answers, 2u);
+
+    // A source that the plain compiler refuses is refused in the numbered form too.
+    writeFile(dir + "/bad.txt", "12 E twice %1$s %1$s\n");
+    cmd = "'" + compilerPath() + "' --numbered '" + dir + "/bad.txt' '" + dir + "/b.txt' 2>/dev/null";
+    EXPECT_NE(system(cmd.c_str()), 0);
+    EXPECT_FALSE(exists(dir + "/b.txt"));
+}

@@ -1,6 +1,10 @@
 // nlsc: the message compiler. Reads the readable message source (one message per line: number, severity letter,
 // optional answer letters, text) and writes the binary message repository that the message layer reads.
-// Usage: nlsc SOURCE REPOSITORY
+// Usage: nlsc [--numbered] SOURCE REPOSITORY
+//
+// With --numbered every text is replaced by its number and its inserts, "[1234 %s %d]" (the inserts in
+// argument order, the text's trailing newlines kept): a repository for tests, which find a message by its
+// number whatever its wording.
 //
 // Repository layout: 64-byte records; record 1 is the control record ("V3R1", default date, time and number
 // formats at bytes 20-22); from byte 64 one 16-bit record number per message number (0: no such message); each
@@ -124,6 +128,22 @@ std::string unescape(const std::string &s, int line)
     return out;
 }
 
+// The conversions of a text in the order they stand; "%%" is none.
+std::vector<Conversion> scanConversions(const std::string &text, int line)
+{
+    std::vector<Conversion> conversions;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] != '%') continue;
+        if (i + 1 < text.size() && text[i + 1] == '%') {
+            i++;
+            continue;
+        }
+        conversions.push_back(readConversion(text, i, line));
+        i = conversions.back().end - 1;
+    }
+    return conversions;
+}
+
 int kindOf(char conversion)
 {
     if (conversion == 's') return 0;
@@ -136,16 +156,7 @@ int kindOf(char conversion)
 std::string compileText(const std::string &text, int line)
 {
     if (text.empty()) fail(line, "empty text");
-    std::vector<Conversion> conversions;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] != '%') continue;
-        if (i + 1 < text.size() && text[i + 1] == '%') {
-            i++;
-            continue;
-        }
-        conversions.push_back(readConversion(text, i, line));
-        i = conversions.back().end - 1;
-    }
+    std::vector<Conversion> conversions = scanConversions(text, line);
     size_t numbered = 0;
     for (const Conversion &c : conversions) numbered += c.argument != 0;
     if (numbered == 0) return text;
@@ -179,6 +190,29 @@ std::string compileText(const std::string &text, int line)
         out += '\0';
         if (i < n) from = conversions[i].end;
     }
+    return out;
+}
+
+// The numbered stand-in of a text: "[number" and each insert in argument order, then "]" and the newlines
+// that ended the text.
+std::string numberedText(unsigned number, const std::string &text, int line)
+{
+    std::vector<Conversion> conversions = scanConversions(text, line);
+    std::vector<const Conversion *> order;
+    for (const Conversion &c : conversions) order.push_back(&c);
+    if (!conversions.empty() && conversions.front().argument) {
+        std::vector<const Conversion *> byArgument(conversions.size(), nullptr);
+        for (const Conversion &c : conversions)
+            if (c.argument >= 1 && c.argument <= conversions.size()) byArgument[c.argument - 1] = &c;
+        for (const Conversion *c : byArgument)
+            if (!c) fail(line, "argument numbers must be 1 to the insert count, each once");
+        order = byArgument;
+    }
+    std::string out = "[" + std::to_string(number);
+    for (const Conversion *c : order) out += " " + (c->argument ? c->format : text.substr(c->start, c->end - c->start));
+    out += "]";
+    size_t last = text.find_last_not_of('\n');
+    out.append(last == std::string::npos ? text.size() : text.size() - last - 1, '\n');
     return out;
 }
 
@@ -289,8 +323,13 @@ std::string buildRepository(const std::map<unsigned, Message> &messages, const i
 
 int main(int argc, char **argv)
 {
+    bool numbered = argc == 4 && strcmp(argv[1], "--numbered") == 0;
+    if (numbered) {
+        argv++;
+        argc--;
+    }
     if (argc != 3) {
-        fprintf(stderr, "usage: nlsc SOURCE REPOSITORY\n");
+        fprintf(stderr, "usage: nlsc [--numbered] SOURCE REPOSITORY\n");
         return 2;
     }
     sourceName = argv[1];
@@ -302,6 +341,11 @@ int main(int argc, char **argv)
     std::map<unsigned, Message> messages;
     int control[3] = {1, 1, 1};
     parseSource(in, messages, control);
+    if (numbered)
+        for (auto &[number, m] : messages) {
+            compileText(m.text, m.line); // the real text must be sound all the same
+            m.text = numberedText(number, m.text, m.line);
+        }
     std::string repository = buildRepository(messages, control);
 
     // Written beside the target and renamed, so a failed run never leaves half a repository.

@@ -4,6 +4,7 @@
 // that load a picture by name and convert it for the application's screen.
 #include "client/unx/motif/icon.h"
 #include "client/unx/motif/motapp.h"
+#include "client/unx/motif/uihook.h"
 
 namespace {
 
@@ -274,8 +275,10 @@ Pixmap MotUtilIconToPixmap(const char *name, MotifApplication *app, int depth, i
 {
     if (!app) return 0;
     AppTarget t = targetOf(app, depth);
-    return Icon::IconServerLoadToBitmap(name, t.display, t.drawable, t.foreground, t.background, depth, t.table, width,
-                                        height);
+    Pixmap p = Icon::IconServerLoadToBitmap(name, t.display, t.drawable, t.foreground, t.background, depth, t.table,
+                                            width, height);
+    MotifUiHookNoteIcon(p, name);
+    return p;
 }
 
 Pixmap MotUtilIconToPixmap(const char *name, MotifApplication *app, int depth, int targetWidth, int targetHeight,
@@ -284,7 +287,9 @@ Pixmap MotUtilIconToPixmap(const char *name, MotifApplication *app, int depth, i
 {
     if (!app) return 0;
     AppTarget t = targetOf(app, depth);
-    return Icon::IconServerLoadToSizedBitmap(name, t.display, t.drawable, t.foreground, t.background, depth,
-                                             targetWidth, targetHeight, mode, t.table, width, height, replaceBackground,
-                                             replacement);
+    Pixmap p = Icon::IconServerLoadToSizedBitmap(name, t.display, t.drawable, t.foreground, t.background, depth,
+                                                 targetWidth, targetHeight, mode, t.table, width, height,
+                                                 replaceBackground, replacement);
+    MotifUiHookNoteIcon(p, name);
+    return p;
 }

@@ -4,6 +4,7 @@
 #include "client/unx/motif/motapp.h"
 #include "client/unx/motif/motalloc.h"
 #include "client/unx/motif/palette.h"
+#include "client/unx/motif/uihook.h"
 #include <Xm/Xm.h>
 #include <Xm/Label.h>
 #include <Xm/MessageB.h>
@@ -200,10 +201,12 @@ MotifApplication::MotifApplication(int *argc, char **argv, const char *name) : M
     shellList = nullptr;
     shellCount = 0;
     shellCapacity = 0;
+    MotifUiHookStart(this);
 }
 
 MotifApplication::~MotifApplication()
 {
+    MotifUiHookStop(this);
     if (!trueColorBit && colorCellCount > 0) {
         releaseColors(display, colormap, colorCellCount, indexPixels);
         XFlush(display);
