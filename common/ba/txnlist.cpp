@@ -405,7 +405,8 @@ int tlInitialzeEx(TxnList_t *l, uint32_t byteLimit, uint16_t capacity, uint32_t 
     l->byteLimit = byteLimit;
     l->capacity = capacity ? capacity : 1;
     l->verbosity = static_cast<uint8_t>(verbosity);
-    VRK_FREE(l->items);
+    // A first set-up has no array yet; the checked heap logs a free of null as a fault.
+    if (l->items) VRK_FREE(l->items);
     l->items = static_cast<TxnBlock *>(VRK_CALLOC(l->capacity, sizeof(TxnBlock)));
     return l->items ? RC_OK : RC_NO_MEMORY;
 }
@@ -458,7 +459,7 @@ void tlDeleteTransaction(TxnList_t *l)
     if (!l) return;
     tlReleaseSparseTrees(l);
     tlDestroyMP(l);
-    VRK_FREE(l->items);
+    if (l->items) VRK_FREE(l->items);
     vrDestroyConfirmSettings(l->confirm);
     if (l->idCache) delete_idObject(l->idCache);
     VRK_FREE(l);

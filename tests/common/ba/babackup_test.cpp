@@ -48,6 +48,7 @@ TEST_P(DriverModes, WholeFileSpaceTwice)
     ASSERT_EQ(baIncremental(obj, &again), 0) << messages.errorLog();
     EXPECT_EQ(objects(committed), (Items{"1 /a/b/f3", "5 /f1"}));
     EXPECT_TRUE(storedDiffers({"/a/f2", "/a/b/f3"}).empty());
+    EXPECT_EQ(messages.errorLog(), "") << "clean runs log nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DriverModes, ::testing::Values(BA_INV_WHOLE, BA_INV_PER_DIR),
