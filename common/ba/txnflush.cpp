@@ -1,7 +1,7 @@
 // Transaction flush: the queued items turned into server transactions. Each pass opens a transaction, sends
 // the pending items, and ends it with the client's vote; by the vote that comes back the items are committed,
 // sent again, sent alone, or retired as failed, a server abort being mapped reason by reason. A lost session is
-// reopened and the whole list sent again. Also the end and the abandonment of a list, the run statistics, the
+// reopened and what is not yet done is sent again. Also the end and the abandonment of a list, the run statistics, the
 // volume-mount questions and a test hook that makes committed transactions look aborted.
 #include "common/ba/txnlist.h"
 #include "common/ba/txnpriv.h"
@@ -381,14 +381,22 @@ int tlHandleReopenCallBack(Sess_o *, int reason, void *list, const char *text)
     return tlReport(l, codes[reason - 1], &record);
 }
 
-int PrivFlush2(TxnList_t *l)
+namespace {
+
+// The passes of one flush. A flush resumed after a reopen leaves the items that are done (committed or
+// reported as failed) as they are: sending a committed item again would store a second version of it on the
+// server and push a real older version out of the version limit.
+int flushPasses(TxnList_t *l, bool resumed)
 {
     if (l->count == 0) return RC_OK;
     Sess_o *sess = l->sess;
-    uint32_t remaining = l->count;
+    uint32_t remaining = 0;
     for (int i = 0; i < l->count; ++i) {
-        l->items[i].rc = 0;
-        l->items[i].state = TXN_ST_PENDING;
+        TxnBlock *t = &l->items[i];
+        if (resumed && t->state == TXN_ST_DONE) continue;
+        t->rc = 0;
+        t->state = TXN_ST_PENDING;
+        ++remaining;
     }
     l->txnOpen = 0;
     const int32_t allowedChanges = changingRetries(l);
@@ -545,6 +553,10 @@ int PrivFlush2(TxnList_t *l)
     return tlInit(l);
 }
 
+} // namespace
+
+int PrivFlush2(TxnList_t *l) { return flushPasses(l, false); }
+
 int PrivFlush(TxnList_t *l)
 {
     int first = PrivFlush2(l);
@@ -552,7 +564,8 @@ int PrivFlush(TxnList_t *l)
     while (rc < 0) {
         l->txnOpen = 0;
         rc = ReopenSess(l->sess, tlHandleReopenCallBack, l);
-        if (rc == RC_OK) rc = PrivFlush2(l);
+        // What the lost transaction held goes again; what earlier transactions committed does not.
+        if (rc == RC_OK) rc = flushPasses(l, true);
     }
     if (rc == RC_REOPEN_FAILED) {
         tlAbort(l);

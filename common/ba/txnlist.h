@@ -129,7 +129,7 @@ int tlEnd(TxnList_t *list);
 // Abandons the list: sparse trees, pool, counts and statistics go; an open transaction is ended with an abort
 // vote. Nothing is reported.
 void tlAbort(TxnList_t *list);
-// One flush with the session reopened after a communication failure (the whole list then goes again).
+// One flush with the session reopened after a communication failure (the items not yet done then go again).
 int PrivFlush(TxnList_t *list);
 // One flush over the open session.
 int PrivFlush2(TxnList_t *list);

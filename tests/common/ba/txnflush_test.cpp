@@ -1,7 +1,8 @@
 // The transaction flush against the loopback test server: the reports of a list of one item, an item that
 // fails in the middle of a pass, objects that change while they are sent by copy-group serialization, server
 // aborts for volume mounts and for storage space, a skipped item, the ENDTXN test flag, the verbs of expiry,
-// rebinding and archive deletion, and a session lost in the middle of a flush.
+// rebinding and archive deletion, and a session lost in the middle of a flush, after which only what is not
+// yet committed or retired goes again.
 #include "tests/common/ba/txnfixture.h"
 #include "common/cu/cuqryresp.h"
 #include "common/mem/mempool.h"
@@ -126,6 +127,7 @@ TEST_F(Flush, ObjectsThatChangeWhileSentBySerialization)
             EXPECT_EQ(countOf(BA_CB_FAILED), 0u);
         } else {
             EXPECT_EQ(countOf(BA_CB_COMMITTED), 0u);
+            ASSERT_FALSE(events.empty());
             EXPECT_EQ(events.back(), (Event{BA_CB_FAILED, "/g", RC_OBJ_CHANGED}));
         }
         tlDeleteTransaction(list);
@@ -160,7 +162,7 @@ protected:
             if (l.find(" EndTxn ") != std::string::npos && l.rfind("in", 0) == 0) out.push_back("");
         }
         out.pop_back();
-        out.erase(out.begin()); // the fixture's own transaction
+        if (!out.empty()) out.erase(out.begin()); // the fixture's own transaction
         return out;
     }
 };
@@ -240,7 +242,10 @@ TEST_F(Flush, ServerOutOfSpace)
         for (const Event &e : events)
             if (e.code == BA_CB_FAILED) { EXPECT_EQ(e.rc, TL_RC_SPACE); }
         EXPECT_EQ(countOf(BA_CB_ABORTED), c.endRc ? 1u : 0u);
-        if (c.endRc) { EXPECT_EQ(events.back(), (Event{BA_CB_ABORTED, "", c.endRc})); }
+        if (c.endRc) {
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events.back(), (Event{BA_CB_ABORTED, "", c.endRc}));
+        }
         TearDown();
         events.clear();
     }
@@ -273,7 +278,10 @@ TEST_F(Flush, ServerAbortReasons)
         EXPECT_EQ(tlEnd(list), c.endRc);
         EXPECT_EQ(endTxns(), c.endTxns);
         EXPECT_EQ(countOf(BA_CB_FAILED), c.failed);
-        if (c.failed) { EXPECT_EQ(events.back(), (Event{BA_CB_FAILED, "/r0", c.reason})); }
+        if (c.failed) {
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events.back(), (Event{BA_CB_FAILED, "/r0", c.reason}));
+        }
         std::string estimates;
         for (const std::string &l : logged("in BackIns")) estimates += (estimates.empty() ? "" : " ") + value(l, "est");
         EXPECT_EQ(estimates, c.estimates);
@@ -351,7 +359,7 @@ TEST_F(Flush, ExpiryRebindArchiveDeletionAndItemsNoVerbCanCarry)
     EXPECT_EQ(countOf(BA_CB_COMMITTED), 3u);
     EXPECT_EQ(countOf(BA_CB_FAILED, "/z"), 1u);
     // The item without a copy group aborts the first pass like any failing item; the others go again.
-    EXPECT_EQ(logged("in BackRebind").size(), 2u);
+    ASSERT_EQ(logged("in BackRebind").size(), 2u);
     EXPECT_EQ(value(logged("in BackRebind")[0], "mc"), "9");
     EXPECT_EQ(logged("in BackDel").size(), 2u);
     EXPECT_EQ(logged("in ArchDel").size(), 2u);
@@ -371,7 +379,9 @@ TEST_F(Flush, ExpiryRebindArchiveDeletionAndItemsNoVerbCanCarry)
     events.clear();
     ASSERT_EQ(tlBackObj(list, 3, name("", "/x"), &stored), 0);
     EXPECT_EQ(tlEnd(list), RC_UNEXPECTED_ERRNO);
+    ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), (Event{BA_CB_ABORTED, "", RC_UNEXPECTED_ERRNO}));
+    ASSERT_FALSE(endTxns().empty());
     EXPECT_EQ(endTxns().back(), "2/3") << "the open transaction was ended with an abort vote";
 }
 
@@ -380,25 +390,34 @@ protected:
     void SetUp() override {}
 };
 
-TEST_F(LostSession, TheWholeListGoesAgainAfterTheReopen)
+TEST_F(LostSession, OnlyWhatIsNotDoneGoesAgainAfterTheReopen)
 {
     struct Case {
         const char *what;
-        uint16_t duration; // minutes of reconnect attempts; 0 none
-        bool reopened;
+        uint16_t duration;             // minutes of reconnect attempts; 0 none
+        std::string faults;            // how /a comes to commit before /c is sent for the last time
+        bool skipB;                    // /b is skipped the first time it starts
+        std::vector<size_t> committed; // commits of /a, /b and /c
+        std::vector<size_t> starts;    // starts of /a, /b and /c
+        size_t stored;
     };
-    for (const Case &c : {Case{"reopened", 1, true}, Case{"no reopen", 0, false}}) {
+    const Case cases[] = {
+        // The server's abort with reason 2 sends each item alone: /a and /b commit, the link goes down at /c.
+        {"committed items are not sent again", 1, abortTxn(1, 2), false, {1, 1, 1}, {2, 2, 3}, 3},
+        // The skip closes the first pass after /b: /a commits, and the link goes down at /c.
+        {"a skipped item stays skipped", 1, "", true, {1, 0, 1}, {1, 1, 2}, 2},
+        {"no reopen", 0, "", true, {1, 0, 0}, {1, 1, 1}, 1},
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        start("");
+        start(c.faults);
         options->optP->commRestartDuration = c.duration;
         options->optP->commRestartInterval = 0;
-        // /b is skipped the first time, so that /a commits in the first pass; the link goes down as /c starts.
-        int startsOfB = 0;
         bool cut = false;
         answer = [&](int code, TxnBlock *t) -> int {
             if (code != BA_CB_START) return RC_CONTINUE;
-            if (strcmp(t->fileSpec->ll, "/b") == 0 && startsOfB++ == 0) return BA_ANSWER_SKIP;
-            if (strcmp(t->fileSpec->ll, "/c") == 0 && !cut) {
+            if (c.skipB && strcmp(t->fileSpec->ll, "/b") == 0 && countOf(BA_CB_START, "/b") == 1) return BA_ANSWER_SKIP;
+            if (strcmp(t->fileSpec->ll, "/c") == 0 && !cut && countOf(BA_CB_COMMITTED, "/a") > 0) {
                 cut = true;
                 sess->sessTcpShutDown(sess);
             }
@@ -407,18 +426,24 @@ TEST_F(LostSession, TheWholeListGoesAgainAfterTheReopen)
         newList(TL_TYPE_INCREMENTAL);
         for (const char *n : {"/a", "/b", "/c"}) ASSERT_EQ(backUp(n, 10), 0);
         int rc = tlEnd(list);
-        if (c.reopened) {
+        EXPECT_TRUE(cut);
+        std::vector<size_t> committed, starts;
+        for (const char *n : {"/a", "/b", "/c"}) {
+            committed.push_back(countOf(BA_CB_COMMITTED, n));
+            starts.push_back(countOf(BA_CB_START, n));
+        }
+        EXPECT_EQ(committed, c.committed);
+        EXPECT_EQ(starts, c.starts);
+        EXPECT_EQ(storedCopies(), c.stored) << "one version of each object at most";
+        if (c.duration) {
             EXPECT_EQ(rc, 0);
             for (int code : {BA_CB_REOPEN_ASK, BA_CB_REOPEN_DONE}) EXPECT_EQ(countOf(code), 1u) << code;
-            EXPECT_EQ(countOf(BA_CB_COMMITTED, "/a"), 2u) << "committed in the first pass and sent again";
-            EXPECT_EQ(countOf(BA_CB_COMMITTED, "/b"), 1u);
-            EXPECT_EQ(countOf(BA_CB_COMMITTED, "/c"), 1u);
-            EXPECT_EQ(storedCopies(), 4u);
+            EXPECT_EQ(countOf(BA_CB_FAILED, "/b"), c.skipB ? 1u : 0u) << "reported once";
         } else {
             EXPECT_LT(rc, 0) << "the communication failure is the result";
+            ASSERT_FALSE(events.empty());
             EXPECT_EQ(events.back(), (Event{BA_CB_ABORTED, "", rc}));
             EXPECT_EQ(countOf(BA_CB_REOPEN_ASK), 0u);
-            EXPECT_EQ(storedCopies(), 1u);
         }
         TearDown();
         events.clear();
