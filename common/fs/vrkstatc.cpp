@@ -181,29 +181,41 @@ int WaitForstatFS(vrkstatBlock_t *shared, int seconds)
     }
 }
 
-// Starts a helper for this process, or sets the switch that makes every further call direct.
-void setUpHelper(int seconds)
+// Outcomes of the set-up of a helper.
+enum class SetUp { ready, failed, timedOut };
+
+// Starts a helper for this process. A program that is missing or cannot be run, or a block that cannot be
+// had, sets the switch that makes every further call direct. A helper that does not report ready within the
+// time-out is given up (its late ready signal would be taken for an answer) but the switch stays clear: a slow
+// start says nothing about the next one, and direct calls for the rest of the process would let a hung mount
+// hang the client.
+SetUp setUpHelper(int seconds)
 {
     vrkcleanUpShared(); // what a dead helper left
     char program[4096];
     if (GetProgramPath(program, sizeof program) != 0) {
         setUpFailed = true;
-        return;
+        return SetUp::failed;
     }
     establishShrMem();
     if (!block) {
         setUpFailed = true;
-        return;
+        return SetUp::failed;
     }
     forkVrkstat(program);
     int started = vrkstatPID > 0 ? WaitForstatFS(block, seconds) : -1;
-    // A helper that did not report ready in time could still wake later and spoil a request: give it up.
+    int waitError = errno;
+    if (block && vrkstatPID > 0 && started != 0 && waitError == EAGAIN) {
+        trLogPrintf(__FILE__, __LINE__, TR_FS, "vrkstat did not start within %d seconds.\n", seconds);
+        vrkcleanUpShared();
+        return SetUp::timedOut;
+    }
     if (!block || vrkstatPID <= 0 || started != 0 || block->rc != 0) {
-        if (block && started != 0 && vrkstatPID > 0)
-            trLogPrintf(__FILE__, __LINE__, TR_FS, "vrkstat did not start within %d seconds.\n", seconds);
         setUpFailed = true;
         vrkcleanUpShared();
+        return SetUp::failed;
     }
+    return SetUp::ready;
 }
 
 int helperCall(const char *path, uint32_t argument, void *result, int kind, int seconds)
@@ -296,7 +308,11 @@ int vrkNFSsyscalls(const char *path, uint32_t argument, void *result, int kind)
     forgetInherited();
     int seconds = nfsTimeout();
     if (seconds < 1 || vrGetSystemInfo()->dfsWord != 0) return directCall(path, result, kind);
-    if (!setUpFailed && vrkstatPID <= 0) setUpHelper(seconds);
+    if (!setUpFailed && vrkstatPID <= 0 && setUpHelper(seconds) == SetUp::timedOut) {
+        // As a call that timed out: the caller is not held up past the time-out, the next call tries again.
+        errno = ESTALE;
+        return -1;
+    }
     if (vrkstatPID <= 0 || !block) return directCall(path, result, kind);
     return helperCall(path, argument, result, kind, seconds);
 }

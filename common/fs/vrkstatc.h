@@ -14,8 +14,10 @@ enum : int { NFS_STATFS = 0, NFS_STATVFS = 1, NFS_STAT = 2, NFS_LSTAT = 3, NFS_F
 
 // path: the object; argument: handed on unused; result: a struct statvfs (kinds 0 and 1) or a struct stat
 // (kinds 2 and 3). -> the call's result (0 or -1) with errno set as the direct call sets it. Through the
-// helper, a call that takes longer than NFSTIMEOUT seconds, or whose helper dies, gives -1 with errno ESTALE
-// (the return-code mapping turns it into 171); the next call starts a new helper. A path of 1024 bytes or more
+// helper, a call that takes longer than NFSTIMEOUT seconds, whose helper dies, or whose new helper does not
+// report ready within NFSTIMEOUT seconds, gives -1 with errno ESTALE (the return-code mapping turns it into
+// 171); the next call starts a new helper. Only a set-up that fails (no program, no block, a helper that cannot
+// be run or ends at once) makes every later call direct. A path of 1024 bytes or more
 // gives -1 with ENAMETOOLONG through the helper (its block holds 1023 characters).
 int vrkNFSsyscalls(const char *path, uint32_t argument, void *result, int kind);
 

@@ -1,7 +1,8 @@
 // Status calls through the status helper: the helper started from the build tree answers as the direct calls
 // do (result, return value, errno), NFSTIMEOUT 0 keeps every call direct, a helper that hangs is killed at the
 // time-out with ESTALE and replaced on the next call without touching the caller's timer, a helper that ends is
-// replaced, and a program that is missing or cannot be run leaves the process with direct calls for good.
+// replaced, a helper slow to start times the call out and is tried again on the next call, and a program that
+// is missing or cannot be run leaves the process with direct calls for good.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/shm.h>
@@ -422,6 +423,36 @@ TEST_F(StatHelper, SetUpFailureMeansDirectCallsForGood)
     // This process never failed its set-up: it still starts helpers.
     EXPECT_EQ(viaClient(data.path("plain"), NFS_STAT).rc, 0);
     EXPECT_GT(vrkstatPID, 0);
+}
+
+TEST_F(StatHelper, SlowStartTimesOutTheCallAndIsTriedAgain)
+{
+    // A child process: should the start time-out wrongly turn the helper off, only the child is spoilt.
+    const std::string programFile = program.path("vrkstat");
+    std::string failures = inChild([&]() -> std::string {
+        std::string f;
+        unlink(programFile.c_str());
+        std::ofstream(programFile) << "#!/bin/sh\nsleep 3\nexec '" << HELPER << "' \"$@\"\n";
+        chmod(programFile.c_str(), 0700);
+        setTimeout(1);
+        for (int round = 0; round < 2; ++round) {
+            auto start = Clock::now();
+            Outcome got = viaClient(data.path("plain"), NFS_STAT);
+            double waited = std::chrono::duration<double>(Clock::now() - start).count();
+            if (got.rc != -1 || got.err != ESTALE) f += " not a time-out: " + std::to_string(got.rc) + ";";
+            if (waited < 0.9 || waited > 2.5) f += " waited " + std::to_string(waited) + ";";
+            if (vrkstatPID != -1) f += " the slow helper is kept;";
+            if (!noBlockWithin(3)) f += " a block is left;";
+        }
+        // Started in time, the helper answers: the time-outs did not turn it off.
+        unlink(programFile.c_str());
+        if (symlink(HELPER.c_str(), programFile.c_str()) != 0) f += " symlink;";
+        Outcome got = viaClient(data.path("plain"), NFS_STAT);
+        if (got.rc != 0 || got.bytes != direct(data.path("plain"), NFS_STAT).bytes) f += " wrong answer;";
+        if (vrkstatPID <= 0) f += " no helper;";
+        return f;
+    });
+    EXPECT_EQ(failures, "");
 }
 
 TEST_F(StatHelper, ForkedChildKeepsOffItsParentsHelper)
