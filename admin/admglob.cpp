@@ -220,6 +220,13 @@ std::string formatted(unsigned msgno, ...)
 
 void DisplayErrorMessage(int rc)
 {
+    // A server that stopped answering is named as such, not as a connection that failed.
+    if (uint32_t waited = rc == -50 && staticSessP ? sessAnswerTimedOut(staticSessP) : 0) {
+        std::string text = formatted(NLMSG(1016), waited);
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        OutText(text.c_str(), 0);
+        return;
+    }
     unsigned msgno = admErrorMessageFor(rc);
     if (msgno == 0) return;
     // The two messages that carry an insert get theirs; the others take none.

@@ -261,6 +261,17 @@ int ProcessCommandResponse(Sess_o *sess)
     return result;
 }
 
-void ConsoleModeProcessing(Sess_o *sess) { ProcessCommandResponse(sess); }
+// Console and mount mode wait for what the server pushes, for as long as it has nothing to say.
+void ConsoleModeProcessing(Sess_o *sess)
+{
+    sessHoldAnswers(sess, SESS_HOLD_ALL, true);
+    ProcessCommandResponse(sess);
+    sessHoldAnswers(sess, SESS_HOLD_ALL, false);
+}
 
-void MountModeProcessing(Sess_o *sess) { ProcessCommandResponse(sess); }
+void MountModeProcessing(Sess_o *sess)
+{
+    sessHoldAnswers(sess, SESS_HOLD_ALL, true);
+    ProcessCommandResponse(sess);
+    sessHoldAnswers(sess, SESS_HOLD_ALL, false);
+}

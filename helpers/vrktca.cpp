@@ -282,6 +282,8 @@ void syncIn(const sessPrivate_t &s)
     p->timingOff = s.timingOff;
     p->giveUpAuth = s.giveUpAuth;
     p->reopenCount = s.reopenCount;
+    p->answerWait = s.answerWait;
+    p->answerHold = s.answerHold;
 }
 
 // The agent's public session values back to the client. The password and the session key never leave.
@@ -320,6 +322,7 @@ void syncOut(sessPrivate_t *s)
     s->xferInProgress = p->xferInProgress;
     s->result19 = p->result19;
     s->reopenCount = p->reopenCount;
+    s->answerHold = p->answerHold; // a hold of the next answer ends with the answer the agent received
     s->state = p->state;
     s->linkBroken = p->linkBroken;
     s->havePassword = 0;

@@ -2,6 +2,7 @@
 // the session layer's event reporter (shown, logged, and sent to the server when a session is given);
 // ReportOptionError prints on standard error, where start-up problems belong.
 #include "client/comclc/clerrmsg.h"
+#include "common/com/sessobj.h"
 #include "common/cu/cuoptps.h"
 #include "common/nls/nlmsg.h"
 #include "common/opt/optobj.h"
@@ -133,6 +134,13 @@ void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *te
         nlfprintf(stderr, 1503, o ? o->serverName : "");
         return;
     }
+    case -50:
+        // A server that stopped answering is named as such, not as a connection that failed.
+        if (uint32_t waited = sess ? sessAnswerTimedOut(sess) : 0) {
+            cuLogEvent(mask, sess, NLMSG(1016), waited);
+            return;
+        }
+        break;
     case 115: cuLogEvent(mask, sess, NLMSG(14015), first, text2, text3, code); return;
     case 185: cuLogEvent(mask, sess, NLMSG(1115), strcmp(first, "/") == 0 ? "" : first, text2, text3); return;
     default: break;

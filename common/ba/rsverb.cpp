@@ -150,6 +150,8 @@ int cuNoQryRestore(Sess_o *sess, const fileSpec_t *source, const char *node, con
     const uint32_t length = w.finish(VB_NoQueryRestore);
     int rc = cuSendVerb(sess, sess->sessGetBufferP(sess), length);
     if (rc != 0) trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 22181, rc);
+    // Without prompts the server waits for a volume before its first answer.
+    else if (info->promptMode == RS_PROMPT_NONE) sessHoldAnswers(sess, SESS_HOLD_NEXT, true);
     return rc;
 }
 

@@ -150,6 +150,11 @@ struct commObj {
     // Offset in the block being written from which its bytes are secret (passwords in the clear or under
     // the session key): trace dumps show the bytes before it and only a count for the rest. 0: none secret.
     uint32_t dumpSecretFrom;
+    // Longest silence of the server, in seconds, that a read waits through; 0 waits without bound. The session
+    // sets it before every receive.
+    uint32_t answerWait;
+    // The wait that ran out in the last read, in seconds; 0 when the last read did not time out.
+    uint32_t answerTimedOut;
 };
 
 // The session layer defines this: the address at which the session's pool begins in the calling process. The

@@ -467,6 +467,36 @@ int sessSendVerb(Sess_o *sess, const unsigned char *verb)
     return RC_OK;
 }
 
+namespace {
+
+uint32_t answerWaitOf(const sessPrivate_t *p)
+{
+    if (p->answerHold) return 0;
+    if (p->commTimeOut) return p->commTimeOut;
+    return p->answerWait ? p->answerWait : SESS_ANSWER_WAIT_DEFAULT;
+}
+
+} // namespace
+
+void sessSetAnswerWait(Sess_o *sess, uint32_t seconds)
+{
+    if (sessPrivate_t *p = SESS_PRIV(sess)) p->answerWait = seconds;
+}
+
+void sessHoldAnswers(Sess_o *sess, uint32_t bits, bool on)
+{
+    sessPrivate_t *p = SESS_PRIV(sess);
+    if (!p) return;
+    if (on) p->answerHold |= bits;
+    else p->answerHold &= ~bits;
+}
+
+uint32_t sessAnswerTimedOut(Sess_o *sess)
+{
+    commObj *comm = SESS_PRIV(sess) ? commOf(sess) : nullptr;
+    return comm ? comm->answerTimedOut : 0;
+}
+
 int sessRecvVerb(Sess_o *sess, unsigned char *buffer, uint32_t bufferSize)
 {
     sessPrivate_t *p = SESS_PRIV(sess);
@@ -486,6 +516,8 @@ int sessRecvVerb(Sess_o *sess, unsigned char *buffer, uint32_t bufferSize)
     }
     feedback(sess, sessFeedbackRecv);
 
+    // The wait is bounded for the answer's first bytes and for every pause within it.
+    comm->answerWait = answerWaitOf(p);
     // The header is read aside and checked before anything is written to the caller's buffer.
     unsigned char head[VB_EXT_HDR_LEN];
     int rc = comm->commFunc.commRead(comm, head, VB_HDR_LEN);
@@ -531,6 +563,7 @@ int sessRecvVerb(Sess_o *sess, unsigned char *buffer, uint32_t bufferSize)
     }
     if (Trace[TR_SESSVERB] && trIsCommTracingEnabled())
         trNlsPrintf(__FILE__, __LINE__, 20765, h.length, h.type, sess->verbName(h.type));
+    p->answerHold &= ~SESS_HOLD_NEXT;
     feedback(sess, sessFeedbackDone);
     p->state = to;
     return RC_OK;

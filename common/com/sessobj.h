@@ -167,6 +167,8 @@ struct sessPrivate_t {
     uint32_t giveUpAuth;
     uint16_t lastCall[3];
     uint32_t verbBufferSize; // bytes of the verb buffer: the largest verb the session can receive
+    uint32_t answerWait;     // seconds a receive waits before the server gave its time-out; 0: the default
+    uint32_t answerHold;     // SESS_HOLD_ bits: answers the server may keep back as long as it needs
 };
 
 typedef int (*sessOp_t)(Sess_o *sess);
@@ -334,6 +336,19 @@ void sessFillSCBlastCall(Sess_o *sess, uint16_t a, uint16_t b, uint16_t c);
 
 // Bytes of the session's verb buffer: the largest verb it can receive there.
 uint32_t sessGetBufferSize(Sess_o *sess);
+
+// How long a receive waits for the server's answer before it gives the link up as failed (-50): the server's
+// communication time-out once its sign-on answer gave one, before that the session's answer wait
+// (SESS_ANSWER_WAIT_DEFAULT seconds unless sessSetAnswerWait chose another; 0 restores the default).
+constexpr uint32_t SESS_ANSWER_WAIT_DEFAULT = 60;
+void sessSetAnswerWait(Sess_o *sess, uint32_t seconds);
+// Answers the server may keep back as long as it needs: the next one (it was allowed to wait for a volume; the
+// bit clears itself once that answer is in) or every one while the bit is set (a console that waits for what the
+// server pushes).
+enum : uint32_t { SESS_HOLD_NEXT = 1, SESS_HOLD_ALL = 2 };
+void sessHoldAnswers(Sess_o *sess, uint32_t bits, bool on);
+// -> the seconds of the wait after which the last receive gave up, 0 when it did not time out.
+uint32_t sessAnswerTimedOut(Sess_o *sess);
 
 // Address in this process of a pool reference of the session (0 gives null), and the reference of an address
 // inside the session's pool (0 when it cannot be expressed in 32 bits).

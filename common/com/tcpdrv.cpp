@@ -108,6 +108,38 @@ void dumpData(const uint8_t *data, uint32_t length, uint32_t shown)
     trPrint("\n");
 }
 
+// Waits until the server's next bytes are there, at most the object's answer wait -> 0, the failure of the
+// flush of pending writes (which the server may be waiting for), -58 when the connection was cut meanwhile, or
+// -50 when the wait ran out: a server that accepted the connection and then says nothing must not hold the
+// client for ever. Blocking sockets wait in rounds of a quarter second, non-blocking ones in rounds of the
+// poll time, with the yield hook between rounds.
+int awaitData(commObj *object, tcpCommState_t *st)
+{
+    if (st->buffer && st->writePos != st->buffer) {
+        int rc = TcpFlush(object);
+        if (rc) return rc;
+    }
+    const uint32_t seconds = object->answerWait;
+    // A monotonic deadline: the polled timers count whole seconds of the wall clock.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double deadline = static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9 + seconds;
+    const uint32_t roundSec = st->nonBlocking ? st->pollSec : 0;
+    const uint32_t roundUsec = st->nonBlocking ? st->pollUsec : 250000;
+    while (!psIsSocketReady(object, PS_SOCKET_READABLE, roundSec, roundUsec)) {
+        SwitchProcess(0);
+        if (st->aborted) return COMM_RC_ABORTED;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9 >= deadline) {
+            trNlsLogPrintf(__FILE__, __LINE__, TR_COMM, 20597, seconds);
+            object->answerTimedOut = seconds;
+            object->lastError = ETIMEDOUT;
+            return COMM_RC_FAILURE;
+        }
+    }
+    return 0;
+}
+
 // The socket's pending error, or, when there is none, whether it is connected at all (0 when it is).
 int connectError(commObj *object)
 {
@@ -475,8 +507,13 @@ int TcpRead(commObj *object, void *buffer, uint32_t length)
     tcpCommState_t *st = tcpState(object);
     auto *to = static_cast<uint8_t *>(buffer);
     uint32_t got = 0;
+    object->answerTimedOut = 0;
     while (got < length) {
         if (st->aborted) return COMM_RC_ABORTED;
+        if (object->answerWait) {
+            int rc = awaitData(object, st);
+            if (rc) return rc;
+        }
         uint32_t most = st->largestRecv ? st->largestRecv : TCP_LARGEST_RECV_DEFAULT;
         int rc = 0;
         int n = TcpReadAvailable(object, to + got, std::min(length - got, most), &rc);

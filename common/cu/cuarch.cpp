@@ -79,7 +79,10 @@ int cuArchIns(Sess_o *sess, fileSpec_t *spec, uint8_t objType, uint32_t mgmtClas
     w.u32(41, sizeEstLo);
     w.u8(46, mountWait);
     if (!ok) return RC_INVALID_ARG;
-    return send(sess, w, VB_ArchIns, 20061);
+    int rc = send(sess, w, VB_ArchIns, 20061);
+    // The server may wait for a volume before it answers again.
+    if (rc == 0 && mountWait == CU_MOUNTWAIT_YES) sessHoldAnswers(sess, SESS_HOLD_NEXT, true);
+    return rc;
 }
 
 int cuArchUpd(Sess_o *sess, uint32_t objIdHi, uint32_t objIdLo, uint8_t, const char *owner,

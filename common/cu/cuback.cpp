@@ -56,7 +56,10 @@ int cuBackIns(Sess_o *sess, fileSpec_t *spec, uint8_t objType, uint32_t mgmtClas
     w.u32(37, sizeEstLo);
     w.u8(42, mountWait);
     if (!ok) return RC_INVALID_ARG;
-    return send(sess, w, VB_BackIns, 20090);
+    int rc = send(sess, w, VB_BackIns, 20090);
+    // The server may wait for a volume before it answers again.
+    if (rc == 0 && mountWait == CU_MOUNTWAIT_YES) sessHoldAnswers(sess, SESS_HOLD_NEXT, true);
+    return rc;
 }
 
 int cuBackUpd(Sess_o *sess, fileSpec_t *spec, uint8_t objType, uint32_t copyGroup, const char *owner,

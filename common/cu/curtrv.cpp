@@ -3,6 +3,7 @@
 #include "common/cu/curtrv.h"
 #include "common/com/sessobj.h"
 #include "common/cu/codepage.h"
+#include "common/cu/cuobjverb.h"
 #include "common/cu/cutxn.h"
 #include "common/cu/cuverb.h"
 #include "common/nls/nlmsg.h"
@@ -67,6 +68,8 @@ int cuObjRtrv(Sess_o *sess, const vrUint64_t *ids, uint32_t count, uint8_t repos
     int rc = sess->sessSendVerb(sess, verb);
     if (Trace[TR_INSTR_CLIENT_DETAIL]) trPrintInstrDetail(14);
     if (rc != 0) trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20129);
+    // The server may wait for a volume before its first answer.
+    else if (mountWait == CU_MOUNTWAIT_YES) sessHoldAnswers(sess, SESS_HOLD_NEXT, true);
     return rc;
 }
 

@@ -148,7 +148,10 @@ int cuConfirmRespNum(Sess_o *sess, uint8_t vote, uint16_t count)
 int cuMediaMountResp(Sess_o *sess, uint8_t answer)
 {
     trNlsTracePoint(__FILE__, __LINE__, TR_VERBINFO, 22183, static_cast<unsigned>(answer));
-    return sendSmall(sess, VB_MediaMountResp, {answer});
+    int rc = sendSmall(sess, VB_MediaMountResp, {answer});
+    // 1 and 4: the server waits for the volume before it goes on.
+    if (rc == 0 && (answer == 1 || answer == 4)) sessHoldAnswers(sess, SESS_HOLD_NEXT, true);
+    return rc;
 }
 
 int cuEndTxnResp(Sess_o *sess, uint8_t vote, uint8_t reason)

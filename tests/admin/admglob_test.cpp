@@ -1,6 +1,7 @@
 // The output routine's three destinations (standard output, the output file, the redirection file) by mode
-// and settings, the messages of return codes, and the sign-on callback's answers that show nothing or only
-// notices: standard output and standard error are caught in files for each case.
+// and settings, the messages of return codes (a server that stopped answering among them), and the sign-on
+// callback's answers that show nothing or only notices: standard output and standard error are caught in files
+// for each case.
 #include "admin/admglob.h"
 #include "admin/admlogin.h"
 #include "common/com/sesscntl.h"
@@ -121,6 +122,14 @@ TEST_F(Output, ReturnCodesShowTheirMessages)
     EXPECT_EQ(admErrorMessageFor(136), 1026u);
     EXPECT_EQ(admErrorMessageFor(137), 0u);
     EXPECT_EQ(admErrorMessageFor(12345), 1235u);
+
+    // The session's last receive ran out of time (as the driver leaves it): the failure says so.
+    sess->sessGetCommt(sess)->answerTimedOut = 45;
+    staticSessP = sess;
+    clearOutput();
+    DisplayErrorMessage(-50);
+    staticSessP = nullptr;
+    EXPECT_EQ(output(), "KVL1016E The server did not answer within 45 seconds; the session with it is ended\n");
 }
 
 TEST_F(Output, SignOnNoticesGoToStandardErrorAndSomeCodesShowNothing)

@@ -16,9 +16,10 @@ namespace fakelink {
 struct FakeLink {
     std::vector<unsigned char> inbound;
     size_t pos = 0;
-    std::vector<unsigned char> sent;  // every byte the session wrote
-    std::vector<size_t> flushedAt;    // size of sent at each flush
-    std::vector<uint32_t> secretFrom; // the object's dump limit at each write (0: the whole verb is shown)
+    std::vector<unsigned char> sent;   // every byte the session wrote
+    std::vector<size_t> flushedAt;     // size of sent at each flush
+    std::vector<uint32_t> secretFrom;  // the object's dump limit at each write (0: the whole verb is shown)
+    std::vector<uint32_t> answerWaits; // the object's answer wait at each read
     int openRc = 0, writeRc = 0, flushRc = 0, closeRc = 0, readRcAtEnd = -50;
     int opens = 0, closes = 0;
 
@@ -42,6 +43,7 @@ inline int fakeOpen(commObj *c)
 inline int fakeRead(commObj *c, void *buffer, uint32_t length)
 {
     FakeLink *l = linkOf(c);
+    l->answerWaits.push_back(c->answerWait);
     size_t n = length < l->unread() ? length : l->unread();
     if (n) memcpy(buffer, l->inbound.data() + l->pos, n);
     l->pos += n;

@@ -163,7 +163,7 @@ CmdResult cmdFault(Ctx &c)
     auto is = [&](size_t i, const char *word) { return n > i && same(c.arg(i), word); };
     if (n == 1 && is(0, "CLEAR")) {
         f.aborts.clear();
-        f.dropAfter = f.delayMs = f.confirmNo = f.badNonce = f.cutRestoreAfter = 0;
+        f.dropAfter = f.hangAfter = f.delayMs = f.confirmNo = f.badNonce = f.cutRestoreAfter = 0;
         f.malform = Malform::None;
         f.malformVerb = 0;
         f.malformNth = 1;
@@ -180,6 +180,11 @@ CmdResult cmdFault(Ctx &c)
         if (!number(c.arg(2), 1, 1000000, a)) return syntax("usage: FAULT DROP AFTER n (n from 1)");
         f.dropAfter = static_cast<unsigned>(a);
         return ok("The next session drops its connection after " + std::to_string(a) + " verbs.");
+    }
+    if (n == 3 && is(0, "HANG") && is(1, "AFTER")) {
+        if (!number(c.arg(2), 1, 1000000, a)) return syntax("usage: FAULT HANG AFTER n (n from 1)");
+        f.hangAfter = static_cast<unsigned>(a);
+        return ok("The next session answers nothing once it has read " + std::to_string(a) + " verbs.");
     }
     if (n == 4 && is(0, "CUT") && is(1, "RESTORE") && is(2, "AFTER")) {
         if (!number(c.arg(3), 1, 1000000, a)) return syntax("usage: FAULT CUT RESTORE AFTER n (n from 1)");
@@ -348,8 +353,8 @@ const char *malformName(Malform kind)
 SessionFaults takeSessionFaults(Faults &f)
 {
     std::lock_guard<std::mutex> lock(f.mutex);
-    SessionFaults taken{f.dropAfter, f.malform, f.malformVerb, f.malformNth};
-    f.dropAfter = 0;
+    SessionFaults taken{f.dropAfter, f.hangAfter, f.malform, f.malformVerb, f.malformNth};
+    f.dropAfter = f.hangAfter = 0;
     f.malform = Malform::None;
     f.malformVerb = 0;
     f.malformNth = 1;

@@ -24,6 +24,7 @@ struct Faults {
     uint64_t txnsEnded = 0;          // EndTxn verbs received since the server started
     std::vector<Abort> aborts;       // each used once
     unsigned dropAfter = 0;          // next session: drop the connection once it has read this many verbs
+    unsigned hangAfter = 0;          // next session: answer nothing more once it has read this many verbs
     unsigned delayMs = 0;            // every session: hold each answer this long
     unsigned confirmNo = 0;          // the next this many Confirm verbs are answered No
     unsigned badNonce = 0;           // the next this many challenge answers echo the client's nonce wrongly
@@ -68,6 +69,7 @@ struct ServerSettings {
 // The faults that the next session takes over, in the order the connections are accepted.
 struct SessionFaults {
     unsigned dropAfter = 0;
+    unsigned hangAfter = 0;
     Malform malform = Malform::None;
     uint32_t malformVerb = 0;
     unsigned malformNth = 1;

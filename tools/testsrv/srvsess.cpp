@@ -45,6 +45,7 @@ constexpr unsigned kResultRefused = 3; // not registered; for an administrator a
 constexpr unsigned kTypeAdminConsole = 6;
 constexpr unsigned kTypeAdminMount = 10;
 constexpr int kPushPollMs = 100; // how often a console or mount session looks at its board
+constexpr int kHangMs = 60000;   // longest a session that hangs by request keeps its connection
 
 enum class Read { Verb, Closed, Bad };
 // AuthKey: the client's session key and nonce are due; AuthProof: its answer to the server's nonce.
@@ -53,8 +54,8 @@ enum class State { Identify, SignOn, SignOnEnhanced, AuthKey, AuthProof, Refused
 class Session {
 public:
     Session(int fd, unsigned id, Faults &faults, const SessionFaults &mine)
-        : fd_(fd), id_(id), faults_(faults), dropAfter_(mine.dropAfter), malform_(mine.malform),
-          malformVerb_(mine.malformVerb), malformNth_(mine.malformNth)
+        : fd_(fd), id_(id), faults_(faults), dropAfter_(mine.dropAfter), hangAfter_(mine.hangAfter),
+          malform_(mine.malform), malformVerb_(mine.malformVerb), malformNth_(mine.malformNth)
     {
     }
     ~Session() { wipeBytes(passwordKey_, sizeof passwordKey_); }
@@ -77,6 +78,7 @@ private:
         end("malformed verb");
     }
 
+    void hang();
     bool handle(const Verb &v, const Parsed &p);
     void onSignOn(const Verb &v, const Parsed &p);
     void answerSignOn();
@@ -103,6 +105,7 @@ private:
     bool ended_ = false;
     unsigned received_ = 0;
     unsigned dropAfter_;
+    unsigned hangAfter_;
     Malform malform_;
     uint32_t malformVerb_;
     unsigned malformNth_; // answers of malformVerb_ still to pass before the spoilt one, counting it
@@ -164,11 +167,35 @@ bool Session::nextVerb(Verb &v, Parsed &p)
         end("fault: connection dropped after " + std::to_string(received_) + " verbs");
         return false;
     }
+    if (hangAfter_ && received_ >= hangAfter_) {
+        hang();
+        return false;
+    }
     if (!why.empty() && layoutKnown(v.type)) {
         bad(why);
         return false;
     }
     return true;
+}
+
+// A server that has stopped answering: what the client sends is read and dropped, the connection stays open
+// until the client closes it (at most a minute, so that a test that forgets it cannot hold the server).
+void Session::hang()
+{
+    logSession(id_, "hang", "fault: nothing is answered after " + std::to_string(received_) + " verbs");
+    unsigned char scratch[4096];
+    for (int waitedMs = 0; waitedMs < kHangMs;) {
+        pollfd pfd{fd_, POLLIN, 0};
+        int pr = poll(&pfd, 1, 100);
+        if (pr < 0 && errno != EINTR) break;
+        if (pr <= 0) {
+            waitedMs += 100;
+            continue;
+        }
+        ssize_t r = recv(fd_, scratch, sizeof scratch, 0);
+        if (r == 0 || (r < 0 && errno != EINTR)) break;
+    }
+    end("fault: the client went away while nothing was answered");
 }
 
 // Reads n bytes; the first byte may take firstTimeoutMs, the rest must follow within the mid-verb limit.

@@ -6,6 +6,7 @@
 #include "tests/support/extcmd.h"
 #include "tests/support/testserver.h"
 #include "tests/support/tracecapture.h"
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -56,12 +57,12 @@ protected:
         std::ofstream opt(dir.file("vrk.opt"));
         opt << "SERVERNAME srv1\n";
     }
-    void startServer()
+    void startServer(const std::string &more = "")
     {
         // The option files take ports up to 32767, below the range the system hands out.
         bool started = false;
         for (int attempt = 0; attempt < 20 && !started; ++attempt)
-            started = server.start(kServerInit, 20000 + (getpid() * 7 + attempt * 131) % 12000);
+            started = server.start(kServerInit + more, 20000 + (getpid() * 7 + attempt * 131) % 12000);
         ASSERT_TRUE(started);
         port = server.port();
         writeOptions();
@@ -188,6 +189,21 @@ TEST_F(Vrkc, SignsOnAndShowsTheSession)
     r = run({"q", "session", "-password=wrong"});
     EXPECT_FALSE(r.exited(0)) << r.out << r.err;
     EXPECT_EQ(r.out.find(format(11370)), std::string::npos);
+}
+
+TEST_F(Vrkc, AServerThatStopsAnsweringIsGivenUpAfterItsTimeOut)
+{
+    // The server gives its communication time-out at sign-on, then answers nothing once it has read OptQry.
+    startServer("SET COMMTIMEOUT 2\nFAULT HANG AFTER 7\n");
+    auto begun = std::chrono::steady_clock::now();
+    PipeRun r = run({"q", "session", "-password=secret1"});
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    ASSERT_NE(r.status, -1) << "the client had to be killed";
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) != 0) << r.status;
+    EXPECT_NE((r.out + r.err).find(format(1016, 2)), std::string::npos) << r.out << r.err;
+    EXPECT_GE(took, 1.9);
+    EXPECT_LT(took, 12.0);
+    ASSERT_FALSE(server.sessionLog(1, "hang").empty());
 }
 
 TEST_F(Vrkc, PasswordTypedAtThePrompt)

@@ -7,6 +7,7 @@
 #include "common/mem/vrkmem.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -427,6 +428,45 @@ TEST_F(Framing, ExtendedVerbIsReceivedWhole)
     EXPECT_EQ(link.pos, e.size()); // exactly the verb, nothing of the next one
     ASSERT_EQ(sess->sessRecvVerb(sess, buffer(), bufferSize()), 0);
     EXPECT_EQ(vbGetHeader(buffer()).type, VB_Ping);
+}
+
+// How long each receive waits for the server: the session's own wait until the sign-on gave the server's
+// time-out, then the server's; without bound while answers are held, a hold of the next answer ending with it.
+TEST_F(Framing, EveryReceiveWaitsAsLongAsTheSessionAllows)
+{
+    struct Case {
+        const char *what;
+        uint32_t own;    // sessSetAnswerWait; 0 the default
+        uint32_t server; // the server's time-out from the sign-on; 0 none
+        uint32_t hold;   // held answers
+        uint32_t first;  // the wait of the first receive
+        uint32_t second; // and of the one after it
+    };
+    const Case cases[] = {
+        {"default", 0, 0, 0, SESS_ANSWER_WAIT_DEFAULT, SESS_ANSWER_WAIT_DEFAULT},
+        {"own wait", 5, 0, 0, 5, 5},
+        {"the server's time-out", 5, 900, 0, 900, 900},
+        {"next answer held", 5, 900, SESS_HOLD_NEXT, 0, 900},
+        {"every answer held", 5, 900, SESS_HOLD_ALL, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sessSetAnswerWait(sess, c.own);
+        sess->sessFillSCBsignonE(sess, c.server);
+        sessHoldAnswers(sess, SESS_HOLD_NEXT | SESS_HOLD_ALL, false);
+        sessHoldAnswers(sess, c.hold, true);
+        std::vector<uint32_t> waits;
+        for (int i = 0; i < 2; ++i) {
+            link.answerWaits.clear();
+            link.feed(extVerb(VB_ExtendedData, Bytes(100, 1)));
+            ASSERT_EQ(sess->sessRecvVerb(sess, buffer(), bufferSize()), 0);
+            ASSERT_EQ(link.answerWaits.size(), 3u) << "header, extended header and body";
+            EXPECT_EQ(std::set<uint32_t>(link.answerWaits.begin(), link.answerWaits.end()).size(), 1u);
+            waits.push_back(link.answerWaits[0]);
+        }
+        EXPECT_EQ(waits, (std::vector<uint32_t>{c.first, c.second}));
+    }
+    EXPECT_EQ(sessAnswerTimedOut(sess), 0u);
 }
 
 TEST_F(Framing, FeedbackRoutineSeesEveryTransfer)

@@ -1,7 +1,7 @@
 // Sign-on end to end against the loopback test server, whose verb layouts and challenge exchange are written
 // apart from the client's: the negotiation as its verb log records it, the right and wrong passwords, a
-// spoilt nonce echo, an expired generated password replaced through the password file, open registration,
-// and password changes the server accepts and refuses.
+// spoilt nonce echo, a server that stops answering, an expired generated password replaced through the
+// password file, open registration, and password changes the server accepts and refuses.
 #include "common/com/sesscntl.h"
 #include "common/com/sessobj.h"
 #include "common/opt/optinex.h"
@@ -17,6 +17,7 @@
 #include "tests/support/tracecapture.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -214,6 +215,37 @@ TEST_F(ServerSignOn, WronglyEchoedNonceGives137)
     EXPECT_EQ(sess->sessGetUint8(sess, SESS_U8_KEYESTABLISHED), 0);
     EXPECT_EQ(loggedAnywhere("close SignOff"), 0u) << "the session closes without signing off";
     EXPECT_EQ(countOf(codes, LOGIN_SIGNED_ON), 0u);
+}
+
+// A server that accepts the connection and then says nothing: the sign-on gives up with -50 once the wait runs
+// out, the session's own wait before the server gave its time-out, the server's time-out after it.
+TEST_F(ServerSignOn, AServerThatStopsAnsweringIsGivenUp)
+{
+    struct Case {
+        const char *what;
+        std::string init;
+        uint32_t own; // the session's own wait
+        uint32_t waited;
+    };
+    const Case cases[] = {
+        {"silent from the start", "FAULT HANG AFTER 1\n", 1, 1},
+        {"silent after the server's time-out came", "SET AUTHENTICATION ON\nSET COMMTIMEOUT 1\nFAULT HANG AFTER 5\n",
+         30, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.init);
+        openSession();
+        sessSetAnswerWait(sess, c.own);
+        auto begun = std::chrono::steady_clock::now();
+        EXPECT_EQ(Logon(sess), -50);
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+        EXPECT_GE(took, 0.9);
+        EXPECT_LT(took, 10.0);
+        EXPECT_EQ(sessAnswerTimedOut(sess), c.waited);
+        EXPECT_TRUE(logged(1, "hang")) << "the server kept the connection open";
+        closeSession();
+    }
 }
 
 TEST_F(ServerSignOn, ExpiredGeneratedPasswordIsReplacedAndUsedNextTime)

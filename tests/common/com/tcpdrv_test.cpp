@@ -1,6 +1,7 @@
 // TCP/IP driver against a small peer on 127.0.0.1 in a thread of the test: refused and unresolvable servers,
-// whole and partial transfers, a peer that goes away, non-blocking waits with the yield hook, the test flags,
-// cutting a transfer, the window-size fallback, the acceptor, and the secure-sockets start-up that cannot work here.
+// whole and partial transfers, a peer that goes away, a server that stays silent past the answer wait,
+// non-blocking waits with the yield hook, the test flags, cutting a transfer, the window-size fallback, the
+// acceptor, and the secure-sockets start-up that cannot work here.
 #include "common/com/commobj.h"
 #include "common/com/psskit.h"
 #include "common/com/pstcp.h"
@@ -480,6 +481,67 @@ TEST_F(TcpTest, PeerThatGoesAwayInTheMiddle)
         EXPECT_EQ(std::string(buf.data() + 100, 20), std::string(20, 'x'));
         if (!c.reset) { EXPECT_GE(yields.load(), 8); }
         commClose(object);
+    }
+}
+
+// The answer wait bounds every silence of the server within a read: the request still pending in the write
+// buffer goes out first, an answer within the bound is read whole, a server that says nothing is given up with
+// -50 once the bound runs out, and a wait of 0 has no bound.
+TEST_F(TcpTest, AnswerWaitBoundsTheServersSilence)
+{
+    struct Case {
+        const char *name;
+        bool window;       // non-blocking sockets with the yield hook
+        uint32_t wait;     // the object's answer wait, seconds
+        int answerAfterMs; // the peer answers after this long; -1 never
+        int pauseMs;       // and pauses this long in the middle of its answer
+        int rc;
+        double least, most; // seconds the read takes
+    };
+    const Case cases[] = {
+        {"silent server, blocking", false, 1, -1, 0, COMM_RC_FAILURE, 0.9, 2.5},
+        {"silent server, non-blocking", true, 1, -1, 0, COMM_RC_FAILURE, 0.9, 2.5},
+        {"answer within the wait", false, 2, 300, 0, 0, 0.2, 1.5},
+        {"each pause shorter than the wait", false, 2, 1200, 1200, 0, 2.2, 3.8},
+        {"silent in the middle of the answer", false, 1, 0, 2500, COMM_RC_FAILURE, 0.9, 2.2},
+        {"no bound", false, 0, 1500, 0, 0, 1.4, 3.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.window && !optionObjectP) windowClient();
+        errorLog.clear();
+        yields = 0;
+        std::string request = "unset";
+        Peer peer([&](int fd) {
+            request = readUpTo(fd, 10, 3000);
+            if (c.answerAfterMs < 0) {
+                readUpTo(fd, 1, 4000); // silent until the client gives up and closes
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.answerAfterMs));
+            sendAll(fd, "0123");
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+            sendAll(fd, "4567");
+            readUpTo(fd, 1, 4000);
+        });
+        serverPort(peer.port);
+        ASSERT_EQ(commOpen(object), 0);
+        object->answerWait = c.wait;
+        ASSERT_EQ(commWrite(object, "0123456789", 10), 0); // pending in the write buffer
+        char buf[8];
+        auto start = Clock::now();
+        EXPECT_EQ(commRead(object, buf, sizeof buf), c.rc);
+        double waited = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_GE(waited, c.least);
+        EXPECT_LE(waited, c.most);
+        EXPECT_EQ(object->answerTimedOut, c.rc ? c.wait : 0u);
+        EXPECT_EQ(countOf(errorLog, "MSG20597"), c.rc ? 1u : 0u) << errorLog;
+        if (c.rc == 0) { EXPECT_EQ(std::string(buf, sizeof buf), "01234567"); }
+        if (c.window) { EXPECT_GT(yields.load(), 0); }
+        commClose(object);
+        peer.thread.join();
+        peer.thread = std::thread([] {});
+        EXPECT_EQ(request, "0123456789") << "the pending request went out before the wait";
     }
 }
 

@@ -1,6 +1,7 @@
 // The object verbs as they leave the client: backup, archive, file-space and access-rule verbs compared byte for
 // byte with verbs laid out here from the wire layouts, the results of the verbs that run their own transaction,
-// and what the builders refuse, against an in-memory peer that plays the server's side.
+// what the builders refuse, and the verbs that let the server wait for a volume before it answers, against an
+// in-memory peer that plays the server's side.
 #include "tests/support/sessfixture.h"
 #include "tests/support/verblayout.h"
 #include "common/cu/codepage.h"
@@ -8,6 +9,8 @@
 #include "common/cu/cuauth.h"
 #include "common/cu/cuback.h"
 #include "common/cu/cufs.h"
+#include "common/cu/curtrv.h"
+#include "common/cu/cutxn.h"
 #include "common/cu/cuobjverb.h"
 #include "common/filem/filespec.h"
 #include <gtest/gtest.h>
@@ -455,6 +458,57 @@ TEST_F(ObjVerbs, ArchiveVerbsMatchTheirLayouts)
         auto verbs = sent();
         ASSERT_EQ(verbs.size(), 1u);
         EXPECT_EQ(verbs[0], c.expected);
+    }
+}
+
+// A verb that lets the server wait for a volume lifts the bound on the wait for its next answer, and only on
+// that one: the answer after it is waited for as long as the session allows again.
+TEST_F(ObjVerbs, VerbsThatLetTheServerWaitForAVolumeHoldTheNextAnswer)
+{
+    const vrUint64_t id{0, 5};
+    struct Hold {
+        const char *what;
+        std::function<int(Sess_o *, fileSpec_t *)> send;
+        bool held;
+    };
+    const Hold cases[] = {
+        {"BackIns may wait",
+         [](Sess_o *s, fileSpec_t *f) { return cuBackIns(s, f, 1, 3, 4, "", nullptr, 0, 0, 1, CU_MOUNTWAIT_YES); },
+         true},
+        {"BackIns may not wait",
+         [](Sess_o *s, fileSpec_t *f) { return cuBackIns(s, f, 1, 3, 4, "", nullptr, 0, 0, 1, CU_MOUNTWAIT_NO); },
+         false},
+        {"ArchIns may wait",
+         [](Sess_o *s, fileSpec_t *f) {
+             return cuArchIns(s, f, 1, 3, 4, nullptr, "d", nullptr, 0, 0, 1, CU_MOUNTWAIT_YES);
+         },
+         true},
+        {"ArchIns may not wait",
+         [](Sess_o *s, fileSpec_t *f) {
+             return cuArchIns(s, f, 1, 3, 4, nullptr, "d", nullptr, 0, 0, 1, CU_MOUNTWAIT_NO);
+         },
+         false},
+        {"ObjRtrv may wait", [&](Sess_o *s, fileSpec_t *) { return cuObjRtrv(s, &id, 1, 1, CU_MOUNTWAIT_YES); }, true},
+        {"ObjRtrv may not wait", [&](Sess_o *s, fileSpec_t *) { return cuObjRtrv(s, &id, 1, 1, CU_MOUNTWAIT_NO); },
+         false},
+        {"mount and wait", [](Sess_o *s, fileSpec_t *) { return cuMediaMountResp(s, 1); }, true},
+        {"cancel the mount", [](Sess_o *s, fileSpec_t *) { return cuMediaMountResp(s, 2); }, false},
+        {"skip the object", [](Sess_o *s, fileSpec_t *) { return cuMediaMountResp(s, 3); }, false},
+        {"wait without prompts", [](Sess_o *s, fileSpec_t *) { return cuMediaMountResp(s, 4); }, true},
+    };
+    sess->sessFillSCBsignonE(sess, 300);
+    for (const Hold &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.send(sess, object("/d", "/f")), 0);
+        std::vector<uint32_t> waits;
+        for (int i = 0; i < 2; ++i) {
+            link.answerWaits.clear();
+            link.feed(verb(VB_Ping));
+            ASSERT_EQ(sess->sessRecvVerb(sess, sess->sessGetBufferP(sess), sessGetBufferSize(sess)), 0);
+            ASSERT_FALSE(link.answerWaits.empty());
+            waits.push_back(link.answerWaits[0]);
+        }
+        EXPECT_EQ(waits, (std::vector<uint32_t>{c.held ? 0u : 300u, 300u}));
     }
 }
 
