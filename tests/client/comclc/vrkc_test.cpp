@@ -181,8 +181,9 @@ TEST_F(Vrkc, SignsOnAndShowsTheSession)
     EXPECT_NE(r.out.find(format(11370)), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(format(11366, "NODE1")), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(format(11109)), std::string::npos) << r.out;
+    // The server writes its log on a thread of its own: the line may come a moment after the program ended.
     bool signedOff = false;
-    for (const std::string &l : server.verbLog()) signedOff |= l.find("SignOff") != std::string::npos;
+    for (const std::string &l : server.sessionLog(1, "in 20 SignOff")) signedOff |= l.rfind("in 20 SignOff", 0) == 0;
     EXPECT_TRUE(signedOff);
 
     // A wrong password ends the batch run with the sign-on failure instead of asking again.
