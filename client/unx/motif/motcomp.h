@@ -4,6 +4,10 @@
 #pragma once
 #include "client/unx/motif/motbasic.h"
 
+// The owner function of a component's widget callbacks: the widget that fired, the owner's client data and the
+// call data of the Motif callback (or a record the component made in its place).
+typedef void (*MotifComponentCallback)(Widget w, void *clientData, void *callData);
+
 class MotifComponent : public MotifBasic {
 public:
     MotifComponent();
