@@ -105,22 +105,9 @@ protected:
         ASSERT_TRUE(icon.IconSaveIcon(name));
     }
     unsigned long slot(int s) { return app->getPixelForIndex(s); }
-    // The window's pixels after the server has done everything asked so far.
     std::vector<unsigned long> grab(Widget w, int *width, int *height)
     {
-        XSync(app->display, False);
-        app->ProcessAllEventsAndReturn();
-        XSync(app->display, False);
-        Dimension ww = 0, wh = 0;
-        XtVaGetValues(w, XmNwidth, &ww, XmNheight, &wh, nullptr);
-        *width = ww;
-        *height = wh;
-        XImage *img = XGetImage(app->display, XtWindow(w), 0, 0, ww, wh, AllPlanes, ZPixmap);
-        std::vector<unsigned long> out;
-        for (int y = 0; y < wh; ++y)
-            for (int x = 0; x < ww; ++x) out.push_back(XGetPixel(img, x, y));
-        XDestroyImage(img);
-        return out;
+        return vrktest::windowPixels(app, w, width, height);
     }
     // Paints the whole window in one colour behind the area's back, then lets the server expose a rectangle.
     void paintAndExpose(MotifDrawingArea &da, int colourSlot, int x, int y, int w, int h)

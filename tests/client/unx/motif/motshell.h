@@ -6,6 +6,7 @@
 #include "motiftest.h"
 #include "client/unx/motif/motform.h"
 #include <X11/Shell.h>
+#include <X11/Xutil.h>
 #include <Xm/Xm.h>
 #include <dlfcn.h>
 #include <string>
@@ -83,6 +84,26 @@ inline void pointer(Widget w, int type, int xRoot, int yRoot)
         if (type == ButtonRelease) e.xbutton.state = Button1Mask;
     }
     XtDispatchEvent(&e);
+}
+
+// The pixels of a widget's window, row by row, once the server has done everything asked so far and the
+// events it answered with have been dispatched.
+inline std::vector<unsigned long> windowPixels(MotifApplication *app, Widget w, int *width, int *height)
+{
+    XSync(app->display, False);
+    app->ProcessAllEventsAndReturn();
+    XSync(app->display, False);
+    Dimension ww = 0, wh = 0;
+    XtVaGetValues(w, XtNwidth, &ww, XtNheight, &wh, nullptr);
+    *width = ww;
+    *height = wh;
+    std::vector<unsigned long> out;
+    XImage *img = XGetImage(app->display, XtWindow(w), 0, 0, ww, wh, AllPlanes, ZPixmap);
+    if (!img) return out;
+    for (int y = 0; y < wh; ++y)
+        for (int x = 0; x < ww; ++x) out.push_back(XGetPixel(img, x, y));
+    XDestroyImage(img);
+    return out;
 }
 
 class ShellTest : public ::testing::Test {
