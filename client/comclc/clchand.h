@@ -1,8 +1,8 @@
-// Command handlers of vrkc that the command table (clctable.cpp) names. The backup, archive, restore and
-// retrieve commands, the deletions, CANCEL, RESTART and the scheduler are not part of this client yet: their
-// rows have no handler, and they report that the command is not available and refuse it. QUERY runs the
-// sub-commands that need no listing of the server's inventory, SET runs SET PASSWORD, and MACRO reads
-// commands from a file.
+// Command handlers of vrkc that the command table (clctable.cpp) names; the backup and archive commands are in
+// clbackup.h. The restore and retrieve commands, the deletions, CANCEL, RESTART and the scheduler are not part
+// of this client yet: their rows have no handler, and they report that the command is not available and refuse
+// it. QUERY runs the sub-commands that need no listing of the server's inventory, SET runs SET PASSWORD, and
+// MACRO reads commands from a file.
 #pragma once
 #include <cstddef>
 #include <cstdint>

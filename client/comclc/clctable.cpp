@@ -1,6 +1,7 @@
 // The vocabulary of vrkc: the command table and the sub-command tables, searched in row order, with the
 // options each command accepts and the handler that runs it. A command or sub-command this client does not
 // offer yet has no handler; the dispatcher refuses it by name. A new command is one row and one handler.
+#include "client/comclc/clbackup.h"
 #include "client/comclc/clchand.h"
 #include "client/comclc/clcmain.h"
 #include "client/comclc/clcparse.h"
@@ -145,11 +146,11 @@ constexpr clcSubCmdEntry_t restartRows[] = {{"RESTORE", 1, SUB_RESTORE, nullptr,
 // it afterwards. SCHEDULE runs from the command loop, which checks it first; as a scheduled command it does
 // nothing.
 constexpr clcCmdEntry_t commandRows[] = {
-    {"INCREMENTAL", 1, CMD_INCREMENTAL, incrementalOpts, {}, nullptr},
-    {"SELECTIVE", 1, CMD_SELECTIVE, selectiveOpts, {}, nullptr},
+    {"INCREMENTAL", 1, CMD_INCREMENTAL, incrementalOpts, {}, [](vrkcCB_t *cb) { return VrcIncrBack(cb->sess); }},
+    {"SELECTIVE", 1, CMD_SELECTIVE, selectiveOpts, {}, [](vrkcCB_t *cb) { return VrcSelBack(cb->sess); }},
     {"RESTORE", 3, CMD_RESTORE, restoreOpts, {}, nullptr},
     {"RESTART", 5, CMD_RESTART, nullptr, restartRows, [](vrkcCB_t *) { return VrcRestartTop(); }},
-    {"ARCHIVE", 1, CMD_ARCHIVE, archiveOpts, {}, nullptr},
+    {"ARCHIVE", 1, CMD_ARCHIVE, archiveOpts, {}, [](vrkcCB_t *cb) { return VrcArchive(cb->sess); }},
     {"RETRIEVE", 3, CMD_RETRIEVE, retrieveOpts, {}, nullptr},
     {"HELP", 1, CMD_HELP, nullptr, {}, help},
     {"QUERY", 1, CMD_QUERY, nullptr, queryRows, [](vrkcCB_t *) { return VrcQueryTop(); }},

@@ -211,6 +211,37 @@ int fioDelete(fileSpec_t *spec)
     return RC_OK;
 }
 
+int fioDeleteUnchanged(fileSpec_t *spec, const Attrib *sent)
+{
+    const char *name = fmGetFullName(spec);
+    if (!name) return RC_NO_MEMORY;
+    std::string full = name;
+    size_t cut = full.rfind('/');
+    if (cut == std::string::npos || cut + 1 == full.size()) return RC_INVALID_ARG;
+    const std::string parent = cut == 0 ? std::string("/") : full.substr(0, cut);
+    const std::string leaf = full.substr(cut + 1);
+    // The checks and the unlink go through the parent directory, so that both name the same directory entry.
+    int dir = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return TransErrno(errno, "fioDeleteUnchanged:open");
+    struct stat st;
+    int rc = RC_OK;
+    if (fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        rc = TransErrno(errno, "fioDeleteUnchanged:fstatat");
+    } else if (S_ISDIR(st.st_mode)) {
+        TRACE(TR_FILEOPS, "fioDeleteUnchanged: '%s' is a directory and is not deleted\n", name);
+    } else if ((st.st_mode & S_IFMT) != (sent->plat.mode & S_IFMT) || st.st_ino != sent->plat.inode ||
+               static_cast<uint64_t>(st.st_size) != (static_cast<uint64_t>(sent->size.hi) << 32 | sent->size.lo) ||
+               static_cast<int32_t>(st.st_mtime) != sent->plat.mtime ||
+               static_cast<int32_t>(st.st_ctime) != sent->plat.ctime) {
+        TRACE(TR_FILEOPS, "fioDeleteUnchanged: '%s' changed since it was sent and is kept\n", name);
+        rc = RC_OBJ_CHANGED;
+    } else if (unlinkat(dir, leaf.c_str(), 0) != 0) {
+        rc = TransErrno(errno, "fioDeleteUnchanged:unlinkat");
+    }
+    close(dir);
+    return rc;
+}
+
 vrUint64_t fioApproxSize(const Attrib *attr)
 {
     if ((attr->kind & ATTR_TYPE_MASK) == ATTR_TYPE_DIR || (attr->size.hi == 0 && attr->size.lo == 0))

@@ -35,6 +35,10 @@ int FIOChgAttrib(fileSpec_t *spec, const Attrib *attr);
 int FIOChgUtime(fileSpec_t *spec, const Attrib *attr);
 
 int fioDelete(fileSpec_t *spec);
+// Deletes the object the specification names (never through a symbolic link at its name; a directory is left)
+// only when its type, size, inode and modification and change times are still those of sent -> 0, 153 when
+// the object is no longer the one that was sent (it stays), or the failing call's code.
+int fioDeleteUnchanged(fileSpec_t *spec, const Attrib *sent);
 vrUint64_t fioApproxSize(const Attrib *attr);
 int fioFileSpaceExpand(const char *name, char *out);
 

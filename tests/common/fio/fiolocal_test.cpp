@@ -210,3 +210,56 @@ TEST_F(Local, DeleteAndSizeEstimate)
 }
 
 } // namespace
+
+// The deletion after an archive: only the object that was sent goes; a file that changed since, or anything
+// that stands at its name instead (another file, a link to the original), stays.
+TEST_F(Local, DeleteOnlyWhatWasSent)
+{
+    struct Case {
+        const char *name;
+        void (*change)(const std::string &path);
+        int rc;
+        bool gone;
+    } cases[] = {
+        {"unchanged", [](const std::string &) {}, 0, true},
+        {"grown", [](const std::string &f) { std::system(("echo more >> " + f).c_str()); }, 153, false},
+        {"same size, other time",
+         [](const std::string &f) {
+             struct timespec t[2] = {{0, UTIME_OMIT}, {1000000, 0}};
+             utimensat(AT_FDCWD, f.c_str(), t, 0);
+         },
+         153, false},
+        {"replaced",
+         [](const std::string &f) { std::system(("cp -p " + f + " " + f + ".n; mv " + f + ".n " + f).c_str()); }, 153,
+         false},
+        {"link in its place",
+         [](const std::string &f) {
+             rename(f.c_str(), (f + ".orig").c_str());
+             symlink((f + ".orig").c_str(), f.c_str());
+         },
+         153, false},
+        {"gone", [](const std::string &f) { unlink(f.c_str()); }, 104, true},
+    };
+    for (const Case &c : cases) {
+        touch("/f", 100);
+        fileSpec_t *s = fmNewFileSpec(dir.c_str(), "", "/f");
+        Attrib sent;
+        ASSERT_EQ(fioGetAttrib(s, &sent, 0), 0);
+        c.change(p("/f"));
+        EXPECT_EQ(fioDeleteUnchanged(s, &sent), c.rc) << c.name;
+        EXPECT_EQ(access(p("/f").c_str(), F_OK) != 0, c.gone) << c.name;
+        if (std::string(c.name) == "link in its place") {
+            EXPECT_EQ(access(p("/f.orig").c_str(), F_OK), 0) << "the link's target stays";
+        }
+        unlink(p("/f.orig").c_str());
+        unlink(p("/f").c_str());
+        fmDeleteFileSpec(s);
+    }
+    mkdir(p("/d").c_str(), 0755);
+    fileSpec_t *d = fmNewFileSpec(dir.c_str(), "", "/d");
+    Attrib dirAttr;
+    ASSERT_EQ(fioGetAttrib(d, &dirAttr, 0), 0);
+    EXPECT_EQ(fioDeleteUnchanged(d, &dirAttr), 0);
+    EXPECT_TRUE(isDir("/d"));
+    fmDeleteFileSpec(d);
+}
