@@ -195,7 +195,9 @@ int incrementOne(BackupRun &run, const char *operand, uint8_t invMode, bool byDa
     if (run.status.failedCount == 0) {
         if (verbose()) nlprintf(11145, operand);
     } else {
+        // Objects that could not be backed up make the command's result show the failure.
         nlprintf(1802, operand, run.status.failedCount);
+        ++*failures;
     }
     return RC_OK;
 }

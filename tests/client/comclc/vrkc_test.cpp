@@ -2,10 +2,7 @@
 // files, and sign-on against the loopback test server, with the password given as an option or typed at the
 // prompt on a pseudo-terminal. Every run has a deadline; the option files and logs live in a temporary
 // directory named by VRK_DIR, VRK_CONFIG, VRK_LOG and PASSWORDDIR.
-#include "tests/client/comclc/termtest.h"
-#include "tests/support/extcmd.h"
-#include "tests/support/testserver.h"
-#include "tests/support/tracecapture.h"
+#include "tests/client/comclc/vrkcfixture.h"
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -26,71 +23,9 @@ const char *kServerInit = "SET AUTHENTICATION ON\n"
                           "ASSIGN DEFMGMTCLASS STANDARD STANDARD STANDARD\n"
                           "ACTIVATE POLICYSET STANDARD STANDARD\n";
 
-std::string programPath()
-{
-    const char *bin = getenv("VRK_BINARY_DIR");
-    return std::string(bin && *bin ? bin : VRK_BINARY_DIR) + "/programs/vrkc";
-}
-
-class Vrkc : public ::testing::Test {
+class Vrkc : public vrkcfixture::Program {
 protected:
-    vrktest::TempDir dir;
-    testserver::TestServer server;
-    tracecapture::TraceCapture messages;
-    int port = 1599; // nobody listens there unless a test starts the server
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.ok());
-        ASSERT_TRUE(messages.openMessages());
-        std::ifstream repo(std::string(VRK_BINARY_DIR) + "/vrcameng.txt", std::ios::binary);
-        std::ofstream copy(dir.file("vrcameng.txt"), std::ios::binary);
-        copy << repo.rdbuf();
-        ASSERT_TRUE(copy.good());
-        writeOptions();
-    }
-    void writeOptions()
-    {
-        std::ofstream sys(dir.file("vrk.sys"));
-        sys << "SERVERNAME srv1\n   COMMMETHOD TCPIP\n   TCPSERVERADDRESS 127.0.0.1\n   TCPPORT " << port
-            << "\n   NODENAME node1\n   PASSWORDACCESS PROMPT\n";
-        std::ofstream opt(dir.file("vrk.opt"));
-        opt << "SERVERNAME srv1\n";
-    }
-    void startServer(const std::string &more = "")
-    {
-        // The option files take ports up to 32767, below the range the system hands out.
-        bool started = false;
-        for (int attempt = 0; attempt < 20 && !started; ++attempt)
-            started = server.start(kServerInit + more, 20000 + (getpid() * 7 + attempt * 131) % 12000);
-        ASSERT_TRUE(started);
-        port = server.port();
-        writeOptions();
-    }
-    void environment() const
-    {
-        setenv("VRK_DIR", dir.file("").c_str(), 1);
-        setenv("VRK_CONFIG", dir.file("vrk.opt").c_str(), 1);
-        setenv("VRK_LOG", dir.file("").c_str(), 1);
-        setenv("PASSWORDDIR", dir.file("").c_str(), 1);
-    }
-    [[noreturn]] void exec(const std::vector<std::string> &words) const
-    {
-        environment();
-        if (chdir(dir.file("").c_str()) != 0) _exit(126);
-        std::string path = programPath();
-        std::vector<char *> argv{path.data()};
-        std::vector<std::string> copy = words;
-        for (auto &w : copy) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
-        _exit(127);
-    }
-    PipeRun run(const std::vector<std::string> &words, const std::string &input = "")
-    {
-        return runWithPipes([&]() -> std::string { exec(words); }, input, 20000);
-    }
-    static std::string banner() { return format(11000, 3, 1, 0, 8, " "); }
+    void startServer(const std::string &more = "") { Program::startServer(kServerInit + more); }
 };
 
 TEST_F(Vrkc, BatchCommandsAndExitCodes)
