@@ -1,7 +1,9 @@
 #!/bin/sh
-# The main job, as far as it is built (make demo): the demonstration client tools/demo/vrkdemo against the
-# loopback test server on 127.0.0.1, with options, logs and a sample tree in a temporary directory that goes
-# at the end. Usage: tools/demo.sh [BUILD_DIR]. Exits non-zero when a step failed; bounded in time.
+# The main job, as far as it is built (make demo): the command-line client vrkc backs a sample tree up to the
+# loopback test server on 127.0.0.1, the tree changes, vrkc backs it up again, and the server's verb log shows
+# what each run sent. Options, logs and the tree live in a temporary directory that goes at the end.
+# Usage: tools/demo.sh [BUILD_DIR]. Exits non-zero when a step failed or a run sent what it should not; bounded
+# in time.
 set -u
 
 build=${1:-build}
@@ -16,12 +18,12 @@ fi
 
 build=$(cd "$build" 2>/dev/null && pwd) || { echo "demo: no build directory ${1:-build}" >&2; exit 1; }
 server=$build/tools/testsrv/vrktestsrv
-client=$build/tools/demo/vrkdemo
+client=$build/programs/vrkc
 for f in "$server" "$client" "$build/vrcameng.txt"; do
     [ -e "$f" ] || { echo "demo: $f is missing; build first (make build)" >&2; exit 1; }
 done
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/vrkdemo.XXXXXX") || exit 1
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vrkcdemo.XXXXXX") || exit 1
 srvpid=
 srvrc=0
 stop_server() {
@@ -109,7 +111,8 @@ fi
 echo "demo: test server on 127.0.0.1 port $port"
 
 # 3. Where the client finds its files: the message repository and the system option file in VRK_DIR, the
-#    user option file VRK_CONFIG, its error log in VRK_LOG, the password file in PASSWORDDIR.
+#    user option file VRK_CONFIG, its error log in VRK_LOG, the password file in PASSWORDDIR. The sample tree
+#    is a file space of its own (VIRTUALMOUNTPOINT), so that an incremental of it is a whole file space.
 mkdir -p "$tmp/dir" "$tmp/log" "$tmp/pw"
 cp "$build/vrcameng.txt" "$tmp/dir/"
 cat >"$tmp/dir/vrk.sys" <<EOF
@@ -120,7 +123,8 @@ SERVERNAME DEMO
    TCPPORT $port
    NODENAME $node
    PASSWORDDIR $tmp/pw
-   PASSWORDACCESS GENERATE
+   PASSWORDACCESS PROMPT
+   VIRTUALMOUNTPOINT $tree
 EOF
 cat >"$tmp/dir/vrk.opt" <<EOF
 * User options of the demo.
@@ -131,25 +135,70 @@ VRK_CONFIG=$tmp/dir/vrk.opt
 VRK_LOG=$tmp/log/
 export VRK_DIR VRK_CONFIG VRK_LOG
 
-# 4. The client, twice. The server asks for the node's password: the first run reads it from standard input,
-#    as a user would type it, and keeps it encrypted in the password file; the second run, with nothing on
-#    its input, signs on with the stored password, finds the file space registered and backs up the tree
-#    again after a change, so that the query compares the new active versions.
-echo "demo: first run, the password given on standard input"
-printf '%s\n' "$password" | "$client" "$tree"
-rc=$?
-[ $rc -eq 0 ] || fail "the first run of vrkdemo ended with status $rc"
-pwfile=$tmp/pw/DEMO
-if [ ! -s "$pwfile" ]; then
-    fail "no password file was written in PASSWORDDIR"
-elif grep -q -F "$password" "$pwfile"; then
-    fail "the password file holds the password in the clear"
-fi
+# 4. vrkc, twice, each signing on with the node's password. verbs_of N prints the verbs that session N of the
+#    server received, one "NAME hl+ll" line each.
+log=$tmp/srv/state/verbs.log
+verbs_of() {
+    awk -v s="S$1" '$1 == s && $2 == "in" {
+        hl = ""; ll = ""
+        for (i = 6; i <= NF; i++) {
+            if ($i ~ /^hl=/) hl = substr($i, 4)
+            if ($i ~ /^ll=/) ll = substr($i, 4)
+        }
+        print $4, hl ll
+    }' "$log"
+}
+sessions() {
+    n=$(grep -c ' open ' "$log" 2>/dev/null)
+    echo "${n:-0}"
+}
+# backup RUN-NAME [vrkc options]: one incremental of the tree; its output under the run's name.
+backup() {
+    name=$1
+    shift
+    echo "demo: $name: vrkc incremental $tree"
+    before=$(sessions)
+    "$client" incremental "$tree" "$@" </dev/null >"$tmp/$name.out" 2>&1
+    rc=$?
+    sed -n '/^KVL1153I/,$p' "$tmp/$name.out" | sed 's/^/  /'
+    if [ $rc -ne 0 ]; then
+        sed 's/^/  /' "$tmp/$name.out"
+        fail "$name: vrkc ended with status $rc"
+    fi
+    # The server writes its log on a thread of its own: wait for the run's sign-off.
+    waited=0
+    while ! grep -q "^S$((before + 1)) close" "$log" 2>/dev/null && [ $waited -lt 50 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    verbs_of $((before + 1)) >"$tmp/$name.verbs"
+    grep -q "^S$((before + 1)) close SignOff$" "$log" || fail "$name: the server saw no orderly sign-off"
+}
+# expect RUN-NAME VERB "names...": the run sent exactly these names with that verb.
+expect() {
+    got=$(awk -v v="$2" '$1 == v { print $2 }' "$tmp/$1.verbs" | sort | tr '\n' ' ' | sed 's/ $//')
+    want=$(printf '%s\n' $3 | sort | tr '\n' ' ' | sed 's/ $//')
+    [ "$got" = "$want" ] || fail "$1: $2 sent [$got], expected [$want]"
+}
+
+backup first -password="$password"
+expect first BackIns "/ /readme.txt /readme.link /empty.dat /docs /docs/numbers.txt /docs/note.txt /data
+    /data/random.bin /data/zeros.bin /data/deep /data/deep/chunk.bin"
+grep -q 'scratch.tmp' "$tmp/first.verbs" && fail "first: the excluded file was sent"
+
+echo "demo: the tree changes: readme.txt grows, note.txt is made private, random.bin goes"
 echo "changed before the second run" >>"$tree/readme.txt"
-echo "demo: second run, the password from the password file"
-"$client" "$tree" </dev/null
-rc=$?
-[ $rc -eq 0 ] || fail "the second run of vrkdemo ended with status $rc"
+chmod 600 "$tree/docs/note.txt"
+rm "$tree/data/random.bin"
+backup second -password="$password"
+# The directory that lost a file may go again; every file that did not change stays where it is.
+awk '$1 == "BackIns" || $1 == "BackUpd" { print }' "$tmp/second.verbs" | grep -v -e ' /readme.txt$' \
+    -e ' /docs/note.txt$' -e ' /data$' >"$tmp/second.extra"
+[ -s "$tmp/second.extra" ] && fail "second: unchanged objects were sent: $(cat "$tmp/second.extra")"
+expect second BackDel "/data/random.bin"
+grep -q '^BackIns /readme.txt$' "$tmp/second.verbs" || fail "second: the changed file was not sent"
+grep -q '^BackUpd /docs/note.txt$' "$tmp/second.verbs" || fail "second: the new mode was not sent"
+
 if [ -s "$tmp/log/vrkerror.log" ]; then
     echo "demo: the client's error log:"
     sed 's/^/  /' "$tmp/log/vrkerror.log"
@@ -157,10 +206,10 @@ fi
 
 # 5. The server stops; its verb log tells what crossed the wire.
 stop_server || fail "the test server ended with status $srvrc"
-log=$tmp/srv/state/verbs.log
-echo "demo: verbs the server received:"
+echo "demo: what the second run sent:"
+grep -e '^BackIns ' -e '^BackUpd ' -e '^BackDel ' "$tmp/second.verbs" | sed 's/^/  /'
+echo "demo: verbs the server received in both runs:"
 awk '$2 == "in" { n[$4]++ } END { for (v in n) printf "  %-20s %d\n", v, n[v] }' "$log" | sort
-grep -q ' close SignOff$' "$log" || fail "the server saw no orderly sign-off"
 if grep ' bad \| close unexpected\| close malformed' "$log" >&2; then
     fail "the server refused a verb"
 fi

@@ -312,3 +312,36 @@ TEST_F(Backup, UnreadableAndVanishedObjectsAreReported)
 }
 
 } // namespace
+
+namespace {
+
+// A server that is not there, drops the session or refuses the work: the run ends with a failure status and
+// says why, and never claims success.
+TEST_F(Backup, ServerFailuresEndWithAFailureStatus)
+{
+    file("/a.txt", "alpha");
+    file("/sub/b.txt", "bravo");
+    termtest::PipeRun r = vrkc({"incremental", tree});
+    EXPECT_TRUE(r.exited(1)) << r.status << r.out << r.err;
+    EXPECT_EQ(r.out.find(format(11145, tree.c_str())), std::string::npos) << r.out;
+
+    struct Case {
+        std::string fault;
+        int exit;
+    } cases[] = {
+        // The client ends FSAdd, the start stamp, then the backup transaction.
+        {"FAULT ABORT TXN 3 REASON 6", 4},
+        {"FAULT DROP AFTER 30", 4},
+        {"FAULT MALFORM TRUNCATED VERB FSQryResp", 4},
+    };
+    stanzaOptions += "   COMMRESTARTDURATION 0\n";
+    for (const Case &c : cases) {
+        startServer(kInit + c.fault + "\n");
+        r = vrkc({"incremental", tree});
+        EXPECT_TRUE(r.exited(c.exit)) << c.fault << " status " << r.status << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out.find(format(11145, tree.c_str())), std::string::npos) << c.fault << "\n" << r.out;
+        server.stop();
+    }
+}
+
+} // namespace
