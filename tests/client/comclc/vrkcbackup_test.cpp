@@ -1,7 +1,7 @@
 // vrkc's INCREMENTAL, SELECTIVE and ARCHIVE end to end against the loopback test server, the test tree being a
 // file space of its own (VIRTUALMOUNTPOINT): what each run sends as the server's verb log shows it, the final
 // statistics against what was sent, a description stored with the archive, DELETEFILES sparing a file that
-// changed after it was sent, objects that cannot be read or vanish during the run, and an interrupted run.
+// changed after it was sent, objects that cannot be read or vanish during the run, and a server that fails.
 #include "tests/client/comclc/vrkcfixture.h"
 #include "common/ut/clmisc.h"
 #include <filesystem>
