@@ -1,7 +1,8 @@
 // vrkc's INCREMENTAL, SELECTIVE and ARCHIVE end to end against the loopback test server, the test tree being a
 // file space of its own (VIRTUALMOUNTPOINT): what each run sends as the server's verb log shows it, the final
-// statistics against what was sent, a description stored with the archive, DELETEFILES sparing a file that
-// changed after it was sent, objects that cannot be read or vanish during the run, and a server that fails.
+// statistics against what was sent, the domain, by-date and memory-efficient runs, LOOP and macro input, a
+// description and a class stored with the archive, DELETEFILES sparing a file changed after it was sent,
+// objects that cannot be read or vanish during the run, a server that fails, and an interrupted run.
 #include "tests/client/comclc/vrkcfixture.h"
 #include "common/ut/clmisc.h"
 #include <filesystem>
@@ -20,6 +21,7 @@ const std::string kInit = "SET AUTHENTICATION ON\n"
                           "REGISTER NODE NODE1 secret1\n"
                           "DEFINE DOMAIN D\nDEFINE POLICYSET D S\nDEFINE MGMTCLASS D S C\n"
                           "DEFINE COPYGROUP D S C TYPE BACKUP\nDEFINE COPYGROUP D S C TYPE ARCHIVE\n"
+                          "DEFINE MGMTCLASS D S K\nDEFINE COPYGROUP D S K TYPE ARCHIVE\n"
                           "ASSIGN DEFMGMTCLASS D S C\nACTIVATE POLICYSET D S\nUPDATE NODE NODE1 DOMAIN D\n";
 
 using Names = std::multiset<std::string>;
@@ -239,10 +241,22 @@ TEST_F(Backup, ArchiveStoresItsDescription)
     GenDefaultArchDescription(expected);
     std::string escaped;
     for (char c : std::string(expected)) escaped += c == ' ' ? std::string("\\x20") : std::string(1, c);
-    std::set<std::string> descriptions;
-    for (const Verb &x : verbs())
-        if (x.dir == "in" && x.name == "ArchIns") descriptions.insert(x.fields.at("desc"));
+    std::set<std::string> descriptions, defaultClass;
+    for (const Verb &x : verbs()) {
+        if (x.dir != "in" || x.name != "ArchIns") continue;
+        descriptions.insert(x.fields.at("desc"));
+        defaultClass.insert(x.fields.at("mc"));
+    }
     EXPECT_EQ(descriptions, std::set<std::string>{escaped});
+
+    // ARCHMC names the class of the archive copies.
+    r = vrkc({"archive", tree + "/q3.txt", "-archmc=k"});
+    ASSERT_TRUE(r.exited(0)) << r.out << r.err;
+    std::set<std::string> named;
+    for (const Verb &x : verbs())
+        if (x.dir == "in" && x.name == "ArchIns" && x.path() == "/q3.txt") named.insert(x.fields.at("mc"));
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(defaultClass.count(*named.begin()), 0u) << "the copy has the default class";
 }
 
 TEST_F(Backup, DeleteFilesSparesAFileChangedAfterItWasSent)
@@ -265,6 +279,64 @@ TEST_F(Backup, DeleteFilesSparesAFileChangedAfterItWasSent)
     EXPECT_NE(child.out.find(format(14038, (tree + "/keep.txt").c_str())), std::string::npos) << child.out;
     EXPECT_NE(child.out.find(format(11137, "Successful", (tree + "/drop.txt").c_str())), std::string::npos)
         << child.out;
+}
+
+} // namespace
+
+namespace {
+
+// Waits (at most three seconds) until the clock has passed the second in which it was called, so that a
+// change made now is later than a date the server stamped before.
+void nextSecond()
+{
+    time_t now = time(nullptr);
+    for (int i = 0; i < 300 && time(nullptr) == now; ++i) usleep(10000);
+}
+
+TEST_F(Backup, DomainByDateMemoryEfficientLoopAndMacro)
+{
+    startServer(kInit);
+    file("/a.txt", "alpha");
+    file("/sub/b.txt", "bravo");
+    // Without operands INCREMENTAL backs up the domain.
+    termtest::PipeRun r = vrkc({"incremental", "-domain=" + tree});
+    ASSERT_TRUE(r.exited(0)) << r.out << r.err;
+    EXPECT_EQ(sent(verbs(), "BackIns"), (Names{"/", "/a.txt", "/sub", "/sub/b.txt"}));
+
+    // By date: what changed since the last incremental goes; nothing is expired.
+    nextSecond();
+    file("/a.txt", "alpha, changed");
+    std::filesystem::remove(tree + "/sub/b.txt");
+    r = vrkc({"incremental", tree, "-incrbydate"});
+    ASSERT_TRUE(r.exited(0)) << r.out << r.err;
+    std::vector<Verb> v = verbs();
+    EXPECT_EQ(sent(v, "BackIns", 1), Names{"/a.txt"});
+    EXPECT_EQ(sent(v, "BackDel"), Names{});
+    EXPECT_NE(r.out.find(format(11157, tree.c_str())), std::string::npos) << r.out;
+
+    // Memory-efficient: the files are asked for directory by directory; the deletion is found.
+    r = vrkc({"incremental", tree, "-memoryefficientbackup=yes"});
+    ASSERT_TRUE(r.exited(0)) << r.out << r.err;
+    v = verbs();
+    EXPECT_EQ(sent(v, "BackDel"), Names{"/sub/b.txt"});
+    EXPECT_EQ(sent(v, "BackIns", 1), Names{});
+    std::set<std::string> inventoryTypes;
+    for (const Verb &x : v)
+        if (x.name == "BackActiveQry") inventoryTypes.insert(x.fields.at("type"));
+    EXPECT_EQ(inventoryTypes, std::set<std::string>{"2"}) << "the whole file inventory was loaded";
+
+    // LOOP mode: one command a line, the session kept between them.
+    r = vrkc({}, "selective " + tree + "/a.txt\nselective " + tree + "/sub/*\nquit\n");
+    ASSERT_TRUE(r.exited(0)) << r.out << r.err;
+    v = verbs();
+    EXPECT_EQ(sent(v, "BackIns", 1), Names{"/a.txt"});
+    EXPECT_EQ(count(v, "open"), 1u);
+
+    // A macro: its commands run as they are read.
+    std::ofstream(dir.file("backup.mac")) << "archive " << tree << "/a.txt -description=macro\n";
+    r = vrkc({"macro", dir.file("backup.mac")});
+    ASSERT_TRUE(r.exited(0)) << r.out << r.err;
+    EXPECT_EQ(sent(verbs(), "ArchIns", 1), Names{"/a.txt"});
 }
 
 } // namespace
@@ -342,6 +414,60 @@ TEST_F(Backup, ServerFailuresEndWithAFailureStatus)
         EXPECT_EQ(r.out.find(format(11145, tree.c_str())), std::string::npos) << c.fault << "\n" << r.out;
         server.stop();
     }
+}
+
+} // namespace
+
+namespace {
+
+// SIGINT in the middle of a run of many small transactions: the program ends with the interrupt's status, the
+// session signs off, and every transaction the server committed holds all of its inserts (none half): the one
+// that was running when the signal came is not committed.
+TEST_F(Backup, InterruptEndsTheRunCleanly)
+{
+    // Five objects per transaction, each answer held a little, so that the run is still going when the signal
+    // comes.
+    startServer(kInit + "SET MAXOBJECTS 5\nFAULT DELAY 20\n");
+    for (int i = 0; i < 400; ++i) file("/f" + std::to_string(1000 + i), "x");
+    vrkcfixture::Interactive child;
+    ASSERT_TRUE(startInteractive(child, {"incremental", tree, "-password=secret1"}));
+    size_t inserts = 0;
+    for (int waited = 0; waited < 20000 && inserts < 20; waited += 20) {
+        inserts = 0;
+        for (const std::string &l : server.verbLog()) inserts += l.find(" in 141 BackIns ") != std::string::npos;
+        usleep(20000);
+    }
+    ASSERT_GE(inserts, 20u) << child.out << child.err;
+    child.signal(SIGINT);
+    int status = child.finish(20000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status << "\n" << child.out << child.err;
+    EXPECT_NE(child.err.find(format(11159)), std::string::npos) << child.err;
+
+    logMark = 0;
+    std::vector<Verb> v = verbs();
+    size_t sent = 0, stored = 0, committedTxns = 0, storedInCommitted = 0, sentInCommitted = 0;
+    for (const Verb &x : v) {
+        if (x.dir == "in" && (x.name == "BeginTxn" || x.name == "BeginTxnEnhanced")) sent = stored = 0;
+        if (x.dir == "in" && x.name == "BackIns") ++sent;
+        if (x.dir == "stored") ++stored;
+        if (x.dir == "out" && x.name == "EndTxn" && x.fields.at("vote") == "1" && sent > 0) {
+            ++committedTxns;
+            EXPECT_EQ(stored, sent) << "a transaction was committed with some of its inserts only";
+            storedInCommitted += stored;
+            sentInCommitted += sent;
+        }
+    }
+    EXPECT_GT(committedTxns, 0u);
+    EXPECT_LT(storedInCommitted, 400u) << "the run was not interrupted";
+    bool signedOff = false, refused = false;
+    for (const std::string &l : server.verbLog()) {
+        // Outside a transaction, or inside one whose work the server then drops.
+        signedOff |= l.find(" close SignOff") != std::string::npos;
+        refused |= l.find(" bad ") != std::string::npos || l.find(" close malformed") != std::string::npos ||
+                   l.find(" close unexpected") != std::string::npos;
+    }
+    EXPECT_TRUE(signedOff) << "no orderly sign-off";
+    EXPECT_FALSE(refused) << "the server saw a broken verb stream";
 }
 
 } // namespace
