@@ -1,12 +1,13 @@
-// The vrkc program as a user runs it: batch commands and their exit codes, LOOP mode reading a pipe, macro
-// files, and sign-on against the loopback test server, with the password given as an option or typed at the
-// prompt on a pseudo-terminal. Every run has a deadline; the option files and logs live in a temporary
-// directory named by VRK_DIR, VRK_CONFIG, VRK_LOG and PASSWORDDIR.
+// The vrkc program as a user runs it: batch commands and their exit codes, the help of the built help file,
+// LOOP mode reading a pipe, macro files, and sign-on against the loopback test server, with the password given
+// as an option or typed at the prompt on a pseudo-terminal. Every run has a deadline; the option files and
+// logs live in a temporary directory named by VRK_DIR, VRK_CONFIG, VRK_LOG and PASSWORDDIR.
 #include "tests/client/comclc/vrkcfixture.h"
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace termtest;
@@ -60,6 +61,32 @@ TEST_F(Vrkc, BatchCommandsAndExitCodes)
     EXPECT_EQ(r.out, banner() + format(1139, "ts", "QUERY"));
 }
 
+
+TEST_F(Vrkc, HelpShowsTheMenuAndATopicOfTheBuiltHelpFile)
+{
+    // The help file as the build makes it, in the language directory beside the message repository.
+    std::ifstream built(std::string(VRK_BINARY_DIR) + "/en_US/vrkc.hlp", std::ios::binary);
+    ASSERT_TRUE(built.good()) << "the build makes en_US/vrkc.hlp";
+    ASSERT_EQ(mkdir(dir.file("en_US").c_str(), 0755), 0);
+    std::ofstream(dir.file("en_US/vrkc.hlp"), std::ios::binary) << built.rdbuf();
+    // Topic 1 is read to its end a page at a time with Enter, and Q leaves the menu.
+    PipeRun r = runWithPipes(
+        [&]() -> std::string {
+            setenv("LANG", "en_US.UTF-8", 1);
+            exec({"help"});
+        },
+        "1\n\n\n\nq\n", 20000);
+    EXPECT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
+    EXPECT_EQ(r.out.find("KVL1110E"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(format(11162)), std::string::npos) << r.out;
+    for (const char *title :
+         {"             0 - Using the command-line client\n", "             1 - Files, file spaces and wildcards\n"})
+        EXPECT_NE(r.out.find(title), std::string::npos) << title << r.out;
+    for (const char *line : {"Operands of the backup, archive, restore and query commands name files.\n",
+                             "/home/ann/ is the same as /home/ann/*.\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_NE(r.out.find(format(11164)), std::string::npos) << "the topic's last page" << r.out;
+}
 
 TEST_F(Vrkc, LoopReadsCommandsUntilQuitOrEnd)
 {

@@ -1,7 +1,7 @@
 // Test support for the help file: a small help file built from a list of topics, laid out as the installed
 // files are (header, link records, table of contents, text chunks), with the positions of its records so that
-// tests can damage single fields; a directory tree that holds such files per language; and the shipped
-// messages opened for the help tests.
+// tests can damage single fields; a directory tree that holds such files per language; the shipped messages
+// opened for the help tests; and the fixture of the reader's tests.
 #pragma once
 #include "tests/common/nls/nlstest.h"
 #include <cstdint>
@@ -181,6 +181,37 @@ public:
 
 private:
     std::string dir_;
+};
+
+// A test of the help-file reader: the shipped messages collected for the whole suite, and for each test VRK_DIR
+// at a fresh tree with LANG unset.
+class ReaderTest : public ::testing::Test {
+protected:
+    static inline Messages *messages = nullptr;
+    Tree tree;
+
+    static void SetUpTestSuite()
+    {
+        messages = new Messages;
+        ASSERT_TRUE(messages->open(true));
+    }
+    static void TearDownTestSuite()
+    {
+        delete messages;
+        messages = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_FALSE(tree.root().empty());
+        setenv("VRK_DIR", tree.root().c_str(), 1);
+        unsetenv("LANG");
+        nlstest::shown().clear();
+    }
+    void TearDown() override
+    {
+        unsetenv("VRK_DIR");
+        unsetenv("LANG");
+    }
 };
 
 } // namespace helpbuild

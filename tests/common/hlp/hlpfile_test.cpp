@@ -29,31 +29,8 @@ std::string stored(const std::vector<std::string> &lines, uint16_t width, char p
     return out;
 }
 
-class HelpFile : public ::testing::Test {
+class HelpFile : public helpbuild::ReaderTest {
 protected:
-    static helpbuild::Messages *messages;
-    helpbuild::Tree tree;
-
-    static void SetUpTestSuite()
-    {
-        messages = new helpbuild::Messages;
-        ASSERT_TRUE(messages->open(true));
-    }
-    static void TearDownTestSuite() { delete messages; }
-
-    void SetUp() override
-    {
-        ASSERT_FALSE(tree.root().empty());
-        setenv("VRK_DIR", tree.root().c_str(), 1);
-        unsetenv("LANG");
-        nlstest::shown().clear();
-    }
-    void TearDown() override
-    {
-        unsetenv("VRK_DIR");
-        unsetenv("LANG");
-    }
-
     // The message as it is shown, with its prefix and inserts.
     static std::string message(unsigned msgno, const std::string &insert = "")
     {
@@ -69,7 +46,6 @@ protected:
         return s;
     }
 };
-helpbuild::Messages *HelpFile::messages = nullptr;
 
 // Five entries of kinds 1, 3, 2, 1, 1: the menu holds three positions (the number of kind-1 entries), filled
 // in file order with kinds 1 and 3, so the last topic falls off. Topic 2 has no link record.
