@@ -192,12 +192,13 @@ public:
     // Pointer to the root position and a click there with the button.
     bool click(int x, int y, int button = 1, const XPump &pump = nullptr) const
     {
-        return xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", std::to_string(button)},
-                       nullptr, pump) == 0;
+        // No --sync: xdotool would wait for ever when the pointer is already there.
+        return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)}, nullptr,
+                       pump) == 0;
     }
     bool movePointer(int x, int y, const XPump &pump = nullptr) const
     {
-        return xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}, nullptr, pump) == 0;
+        return xdotool({"mousemove", std::to_string(x), std::to_string(y)}, nullptr, pump) == 0;
     }
     // Types the text into the window that has the keyboard focus.
     bool type(const std::string &text, const XPump &pump = nullptr) const
@@ -484,7 +485,7 @@ private:
         }
         if (options_.windowManager.empty()) return;
         manager_ = spawn({options_.windowManager}, dir_, display(), authority_, -1);
-        long end = monotonicMs() + 15000;
+        long end = monotonicMs() + 30000;
         while (!managerReady()) {
             if (manager_ > 0 && waitpid(manager_, nullptr, WNOHANG) == manager_) {
                 manager_ = -1;
@@ -492,7 +493,7 @@ private:
                 return;
             }
             if (monotonicMs() > end) {
-                problem_ = options_.windowManager + " did not take the screen within 15 seconds";
+                problem_ = options_.windowManager + " did not take the screen within 30 seconds";
                 return;
             }
             usleep(20000);

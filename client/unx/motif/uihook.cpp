@@ -37,6 +37,7 @@ struct Describer {
 };
 
 struct HookState {
+    MotifApplication *app = nullptr;
     int listenFd = -1;
     XtInputId input = 0;
     std::string path;
@@ -330,6 +331,7 @@ int MotifUiHookStart(MotifApplication *app)
         unlink(path);
         return 0;
     }
+    hook->app = app;
     hook->listenFd = fd;
     hook->path = path;
     hook->input = XtAppAddInput(app->applicationContext, fd, reinterpret_cast<XtPointer>(XtInputReadMask), acceptCB,
@@ -337,9 +339,9 @@ int MotifUiHookStart(MotifApplication *app)
     return 1;
 }
 
-void MotifUiHookStop(MotifApplication *)
+void MotifUiHookStop(MotifApplication *app)
 {
-    if (!hook) return;
+    if (!hook || hook->app != app) return;
     XtRemoveInput(hook->input);
     close(hook->listenFd);
     unlink(hook->path.c_str());

@@ -11,7 +11,8 @@ class MotifApplication;
 // Reads VRK_UITEST and, when the path is acceptable, listens on it; the socket is served through the
 // application context, so by the main loop and by modal loops alike. 1 when the hook listens, else 0.
 int MotifUiHookStart(MotifApplication *app);
-// Closes the socket and removes it; called when the application object goes.
+// Closes the socket and removes it when this application started the hook; called when the application
+// object goes.
 void MotifUiHookStop(MotifApplication *app);
 // Whether a socket path may be used: its directory is a directory (not a link), owned by the process's user
 // and of mode 0700, and the path fits a socket address. 1 or 0.

@@ -19,6 +19,8 @@ struct GuiWorld {
     std::unique_ptr<XSession> session;
     MotifApplication *app = nullptr;
     std::string hookSocket;
+    // The application goes before its server.
+    ~GuiWorld() { delete app; }
 };
 
 inline GuiWorld &guiWorld(const std::string &manager)
