@@ -2,7 +2,7 @@
 // positional words and optional KEYWORD value pairs; settings go to the database, faults to the fault table.
 #include "tools/testsrv/srvcmd.h"
 #include "tools/testsrv/srvadm.h"
-#include "tools/testsrv/srvobjlay.h"
+#include "tools/testsrv/srvtable.h"
 #include "tools/testsrv/srvpol.h"
 #include "tools/testsrv/srvsched.h"
 #include "tools/testsrv/srvstate.h"
@@ -224,10 +224,7 @@ CmdResult cmdFault(Ctx &c)
         if (n == 6 && (!is(4, "NTH") || !number(c.arg(5), 1, 1000000, a)))
             return syntax("usage: FAULT MALFORM kind VERB name NTH n (n from 1)");
         Malform kind = static_cast<Malform>(k + 1);
-        static constexpr uint32_t kWithFields[] = {vtIdentifyResp, vtSignOnResp, vtSignOnEResp, vtPSQryResp,
-                                                   vtOptQryResp};
-        if (kind == Malform::FieldPast && verb != 0 && firstPairOf(verb) == 0 &&
-            std::find(std::begin(kWithFields), std::end(kWithFields), verb) == std::end(kWithFields))
+        if (kind == Malform::FieldPast && verb != 0 && firstPairOf(verb) == 0)
             return failed("FIELDPAST needs an answer with variable fields: IdentifyResp, SignOnEResp, "
                           "SignOnResp or a query answer");
         if (kind == Malform::Truncated && verb == vtPing)

@@ -158,7 +158,7 @@ void onArchUpd(ObjectSession &s, const Verb &v, const Parsed &p)
     s.txn.addRefusable([node, id, action, values](Db &db) { return archUpdate(db, node, id, action, values); });
 }
 
-void onArchDel(ObjectSession &s, const Verb &v)
+void onArchDel(ObjectSession &s, const Verb &v, const Parsed &)
 {
     int64_t id = static_cast<int64_t>(u64(v, 4));
     std::string node = s.node, dir = dataDir(s);
@@ -554,76 +554,36 @@ ObjResult onAuthQry(ObjectSession &s)
     return endList(s, rules.size(), false);
 }
 
-bool isQuery(uint32_t type)
+// A change joins the open transaction; object data belongs to the insert or update just before it, so any
+// other change ends that object.
+template <void (*Change)(ObjectSession &, const Verb &, const Parsed &)>
+ObjResult change(ObjectSession &s, const Verb &v, const Parsed &p)
 {
-    switch (type) {
-    case vtBackQry:
-    case vtBackActiveQry:
-    case vtArchQry:
-    case vtArchDescQry:
-    case vtFSQry:
-    case vtAuthQry: return true;
-    default: return false;
-    }
+    s.txn.receiving.reset();
+    Change(s, v, p);
+    return ObjResult::Continue;
 }
 
 } // namespace
 
-bool servesObjectVerb(uint32_t type)
-{
-    switch (type) {
-    case vtData:
-    case vtExtendedData:
-    case vtBackIns:
-    case vtBackUpd:
-    case vtBackDel:
-    case vtBackRebind:
-    case vtBackRename:
-    case vtArchIns:
-    case vtArchUpd:
-    case vtArchDel:
-    case vtFSAdd:
-    case vtFSUpd:
-    case vtFSDel:
-    case vtAuthDef:
-    case vtAuthDel: return true;
-    default: return isQuery(type);
-    }
-}
+ObjResult serveData(ObjectSession &s, const Verb &v, const Parsed &) { return onData(s, v); }
 
-ObjResult handleObjectVerb(ObjectSession &s, const Verb &v, const Parsed &p, bool inTxn)
+ObjResult serveInsert(ObjectSession &s, const Verb &v, const Parsed &p) { return change<onInsert>(s, v, p); }
+ObjResult serveBackUpd(ObjectSession &s, const Verb &v, const Parsed &p) { return change<onBackUpd>(s, v, p); }
+ObjResult serveArchUpd(ObjectSession &s, const Verb &v, const Parsed &p) { return change<onArchUpd>(s, v, p); }
+ObjResult serveArchDel(ObjectSession &s, const Verb &v, const Parsed &p) { return change<onArchDel>(s, v, p); }
+ObjResult serveBackChange(ObjectSession &s, const Verb &v, const Parsed &p) { return change<onBackChange>(s, v, p); }
+ObjResult serveFileSpaceChange(ObjectSession &s, const Verb &v, const Parsed &p)
 {
-    if (!inTxn) return unexpected(s, v, "no transaction is open");
-    if (v.type == vtData || v.type == vtExtendedData) return onData(s, v);
-    if (isQuery(v.type)) {
-        if (!s.txn.empty() || s.txn.abortReason != 0)
-            return unexpected(s, v, "a query must be the only verb of its transaction");
-        switch (v.type) {
-        case vtBackQry: return onBackQry(s, v, p);
-        case vtBackActiveQry: return onBackActiveQry(s, v);
-        case vtArchQry: return onArchQry(s, v, p);
-        case vtArchDescQry: return onArchDescQry(s, v, p);
-        case vtFSQry: return onFSQry(s, v, p);
-        default: return onAuthQry(s);
-        }
-    }
-    // Data belongs to the insert or update just before it; any other verb ends that object.
-    s.txn.receiving.reset();
-    switch (v.type) {
-    case vtBackIns:
-    case vtArchIns: onInsert(s, v, p); break;
-    case vtBackUpd: onBackUpd(s, v, p); break;
-    case vtArchUpd: onArchUpd(s, v, p); break;
-    case vtArchDel: onArchDel(s, v); break;
-    case vtBackDel:
-    case vtBackRebind:
-    case vtBackRename: onBackChange(s, v, p); break;
-    case vtFSAdd:
-    case vtFSUpd:
-    case vtFSDel: onFileSpaceChange(s, v, p); break;
-    default: onRuleChange(s, v, p); break;
-    }
-    return ObjResult::Continue;
+    return change<onFileSpaceChange>(s, v, p);
 }
+ObjResult serveRuleChange(ObjectSession &s, const Verb &v, const Parsed &p) { return change<onRuleChange>(s, v, p); }
+
+ObjResult serveBackQry(ObjectSession &s, const Verb &v, const Parsed &p) { return onBackQry(s, v, p); }
+ObjResult serveBackActiveQry(ObjectSession &s, const Verb &v, const Parsed &) { return onBackActiveQry(s, v); }
+ObjResult serveArchQry(ObjectSession &s, const Verb &v, const Parsed &p) { return onArchQry(s, v, p); }
+ObjResult serveArchDescQry(ObjectSession &s, const Verb &v, const Parsed &p) { return onArchDescQry(s, v, p); }
+ObjResult serveFSQry(ObjectSession &s, const Verb &v, const Parsed &p) { return onFSQry(s, v, p); }
+ObjResult serveAuthQry(ObjectSession &s, const Verb &, const Parsed &) { return onAuthQry(s); }
 
 } // namespace tsrv

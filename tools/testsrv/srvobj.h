@@ -35,9 +35,22 @@ enum class ObjResult {
     Ended,    // the session has ended
 };
 
-// True for the verbs handled here.
-bool servesObjectVerb(uint32_t type);
-// Handles one checked object verb of a signed-on node; inTxn tells whether a transaction is open.
-ObjResult handleObjectVerb(ObjectSession &session, const Verb &verb, const Parsed &parsed, bool inTxn);
+// The object verbs of a signed-on node, each in an open transaction (the verb table names them). Changes wait
+// in the transaction; a query must be its only verb and is answered with the server's EndTxn.
+ObjResult serveData(ObjectSession &session, const Verb &verb, const Parsed &parsed);   // Data, ExtendedData
+ObjResult serveInsert(ObjectSession &session, const Verb &verb, const Parsed &parsed); // BackIns, ArchIns
+ObjResult serveBackUpd(ObjectSession &session, const Verb &verb, const Parsed &parsed);
+ObjResult serveArchUpd(ObjectSession &session, const Verb &verb, const Parsed &parsed);
+ObjResult serveArchDel(ObjectSession &session, const Verb &verb, const Parsed &parsed);
+ObjResult serveBackChange(ObjectSession &session, const Verb &verb,
+                          const Parsed &parsed); // BackDel, BackRebind, BackRename
+ObjResult serveFileSpaceChange(ObjectSession &session, const Verb &verb, const Parsed &parsed); // FSAdd, FSUpd, FSDel
+ObjResult serveRuleChange(ObjectSession &session, const Verb &verb, const Parsed &parsed);      // AuthDef, AuthDel
+ObjResult serveBackQry(ObjectSession &session, const Verb &verb, const Parsed &parsed);
+ObjResult serveBackActiveQry(ObjectSession &session, const Verb &verb, const Parsed &parsed);
+ObjResult serveArchQry(ObjectSession &session, const Verb &verb, const Parsed &parsed);
+ObjResult serveArchDescQry(ObjectSession &session, const Verb &verb, const Parsed &parsed);
+ObjResult serveFSQry(ObjectSession &session, const Verb &verb, const Parsed &parsed);
+ObjResult serveAuthQry(ObjectSession &session, const Verb &verb, const Parsed &parsed);
 
 } // namespace tsrv

@@ -1,6 +1,5 @@
-// Layouts of the object verbs as the test server reads and writes them: file spaces, backup and archive copies,
-// access rules, object data and the query answers. checkLayout and describe (srvverb.cpp) hand these verbs
-// over to the functions here; like the rest of the server they are written from the byte layouts alone.
+// Where the object verbs' fields land in Parsed::fields once checkLayout has read them by their rows of the verb
+// table (srvtable.cpp): file spaces, backup and archive copies, access rules.
 #pragma once
 #include "tools/testsrv/srvverb.h"
 #include <cstddef>
@@ -8,37 +7,6 @@
 #include <string>
 
 namespace tsrv {
-
-enum : uint32_t {
-    vtAuthDel = 3,
-    vtAuthQry = 4,
-    vtData = 7,
-    vtArchQryResp = 13,
-    vtBackQryResp = 14,
-    vtArchDescQryResp = 15,
-    vtArchDescQry = 69,
-    vtArchQry = 70,
-    vtBackQry = 71,
-    vtBackQryRespEnhanced2 = 89,
-    vtBackActiveQry = 96,
-    vtBackActiveQryResp = 97,
-    vtArchDel = 136,
-    vtArchIns = 137,
-    vtArchUpd = 138,
-    vtBackDel = 140,
-    vtBackIns = 141,
-    vtBackRebind = 144,
-    vtBackUpd = 145,
-    vtBackRename = 150,
-    vtFSAdd = 176,
-    vtFSUpd = 177,
-    vtFSDel = 178,
-    vtFSQry = 179,
-    vtFSQryResp = 180,
-    vtAuthDef = 193,
-    vtAuthQryResp = 194,
-    vtArchQryRespEnhanced2 = 195,
-};
 
 // Field indices into Parsed::fields per received verb. A field that the verb's update action leaves out has
 // the place {0, 0}.
@@ -74,17 +42,5 @@ enum : size_t {
     fRuleHl = 2,
     fRuleLl = 3,
 };
-
-// True for the verbs whose layouts live here.
-bool objectLayoutKnown(uint32_t type);
-// Checks a received object verb (see checkLayout); empty string when it is sound.
-std::string checkObjectLayout(const Verb &verb, Parsed &parsed);
-// The verb-log fields of an object verb or answer; empty for other verbs.
-std::string describeObject(const Verb &verb, uint8_t codePage);
-// Offset of the first {offset, length} pair of an answer the server sends, 0 when it has none here.
-size_t firstPairOf(uint32_t type);
-
-// A 7-byte date as sent: all zero (minus infinity), year 65535 (plus infinity) or a real date and time.
-bool validDate(const unsigned char date[7]);
 
 } // namespace tsrv

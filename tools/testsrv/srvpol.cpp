@@ -642,12 +642,6 @@ void onEventLog(ObjectSession &s, const Verb &v, const Parsed &p)
     if (!why.empty()) logServerErr("session %u: event %u not kept: %s", s.id, v.u16(4), why.c_str());
 }
 
-ObjResult unexpected(ObjectSession &s, const Verb &v, const char *why)
-{
-    s.close(std::string("unexpected ") + verbName(v.type) + " (" + std::to_string(v.type) + "), " + why);
-    return ObjResult::Ended;
-}
-
 } // namespace
 
 void clientEventVector(Db &db, unsigned char vector[125])
@@ -655,19 +649,14 @@ void clientEventVector(Db &db, unsigned char vector[125])
     memset(vector, db.setting("clientevents", "none") == "all" ? 0xFF : 0, 125);
 }
 
-bool servesPolicyVerb(uint32_t type) { return type == vtPSQry || type == vtOptQry || type == vtEventLog; }
-
-ObjResult handlePolicyVerb(ObjectSession &s, const Verb &v, const Parsed &p, bool inTxn)
+ObjResult serveEventLog(ObjectSession &s, const Verb &v, const Parsed &p)
 {
-    if (v.type == vtEventLog) {
-        onEventLog(s, v, p);
-        return ObjResult::Continue;
-    }
-    if (!inTxn) return unexpected(s, v, "no transaction is open");
-    if (!s.txn.empty() || s.txn.abortReason != 0)
-        return unexpected(s, v, "a query must be the only verb of its transaction");
-    return v.type == vtPSQry ? onPSQry(s, v, p) : onOptQry(s);
+    onEventLog(s, v, p);
+    return ObjResult::Continue;
 }
+
+ObjResult servePSQry(ObjectSession &s, const Verb &v, const Parsed &p) { return onPSQry(s, v, p); }
+ObjResult serveOptQry(ObjectSession &s, const Verb &, const Parsed &) { return onOptQry(s); }
 
 CmdResult runPolicyCommand(const std::string &keywords, Db &db, const std::vector<std::string> &args)
 {

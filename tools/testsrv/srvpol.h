@@ -13,16 +13,15 @@ namespace tsrv {
 
 class Db;
 
-enum : uint32_t { vtPSQry = 160, vtPSQryResp = 161, vtOptQry = 162, vtOptQryResp = 163, vtEventLog = 224 };
-
 // The id the server gives its grace-period class, which no definition can take.
 constexpr uint32_t kGraceClassId = 0x7FFFFFFF;
 
-// True for PSQry, OptQry and EventLog.
-bool servesPolicyVerb(uint32_t type);
-// Handles one checked verb of those of a signed-on node. The two queries must be the only verb of their
-// transaction, which the server's EndTxn ends; EventLog is taken in or out of a transaction and not answered.
-ObjResult handlePolicyVerb(ObjectSession &session, const Verb &verb, const Parsed &parsed, bool inTxn);
+// The policy verbs of a signed-on node (the verb table names them). The two queries must be the only verb of
+// their transaction, which the server's EndTxn ends; EventLog is taken in or out of a transaction and not
+// answered.
+ObjResult servePSQry(ObjectSession &session, const Verb &verb, const Parsed &parsed);
+ObjResult serveOptQry(ObjectSession &session, const Verb &verb, const Parsed &parsed);
+ObjResult serveEventLog(ObjectSession &session, const Verb &verb, const Parsed &parsed);
 
 // The event vector of SignOnEResp: one bit per message 14000 to 14999 that nodes may send as EventLog, most
 // significant bit first; all set after SET CLIENTEVENTS ALL, none by default.

@@ -46,110 +46,6 @@ bool zeros(const Verb &v, size_t from, size_t to)
 // ---------------------------------------------------------------------------------------------------------
 // Layouts
 
-std::string checkObjRtrv(const Verb &v, Parsed &p)
-{
-    size_t fixedEnd = v.pos(kObjRtrvFixed);
-    if (v.length < fixedEnd)
-        return formatText("ObjRtrv of %u bytes is shorter than its fixed part of %zu", v.length, kObjRtrvFixed);
-    unsigned repo = v.u8(4), wait = v.u8(5);
-    if (repo != kRepoAll && repo != kRepoArchive && repo != kRepoBackup && repo != 12 && repo != 13)
-        return formatText("ObjRtrv: repository %u is not 1, 10, 11, 12 or 13", repo);
-    if (wait != 1 && wait != 2) return formatText("ObjRtrv: mount-wait byte %u is not 1 or 2", wait);
-    size_t off = v.u16(6), len = v.u16(8), varLen = v.length - fixedEnd;
-    if (off != 0 || len != varLen)
-        return formatText("ObjRtrv: id list at offset %zu length %zu where the %zu variable bytes are", off, len,
-                          varLen);
-    if (len % 8 != 0) return formatText("ObjRtrv: id list of %zu bytes is no whole number of 8-byte ids", len);
-    p.fields.push_back({fixedEnd, len});
-    return "";
-}
-
-std::string checkNoQueryRestore(const Verb &v, Parsed &p)
-{
-    size_t fixedEnd = v.pos(kNqrFixed);
-    if (v.length < fixedEnd)
-        return formatText("NoQueryRestore of %u bytes is shorter than its fixed part of %zu", v.length, kNqrFixed);
-    const size_t varLen = v.length - fixedEnd;
-    const unsigned char *var = v.bytes.data() + fixedEnd;
-    size_t nodeOff = v.u16(4), nodeLen = v.u16(6), ownerOff = v.u16(13), ownerLen = v.u16(15);
-    if (nodeOff != 0) return formatText("NoQueryRestore: node name at offset %zu, not 0", nodeOff);
-    if (nodeLen > kMaxNode || ownerLen > kMaxOwner)
-        return formatText("NoQueryRestore: node name of %zu or owner of %zu bytes is longer than 64", nodeLen,
-                          ownerLen);
-    if (ownerOff != nodeLen)
-        return formatText("NoQueryRestore: owner at offset %zu where %zu was expected", ownerOff, nodeLen);
-    if (nodeLen + ownerLen > varLen)
-        return formatText("NoQueryRestore: node name and owner run past the verb's %zu variable bytes", varLen);
-    if (v.u16(28) != 1) return formatText("NoQueryRestore: a name list of %u entries, not 1", v.u16(28));
-    size_t at = v.u16(30);
-    if (at != nodeLen + ownerLen)
-        return formatText("NoQueryRestore: name list at offset %zu where %zu was expected", at, nodeLen + ownerLen);
-    Field names[2];
-    for (int i = 0; i < 2; ++i) {
-        if (varLen - at < 2) return "NoQueryRestore: the name list runs past the verb";
-        size_t n = GetTwo(var + at);
-        at += 2;
-        if (n > varLen - at) return formatText("NoQueryRestore: a name of %zu bytes runs past the verb", n);
-        if (n > (i == 0 ? kMaxPath : kMaxName))
-            return formatText("NoQueryRestore: %s of %zu bytes is too long", i == 0 ? "path" : "name", n);
-        names[i] = {fixedEnd + at, n};
-        at += n;
-    }
-    size_t infoOff = v.u16(42), infoLen = v.u16(44);
-    if (infoOff != at)
-        return formatText("NoQueryRestore: options information at offset %zu where %zu was expected", infoOff, at);
-    if (infoLen > kMaxInfo || infoLen != varLen - at)
-        return formatText("NoQueryRestore: options information of %zu bytes where %zu remain", infoLen, varLen - at);
-    p.fields = {
-        {fixedEnd, nodeLen}, {fixedEnd + ownerOff, ownerLen}, names[0], names[1], {fixedEnd + infoOff, infoLen}};
-    unsigned types = v.u8(12), prompt = v.u8(27);
-    if (v.u32(8) == 0) return "NoQueryRestore: file-space id is 0";
-    if (types != 1 && types != 2 && types != 5)
-        return formatText("NoQueryRestore: object types %u is not 1, 2 or 5", types);
-    if (prompt != 1 && prompt != 2) return formatText("NoQueryRestore: prompt mode %u is not 1 or 2", prompt);
-    if (v.u8(32) != 2) return formatText("NoQueryRestore: form %u is not 2", v.u8(32));
-    if (v.u8(33) > 1 || v.u8(25) > 1)
-        return formatText("NoQueryRestore: restart byte %u or skip byte %u is not 0 or 1", v.u8(33), v.u8(25));
-    if (!validDate(v.at(17)))
-        return formatText("NoQueryRestore: point-in-time date %s is not a date", hexBytes(v.at(17), 7).c_str());
-    if (!zeros(v, 46, 58)) return "NoQueryRestore: reserved bytes 46 to 57 are not 0";
-    return "";
-}
-
-std::string checkRestoreQry(const Verb &v, Parsed &p)
-{
-    size_t fixedEnd = v.pos(kRestoreQryFixed);
-    if (v.length < fixedEnd)
-        return formatText("VB_RestoreQry of %u bytes is shorter than its fixed part of %zu", v.length,
-                          kRestoreQryFixed);
-    size_t varLen = v.length - fixedEnd;
-    size_t nodeOff = v.u16(4), nodeLen = v.u16(6), ownerOff = v.u16(8), ownerLen = v.u16(10);
-    if (nodeOff != 0 || ownerOff != nodeLen || nodeLen + ownerLen != varLen)
-        return formatText("VB_RestoreQry: fields at %zu+%zu and %zu+%zu do not fill the %zu variable bytes", nodeOff,
-                          nodeLen, ownerOff, ownerLen, varLen);
-    if (nodeLen > kMaxNode || ownerLen > kMaxOwner) return "VB_RestoreQry: node name or owner longer than 64";
-    if (!zeros(v, 12, 20)) return "VB_RestoreQry: reserved bytes 12 to 19 are not 0";
-    p.fields = {{fixedEnd, nodeLen}, {fixedEnd + ownerOff, ownerLen}};
-    return "";
-}
-
-std::string checkCancelRestore(const Verb &v)
-{
-    if (v.length != v.pos(kCancelLen))
-        return formatText("CancelRestore is %u bytes long instead of %zu", v.length, kCancelLen);
-    if (!validDate(v.at(8)))
-        return formatText("CancelRestore: start date %s is not a date", hexBytes(v.at(8), 7).c_str());
-    if (!zeros(v, 15, 26)) return "CancelRestore: reserved bytes 15 to 25 are not 0";
-    return "";
-}
-
-// An {offset, length} pair of a verb the server built, as a field.
-Field pairField(const Verb &v, size_t fixedLen, size_t pairAt)
-{
-    return {v.pos(fixedLen) + v.u16(pairAt), v.u16(pairAt + 2)};
-}
-
-std::string u64Text(const Verb &v, size_t at) { return std::to_string((uint64_t(v.u32(at)) << 32) | v.u32(at + 4)); }
 
 // ---------------------------------------------------------------------------------------------------------
 // Streams
@@ -638,94 +534,108 @@ ObjResult onCancelRestore(ObjectSession &s, const Verb &v)
     return s.send(match ? endTxn(1, 0) : endTxn(2, kReasonNoMatch)) ? ObjResult::TxnEnded : ObjResult::Ended;
 }
 
-ObjResult unexpected(ObjectSession &s, const Verb &v, const std::string &why)
-{
-    s.close(std::string("unexpected ") + verbName(v.type) + " (" + std::to_string(v.type) + "), " + why);
-    return ObjResult::Ended;
-}
-
 } // namespace
 
-bool restoreLayoutKnown(uint32_t type)
+std::string checkObjRtrv(const Verb &v, Parsed &p)
 {
-    return type == vtObjRtrv || type == vtNoQueryRestore || type == vtRestoreQry || type == vtCancelRestore;
+    size_t fixedEnd = v.pos(kObjRtrvFixed);
+    if (v.length < fixedEnd)
+        return formatText("ObjRtrv of %u bytes is shorter than its fixed part of %zu", v.length, kObjRtrvFixed);
+    unsigned repo = v.u8(4), wait = v.u8(5);
+    if (repo != kRepoAll && repo != kRepoArchive && repo != kRepoBackup && repo != 12 && repo != 13)
+        return formatText("ObjRtrv: repository %u is not 1, 10, 11, 12 or 13", repo);
+    if (wait != 1 && wait != 2) return formatText("ObjRtrv: mount-wait byte %u is not 1 or 2", wait);
+    size_t off = v.u16(6), len = v.u16(8), varLen = v.length - fixedEnd;
+    if (off != 0 || len != varLen)
+        return formatText("ObjRtrv: id list at offset %zu length %zu where the %zu variable bytes are", off, len,
+                          varLen);
+    if (len % 8 != 0) return formatText("ObjRtrv: id list of %zu bytes is no whole number of 8-byte ids", len);
+    p.fields.push_back({fixedEnd, len});
+    return "";
 }
 
-std::string checkRestoreLayout(const Verb &v, Parsed &parsed)
+std::string checkNoQueryRestore(const Verb &v, Parsed &p)
 {
-    parsed.fields.clear();
-    switch (v.type) {
-    case vtObjRtrv: return checkObjRtrv(v, parsed);
-    case vtNoQueryRestore: return checkNoQueryRestore(v, parsed);
-    case vtRestoreQry: return checkRestoreQry(v, parsed);
-    case vtCancelRestore: return checkCancelRestore(v);
-    default: return formatText("no layout known for verb type %u (%s)", v.type, verbName(v.type));
+    size_t fixedEnd = v.pos(kNqrFixed);
+    if (v.length < fixedEnd)
+        return formatText("NoQueryRestore of %u bytes is shorter than its fixed part of %zu", v.length, kNqrFixed);
+    const size_t varLen = v.length - fixedEnd;
+    const unsigned char *var = v.bytes.data() + fixedEnd;
+    size_t nodeOff = v.u16(4), nodeLen = v.u16(6), ownerOff = v.u16(13), ownerLen = v.u16(15);
+    if (nodeOff != 0) return formatText("NoQueryRestore: node name at offset %zu, not 0", nodeOff);
+    if (nodeLen > kMaxNode || ownerLen > kMaxOwner)
+        return formatText("NoQueryRestore: node name of %zu or owner of %zu bytes is longer than 64", nodeLen,
+                          ownerLen);
+    if (ownerOff != nodeLen)
+        return formatText("NoQueryRestore: owner at offset %zu where %zu was expected", ownerOff, nodeLen);
+    if (nodeLen + ownerLen > varLen)
+        return formatText("NoQueryRestore: node name and owner run past the verb's %zu variable bytes", varLen);
+    if (v.u16(28) != 1) return formatText("NoQueryRestore: a name list of %u entries, not 1", v.u16(28));
+    size_t at = v.u16(30);
+    if (at != nodeLen + ownerLen)
+        return formatText("NoQueryRestore: name list at offset %zu where %zu was expected", at, nodeLen + ownerLen);
+    Field names[2];
+    for (int i = 0; i < 2; ++i) {
+        if (varLen - at < 2) return "NoQueryRestore: the name list runs past the verb";
+        size_t n = GetTwo(var + at);
+        at += 2;
+        if (n > varLen - at) return formatText("NoQueryRestore: a name of %zu bytes runs past the verb", n);
+        if (n > (i == 0 ? kMaxPath : kMaxName))
+            return formatText("NoQueryRestore: %s of %zu bytes is too long", i == 0 ? "path" : "name", n);
+        names[i] = {fixedEnd + at, n};
+        at += n;
     }
+    size_t infoOff = v.u16(42), infoLen = v.u16(44);
+    if (infoOff != at)
+        return formatText("NoQueryRestore: options information at offset %zu where %zu was expected", infoOff, at);
+    if (infoLen > kMaxInfo || infoLen != varLen - at)
+        return formatText("NoQueryRestore: options information of %zu bytes where %zu remain", infoLen, varLen - at);
+    p.fields = {
+        {fixedEnd, nodeLen}, {fixedEnd + ownerOff, ownerLen}, names[0], names[1], {fixedEnd + infoOff, infoLen}};
+    unsigned types = v.u8(12), prompt = v.u8(27);
+    if (v.u32(8) == 0) return "NoQueryRestore: file-space id is 0";
+    if (types != 1 && types != 2 && types != 5)
+        return formatText("NoQueryRestore: object types %u is not 1, 2 or 5", types);
+    if (prompt != 1 && prompt != 2) return formatText("NoQueryRestore: prompt mode %u is not 1 or 2", prompt);
+    if (v.u8(32) != 2) return formatText("NoQueryRestore: form %u is not 2", v.u8(32));
+    if (v.u8(33) > 1 || v.u8(25) > 1)
+        return formatText("NoQueryRestore: restart byte %u or skip byte %u is not 0 or 1", v.u8(33), v.u8(25));
+    if (!validDate(v.at(17)))
+        return formatText("NoQueryRestore: point-in-time date %s is not a date", hexBytes(v.at(17), 7).c_str());
+    if (!zeros(v, 46, 58)) return "NoQueryRestore: reserved bytes 46 to 57 are not 0";
+    return "";
 }
 
-bool describesRestoreVerb(uint32_t type)
+std::string checkRestoreQry(const Verb &v, Parsed &p)
 {
-    return restoreLayoutKnown(type) || type == vtBeginObjData || type == vtEndObjData || type == vtBackInsNorm ||
-           type == vtEndNoQueryRestore || type == vtRestoreQryResp;
+    size_t fixedEnd = v.pos(kRestoreQryFixed);
+    if (v.length < fixedEnd)
+        return formatText("VB_RestoreQry of %u bytes is shorter than its fixed part of %zu", v.length,
+                          kRestoreQryFixed);
+    size_t varLen = v.length - fixedEnd;
+    size_t nodeOff = v.u16(4), nodeLen = v.u16(6), ownerOff = v.u16(8), ownerLen = v.u16(10);
+    if (nodeOff != 0 || ownerOff != nodeLen || nodeLen + ownerLen != varLen)
+        return formatText("VB_RestoreQry: fields at %zu+%zu and %zu+%zu do not fill the %zu variable bytes", nodeOff,
+                          nodeLen, ownerOff, ownerLen, varLen);
+    if (nodeLen > kMaxNode || ownerLen > kMaxOwner) return "VB_RestoreQry: node name or owner longer than 64";
+    if (!zeros(v, 12, 20)) return "VB_RestoreQry: reserved bytes 12 to 19 are not 0";
+    p.fields = {{fixedEnd, nodeLen}, {fixedEnd + ownerOff, ownerLen}};
+    return "";
 }
 
-std::string describeRestore(const Verb &v, uint8_t cp)
+std::string checkCancelRestore(const Verb &v, Parsed &)
 {
-    auto raw = [&](const Field &f) { return token(bytesOf(v, f)); };
-    auto text = [&](const Field &f) { return token(textFrom(v, f, cp)); };
-    Parsed p;
-    if (restoreLayoutKnown(v.type) && !checkRestoreLayout(v, p).empty()) return "fields=bad";
-    switch (v.type) {
-    case vtObjRtrv: {
-        std::string ids;
-        const Field &f = p.fields[fRtrvIds];
-        for (size_t at = 0; at < f.length; at += 8) {
-            const unsigned char *b = v.bytes.data() + f.start + at;
-            ids += (at ? "," : "") + std::to_string((uint64_t(GetFour(b)) << 32) | GetFour(b + 4));
-        }
-        return formatText("repo=%u wait=%u ids=%s", v.u8(4), v.u8(5), ids.empty() ? "-" : ids.c_str());
-    }
-    case vtNoQueryRestore:
-        return formatText("node=%s fs=%u types=%u owner=%s pit=%s skip=%u prompt=%u restart=%u hl=%s ll=%s info=%zu",
-                          text(p.fields[fNqrNode]).c_str(), v.u32(8), v.u8(12), text(p.fields[fNqrOwner]).c_str(),
-                          dateText(v.at(17)).c_str(), v.u8(25), v.u8(27), v.u8(33), raw(p.fields[fNqrPath]).c_str(),
-                          raw(p.fields[fNqrName]).c_str(), p.fields[fNqrInfo].length);
-    case vtRestoreQry:
-        return formatText("node=%s owner=%s", text(p.fields[fRqNode]).c_str(), text(p.fields[fRqOwner]).c_str());
-    case vtCancelRestore: return formatText("id=%u started=%s", v.u32(4), dateText(v.at(8)).c_str());
-    case vtBeginObjData: return "id=" + u64Text(v, 4);
-    case vtEndObjData: return formatText("id=%s status=%u", u64Text(v, 4).c_str(), v.u8(12));
-    case vtEndNoQueryRestore: return formatText("result=%u", v.u8(4));
-    case vtBackInsNorm:
-        return formatText("fs=%u type=%u hl=%s ll=%s owner=%s mc=%s id=%s attr=%u", v.u32(4), v.u8(8),
-                          raw(pairField(v, kInsNormFixed, 22)).c_str(), raw(pairField(v, kInsNormFixed, 26)).c_str(),
-                          text(pairField(v, kInsNormFixed, 30)).c_str(), text(pairField(v, kInsNormFixed, 34)).c_str(),
-                          u64Text(v, 46).c_str(), v.u16(44));
-    case vtRestoreQryResp:
-        return formatText("id=%u node=%s owner=%s fs=%u types=%u started=%s done=%u info=%u", v.u32(53),
-                          text(pairField(v, kRestoreQryRespFixed, 4)).c_str(),
-                          text(pairField(v, kRestoreQryRespFixed, 13)).c_str(), v.u32(8), v.u8(12),
-                          dateText(v.at(17)).c_str(), v.u32(35), v.u16(51));
-    default: return "";
-    }
+    if (v.length != v.pos(kCancelLen))
+        return formatText("CancelRestore is %u bytes long instead of %zu", v.length, kCancelLen);
+    if (!validDate(v.at(8)))
+        return formatText("CancelRestore: start date %s is not a date", hexBytes(v.at(8), 7).c_str());
+    if (!zeros(v, 15, 26)) return "CancelRestore: reserved bytes 15 to 25 are not 0";
+    return "";
 }
 
-bool servesRestoreVerb(uint32_t type) { return restoreLayoutKnown(type); }
-
-ObjResult handleRestoreVerb(ObjectSession &s, const Verb &v, const Parsed &p, bool inTxn)
-{
-    if (v.type == vtNoQueryRestore) {
-        if (inTxn) return unexpected(s, v, "a no-query restore is not sent inside a transaction");
-        return onNoQueryRestore(s, v, p);
-    }
-    if (!inTxn) return unexpected(s, v, "no transaction is open");
-    if (!s.txn.empty() || s.txn.abortReason != 0)
-        return unexpected(s, v, "it must be the only verb of its transaction");
-    switch (v.type) {
-    case vtObjRtrv: return onObjRtrv(s, v, p);
-    case vtRestoreQry: return onRestoreQry(s, v, p);
-    default: return onCancelRestore(s, v);
-    }
-}
+ObjResult serveNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p) { return onNoQueryRestore(s, v, p); }
+ObjResult serveObjRtrv(ObjectSession &s, const Verb &v, const Parsed &p) { return onObjRtrv(s, v, p); }
+ObjResult serveRestoreQry(ObjectSession &s, const Verb &v, const Parsed &p) { return onRestoreQry(s, v, p); }
+ObjResult serveCancelRestore(ObjectSession &s, const Verb &v, const Parsed &) { return onCancelRestore(s, v); }
 
 } // namespace tsrv

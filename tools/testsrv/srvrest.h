@@ -1,7 +1,7 @@
 // The restore and retrieve verbs of a test-server session: ObjRtrv streams the data of stored copies back by
 // their ids; NoQueryRestore streams every matching backup copy with its object header and keeps the restore
 // as restartable when the stream breaks off; VB_RestoreQry lists the restartable restores and CancelRestore
-// forgets one. Also the layouts of these verbs and of the answers the server streams.
+// forgets one. Also the readers of these verbs, which the verb table names.
 #pragma once
 #include "tools/testsrv/srvobj.h"
 #include "tools/testsrv/srvverb.h"
@@ -9,18 +9,6 @@
 #include <string>
 
 namespace tsrv {
-
-enum : uint32_t {
-    vtObjRtrv = 72,
-    vtBeginObjData = 80,
-    vtEndObjData = 81,
-    vtNoQueryRestore = 83,
-    vtEndNoQueryRestore = 85,
-    vtRestoreQry = 98,
-    vtRestoreQryResp = 99,
-    vtCancelRestore = 100,
-    vtBackInsNorm = 143,
-};
 
 // Field indices into Parsed::fields of the received restore verbs.
 enum : size_t {
@@ -38,17 +26,19 @@ enum : size_t {
 constexpr unsigned kObjDataDone = 0, kObjNoData = 5, kObjDataUnavailable = 14;
 constexpr unsigned kRestoreNothing = 2, kRestoreCannotRestart = 37, kRestoreStopped = 101;
 
-// True for the received verbs whose layouts live here.
-bool restoreLayoutKnown(uint32_t type);
-std::string checkRestoreLayout(const Verb &verb, Parsed &parsed);
-// True for the verbs (received or sent) that describeRestore knows; their verb-log fields.
-bool describesRestoreVerb(uint32_t type);
-std::string describeRestore(const Verb &verb, uint8_t codePage);
+// The readers of the received restore verbs, which the verb table names: empty when the verb is sound, else the
+// reason; parsed gets the fields above.
+std::string checkObjRtrv(const Verb &verb, Parsed &parsed);
+std::string checkNoQueryRestore(const Verb &verb, Parsed &parsed);
+std::string checkRestoreQry(const Verb &verb, Parsed &parsed);
+std::string checkCancelRestore(const Verb &verb, Parsed &parsed);
 
-// True for ObjRtrv, NoQueryRestore, VB_RestoreQry and CancelRestore.
-bool servesRestoreVerb(uint32_t type);
-// Handles one checked verb of those. ObjRtrv, VB_RestoreQry and CancelRestore must be the only verb of their
-// transaction, which the server's EndTxn ends; NoQueryRestore comes outside a transaction.
-ObjResult handleRestoreVerb(ObjectSession &session, const Verb &verb, const Parsed &parsed, bool inTxn);
+// The restore verbs of a signed-on node (the verb table names them). ObjRtrv, VB_RestoreQry and CancelRestore
+// must be the only verb of their transaction, which the server's EndTxn ends; NoQueryRestore comes outside a
+// transaction.
+ObjResult serveNoQueryRestore(ObjectSession &session, const Verb &verb, const Parsed &parsed);
+ObjResult serveObjRtrv(ObjectSession &session, const Verb &verb, const Parsed &parsed);
+ObjResult serveRestoreQry(ObjectSession &session, const Verb &verb, const Parsed &parsed);
+ObjResult serveCancelRestore(ObjectSession &session, const Verb &verb, const Parsed &parsed);
 
 } // namespace tsrv

@@ -46,85 +46,6 @@ constexpr DayName kDays[] = {{"SUNDAY", 0}, {"MONDAY", 1},   {"TUESDAY", 2}, {"W
 // An interval is kept as count * 16 + unit.
 constexpr unsigned kUnitSpan = 16;
 
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...)
-{
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Layouts
-
-struct SchedField {
-    uint16_t pair;
-    uint16_t minLen, maxLen;
-    const char *name;
-};
-struct SchedLayout {
-    uint32_t type;
-    uint16_t fixedLen;
-    uint8_t nFields;
-    SchedField rule[4];
-    uint8_t order[4]; // the fields' order in the variable area, by index into rule
-};
-
-constexpr SchedLayout kLayouts[] = {
-    {vtCSQryPending,
-     20,
-     3,
-     {{4, 1, 64, "node name"}, {12, 0, 64, "listener address"}, {16, 0, 34, "listener port"}},
-     {0, 1, 2}},
-    {vtCSStartOp, 19, 2, {{4, 1, 64, "node name"}, {8, 1, 30, "schedule name"}}, {1, 0}},
-    {vtCSResults, 25, 2, {{4, 1, 64, "node name"}, {8, 1, 30, "schedule name"}}, {1, 0}},
-    {vtCSQrySchedules, 8, 1, {{4, 1, 64, "node name"}}, {0}},
-};
-
-const SchedLayout *layoutOf(uint32_t type)
-{
-    for (const SchedLayout &l : kLayouts)
-        if (l.type == type) return &l;
-    return nullptr;
-}
-
-bool validWindow(const unsigned char d[7])
-{
-    unsigned year = GetTwo(d);
-    return year >= 1900 && year < 65535 && d[2] >= 1 && d[2] <= 12 && d[3] >= 1 && d[3] <= 31 && d[4] < 24 &&
-           d[5] < 60 && d[6] < 60;
-}
-
-std::string checkValues(const Verb &v, const Parsed &p)
-{
-    const char *name = verbName(v.type);
-    switch (v.type) {
-    case vtCSQryPending: {
-        uint32_t mode = v.u32(8);
-        if (mode > 1) return format("%s: mode word %u is neither 0 nor 1", name, mode);
-        if (mode == 0 && (v.u32(12) != 0 || v.u32(16) != 0))
-            return format("%s: a polling query carries listener fields", name);
-        if (mode == 1 && p.fields[2].length == 0)
-            return format("%s: a prompted query without the listener's port", name);
-        return "";
-    }
-    case vtCSResults: {
-        unsigned okFlag = v.u16(19);
-        int32_t result = static_cast<int32_t>(v.u32(21));
-        if (okFlag != (result == 0 ? 1u : 0u))
-            return format("%s: success flag %u does not fit result %d", name, okFlag, result);
-        [[fallthrough]];
-    }
-    case vtCSStartOp:
-        if (!validWindow(v.at(12)))
-            return format("%s: window start %s is not a date", name, hexBytes(v.at(12), 7).c_str());
-        return "";
-    default: return "";
-    }
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Schedules and events
@@ -305,6 +226,11 @@ ObjResult unexpected(ObjectSession &s, const Verb &v, const std::string &why)
 }
 
 bool sameNode(const ObjectSession &s, const std::string &node) { return upper(node) == upper(s.node); }
+
+ObjResult otherNode(ObjectSession &s, const Verb &v)
+{
+    return unexpected(s, v, "it names another node than the signed-on " + s.node);
+}
 
 ObjResult onQryPending(ObjectSession &s, const Verb &v, const Parsed &p)
 {
@@ -600,103 +526,22 @@ CmdResult contactNode(Db &db, const Words &args)
 
 } // namespace
 
-bool servesSchedVerb(uint32_t type)
+ObjResult serveQryPending(ObjectSession &s, const Verb &v, const Parsed &p)
 {
-    return type == vtCSQryPending || type == vtCSStartOp || type == vtCSResults || type == vtCSQrySchedules;
+    if (!sameNode(s, textFrom(v, p.fields[0], s.set.codePage))) return otherNode(s, v);
+    return onQryPending(s, v, p);
 }
 
-bool schedLayoutKnown(uint32_t type) { return layoutOf(type) != nullptr; }
-
-std::string checkSchedLayout(const Verb &v, Parsed &parsed)
+ObjResult serveSchedEvent(ObjectSession &s, const Verb &v, const Parsed &p)
 {
-    parsed.fields.clear();
-    const SchedLayout *l = layoutOf(v.type);
-    if (!l) return format("no layout known for verb type %u (%s)", v.type, verbName(v.type));
-    const char *name = verbName(v.type);
-    size_t fixedEnd = v.pos(l->fixedLen);
-    if (v.length < fixedEnd)
-        return format("%s of %u bytes is shorter than its fixed part of %u", name, v.length, l->fixedLen);
-    size_t varLen = v.length - fixedEnd;
-    parsed.fields.assign(l->nFields, Field{});
-    for (unsigned i = 0; i < l->nFields; ++i) {
-        const SchedField &r = l->rule[i];
-        size_t off = v.u16(r.pair), len = v.u16(r.pair + 2);
-        if (len < r.minLen || len > r.maxLen)
-            return format("%s: %s length %zu outside %u to %u", name, r.name, len, r.minLen, r.maxLen);
-        if (off > varLen || len > varLen - off)
-            return format("%s: %s at offset %zu length %zu runs past the verb's %zu variable bytes", name, r.name, off,
-                          len, varLen);
-        parsed.fields[i] = {fixedEnd + off, len};
-    }
-    // The fields follow one another in the layout's order, without gaps, and fill the variable area.
-    size_t next = 0;
-    for (unsigned k = 0; k < l->nFields; ++k) {
-        const SchedField &r = l->rule[l->order[k]];
-        size_t off = v.u16(r.pair), len = v.u16(r.pair + 2);
-        if (len > 0 && off != next)
-            return format("%s: %s at offset %zu where %zu was expected", name, r.name, off, next);
-        next += len;
-    }
-    if (next != varLen) return format("%s: %zu variable bytes follow the fields' %zu", name, varLen, next);
-    return checkValues(v, parsed);
-}
-
-std::string describeSched(const Verb &v, uint8_t cp)
-{
-    auto field = [&](size_t fixedLen, size_t pairAt) -> std::string {
-        size_t start = v.pos(fixedLen), off = v.u16(pairAt), len = v.u16(pairAt + 2);
-        if (start > v.length || off > v.length - start || len > v.length - start - off) return "\\xBAD";
-        return token(textFrom(v, Field{start + off, len}, cp));
-    };
-    switch (v.type) {
-    case vtCSQryPending:
-    case vtCSStartOp:
-    case vtCSResults:
-    case vtCSQrySchedules: {
-        Parsed p;
-        if (!checkSchedLayout(v, p).empty() && p.fields.size() < layoutOf(v.type)->nFields) return "fields=bad";
-        auto text = [&](size_t i) { return token(textFrom(v, p.fields[i], cp)); };
-        if (v.type == vtCSQryPending)
-            return format("node=%s mode=%u addr=%s port=%s", text(0).c_str(), v.u32(8), text(1).c_str(),
-                          text(2).c_str());
-        if (v.type == vtCSQrySchedules) return format("node=%s", text(0).c_str());
-        std::string s = format("sched=%s node=%s window=%s", text(1).c_str(), text(0).c_str(),
-                               dateText(v.at(12)).c_str());
-        if (v.type == vtCSResults) s += format(" ok=%u result=%d", v.u16(19), static_cast<int32_t>(v.u32(21)));
-        return s;
-    }
-    case vtCSQryPendResp:
-        if (v.length < v.pos(49)) return "short";
-        return format("sched=%s window=%s minutes=%u action=%u options=%s objects=%s retries=%d retryperiod=%d "
-                      "queryperiod=%d mode=%u",
-                      field(49, 8).c_str(), dateText(v.at(12)).c_str(), v.u32(19), v.u32(27), field(49, 31).c_str(),
-                      field(49, 35).c_str(), static_cast<int16_t>(v.u16(39)), static_cast<int16_t>(v.u16(41)),
-                      static_cast<int16_t>(v.u16(43)), v.u32(45));
-    case vtCSQrySchedResp:
-        if (v.length < v.pos(61)) return "short";
-        return format("sched=%s desc=%s minutes=%u action=%u options=%s objects=%s priority=%u first=%u,%u "
-                      "second=%u,%u dow=%u date=%s",
-                      field(61, 8).c_str(), field(61, 12).c_str(), v.u32(16), v.u32(20), field(61, 24).c_str(),
-                      field(61, 28).c_str(), v.u16(32), v.u32(34), v.u32(38), v.u32(42), v.u32(46), v.u32(50),
-                      dateText(v.at(54)).c_str());
-    case vtCSPing:
-        if (v.length < v.pos(8)) return "short";
-        return "node=" + field(8, 4);
-    default: return "";
-    }
-}
-
-ObjResult handleSchedVerb(ObjectSession &s, const Verb &v, const Parsed &p, bool inTxn)
-{
-    if (!sameNode(s, textFrom(v, p.fields[0], s.set.codePage)))
-        return unexpected(s, v, "it names another node than the signed-on " + s.node);
-    if (v.type == vtCSQrySchedules) {
-        if (!inTxn) return unexpected(s, v, "the schedule list is asked for inside a transaction");
-        return onQrySchedules(s);
-    }
-    if (inTxn) return unexpected(s, v, "inside a transaction");
-    if (v.type == vtCSQryPending) return onQryPending(s, v, p);
+    if (!sameNode(s, textFrom(v, p.fields[0], s.set.codePage))) return otherNode(s, v);
     return onEventVerb(s, v, p);
+}
+
+ObjResult serveQrySchedules(ObjectSession &s, const Verb &v, const Parsed &p)
+{
+    if (!sameNode(s, textFrom(v, p.fields[0], s.set.codePage))) return otherNode(s, v);
+    return onQrySchedules(s);
 }
 
 CmdResult runSchedCommand(const std::string &keywords, Db &db, const std::vector<std::string> &args)

@@ -14,26 +14,11 @@ namespace tsrv {
 
 class Db;
 
-enum : uint32_t {
-    vtCSQryPending = 32,
-    vtCSQryPendResp = 33,
-    vtCSStartOp = 34,
-    vtCSResults = 35,
-    vtCSQrySchedules = 36,
-    vtCSQrySchedResp = 37,
-    vtCSPing = 38,
-};
-
-// True for the four schedule verbs a client sends.
-bool servesSchedVerb(uint32_t type);
-// Handles one checked schedule verb of a signed-on node. The schedule-list query must be the only verb of its
-// transaction, which the server's EndTxn ends; the others come outside a transaction.
-ObjResult handleSchedVerb(ObjectSession &session, const Verb &verb, const Parsed &parsed, bool inTxn);
-
-// Layouts of the schedule verbs and answers (hooked into checkLayout and describe).
-bool schedLayoutKnown(uint32_t type);
-std::string checkSchedLayout(const Verb &verb, Parsed &parsed);
-std::string describeSched(const Verb &verb, uint8_t codePage);
+// The schedule verbs of a signed-on node, each naming that node (the verb table names them). The schedule-list
+// query comes in a transaction, which the server's EndTxn ends; the others come outside a transaction.
+ObjResult serveQryPending(ObjectSession &session, const Verb &verb, const Parsed &parsed);
+ObjResult serveSchedEvent(ObjectSession &session, const Verb &verb, const Parsed &parsed); // CSStartOp, CSResults
+ObjResult serveQrySchedules(ObjectSession &session, const Verb &verb, const Parsed &parsed);
 
 // Runs a command of this module named by its upper-case keywords ("DEFINE SCHEDULE", "DEFINE ASSOCIATION",
 // "SET SCHEDMODES", "SET MAXCMDRETRIES", "SET RETRYPERIOD", "SET QUERYSCHEDPERIOD", "CONTACT NODE").

@@ -1,8 +1,8 @@
-// Session thread of the test server (see srvsess.h): the sign-on dialogue (Identify, SignOn, the enhanced
-// sign-on when offered, SignOnResp, the challenge exchange when authentication is on, AuthResult), the
-// administrator sign-on, Ping, transactions with Confirm, the password update, open registration,
-// administrative commands, the object verbs (srvobj.cpp), and SignOff. Reads are bounded in time; answers may
-// be delayed or corrupted on request.
+// Session thread of the test server (see srvsess.h): the dispatch of each verb by its row of the verb table, the
+// sign-on dialogue (Identify, SignOn, the enhanced sign-on when offered, SignOnResp, the challenge exchange when
+// authentication is on, AuthResult), the administrator sign-on, Ping, transactions with Confirm, the password
+// update, open registration, administrative commands, the node's object verbs (served by their modules), and
+// SignOff. Reads are bounded in time; answers may be delayed or corrupted on request.
 #include "tools/testsrv/srvsess.h"
 #include "common/ut/byteorder.h"
 #include "tools/testsrv/srvadm.h"
@@ -10,10 +10,7 @@
 #include "tools/testsrv/srvcmd.h"
 #include "tools/testsrv/srvlog.h"
 #include "tools/testsrv/srvobj.h"
-#include "tools/testsrv/srvobjlay.h"
 #include "tools/testsrv/srvpol.h"
-#include "tools/testsrv/srvrest.h"
-#include "tools/testsrv/srvsched.h"
 #include "tools/testsrv/srvstate.h"
 #include "tools/testsrv/srvverb.h"
 #include <algorithm>
@@ -47,82 +44,35 @@ constexpr unsigned kTypeAdminMount = 10;
 constexpr int kPushPollMs = 100; // how often a console or mount session looks at its board
 constexpr int kHangMs = 60000;   // longest a session that hangs by request keeps its connection
 
-enum class Read { Verb, Closed, Bad };
-// AuthKey: the client's session key and nonce are due; AuthProof: its answer to the server's nonce.
-enum class State { Identify, SignOn, SignOnEnhanced, AuthKey, AuthProof, Refused, SignedOn, InTxn };
-
-class Session {
-public:
-    Session(int fd, unsigned id, Faults &faults, const SessionFaults &mine)
-        : fd_(fd), id_(id), faults_(faults), dropAfter_(mine.dropAfter), hangAfter_(mine.hangAfter),
-          malform_(mine.malform), malformVerb_(mine.malformVerb), malformNth_(mine.malformNth)
-    {
+bool sendAll(int fd, const unsigned char *p, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
     }
-    ~Session() { wipeBytes(passwordKey_, sizeof passwordKey_); }
-    void run(const std::string &dir);
+    return true;
+}
 
-private:
-    bool nextVerb(Verb &v, Parsed &p);
-    Read readVerb(Verb &v, std::string &why);
-    size_t readFull(unsigned char *to, size_t n, int firstTimeoutMs, const char *&stop);
-    bool send(const Verb &v, const std::string &extraFields = "");
-    bool sendMalformed(const Verb &v);
-    void end(const std::string &reason)
-    {
-        if (!ended_) logSession(id_, "close", reason);
-        ended_ = true;
+// What a session that is signing on waits for; any other verb ends it.
+const char *expectedWhileSigningOn(State state)
+{
+    switch (state) {
+    case State::Identify: return "expected Identify first";
+    case State::SignOn: return "expected SignOn after Identify";
+    case State::SignOnEnhanced: return "expected SignOnEnhanced after a node's SignOn";
+    case State::AuthKey: return "expected SignOnAuth with the session key";
+    case State::AuthProof: return "expected SignOnAuth with the answer to the server's nonce";
+    case State::Refused: return "the sign-on was refused";
+    case State::SignedOn:
+    case State::InTxn: break;
     }
-    void bad(const std::string &reason)
-    {
-        logSession(id_, "bad", reason);
-        end("malformed verb");
-    }
+    return "";
+}
 
-    void hang();
-    bool handle(const Verb &v, const Parsed &p);
-    void onSignOn(const Verb &v, const Parsed &p);
-    void answerSignOn();
-    void onAuthKey(const Verb &v, const Parsed &p);
-    void onAuthProof(const Verb &v, const Parsed &p);
-    void sendAuthResult(bool accepted);
-    void onSignOnAsAdmin(const Verb &v, const Parsed &p);
-    void onOpenReg(const Verb &v, const Parsed &p);
-    void onVerUpd(const Verb &v, const Parsed &p);
-    void onEndTxn(const Verb &v);
-    void onConfirm();
-    void onAdmCmd(const Verb &v, const Parsed &p);
-    std::string commandText(const Verb &v, const Parsed &p);
-    bool sendAnswer(const std::vector<unsigned char> &stream);
-    bool push();
-    bool onObjectVerb(const Verb &v, const Parsed &p, bool inTxn);
-
-    int fd_;
-    unsigned id_;
-    Faults &faults_;
-    Db db_;
-    ServerSettings set_;
-    State state_ = State::Identify;
-    bool ended_ = false;
-    unsigned received_ = 0;
-    unsigned dropAfter_;
-    unsigned hangAfter_;
-    Malform malform_;
-    uint32_t malformVerb_;
-    unsigned malformNth_; // answers of malformVerb_ still to pass before the spoilt one, counting it
-    bool anySent_ = false;
-
-    // From the sign-on.
-    bool admin_ = false;
-    unsigned clientType_ = 0;
-    std::string name_;
-    std::string owner_;
-    bool largeBuffers_ = false;
-    unsigned char passwordKey_[8] = {}; // of the signing-on account, until the challenge is answered
-    Challenge auth_;
-    Txn txn_;
-    AdmUnit unit_;          // an administrator's work not yet committed
-    bool pushDone_ = false; // a console or mount session has had its board pushed to its end
-};
+} // namespace
 
 void Session::run(const std::string &dir)
 {
@@ -229,7 +179,7 @@ size_t Session::readFull(unsigned char *to, size_t n, int firstTimeoutMs, const 
     return got;
 }
 
-Read Session::readVerb(Verb &v, std::string &why)
+Session::Read Session::readVerb(Verb &v, std::string &why)
 {
     unsigned char head[kExtHeaderLen];
     const char *stop;
@@ -267,17 +217,6 @@ Read Session::readVerb(Verb &v, std::string &why)
     return Read::Verb;
 }
 
-bool sendAll(int fd, const unsigned char *p, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
 
 bool Session::send(const Verb &v, const std::string &extraFields)
 {
@@ -312,10 +251,7 @@ bool Session::sendMalformed(const Verb &v)
         SetTwo(b.data(), static_cast<unsigned>(sendLen));
         break;
     case Malform::FieldPast: { // the first variable field runs past the end of the verb
-        size_t pair = firstPairOf(v.type)        ? firstPairOf(v.type)
-                      : v.type == vtIdentifyResp ? 13
-                      : v.type == vtSignOnEResp  ? 5
-                                                 : 4;
+        size_t pair = firstPairOf(v.type) ? firstPairOf(v.type) : 4;
         SetTwo(b.data() + pair + 2, GetTwo(b.data() + pair + 2) + 1000);
         break;
     }
@@ -342,138 +278,110 @@ bool Session::sendMalformed(const Verb &v)
     return false;
 }
 
-bool Session::handle(const Verb &v, const Parsed &p)
+
+void Session::end(const std::string &reason)
 {
-    auto unexpected = [&](const char *expected) {
-        end(std::string("unexpected ") + verbName(v.type) + " (" + std::to_string(v.type) + "), " + expected);
-        return false;
-    };
-    switch (state_) {
-    case State::Identify:
-        if (v.type == vtSignOnAsAdmin) {
-            onSignOnAsAdmin(v, p);
-            return !ended_;
-        }
-        if (v.type != vtIdentify) return unexpected("expected Identify first");
-        {
-            Builder b(vtIdentifyResp, 45);
-            b.u8(4, 1);
-            b.u8(5, set_.codePage);
-            unsigned char date[7];
-            putDate(date, time(nullptr));
-            b.bytes(6, date, 7);
-            b.text(13, set_.serverName, set_.codePage);
-            b.text(17, set_.serverType, set_.codePage);
-            b.u16(21, 3);
-            b.u16(23, 1);
-            b.u16(25, 0);
-            b.u16(27, 0);
-            b.bytes(29, set_.functionMap, 16);
-            state_ = State::SignOn;
-            return send(b.finish());
-        }
-    case State::SignOn:
-        if (v.type == vtSignOnAsAdmin) {
-            onSignOnAsAdmin(v, p);
-            return !ended_;
-        }
-        if (v.type != vtSignOn) return unexpected("expected SignOn after Identify");
-        onSignOn(v, p);
-        return !ended_;
-    case State::SignOnEnhanced:
-        if (v.type != vtSignOnEnhanced) return unexpected("expected SignOnEnhanced after a node's SignOn");
-        {
-            Builder b(vtSignOnEResp, 29);
-            unsigned char events[125] = {};
-            clientEventVector(db_, events);
-            b.u8(4, 0);
-            b.field(5, events, sizeof events);
-            b.u32(9, set_.commTimeout);
-            if (!send(b.finish())) return false;
-        }
-        answerSignOn();
-        return !ended_;
-    case State::AuthKey:
-        if (v.type != vtSignOnAuth) return unexpected("expected SignOnAuth with the session key");
-        onAuthKey(v, p);
-        return !ended_;
-    case State::AuthProof:
-        if (v.type != vtSignOnAuth) return unexpected("expected SignOnAuth with the answer to the server's nonce");
-        onAuthProof(v, p);
-        return !ended_;
-    case State::Refused:
-        if (v.type == vtSignOff) {
-            end("SignOff after a refused sign-on");
-            return false;
-        }
-        return unexpected("the sign-on was refused");
-    case State::SignedOn:
-    case State::InTxn: break;
-    }
-    bool inTxn = state_ == State::InTxn;
-    // A registration session has not proven any password: it may register its node and nothing else.
-    static constexpr uint32_t kRegistrationVerbs[] = {vtPing, vtSignOff, vtBeginTxn, vtEndTxn, vtOpenReg};
-    if (clientType_ == kTypeOpenRegistration &&
-        std::find(std::begin(kRegistrationVerbs), std::end(kRegistrationVerbs), v.type) == std::end(kRegistrationVerbs))
-        return unexpected("an open-registration session only registers its node");
-    switch (v.type) {
-    case vtPing: return send(Builder(vtPing, 4).finish());
-    case vtSignOff:
-        if (inTxn) txn_.discard();
-        end(inTxn ? "SignOff inside a transaction; its work is dropped" : "SignOff");
-        return false;
-    case vtBeginTxn:
-    case vtBeginTxnEnhanced:
-        if (inTxn) return unexpected("a transaction is already open");
-        txn_.discard();
-        state_ = State::InTxn;
-        return true;
-    case vtEndTxn:
-        if (!inTxn) return unexpected("no transaction is open");
-        onEndTxn(v);
-        return !ended_;
-    case vtConfirm:
-        if (!inTxn) return unexpected("no transaction is open");
-        onConfirm();
-        return !ended_;
-    case vtVerUpd:
-        if (!inTxn) return unexpected("no transaction is open");
-        onVerUpd(v, p);
-        return !ended_;
-    case vtOpenReg:
-        if (clientType_ != kTypeOpenRegistration)
-            return unexpected("the session did not sign on for open registration");
-        if (!inTxn) return unexpected("no transaction is open");
-        onOpenReg(v, p);
-        return !ended_;
-    case vtSignOnAsAdmin:
-        if (inTxn) return unexpected("inside a transaction");
-        onSignOnAsAdmin(v, p);
-        return !ended_;
-    case vtAdmCmd:
-        if (inTxn) return unexpected("inside a transaction");
-        onAdmCmd(v, p);
-        return !ended_;
-    case vtConfirmResp:
-    case vtConfirmRespNum:
-    case vtMediaMountResp:
-    case vtEndTxnResp: return unexpected("the server asked for no answer");
-    default:
-        if (servesObjectVerb(v.type) || servesPolicyVerb(v.type) || servesSchedVerb(v.type) ||
-            servesRestoreVerb(v.type))
-            return onObjectVerb(v, p, inTxn);
-        end(std::string("verb ") + verbName(v.type) + " (" + std::to_string(v.type) + ") is not served");
-        return false;
-    }
+    if (!ended_) logSession(id_, "close", reason);
+    ended_ = true;
 }
 
-bool Session::onObjectVerb(const Verb &v, const Parsed &p, bool inTxn)
+void Session::bad(const std::string &reason)
 {
-    if (admin_) {
-        end(std::string("unexpected ") + verbName(v.type) + " (" + std::to_string(v.type) +
-            "), an administrator session has no objects");
-        return false;
+    logSession(id_, "bad", reason);
+    end("malformed verb");
+}
+
+void Session::unexpected(const Verb &v, const std::string &why)
+{
+    end(std::string("unexpected ") + verbName(v.type) + " (" + std::to_string(v.type) + "), " + why);
+}
+
+// Serves one checked verb by its row: the state it may come in, what an open-registration or an administrator
+// session may send, whether it must be alone in its transaction, then its handler.
+void Session::handle(const Verb &v, const Parsed &p)
+{
+    const VerbRow *row = verbRow(v.type);
+    const bool signedOn = state_ == State::SignedOn || state_ == State::InTxn;
+    const bool allowedNow = row && (row->states & stateBit(state_)) != 0;
+    if (!signedOn) {
+        if (!allowedNow || !row->serve.session) return unexpected(v, expectedWhileSigningOn(state_));
+        return (this->*row->serve.session)(v, p);
     }
+    const Registration reg = row ? row->registration : Registration::Refused;
+    // A registration session has not proven any password: it may register its node and nothing else.
+    if (clientType_ == kTypeOpenRegistration && reg == Registration::Refused)
+        return unexpected(v, "an open-registration session only registers its node");
+    if (clientType_ != kTypeOpenRegistration && reg == Registration::Only)
+        return unexpected(v, "the session did not sign on for open registration");
+    if (!row || (!row->serve.session && !row->serve.node))
+        return end(std::string("verb ") + verbName(v.type) + " (" + std::to_string(v.type) + ") is not served");
+    if (row->serve.node && admin_) return unexpected(v, "an administrator session has no objects");
+    const bool inTxnNow = state_ == State::InTxn;
+    if (!allowedNow)
+        return unexpected(v, row->refusal ? row->refusal
+                             : inTxnNow   ? "inside a transaction"
+                                          : "no transaction is open");
+    if (row->alone && inTxnNow && (!txn_.empty() || txn_.abortReason != 0)) return unexpected(v, row->alone);
+    if (row->serve.node) return serveNode(row->serve.node, v, p);
+    (this->*row->serve.session)(v, p);
+}
+
+void Session::onIdentify(const Verb &, const Parsed &)
+{
+    Builder b(vtIdentifyResp, 45);
+    b.u8(4, 1);
+    b.u8(5, set_.codePage);
+    unsigned char date[7];
+    putDate(date, time(nullptr));
+    b.bytes(6, date, 7);
+    b.text(13, set_.serverName, set_.codePage);
+    b.text(17, set_.serverType, set_.codePage);
+    b.u16(21, 3);
+    b.u16(23, 1);
+    b.u16(25, 0);
+    b.u16(27, 0);
+    b.bytes(29, set_.functionMap, 16);
+    state_ = State::SignOn;
+    send(b.finish());
+}
+
+void Session::onSignOnEnhanced(const Verb &, const Parsed &)
+{
+    Builder b(vtSignOnEResp, 29);
+    unsigned char events[125] = {};
+    clientEventVector(db_, events);
+    b.u8(4, 0);
+    b.field(5, events, sizeof events);
+    b.u32(9, set_.commTimeout);
+    if (send(b.finish())) answerSignOn();
+}
+
+void Session::onSignOnAuth(const Verb &v, const Parsed &p)
+{
+    if (state_ == State::AuthKey) onAuthKey(v, p);
+    else onAuthProof(v, p);
+}
+
+void Session::onSignOff(const Verb &, const Parsed &)
+{
+    if (state_ == State::Refused) return end("SignOff after a refused sign-on");
+    const bool inTxnNow = state_ == State::InTxn;
+    if (inTxnNow) txn_.discard();
+    end(inTxnNow ? "SignOff inside a transaction; its work is dropped" : "SignOff");
+}
+
+void Session::onPing(const Verb &, const Parsed &) { send(Builder(vtPing, 4).finish()); }
+
+void Session::onBeginTxn(const Verb &, const Parsed &)
+{
+    txn_.discard();
+    state_ = State::InTxn;
+}
+
+void Session::onUnasked(const Verb &v, const Parsed &) { unexpected(v, "the server asked for no answer"); }
+
+void Session::serveNode(NodeFn serve, const Verb &v, const Parsed &p)
+{
     ObjectSession os{id_,
                      db_,
                      set_,
@@ -485,15 +393,10 @@ bool Session::onObjectVerb(const Verb &v, const Parsed &p, bool inTxn)
                      [this](const std::string &reason) { end(reason); }};
     os.faults = &faults_;
     os.largeBuffers = largeBuffers_ && set_.function(5);
-    ObjResult r = servesPolicyVerb(v.type)    ? handlePolicyVerb(os, v, p, inTxn)
-                  : servesSchedVerb(v.type)   ? handleSchedVerb(os, v, p, inTxn)
-                  : servesRestoreVerb(v.type) ? handleRestoreVerb(os, v, p, inTxn)
-                                              : handleObjectVerb(os, v, p, inTxn);
-    if (r == ObjResult::TxnEnded) {
+    if (serve(os, v, p) == ObjResult::TxnEnded) {
         txn_.discard();
         state_ = State::SignedOn;
     }
-    return r != ObjResult::Ended && !ended_;
 }
 
 void Session::onSignOn(const Verb &v, const Parsed &p)
@@ -718,7 +621,7 @@ void Session::onVerUpd(const Verb &v, const Parsed &p)
     txn_.add([k, account](Db &db) { return db.setAccountKeys(k.c_str(), account); });
 }
 
-void Session::onConfirm()
+void Session::onConfirm(const Verb &, const Parsed &)
 {
     unsigned vote = 1;
     {
@@ -733,7 +636,7 @@ void Session::onConfirm()
     send(b.finish());
 }
 
-void Session::onEndTxn(const Verb &v)
+void Session::onEndTxn(const Verb &v, const Parsed &)
 {
     unsigned vote = v.u8(4), reason = v.u8(5);
     {
@@ -851,8 +754,6 @@ bool Session::push()
         }
     }
 }
-
-} // namespace
 
 void runSession(int fd, unsigned id, const std::string &dir, Faults &faults, const SessionFaults &mine)
 {

@@ -1,10 +1,9 @@
-// Verb framing, layout checks, answer builders and code-page tables of the test server (see srvverb.h).
-// Every check names what is wrong, so that a closed session tells in its log line why it was closed.
+// Verb framing, layout checks by the rows of the verb table, answer builders and code-page tables of the test
+// server (see srvverb.h). Every check names what is wrong, so that a closed session tells in its log line why it
+// was closed.
 #include "tools/testsrv/srvverb.h"
 #include "common/ut/byteorder.h"
-#include "tools/testsrv/srvobjlay.h"
-#include "tools/testsrv/srvpol.h"
-#include "tools/testsrv/srvsched.h"
+#include "tools/testsrv/srvtable.h"
 #include <array>
 #include <cstdarg>
 #include <cstdio>
@@ -15,117 +14,6 @@
 namespace tsrv {
 
 namespace {
-
-struct NameEntry {
-    uint32_t type;
-    const char *name;
-};
-
-constexpr NameEntry kNames[] = {
-    {3, "AuthDel"},
-    {4, "AuthQry"},
-    {7, "Data"},
-    {9, "Confirm"},
-    {10, "ConfirmResp"},
-    {13, "ArchQryResp"},
-    {14, "BackQryResp"},
-    {15, "ArchDescQryResp"},
-    {17, "AuthResult"},
-    {18, "BeginTxn"},
-    {19, "EndTxn"},
-    {20, "SignOff"},
-    {22, "SignOnAuth"},
-    {24, "Ping"},
-    {26, "SignOn"},
-    {27, "SignOnEnhanced"},
-    {28, "SignOnResp"},
-    {29, "Identify"},
-    {30, "IdentifyResp"},
-    {31, "SignOnEResp"},
-    {32, "CSQryPending"},
-    {33, "CSQryPendResp"},
-    {34, "CSStartOp"},
-    {35, "CSResults"},
-    {36, "CSQrySchedules"},
-    {37, "CSQrySchedResp"},
-    {39, "SignOnAsAdmin"},
-    {40, "SignOnAsAdminResp"},
-    {48, "MigrIns"},
-    {49, "MigrUpd"},
-    {50, "MigrRebind"},
-    {51, "MigrDel"},
-    {52, "MigrQryAll"},
-    {53, "MigrQryItem"},
-    {54, "MigrQryResp"},
-    {55, "MigrRtrv"},
-    {56, "MigrBeginData"},
-    {57, "MigrEndData"},
-    {69, "ArchDescQry"},
-    {70, "ArchQry"},
-    {71, "BackQry"},
-    {72, "ObjRtrv"},
-    {73, "ObjRtrvPartial"},
-    {80, "BeginObjData"},
-    {81, "EndObjData"},
-    {82, "PartialObjData"},
-    {83, "NoQueryRestore"},
-    {84, "EndTxnResp"},
-    {85, "EndNoQueryRestore"},
-    {86, "ConfirmRespNum"},
-    {87, "MediaMount"},
-    {88, "MediaMountResp"},
-    {89, "BackQryRespEnhanced2"},
-    {96, "BackActiveQry"},
-    {97, "BackActiveQryResp"},
-    {98, "VB_RestoreQry"},
-    {99, "VB_RestoreQryResp"},
-    {100, "CancelRestore"},
-    {112, "XIArchive"},
-    {113, "XIBackup"},
-    {114, "XISpaceMg"},
-    {115, "XIAuth"},
-    {116, "XIFSImport"},
-    {117, "XIInsertResp"},
-    {118, "XIPrepExport"},
-    {119, "XIPrepExportResp"},
-    {120, "XIQryDefn"},
-    {121, "XIQryDefnResp"},
-    {122, "XIQryObject"},
-    {123, "XIQryObjectResp"},
-    {136, "ArchDel"},
-    {137, "ArchIns"},
-    {138, "ArchUpd"},
-    {139, "ArchMigr"},
-    {140, "BackDel"},
-    {141, "BackIns"},
-    {142, "BackMigr"},
-    {143, "BackInsNorm"},
-    {144, "BackRebind"},
-    {145, "BackUpd"},
-    {146, "ArchInsNorm"},
-    {147, "MigrInsNorm"},
-    {148, "BackUpdAttr"},
-    {150, "BackRename"},
-    {160, "PSQry"},
-    {161, "PSQryResp"},
-    {162, "OptQry"},
-    {163, "OptQryResp"},
-    {176, "FSAdd"},
-    {177, "FSUpd"},
-    {178, "FSDel"},
-    {179, "FSQry"},
-    {180, "FSQryResp"},
-    {193, "AuthDef"},
-    {194, "AuthQryResp"},
-    {195, "ArchQryRespEnhanced2"},
-    {196, "BeginTxnEnhanced"},
-    {218, "VerUpd"},
-    {221, "OpenReg"},
-    {224, "EventLog"},
-    {240, "AdmCmd"},
-    {241, "AdmCmdResp"},
-    {256, "ExtendedData"},
-};
 
 // Client byte to EBCDIC byte; the reverse table is its inverse permutation.
 constexpr unsigned char kAsciiToEbcdic[256] = {
@@ -165,109 +53,72 @@ struct Tables {
 };
 const Tables kTables;
 
-struct FieldRule {
-    uint16_t pair; // offset of the {offset, length} pair, 4-byte header form
-    uint16_t minLen;
-    uint16_t maxLen;
-    const char *name;
-};
-
-struct Layout {
-    uint32_t type;
-    uint16_t fixedLen; // header included
-    uint8_t nFields;
-    FieldRule rules[4];
-};
-
-// Layouts of the verbs the server receives, and of its own answers (for the log).
-constexpr Layout kLayouts[] = {
-    {vtIdentify, 4, 0, {}},
-    {vtPing, 4, 0, {}},
-    {vtSignOff, 4, 0, {}},
-    {vtBeginTxn, 4, 0, {}},
-    {vtConfirm, 4, 0, {}},
-    {vtBeginTxnEnhanced, 20, 0, {}},
-    {vtEndTxn, 6, 0, {}},
-    {vtConfirmResp, 5, 0, {}},
-    {vtConfirmRespNum, 7, 0, {}},
-    {vtMediaMountResp, 5, 0, {}},
-    {vtEndTxnResp, 6, 0, {}},
-    {vtAuthResult, 12, 0, {}},
-    {vtSignOn,
-     42,
-     4,
-     {{5, 0, 64, "platform name"}, {11, 1, 64, "node name"}, {15, 0, 64, "owner"}, {20, 0, 64, "language"}}},
-    {vtSignOnEnhanced, 33, 1, {{12, 0, 9, "platform text"}}},
-    {vtVerUpd, 12, 2, {{4, 1, 64, "current password"}, {8, 1, 64, "new password"}}},
-    {vtSignOnAuth, 8, 1, {{4, 0, 56, "data"}}},
-    {vtSignOnAsAdmin, 20, 2, {{4, 1, 64, "administrator name"}, {8, 0, 64, "password"}}},
-    {vtSignOnAsAdminResp, 8, 0, {}},
-    {vtOpenReg, 12, 2, {{4, 1, 64, "password"}, {8, 0, 255, "contact"}}},
-    {vtAdmCmd, 10, 1, {{4, 0, 65535, "command text"}}},
-    {vtIdentifyResp, 45, 2, {{13, 0, 64, "server name"}, {17, 0, 32, "server type"}}},
-    {vtSignOnEResp, 29, 1, {{5, 0, 65535, "event vector"}}},
-    {vtSignOnResp, 18, 1, {{4, 0, 16, "reply text"}}},
-    {vtPSQry, 8, 1, {{4, 0, 64, "node name"}}},
-    {vtOptQry, 16, 0, {}},
-    {vtEventLog, 30, 2, {{10, 0, 3000, "insert items"}, {14, 0, 3000, "message text"}}},
-    {vtPSQryResp, 8, 1, {{4, 0, 65535, "policy set data"}}},
-    {vtOptQryResp, 20, 1, {{4, 0, 65535, "option data"}}},
-};
-
-const Layout *layoutOf(uint32_t type)
+// Reads the pairs of a verb by its layout into parsed (indexed by rule): empty, or the reason they are unsound.
+std::string readFields(const Verb &v, const Layout &l, Parsed &parsed)
 {
-    for (const Layout &l : kLayouts)
-        if (l.type == type) return &l;
-    return nullptr;
+    const char *name = verbName(v.type);
+    size_t fixedEnd = v.pos(l.fixedLen);
+    if (v.length < fixedEnd)
+        return formatText("%s of %u bytes is shorter than its fixed part of %u", name, v.length, l.fixedLen);
+    if (l.fields == Fields::Data) return "";
+    const unsigned n = l.count();
+    if (n == 0 && v.length != fixedEnd)
+        return formatText("%s is %u bytes long instead of %u", name, v.length, l.fixedLen);
+    bool pairOrder = true;
+    for (unsigned k = 0; k < n; ++k) pairOrder = pairOrder && l.order[k] == 0;
+    parsed.fields.assign(n, Field{});
+    size_t varLen = v.length - fixedEnd, next = 0;
+    for (unsigned k = 0; k < n; ++k) {
+        const unsigned i = pairOrder ? k : l.order[k];
+        const FieldRule &r = l.rule[i];
+        const bool present = r.bit == 0               ? true
+                             : r.bit == kWhenFollowed ? i + 1 < n && v.u16(l.rule[i + 1].pair) != 0
+                                                      : l.actionAt && (v.u16(l.actionAt) & r.bit) != 0;
+        if (!present) continue;
+        size_t off = v.u16(r.pair), len = v.u16(r.pair + 2);
+        if (len < r.minLen || len > r.maxLen)
+            return formatText("%s: %s length %zu outside %u to %u", name, r.name, len, r.minLen, r.maxLen);
+        if (off > varLen || len > varLen - off)
+            return formatText("%s: %s at offset %zu length %zu runs past the verb's %zu variable bytes", name, r.name,
+                              off, len, varLen);
+        if (l.fields == Fields::Strict && len > 0 && off != next)
+            return formatText("%s: %s at offset %zu where %zu was expected", name, r.name, off, next);
+        parsed.fields[i] = {fixedEnd + off, len};
+        next += len;
+    }
+    if (l.fields == Fields::Strict && n > 0 && next != varLen)
+        return formatText("%s: %zu variable bytes follow the fields' %zu", name, varLen, next);
+    return "";
 }
 
-bool knownClientType(unsigned t) { return (t >= 2 && t <= 8) || t == 10; }
-
-// Value checks that go beyond the layout, per verb.
-std::string checkValues(const Verb &v)
+// The value rules of a verb's fixed part and its update action.
+std::string checkValues(const Verb &v, const Layout &l)
 {
-    switch (v.type) {
-    case vtSignOn: {
-        unsigned mark = v.u8(4), ctype = v.u8(9), form = v.u8(10);
-        if (mark != 'f' && mark != 'g') return formatText("sign-on mark 0x%02X is neither f nor g", mark);
-        if (form != 1 && form != 2) return formatText("sign-on form %u is neither 1 nor 2", form);
-        if ((mark == 'g') != (form == 1)) return formatText("sign-on mark %c does not fit form %u", mark, form);
-        if (!knownClientType(ctype)) return formatText("unknown sign-on client type %u", ctype);
-        if ((ctype >= 6) != (form == 1)) return formatText("client type %u does not fit sign-on form %u", ctype, form);
-        return "";
+    const char *name = verbName(v.type);
+    for (const ValueRule &c : l.values) {
+        switch (c.kind) {
+        case ValueRule::End: break;
+        case ValueRule::NonZero:
+            if (v.u32(c.at) == 0) return formatText("%s: %s is 0", name, c.what);
+            continue;
+        case ValueRule::OneOf: {
+            unsigned b = v.u8(c.at);
+            if (b == c.a || b == c.b || b == c.c) continue;
+            std::string allowed = c.a == c.b   ? formatText("%u", c.a)
+                                  : c.b == c.c ? formatText("%u or %u", c.a, c.b)
+                                               : formatText("%u, %u or %u", c.a, c.b, c.c);
+            return formatText("%s: %s %u is not %s", name, c.what, b, allowed.c_str());
+        }
+        case ValueRule::Date:
+            if (!validDate(v.at(c.at)))
+                return formatText("%s: %s %s is not a date", name, c.what, hexBytes(v.at(c.at), 7).c_str());
+            continue;
+        }
+        break;
     }
-    case vtSignOnEnhanced:
-        if (v.u8(16) < 1 || v.u8(16) > 3) return formatText("client kind %u is not 1, 2 or 3", v.u8(16));
-        return "";
-    case vtBeginTxnEnhanced:
-        for (size_t i = 12; i < 20; ++i)
-            if (v.u8(i) != 0) return formatText("BeginTxnEnhanced byte %zu is 0x%02X, not 0", i, v.u8(i));
-        return "";
-    case vtEndTxn:
-    case vtEndTxnResp:
-        if (v.u8(4) != 1 && v.u8(4) != 2) return formatText("vote %u is neither 1 nor 2", v.u8(4));
-        return "";
-    case vtConfirmRespNum:
-        if (v.u8(4) < 1 || v.u8(4) > 3) return formatText("confirm vote %u is not 1, 2 or 3", v.u8(4));
-        return "";
-    case vtSignOnAsAdmin:
-        if (v.u32(12) != 0 || v.u32(16) != 0)
-            return formatText("SignOnAsAdmin words at 12 and 16 are 0x%08X and 0x%08X, not 0", v.u32(12), v.u32(16));
-        return "";
-    case vtEventLog: {
-        if (v.u8(9) != kCodePageAscii) return formatText("event text in code page %u, not 21", v.u8(9));
-        for (size_t i = 18; i < 30; ++i)
-            if (v.u8(i) != 0) return formatText("EventLog byte %zu is 0x%02X, not 0", i, v.u8(i));
-        if (v.length - v.pos(30) > 3000)
-            return formatText("event of %zu bytes is longer than 3000", static_cast<size_t>(v.length - v.pos(30)));
-        return "";
-    }
-    case vtAdmCmd:
-        if (v.u8(8) > 1 || v.u8(9) > 1)
-            return formatText("commit flag %u or confirm flag %u is not 0 or 1", v.u8(8), v.u8(9));
-        return "";
-    default: return "";
-    }
+    if (l.actionAt && (v.u16(l.actionAt) & ~unsigned(l.actionAll)) != 0)
+        return formatText("%s: update action 0x%04X has bits outside 0x%02X", name, v.u16(l.actionAt), l.actionAll);
+    return "";
 }
 
 } // namespace
@@ -284,7 +135,8 @@ std::string formatText(const char *fmt, ...)
 
 bool layoutKnown(uint32_t type)
 {
-    return layoutOf(type) != nullptr || objectLayoutKnown(type) || schedLayoutKnown(type);
+    const VerbRow *row = verbRow(type);
+    return row && row->layout.fields != Fields::None;
 }
 
 unsigned Verb::u16(size_t offset) const { return GetTwo(bytes.data() + pos(offset)); }
@@ -292,15 +144,14 @@ uint32_t Verb::u32(size_t offset) const { return GetFour(bytes.data() + pos(offs
 
 const char *verbName(uint32_t type)
 {
-    for (const NameEntry &e : kNames)
-        if (e.type == type) return e.name;
-    return "(Unknown)";
+    const VerbRow *row = verbRow(type);
+    return row ? row->name : "(Unknown)";
 }
 
 uint32_t verbTypeByName(std::string_view name)
 {
-    for (const NameEntry &e : kNames)
-        if (name.size() == strlen(e.name) && strncasecmp(name.data(), e.name, name.size()) == 0) return e.type;
+    for (const VerbRow &row : verbRows())
+        if (name.size() == strlen(row.name) && strncasecmp(name.data(), row.name, name.size()) == 0) return row.type;
     return 0;
 }
 
@@ -335,33 +186,14 @@ std::string checkHeader(const unsigned char *head, size_t have, size_t maxLen, V
 std::string checkLayout(const Verb &v, Parsed &parsed)
 {
     parsed.fields.clear();
-    if (objectLayoutKnown(v.type)) return checkObjectLayout(v, parsed);
-    if (schedLayoutKnown(v.type)) return checkSchedLayout(v, parsed);
-    const Layout *l = layoutOf(v.type);
-    if (!l) return formatText("no layout known for verb type %u (%s)", v.type, verbName(v.type));
-    size_t fixedEnd = v.pos(l->fixedLen);
-    if (v.length < fixedEnd)
-        return formatText("%s of %u bytes is shorter than its fixed part of %u", verbName(v.type), v.length,
-                          l->fixedLen);
-    if (l->nFields == 0 && v.length != fixedEnd)
-        return formatText("%s is %u bytes long instead of %u", verbName(v.type), v.length, l->fixedLen);
-    size_t varLen = v.length - fixedEnd, next = 0;
-    for (unsigned i = 0; i < l->nFields; ++i) {
-        const FieldRule &r = l->rules[i];
-        size_t off = v.u16(r.pair), len = v.u16(r.pair + 2);
-        if (len < r.minLen || len > r.maxLen)
-            return formatText("%s: %s length %zu outside %u to %u", verbName(v.type), r.name, len, r.minLen, r.maxLen);
-        if (off > varLen || len > varLen - off)
-            return formatText("%s: %s at offset %zu length %zu runs past the verb's %zu variable bytes",
-                              verbName(v.type), r.name, off, len, varLen);
-        if (len > 0 && off != next)
-            return formatText("%s: %s at offset %zu where %zu was expected", verbName(v.type), r.name, off, next);
-        parsed.fields.push_back({fixedEnd + off, len});
-        next += len;
-    }
-    if (l->nFields > 0 && next != varLen)
-        return formatText("%s: %zu variable bytes follow the fields' %zu", verbName(v.type), varLen, next);
-    return checkValues(v);
+    const VerbRow *row = verbRow(v.type);
+    if (!row || row->layout.fields == Fields::None)
+        return formatText("no layout known for verb type %u (%s)", v.type, verbName(v.type));
+    if (row->layout.fields == Fields::Own) return row->check(v, parsed);
+    std::string why = readFields(v, row->layout, parsed);
+    if (why.empty()) why = checkValues(v, row->layout);
+    if (why.empty() && row->check) why = row->check(v, parsed);
+    return why;
 }
 
 void toServerCodePage(uint8_t codePage, unsigned char *text, size_t length)
@@ -471,56 +303,42 @@ std::string hexBytes(const unsigned char *data, size_t length)
 
 std::string describe(const Verb &v, uint8_t cp)
 {
-    if (v.type == vtAdmCmdResp) return formatText("payload=%u", v.length - v.headerLen);
+    const VerbRow *row = verbRow(v.type);
+    if (!row || !row->describe) return "";
     Parsed p;
-    const Layout *l = layoutOf(v.type);
-    if (!l) {
-        std::string sched = describeSched(v, cp);
-        return sched.empty() ? describeObject(v, cp) : sched;
+    switch (row->layout.fields) {
+    case Fields::None: break;
+    case Fields::Own:
+        if (!row->check(v, p).empty()) return "fields=bad";
+        break;
+    case Fields::Data:
+    case Fields::Strict:
+    case Fields::Lenient:
+        if (v.length < v.pos(row->layout.fixedLen) || v.bytes.size() < v.length) return "short";
+        if (!readFields(v, row->layout, p).empty()) return "fields=bad";
+        break;
     }
-    if (v.length < v.pos(l->fixedLen) || v.bytes.size() < v.length) return "short";
-    std::string why = checkLayout(v, p);
-    if (!why.empty() && p.fields.size() < l->nFields) return "fields=bad";
-    auto text = [&](size_t i) { return token(textFrom(v, p.fields[i], cp)); };
-    switch (v.type) {
-    case vtSignOn:
-        return formatText("form=%s ctype=%u node=%s owner=%s platform=%s lang=%s wildset=%u wild=%02X%02X map=%s",
-                          v.u8(10) == 1 ? "admin" : "node", v.u8(9), text(1).c_str(), text(2).c_str(), text(0).c_str(),
-                          text(3).c_str(), v.u8(19), v.u8(24), v.u8(25), hexBytes(v.at(26), 16).c_str());
-    case vtSignOnEnhanced:
-        return formatText("level=%u.%u.%u.%u platform=%s kind=%u", v.u16(4), v.u16(6), v.u16(8), v.u16(10),
-                          text(0).c_str(), v.u8(16));
-    case vtIdentifyResp:
-        return formatText("value=%u cp=%u date=%s server=%s stype=%s level=%u.%u.%u.%u map=%s", v.u8(4), v.u8(5),
-                          dateText(v.at(6)).c_str(), text(0).c_str(), text(1).c_str(), v.u16(21), v.u16(23), v.u16(25),
-                          v.u16(27), hexBytes(v.at(29), 16).c_str());
-    case vtSignOnEResp: return formatText("result=%u events=%zu timeout=%u", v.u8(4), p.fields[0].length, v.u32(9));
-    case vtSignOnResp:
-        return formatText("result=%u reg=%u comp=%u set11=%u archdel=%u backdel=%u set15=%u auth=%u maxobj=%u "
-                          "reply=%s",
-                          v.u8(8), v.u8(9), v.u8(10), v.u8(11), v.u8(12), v.u8(13), v.u8(14), v.u8(15), v.u16(16),
-                          text(0).c_str());
-    case vtAuthResult: return formatText("date=%s result=%u", dateText(v.at(4)).c_str(), v.u8(11));
-    case vtEndTxn:
-    case vtEndTxnResp: return formatText("vote=%u reason=%u", v.u8(4), v.u8(5));
-    case vtConfirmResp: return formatText("vote=%u", v.u8(4));
-    case vtConfirmRespNum: return formatText("vote=%u count=%u", v.u8(4), v.u16(5));
-    case vtMediaMountResp: return formatText("answer=%u", v.u8(4));
-    case vtBeginTxnEnhanced: return formatText("first=%u second=%u", v.u32(4), v.u32(8));
-    case vtVerUpd: return formatText("current=%zu new=%zu", p.fields[0].length, p.fields[1].length);
-    case vtAdmCmd: return formatText("commit=%u confirm=%u textlen=%zu", v.u8(8), v.u8(9), p.fields[0].length);
-    case vtSignOnAuth: return formatText("data=%zu", p.fields[0].length);
-    case vtSignOnAsAdmin: return formatText("admin=%s password=%zu", text(0).c_str(), p.fields[1].length);
-    case vtSignOnAsAdminResp: return formatText("value=%u auth=%u result=%u", v.u16(4), v.u8(6), v.u8(7));
-    case vtOpenReg: return formatText("password=%zu contact=%s", p.fields[0].length, text(1).c_str());
-    case vtPSQry: return formatText("node=%s", text(0).c_str());
-    case vtPSQryResp:
-    case vtOptQryResp: return formatText("data=%zu", p.fields[0].length);
-    case vtEventLog:
-        return formatText("msg=%u sev=%u inserts=%u items=%zu text=%s", v.u16(4), v.u8(6), v.u16(7), p.fields[0].length,
-                          token(textFrom(v, p.fields[1], kCodePageAscii)).c_str());
-    default: return "";
-    }
+    return row->describe(v, p, cp);
+}
+
+bool validDate(const unsigned char d[7])
+{
+    unsigned year = GetTwo(d);
+    bool zero = year == 0 && d[2] == 0 && d[3] == 0 && d[4] == 0 && d[5] == 0 && d[6] == 0;
+    if (zero || year == 65535) return true;
+    return d[2] >= 1 && d[2] <= 12 && d[3] >= 1 && d[3] <= 31 && d[4] < 24 && d[5] < 60 && d[6] < 60;
+}
+
+std::string u64Text(const Verb &v, size_t at) { return std::to_string((uint64_t(v.u32(at)) << 32) | v.u32(at + 4)); }
+
+std::string rawText(const Verb &v, const Field &f)
+{
+    return token(std::string(reinterpret_cast<const char *>(v.bytes.data() + f.start), f.length));
+}
+
+Field pairField(const Verb &v, size_t fixedLen, size_t pairAt)
+{
+    return {v.pos(fixedLen) + v.u16(pairAt), v.u16(pairAt + 2)};
 }
 
 } // namespace tsrv

@@ -20,9 +20,16 @@ constexpr size_t kLargeVerbMax = 1048584; // with large buffers: 1 MB plus 8
 constexpr uint8_t kCodePageAscii = 21;
 constexpr uint8_t kCodePageEbcdic = 22;
 
+// Verb type codes.
 enum : uint32_t {
+    vtAuthDel = 3,
+    vtAuthQry = 4,
+    vtData = 7,
     vtConfirm = 9,
     vtConfirmResp = 10,
+    vtArchQryResp = 13,
+    vtBackQryResp = 14,
+    vtArchDescQryResp = 15,
     vtAuthResult = 17,
     vtBeginTxn = 18,
     vtEndTxn = 19,
@@ -35,21 +42,65 @@ enum : uint32_t {
     vtIdentify = 29,
     vtIdentifyResp = 30,
     vtSignOnEResp = 31,
+    vtCSQryPending = 32,
+    vtCSQryPendResp = 33,
+    vtCSStartOp = 34,
+    vtCSResults = 35,
+    vtCSQrySchedules = 36,
+    vtCSQrySchedResp = 37,
+    vtCSPing = 38,
     vtSignOnAsAdmin = 39,
     vtSignOnAsAdminResp = 40,
+    vtArchDescQry = 69,
+    vtArchQry = 70,
+    vtBackQry = 71,
+    vtObjRtrv = 72,
+    vtBeginObjData = 80,
+    vtEndObjData = 81,
+    vtNoQueryRestore = 83,
     vtEndTxnResp = 84,
+    vtEndNoQueryRestore = 85,
     vtConfirmRespNum = 86,
     vtMediaMount = 87,
     vtMediaMountResp = 88,
+    vtBackQryRespEnhanced2 = 89,
+    vtBackActiveQry = 96,
+    vtBackActiveQryResp = 97,
+    vtRestoreQry = 98,
+    vtRestoreQryResp = 99,
+    vtCancelRestore = 100,
+    vtArchDel = 136,
+    vtArchIns = 137,
+    vtArchUpd = 138,
+    vtBackDel = 140,
+    vtBackIns = 141,
+    vtBackInsNorm = 143,
+    vtBackRebind = 144,
+    vtBackUpd = 145,
+    vtBackRename = 150,
+    vtPSQry = 160,
+    vtPSQryResp = 161,
+    vtOptQry = 162,
+    vtOptQryResp = 163,
+    vtFSAdd = 176,
+    vtFSUpd = 177,
+    vtFSDel = 178,
+    vtFSQry = 179,
+    vtFSQryResp = 180,
+    vtAuthDef = 193,
+    vtAuthQryResp = 194,
+    vtArchQryRespEnhanced2 = 195,
     vtBeginTxnEnhanced = 196,
     vtVerUpd = 218,
     vtOpenReg = 221,
+    vtEventLog = 224,
     vtAdmCmd = 240,
     vtAdmCmdResp = 241,
     vtExtendedData = 256,
 };
 
-// The verb's name, "(Unknown)" for a code without one (8, the extended header itself, included).
+// The verb's name from its row of the verb table, "(Unknown)" for a code without one (8, the extended header
+// itself, included).
 const char *verbName(uint32_t type);
 // The verb type for a name, compared without regard to case; 0 when there is none.
 uint32_t verbTypeByName(std::string_view name);
@@ -80,9 +131,10 @@ struct Parsed {
     std::vector<Field> fields;
 };
 
-// Checks a received verb against its layout: the length of its fixed part, every {offset, length} pair inside
-// the verb, in order and without gaps, and the per-verb limits of field lengths and values. Returns an empty
-// string when the verb is sound, else the reason. Verbs without a known layout are reported as such.
+// Checks a received verb against the layout of its row in the verb table: the length of its fixed part, every
+// {offset, length} pair inside the verb, in order and without gaps, the limits of field lengths, the value rules
+// and the row's further checks. Returns an empty string when the verb is sound, else the reason. Verbs without
+// a known layout are reported as such.
 std::string checkLayout(const Verb &verb, Parsed &parsed);
 
 // True when checkLayout knows the verb's layout.
@@ -123,6 +175,14 @@ private:
 
 // Readable key=value description of a verb's fields for the verb log; texts in the client's code page.
 std::string describe(const Verb &verb, uint8_t codePage);
+// A 7-byte date as sent: all zero (minus infinity), year 65535 (plus infinity) or a real date and time.
+bool validDate(const unsigned char date[7]);
+// A 64-bit value of a verb, in decimal.
+std::string u64Text(const Verb &verb, size_t offset);
+// The bytes of a field as they travel (object names and descriptions are not converted), as one log token.
+std::string rawText(const Verb &verb, const Field &field);
+// The {offset, length} pair at pairAt of a verb the server built, as a field.
+Field pairField(const Verb &verb, size_t fixedLen, size_t pairAt);
 // printf into a string; texts beyond 511 bytes are cut.
 std::string formatText(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Text with every byte outside printable ASCII, blanks, quotes, '=' and backslashes as \xNN: one log token.
