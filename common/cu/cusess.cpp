@@ -468,7 +468,8 @@ int cuGetSignOnAuth(Sess_o *sess, unsigned char *out, uint32_t *length)
                     "cuGetSignOnAuth: SignOnAuth data does not fit the verb or the %u bytes given for it.\n", *length);
         return RC_PROTOCOL;
     }
-    memcpy(out, data, n);
+    // A caller with no room gives no area; an empty field then needs none.
+    if (n) memcpy(out, data, n);
     *length = n;
     return RC_OK;
 }

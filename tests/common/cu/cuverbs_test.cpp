@@ -439,6 +439,11 @@ TEST_F(Verbs, SignOnAuthDataBothWays)
     link.feed(withFields(VB_SignOnAuth, 8, {}, {{4, Bytes(17, 1)}}));
     len = sizeof out;
     EXPECT_EQ(cuGetSignOnAuth(sess, out, &len), RC_PROTOCOL);
+    // An empty field fits a caller that gives no area at all (the sanitizer build checks the copy).
+    link.feed(withFields(VB_SignOnAuth, 8, {}, {{4, Bytes()}}));
+    len = 0;
+    EXPECT_EQ(cuGetSignOnAuth(sess, nullptr, &len), 0);
+    EXPECT_EQ(len, 0u);
 }
 
 // Every parser against answers spoilt four ways: cut short with a header that says so, a variable field that
