@@ -153,8 +153,9 @@ Assembled readCommand(Sess_o *sess)
         }
 
         if (fileout && outlist && macrolevel == 0) {
-            fputs(line, outlist);
-            if (!strchr(line, '\n')) fputc('\n', outlist);
+            char kept[ADM_READ_SIZE + 16];
+            fputs(admHidePassword(line, kept, sizeof kept), outlist);
+            if (!strchr(kept, '\n')) fputc('\n', outlist);
         }
         if (strlen(line) > ADM_LINE_MAX) {
             OutMsg(NLMSG(8026), 0, static_cast<int>(ADM_LINE_MAX));
@@ -310,40 +311,84 @@ bool substitute(char *cmd)
 
 } // namespace
 
-char *GetAToken(char *destination, const char *text, int wanted, int size)
+namespace {
+
+// Where the wanted token (from 1) of text is -> false when there is none or it is a quote left open.
+bool tokenSpan(const char *text, int wanted, const char **where, size_t *length)
 {
-    if (size < 1) return destination;
-    destination[0] = '\0';
     const char *p = text;
     for (int n = 1; *p; ++n) {
         while (*p && !tokenChar(*p)) ++p;
         if (!*p) break;
         const char *start = p;
-        size_t length;
+        size_t span;
         bool whole = true;
         if (isQuote(*p)) {
             const char *close = strchr(p + 1, *p);
             if (close) {
-                length = static_cast<size_t>(close - start) + 1;
+                span = static_cast<size_t>(close - start) + 1;
                 p = close + 1;
             } else {
                 whole = false;
-                length = 0;
+                span = 0;
                 p += strlen(p);
             }
         } else {
             while (*p && tokenChar(*p) && !isQuote(*p)) ++p;
-            length = static_cast<size_t>(p - start);
+            span = static_cast<size_t>(p - start);
         }
         if (n == wanted) {
-            if (!whole) return destination;
-            if (length > static_cast<size_t>(size - 1)) length = static_cast<size_t>(size - 1);
-            memcpy(destination, start, length);
-            destination[length] = '\0';
-            return destination;
+            *where = start;
+            *length = span;
+            return whole;
         }
     }
+    return false;
+}
+
+// An abbreviation of keyword (any case) of at least minimum letters.
+bool abbreviates(const std::string &word, const char *keyword, size_t minimum)
+{
+    const size_t n = word.size();
+    if (n < minimum || n > strlen(keyword)) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (toupper(static_cast<unsigned char>(word[i])) != keyword[i]) return false;
+    return true;
+}
+
+} // namespace
+
+char *GetAToken(char *destination, const char *text, int wanted, int size)
+{
+    if (size < 1) return destination;
+    destination[0] = '\0';
+    const char *start = nullptr;
+    size_t length = 0;
+    if (!tokenSpan(text, wanted, &start, &length)) return destination;
+    if (length > static_cast<size_t>(size - 1)) length = static_cast<size_t>(size - 1);
+    memcpy(destination, start, length);
+    destination[length] = '\0';
     return destination;
+}
+
+bool admIsPasswordCommand(const char *verb, const char *object)
+{
+    return (abbreviates(verb, "REGISTER", 3) || abbreviates(verb, "UPDATE", 3)) &&
+           (abbreviates(object, "NODE", 1) || abbreviates(object, "ADMIN", 1));
+}
+
+char *admHidePassword(const char *command, char *out, size_t size)
+{
+    if (!out || size == 0) return out;
+    const char *text = command ? command : "";
+    const char *start = nullptr;
+    size_t length = 0;
+    if (admIsPasswordCommand(token(text, 1).c_str(), token(text, 2).c_str()) && tokenSpan(text, 4, &start, &length)) {
+        snprintf(out, size, "%.*s********%s", static_cast<int>(start - text), text, start + length);
+    } else {
+        snprintf(out, size, "%s", text);
+    }
+    return out;
 }
 
 int ParseString(char *destination, const char *source)
@@ -450,7 +495,10 @@ int SendCommandToServer(Sess_o *sess, const char *text, int echo, int confirm)
     } else {
         snprintf(lastCmdSent, sizeof lastCmdSent, "%s", cmd);
     }
-    if (echoall || (echo && (mode == ADM_MODE_BATCH || macrolevel > 0))) OutMsg(NLMSG(8000), 1, cmd);
+    if (echoall || (echo && (mode == ADM_MODE_BATCH || macrolevel > 0))) {
+        char shown[ADM_CMD_SIZE + 16];
+        OutMsg(NLMSG(8000), 1, admHidePassword(cmd, shown, sizeof shown));
+    }
     const uint8_t commit = macrolevel == 0 || itemcommit ? 1 : 0;
     rc = cuAdmCmd(sess, cmd, commit, static_cast<uint8_t>(confirm ? 1 : 0));
     if (rc == RC_OK) {

@@ -3,6 +3,7 @@
 // one. Inside a macro the commands form one unit of work, committed at its end or rolled back at the first
 // failure, unless every command is committed by itself.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -44,6 +45,12 @@ int SendCommandToServer(Sess_o *sess, const char *text, int echo, int confirm);
 
 // The token-th token (from 1) of text into destination (at most size - 1 characters), or an empty string.
 char *GetAToken(char *destination, const char *text, int token, int size);
+// A command whose first two words are REGISTER or UPDATE and NODE or ADMIN (abbreviated, any case): its fourth
+// word is a password.
+bool admIsPasswordCommand(const char *verb, const char *object);
+// The command as it is shown (echo, output file): the password of such a command as asterisks -> out (size
+// bytes, always terminated).
+char *admHidePassword(const char *command, char *out, size_t size);
 // Copies source to destination (which may be the same buffer), dropping the comments of macros -> the copy's
 // length, -1 for an open quote, -2 for an open comment.
 int ParseString(char *destination, const char *source);

@@ -5,6 +5,7 @@
 #include "admin/admglob.h"
 #include "admin/admloop.h"
 #include "admin/admresp.h"
+#include "client/comclc/clutil.h"
 #include "common/com/sessobj.h"
 #include "common/nls/nlmsg.h"
 #include "common/nls/nlsstr.h"
@@ -14,6 +15,7 @@
 #include "common/opt/optvalid.h"
 #include "common/unx/psextp.h"
 #include "common/unx/psos.h"
+#include "common/ut/strutil.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrcore.h"
 #include "common/ut/vrktypes.h"
@@ -29,6 +31,8 @@ constexpr size_t kWorkBufferSize = 1280;
 // The source code of the option processor for options given on the command line.
 constexpr uint8_t kSourceCommandLine = 8;
 constexpr int kNameMax = 32, kPasswordMax = 64, kLayoutMax = 6;
+// PASSWORD may be abbreviated to two letters.
+constexpr unsigned kPasswordAbbrev = 2;
 
 // The value after "=" of an option word, upper-cased outside quotes, without enclosing quotes.
 std::string optionValue(const char *word)
@@ -134,14 +138,19 @@ int OpenOutputFile(const char *name)
     return RC_OK;
 }
 
-int ParseCommandLine(int argc, char **argv)
+namespace {
+
+// The arguments -> 0 or the code of the first refusal; *commandAt the index of the command's first word, or 0.
+int parseArguments(int argc, char **argv, int *commandAt)
 {
     int result = RC_OK;
     bool command = false;
+    *commandAt = 0;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
+        char shown[kMaxArgument + 16];
         if (strlen(arg) > kMaxArgument) {
-            OutMsg(NLMSG(8016), 0, i, arg);
+            OutMsg(NLMSG(8016), 0, i, utHidePasswords(arg, shown, sizeof shown, kPasswordAbbrev));
             result = ADM_RC_ARG_TOO_LONG;
             continue;
         }
@@ -158,7 +167,7 @@ int ParseCommandLine(int argc, char **argv)
             const char *option = arg + 1;
             if (ownOption(option)) continue;
             if (arg[0] != '-' || isLanguage(option) || generalOption(option) != RC_OK) {
-                OutMsg(NLMSG(8017), 0, i, option);
+                OutMsg(NLMSG(8017), 0, i, utHidePasswords(option, shown, sizeof shown, kPasswordAbbrev));
                 result = ADM_RC_OPTION_REFUSED;
             }
             continue;
@@ -176,8 +185,23 @@ int ParseCommandLine(int argc, char **argv)
         }
         mode = ADM_MODE_BATCH;
         command = true;
+        *commandAt = i;
         snprintf(fullcmd, sizeof fullcmd, "%s", arg);
     }
+    return result;
+}
+
+} // namespace
+
+int ParseCommandLine(int argc, char **argv)
+{
+    int commandAt = 0;
+    int result = parseArguments(argc, argv, &commandAt);
+    // The passwords are kept in the options and in the command now; the process list and the command line no
+    // longer show them.
+    clUtBlankPasswordArgs(commandAt ? commandAt : argc, argv, kPasswordAbbrev);
+    if (commandAt && commandAt + 3 < argc && admIsPasswordCommand(argv[commandAt], argv[commandAt + 1]))
+        utWipe(argv[commandAt + 3], strlen(argv[commandAt + 3]));
     return result;
 }
 
@@ -231,7 +255,8 @@ void DisplayProcessingOptions()
     OutMsg(NLMSG(18043), 1, admMessageText(justdoit == 0 ? NLMSG(11088) : NLMSG(11089)).c_str());
     OutMsg(NLMSG(18044), 1, admMessageText(quietmode == 0 ? NLMSG(11089) : NLMSG(11088)).c_str());
     if (fileout) OutMsg(NLMSG(18045), 1, outfile);
-    if (fullcmd[0]) OutMsg(NLMSG(18046), 1, fullcmd);
+    char shown[ADM_CMD_SIZE + 16];
+    if (fullcmd[0]) OutMsg(NLMSG(18046), 1, admHidePassword(fullcmd, shown, sizeof shown));
     OutMsg(NLMSG(11281), 1);
 }
 

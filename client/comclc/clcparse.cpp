@@ -102,6 +102,16 @@ constexpr uint16_t commonOpts[] = {OPT_COMMMETHOD,
 constexpr uint16_t loopRefusedOpts[] = {
     OPT_MACHINENAME, OPT_NODENAME, OPT_SERVERNAME, OPT_TCPPORT, OPT_TCPSERVERADDRESS, OPT_COMMMETHOD, 0};
 
+// PASSWORD may be abbreviated to three letters on the command line.
+constexpr unsigned kPasswordAbbrev = 3;
+
+// A text of the command line as messages show it: passwords as asterisks (valid until the next call).
+const char *shown(const char *text)
+{
+    static char hidden[CLC_LINE_SIZE];
+    return utHidePasswords(text, hidden, sizeof hidden, kPasswordAbbrev);
+}
+
 bool inList(const uint16_t *list, uint16_t id)
 {
     for (; list && *list; ++list)
@@ -329,7 +339,7 @@ int parseOption(vrkcCB_t *cb, char *token, char *start, char **cursor, const clc
         *cursor = from;
         if (rc != 0) {
             *eq = '=';
-            nlfprintf(stderr, 1125, token);
+            nlfprintf(stderr, 1125, shown(token));
             return rc;
         }
     }
@@ -486,13 +496,9 @@ void remakeCmdLine(int argc, char **argv, char *line)
             append(arg, strlen(arg));
         }
         append(" ", 1);
-        if (eq) {
-            char keyword[CLC_LINE_SIZE];
-            snprintf(keyword, sizeof keyword, "%.*s", static_cast<int>(eq - arg - 1), arg + 1);
-            StrUpper(keyword);
-            if (Abbrev(keyword, "PASSWORD", 3)) *eq = '\0';
-        }
     }
+    // A password is now in the line; the process list and the process's command line no longer show it.
+    clUtBlankPasswordArgs(argc, argv, kPasswordAbbrev);
 }
 
 int CheckPrompt(int *count, int *reset, int *stop)
@@ -580,7 +586,7 @@ int clcParseCmdLine(int argc, char **argv, clPreScanEntry_t *early)
         if (quoted) {
             int rc = GetQuotedToken(&cursor, token);
             if (rc != 0) {
-                nlfprintf(stderr, 1125, start);
+                nlfprintf(stderr, 1125, shown(start));
                 return rc;
             }
         } else {
@@ -593,7 +599,7 @@ int clcParseCmdLine(int argc, char **argv, clPreScanEntry_t *early)
             if (cb->cmd == CMD_ESCAPE) return 0;
             if (cb->cmd == CMD_NONE) {
                 if (cb->loop || cb->macroNesting > 0) {
-                    nlprintf(1141, token);
+                    nlprintf(1141, shown(token));
                     return -1;
                 }
                 clientOptions *o = options();

@@ -6,10 +6,12 @@
 #include "common/opt/optobj.h"
 #include "common/unx/psos.h"
 #include "common/ut/hooks.h"
+#include "common/ut/strutil.h"
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -51,6 +53,16 @@ void readLine(FILE *tty, char *buffer, uint16_t size)
 }
 
 } // namespace
+
+void clUtBlankPasswordArgs(int argc, char **argv, unsigned minimum)
+{
+    for (int i = 1; i < argc && argv && argv[i]; ++i) {
+        char *value = const_cast<char *>(utPasswordValue(argv[i], minimum));
+        if (!value) continue;
+        utWipe(value, strlen(value));
+        value[-1] = '\0';
+    }
+}
 
 int clUtIsStdoutRedirected() { return isRedirected(STDOUT_FILENO); }
 

@@ -1,7 +1,9 @@
 // Terminal and process services of the command-line programs: redirection tests, the choice between the line
 // editor and plain line input, the password read without echo, the usable screen size, the signal set-up at
-// start and at clean-up, and the exit call. vrkc and vrkadmc link this module unchanged.
+// start and at clean-up, the exit call, and the blanking of passwords in the argument vector. vrkc and
+// vrkadmc link this module unchanged.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // 1 when standard output (input) is a regular file or a pipe, else 0 (also when its status cannot be read).
@@ -32,3 +34,8 @@ void clUtCleanUp();
 // Ends the process through exit(), so that buffered output is written.
 [[noreturn]] void clUtExit(int code);
 int clUtCanPrintInCleanUp(); // -> 1
+
+// Blanks the value bytes of every password option word (utPasswordValue of common/ut/strutil.h) in the
+// argument vector, so that neither the process list nor the process's command line shows them; the "="
+// becomes the end of the word.
+void clUtBlankPasswordArgs(int argc, char **argv, unsigned minimum);

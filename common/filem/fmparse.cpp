@@ -425,6 +425,9 @@ char *parsePath(parsePathCtx_t *ctx, const char *path)
     return ctx->component;
 }
 
+// The line's texts in messages show a password as asterisks; PASSWORD takes three letters at least.
+constexpr unsigned kPasswordAbbrev = 3;
+
 int clPreScan(clPreScanEntry_t *table, const char *commandLine)
 {
     for (clPreScanEntry_t *e = table; e->name; ++e) e->value = nullptr;
@@ -445,7 +448,7 @@ int clPreScan(clPreScanEntry_t *table, const char *commandLine)
         char *tokenStart = cursor;
         if (*cursor == '"') {
             if (GetQuotedToken(&cursor, word) != RC_OK) {
-                nlfprintf(stderr, 1125, tokenStart);
+                nlfprintf(stderr, 1125, utHidePasswords(tokenStart, value, lineLength + 1, kPasswordAbbrev));
                 rc = 1;
             }
             continue;
@@ -460,7 +463,7 @@ int clPreScan(clPreScanEntry_t *table, const char *commandLine)
             cursor = tokenStart + (equals - word) + 1;
             if (GetQuotedToken(&cursor, value) != RC_OK) {
                 *equals = '=';
-                nlfprintf(stderr, 1125, word);
+                nlfprintf(stderr, 1125, utHidePasswords(word, value, lineLength + 1, kPasswordAbbrev));
                 rc = 1;
                 continue;
             }

@@ -262,3 +262,57 @@ void utWipe(void *p, size_t n)
 {
     if (p && n) explicit_bzero(p, n);
 }
+
+namespace {
+
+// The shown form of a password.
+constexpr char kHidden[] = "********";
+
+bool isBlankChar(char c) { return c == ' ' || c == '\t'; }
+
+// The end of a value that starts at value: the closing quote of a quoted value (or the end of the text), else
+// the next blank.
+const char *valueEnd(const char *value)
+{
+    if (*value == '"' || *value == '\'') {
+        const char *close = strchr(value + 1, *value);
+        return close ? close + 1 : value + strlen(value);
+    }
+    while (*value && !isBlankChar(*value)) ++value;
+    return value;
+}
+
+} // namespace
+
+const char *utPasswordValue(const char *word, unsigned minimum)
+{
+    if (!word) return nullptr;
+    const char *key = word[0] == '"' || word[0] == '\'' ? word + 1 : word;
+    if (*key == '-' || *key == '/') ++key;
+    const char *equals = key;
+    while (*equals && *equals != '=' && !isBlankChar(*equals)) ++equals;
+    if (*equals != '=') return nullptr;
+    std::string keyword(key, static_cast<size_t>(equals - key));
+    for (char &c : keyword) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return Abbrev(keyword.c_str(), "PASSWORD", minimum) ? equals + 1 : nullptr;
+}
+
+char *utHidePasswords(const char *text, char *out, size_t size, unsigned minimum)
+{
+    if (!out || size == 0) return out;
+    std::string shown;
+    for (const char *p = text ? text : ""; *p;) {
+        if (isBlankChar(*p)) {
+            shown += *p++;
+            continue;
+        }
+        if (const char *value = utPasswordValue(p, minimum)) {
+            shown.append(p, static_cast<size_t>(value - p));
+            shown += kHidden;
+            p = valueEnd(value);
+        }
+        while (*p && !isBlankChar(*p)) shown += *p++;
+    }
+    snprintf(out, size, "%s", shown.c_str());
+    return out;
+}

@@ -1,7 +1,7 @@
 // Small text functions shared by the whole client: keyword abbreviation, the word scanners of option statements
 // and command lines, yes/no words, hexadecimal digits, case changes that skip double-byte characters, a byte
-// dumper for traces, a pseudo-random step, length-prefixed strings, the hashed name of per-server files and the
-// wiping of secrets.
+// dumper for traces, a pseudo-random step, length-prefixed strings, the hashed name of per-server files, the
+// wiping of secrets and the hiding of passwords in texts made from a command line.
 // Character classes and character sizes come from the process's NLS information object.
 #pragma once
 #include <cstddef>
@@ -44,6 +44,14 @@ int PrintStr(FILE *stream, const unsigned char *buffer, int32_t length, uint32_t
 // Overwrites n bytes of a secret (a password, a key) with zeros in a way the compiler may not drop because the
 // memory is not read again.
 void utWipe(void *p, size_t n);
+// The value of a password option word that starts at word: KEYWORD=value, with or without a leading "-" or "/"
+// (and a quote before it), whose keyword abbreviates PASSWORD with at least minimum letters (any case) -> the
+// first byte of the value, or null when the word is no such option.
+const char *utPasswordValue(const char *word, unsigned minimum);
+// Copies text into out (size bytes, always terminated) with the value of every password option word in it
+// shown as asterisks. A value in quotes runs to its closing quote, or to the end of the text when that is
+// missing. -> out.
+char *utHidePasswords(const char *text, char *out, size_t size, unsigned minimum);
 // The next value of the multiplicative pseudo-random sequence, also stored in *seed.
 int32_t RandInt(int32_t *seed);
 // C text to length-prefixed string (at most 255 characters) and back.

@@ -84,7 +84,8 @@ TEST_F(Loop, MacroWorkIsOneUnitCommittedAtItsEnd)
     EXPECT_EQ(commands(),
               (Strings{"0 0 register node beta ****", "0 0 register node gamma ****", "1 1 COMMIT", "1 1 query node"}));
     EXPECT_TRUE(has(r.out, "\nBETA ") && has(r.out, "\nGAMMA ")) << r.out;
-    EXPECT_TRUE(has(r.out, "KVL8000I Command:  register node beta pw1")) << "commands of macros are echoed";
+    EXPECT_TRUE(has(r.out, "KVL8000I Command:  register node beta ********")) << "commands of macros are echoed";
+    EXPECT_FALSE(has(r.out, "pw1")) << "without their passwords";
 }
 
 TEST_F(Loop, FailureInAMacroRollsBackAndClosesEveryMacro)

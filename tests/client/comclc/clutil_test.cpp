@@ -3,6 +3,7 @@
 // echo back on), the read without a terminal, the usable screen size, the signal set-up and the exit call.
 #include "client/comclc/clutil.h"
 #include "common/opt/optobj.h"
+#include "common/ut/strutil.h"
 #include "tests/client/comclc/termtest.h"
 #include <csignal>
 #include <cstdio>
@@ -329,6 +330,39 @@ TEST(Exit, BufferedOutputIsWrittenAndTheCodeKept)
     EXPECT_TRUE(run.exited(7)) << run.status;
     EXPECT_EQ(run.out, "still in the buffer");
     EXPECT_EQ(run.result, "");
+}
+
+// Texts made from a command line show every password option's value as asterisks; the argument vector loses
+// the value bytes themselves.
+TEST(Passwords, HiddenInTextsAndBlankedInTheArguments)
+{
+    const struct {
+        const char *text;
+        unsigned minimum;
+        const char *shown;
+    } rows[] = {
+        {"q session -password=Secret1 -quiet", 3, "q session -password=******** -quiet"},
+        {"-PAS=\"a b c\" -pa=x", 3, "-PAS=******** -pa=x"},
+        {"-pa=x /password=y pa=z", 2, "-pa=******** /password=******** pa=********"},
+        {"\"abc -password=\"unclosed rest", 3, "\"abc -password=********"},
+        {"-passwordaccess=generate -pas", 3, "-passwordaccess=generate -pas"},
+        {"\"-password=q\" x", 3, "\"-password=******** x"},
+    };
+    for (const auto &r : rows) {
+        char out[128];
+        EXPECT_STREQ(utHidePasswords(r.text, out, sizeof out, r.minimum), r.shown) << r.text;
+    }
+    char small[8];
+    EXPECT_STREQ(utHidePasswords("-password=x", small, sizeof small, 3), "-passwo");
+
+    char a0[] = "vrkc", a1[] = "-password=Secret1", a2[] = "-nodename=n1", a3[] = "-pa=Second";
+    char *argv[] = {a0, a1, a2, a3, nullptr};
+    clUtBlankPasswordArgs(4, argv, 3);
+    EXPECT_EQ(std::string(a1, sizeof a1), std::string("-password\0\0\0\0\0\0\0\0", sizeof a1));
+    EXPECT_STREQ(a2, "-nodename=n1");
+    EXPECT_STREQ(a3, "-pa=Second") << "two letters are no abbreviation here";
+    clUtBlankPasswordArgs(4, argv, 2);
+    EXPECT_EQ(std::string(a3, sizeof a3), std::string("-pa\0\0\0\0\0\0\0", sizeof a3));
 }
 
 } // namespace
