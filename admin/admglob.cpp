@@ -3,6 +3,7 @@
 // redirection file of the command being run.
 #include "admin/admglob.h"
 #include "client/comclc/cledit.h"
+#include "client/comclc/clutil.h"
 #include "common/com/sesscntl.h"
 #include "common/com/sessobj.h"
 #include "common/nls/nlmsg.h"
@@ -300,7 +301,7 @@ void ExitProgram(int code)
 {
     destroyNlsGlobalObject();
     fflush(stdout);
-    exit(code);
+    exit(clUtExitStatus(code));
 }
 
 void BreakHandler(int)

@@ -72,6 +72,7 @@ void CloseServerSession(Sess_o *sess);
 // ExitClient2 does the same without the messages and without the repository (it could not be opened).
 [[noreturn]] void ExitClient(Sess_o *sess, int code);
 [[noreturn]] void ExitClient2(Sess_o *sess, int code);
+// ExitProgram ends the process with the exit status of the code (the table of client/comclc/clutil.h).
 [[noreturn]] void ExitProgram(int code);
 
 // SIGINT: the program ends with the highest return code so far.

@@ -264,7 +264,7 @@ void admMain(int argc, char **argv)
 {
     // Without the core there is not even a message to show.
     int rc = vrCoreInit();
-    if (rc != RC_OK) exit(rc);
+    if (rc != RC_OK) exit(clUtExitStatus(rc));
     new_TraceObject();
     rc = InitializeEnvironment();
     if (rc != RC_OK) ExitProgram(rc);

@@ -6,6 +6,7 @@
 #include "client/comclc/cledit.h"
 #include "client/comclc/clerrmsg.h"
 #include "client/comclc/clprompt.h"
+#include "client/comclc/clsignon.h"
 #include "client/comclc/clutil.h"
 #include "common/com/sesscntl.h"
 #include "common/com/sessobj.h"
@@ -277,6 +278,8 @@ int vrcLoop(int argc, char **argv)
     } while (cb->loop || cb->macroNesting > 0);
     clUtExitingNotification();
     VrcNormalCleanUp(cb);
+    // A run that did its work but could not keep the node's password does not end as a success.
+    if (rc == 0 && clcPasswordFileFailed()) rc = CL_RC_PASSWORD_NOT_STORED;
     return rc;
 }
 

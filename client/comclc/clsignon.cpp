@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int RC_TERMINAL_READ = 173;
+// Set when the password file could not be written: the run then does not end as a success.
+int passwordFileFailed = 0;
 
 void wipe(char *buffer, size_t size)
 {
@@ -114,7 +116,10 @@ void DoMessage(const loginMessage_t *rec)
         break;
     case 12: nlfprintf(stderr, 1503, optionObjectP ? optionObjectP->optP->serverName : ""); break;
     case 13: nlfprintf(stderr, 1507); break;
-    case 14: nlfprintf(stderr, 1834, rec->fileName); break;
+    case 14:
+        nlfprintf(stderr, 1834, rec->fileName);
+        passwordFileFailed = 1;
+        break;
     default: break;
     }
 }
@@ -152,6 +157,8 @@ void DoConnectionInfo(const loginConnInfo_t *rec)
 }
 
 } // namespace
+
+int clcPasswordFileFailed() { return passwordFileFailed; }
 
 int DoPassword(const char *node, char *buffer, uint16_t size)
 {

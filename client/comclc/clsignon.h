@@ -15,3 +15,6 @@ int DoPassword(const char *node, char *buffer, uint16_t size);
 // A new password typed twice alike, after prompt message prompt -> 0, or 173 when a read failed. An empty
 // or mismatching pair is asked again.
 int GetNewPassword(char *buffer, uint16_t size, uint16_t prompt);
+
+// 1 once the password file could not be written in this run (the notice of kind 14 was shown).
+int clcPasswordFileFailed();

@@ -1,7 +1,7 @@
 // Terminal and process services of the command-line programs: redirection tests, the choice between the line
 // editor and plain line input, the password read without echo, the usable screen size, the signal set-up at
-// start and at clean-up, the exit call, and the blanking of passwords in the argument vector. vrkc and
-// vrkadmc link this module unchanged.
+// start and at clean-up, the exit statuses and the exit call, and the blanking of passwords in the argument
+// vector. vrkc and vrkadmc link this module unchanged.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -29,9 +29,26 @@ int clUtReadPassword(char *buffer, uint16_t size);
 // else the terminal's size less one each, or 23 and 79 when it reports none. Nothing when a pointer is null.
 void clUtGetScreenSize(int32_t *rows, int32_t *columns);
 
+// Exit statuses of vrkc and vrkadmc. A process reports 0 to 255 only, so the return code of the last command
+// (or of the start-up step that ended the run) is mapped by this table; no failure may come out as 0:
+//
+//   return code                                      exit status
+//   0                                                0    success
+//   1 to 239                                         the code itself (1 a refused command or conflicting
+//                                                         options, 2 nothing matched, 11 and 13 the message
+//                                                         repository, 101 cancelled, 102 out of memory, 137
+//                                                         authentication failed, 177 unbalanced quotes ...)
+//   400 to 499                                       240  an option or option file was refused
+//   -50 to -59, 500                                  241  the server was not reached or the connection was lost
+//   CL_RC_PASSWORD_NOT_STORED                        242  the work was done, but the node's password could not
+//                                                         be written to the password file
+//   -1 and every other code                          255  failure
+enum : int { CL_RC_PASSWORD_NOT_STORED = 242 };
+int clUtExitStatus(int rc);
+
 // Clean-up: SIGINT, SIGQUIT and SIGTERM are ignored from now on, so the clean-up cannot start twice.
 void clUtCleanUp();
-// Ends the process through exit(), so that buffered output is written.
+// Ends the process through exit(), so that buffered output is written, with the exit status of the code.
 [[noreturn]] void clUtExit(int code);
 int clUtCanPrintInCleanUp(); // -> 1
 

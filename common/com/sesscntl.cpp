@@ -73,6 +73,15 @@ void scMessage(Sess_o *sess, uint16_t kind, const char *text)
     gsLoginCallback(LOGIN_MESSAGE, &rec);
 }
 
+bool scPasswordFileCleanUp(Sess_o *sess)
+{
+    if (pswdFCleanUp(sess) != -1) return true;
+    char *name = nullptr;
+    pswdFGetPswdFileName(sess, &name);
+    scMessage(sess, LOGIN_MSG_PSWD_FILE_NOT_WRITTEN, name);
+    return false;
+}
+
 void scCopy(char *out, size_t size, const char *text)
 {
     const size_t n = text ? strnlen(text, size - 1) : 0;
@@ -221,7 +230,8 @@ int Authenticate(Sess_o *sess)
     char password[SESS_NAME_SIZE] = {};
     const char *held = sess->sessGetPasswordAddr(sess);
     scCopy(password, sizeof password, held);
-    pswdFCleanUp(sess);
+    // A typed password that the file cannot take is told now; the sign-on goes on with the copy.
+    scPasswordFileCleanUp(sess);
 
     CryptObj *crypt = new_CryptObj();
     if (!crypt) {

@@ -17,6 +17,9 @@ int scProgramType(Sess_o *sess, uint32_t *type);
 void scFillStartUp(Sess_o *sess);
 // A LOGIN_MESSAGE of the given kind; text is the password file's name for kind 14.
 void scMessage(Sess_o *sess, uint16_t kind, const char *text);
+// Runs the password file's clean-up (a pending write, a pending mail); when the file cannot be written the user
+// is told with the file's name (a LOGIN_MESSAGE of kind 14) -> false then, else true.
+bool scPasswordFileCleanUp(Sess_o *sess);
 // Copies text (null: empty) into out of size bytes, cut to fit and terminated.
 void scCopy(char *out, size_t size, const char *text);
 // Upper-cases a text in place with the national rules.

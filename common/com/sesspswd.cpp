@@ -25,11 +25,7 @@ void storePassword(Sess_o *sess)
     pswdFI_t *object = static_cast<pswdFI_t *>(sess->sessGetpswdFIp(sess));
     if (!object) return;
     pswdFIsetWritePswd(object);
-    if (pswdFCleanUp(sess) == -1) {
-        char *name = nullptr;
-        pswdFGetPswdFileName(sess, &name);
-        scMessage(sess, LOGIN_MSG_PSWD_FILE_NOT_WRITTEN, name);
-    }
+    scPasswordFileCleanUp(sess);
 }
 
 // Asks for a new password (code 2 or 4) into newPassword (65 bytes) -> the callback's answer; on any answer

@@ -107,6 +107,10 @@ TEST_F(StartUp, FailedSignOnEndsWithItsCode)
     EXPECT_EQ(none.status, 137) << none.out;
     EXPECT_FALSE(has(none.err, "Password:")) << none.err;
     EXPECT_TRUE(commands().empty());
+    // A server that is gone: the communication failure (-50) ends the run with the status the table gives it.
+    server.stop();
+    admrun::RunResult gone = run({"-admin=boss", "-password=bosspw", "echo", "text", "x"});
+    EXPECT_EQ(gone.status, 241) << gone.out;
 }
 
 TEST_F(StartUp, HaltEndsWithoutWaitingForAnAnswer)

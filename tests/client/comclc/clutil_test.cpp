@@ -332,6 +332,19 @@ TEST(Exit, BufferedOutputIsWrittenAndTheCodeKept)
     EXPECT_EQ(run.result, "");
 }
 
+// Every return code has an exit status of its row; none that failed comes out as 0 (256 would, taken as is).
+TEST(Exit, ReturnCodesMapToTheStatusTable)
+{
+    const struct {
+        int rc, status;
+    } rows[] = {{0, 0},     {1, 1},     {137, 137}, {239, 239},  {240, 255}, {400, 240},
+                {420, 240}, {-50, 241}, {-53, 241}, {-58, 241},  {500, 241}, {CL_RC_PASSWORD_NOT_STORED, 242},
+                {-1, 255},  {-2, 255},  {256, 255}, {-256, 255}, {2000, 255}};
+    for (const auto &r : rows) EXPECT_EQ(clUtExitStatus(r.rc), r.status) << r.rc;
+    PipeRun run = runWithPipes([]() -> std::string { clUtExit(-50); }, "");
+    EXPECT_TRUE(run.exited(241)) << run.status;
+}
+
 // Texts made from a command line show every password option's value as asterisks; the argument vector loses
 // the value bytes themselves.
 TEST(Passwords, HiddenInTextsAndBlankedInTheArguments)

@@ -3,6 +3,7 @@
 // as an option or typed at the prompt on a pseudo-terminal. Every run has a deadline; the option files and
 // logs live in a temporary directory named by VRK_DIR, VRK_CONFIG, VRK_LOG and PASSWORDDIR.
 #include "tests/client/comclc/vrkcfixture.h"
+#include "client/comclc/clutil.h"
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -38,7 +39,8 @@ TEST_F(Vrkc, BatchCommandsAndExitCodes)
     } cases[] = {
         {{"quit"}, 0, ""},
         {{"QUI"}, 0, ""},
-        {{"inc", "-bogus"}, 400 & 0xff, format(1107, "-bogus")},
+        // Codes that do not fit an exit status map to the table's statuses: 400 an option error.
+        {{"inc", "-bogus"}, 240, format(1107, "-bogus")},
         {{"res", "-latest", "-pick"}, 1, format(1117)},
         {{"q", "ts"}, 255, ""},
         {{"inc", "-nodename=other"}, 255, format(1107, "-nodename")},
@@ -59,6 +61,9 @@ TEST_F(Vrkc, BatchCommandsAndExitCodes)
     }
     PipeRun r = run({"q", "ts"});
     EXPECT_EQ(r.out, banner() + format(1139, "ts", "QUERY"));
+    // No server listens: the communication failure (-50) ends the run with the status the table gives it.
+    r = run({"q", "session", "-password=secret1"});
+    EXPECT_TRUE(r.exited(241)) << r.status << "\n" << r.out << r.err;
 }
 
 
@@ -181,6 +186,31 @@ TEST_F(Vrkc, PasswordTypedAtThePrompt)
     EXPECT_NE(child.screen.find(onScreen(format(11085, "NODE1"))), std::string::npos) << child.screen;
     EXPECT_EQ(child.screen.find("secret1"), std::string::npos) << "the password was echoed";
     EXPECT_NE(child.screen.find("NODE1"), std::string::npos);
+}
+
+// A password typed at the prompt that the password file cannot take (its directory is a file): the sign-on and
+// the command go on, the user is told on the terminal and in the error log, and the exit status says so.
+TEST_F(Vrkc, PasswordFileThatCannotBeWrittenIsTold)
+{
+    startServer();
+    {
+        std::ofstream sys(dir.file("vrk.sys"));
+        sys << "SERVERNAME srv1\n   TCPSERVERADDRESS 127.0.0.1\n   TCPPORT " << port
+            << "\n   NODENAME node1\n   PASSWORDACCESS GENERATE\n   PASSWORDDIR " << dir.file("notadir") << "\n";
+        std::ofstream(dir.file("notadir")) << "a file where the password directory should be\n";
+    }
+    PtyChild child;
+    ASSERT_TRUE(child.start([&](int) -> int { exec({"q", "session"}); }));
+    ASSERT_TRUE(child.waitEchoOff()) << child.screen;
+    child.type("secret1\n");
+    int status = child.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == CL_RC_PASSWORD_NOT_STORED) << status << child.screen;
+    EXPECT_NE(child.screen.find(onScreen(format(11366, "NODE1"))), std::string::npos) << child.screen;
+    const std::string told = format(1834, "@").substr(0, format(1834, "@").find('@'));
+    EXPECT_NE(child.screen.find(told), std::string::npos) << child.screen;
+    std::ifstream log(dir.file("vrkerror.log"));
+    std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find(told), std::string::npos) << logged;
 }
 
 TEST_F(Vrkc, LoopAtTheTerminal)
