@@ -191,7 +191,9 @@ int cgMsgStart(int, TxnBlock *item, backStatus_t *b)
         b->objectSize = item->attrib.size;
         b->spinner = 0;
         vrStartTimer(b->progressTimer, CG_PROGRESS_SECONDS);
-        vrStartTimer(b->keyTimer, CG_PROGRESS_SECONDS);
+        // The keyboard timer runs across objects: started again for each one, it would never pop in a run of
+        // small files, and Q could not stop it.
+        if (b->keyTimer && !b->keyTimer->running) vrStartTimer(b->keyTimer, CG_PROGRESS_SECONDS);
     }
     int printed = 0;
     if (item->retryCount != 0 || item->changeRetries != 0)

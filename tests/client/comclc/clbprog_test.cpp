@@ -373,6 +373,15 @@ TEST_F(Progress, QThenQStopsTheRun)
     popTimers();
     EXPECT_EQ(call(BA_CB_PROCESSED, &t), RC_CONTINUE);
     EXPECT_EQ(keyLooks, 0);
+
+    // The keyboard's three seconds run across objects: a new object does not start them again.
+    block.outputRedirected = 0;
+    vrStopTimer(block.keyTimer);
+    StdoutCapture out(dir.file("objects"));
+    call(BA_CB_START, &t);
+    block.keyTimer->start -= CG_PROGRESS_SECONDS;
+    keys = {'Q', 'q'};
+    EXPECT_EQ(call(BA_CB_START, &t), RC_ABORT_BY_USER);
 }
 
 TEST_F(Progress, UnknownCodes)

@@ -2,7 +2,8 @@
 // file space of its own (VIRTUALMOUNTPOINT): what each run sends as the server's verb log shows it, the final
 // statistics against what was sent, the domain, by-date and memory-efficient runs, LOOP and macro input, a
 // description and a class stored with the archive, DELETEFILES sparing a file changed after it was sent,
-// objects that cannot be read or vanish during the run, a server that fails, and an interrupted run.
+// objects that cannot be read or vanish during the run, a server that fails, and a run stopped by SIGINT or
+// by Q Q at the terminal.
 #include "tests/client/comclc/vrkcfixture.h"
 #include "common/ut/clmisc.h"
 #include <filesystem>
@@ -468,6 +469,37 @@ TEST_F(Backup, InterruptEndsTheRunCleanly)
     }
     EXPECT_TRUE(signedOff) << "no orderly sign-off";
     EXPECT_FALSE(refused) << "the server saw a broken verb stream";
+}
+
+} // namespace
+
+namespace {
+
+// On a terminal, Q and then q typed during the run stop it: the engine ends its transaction and the command
+// reports the stop; the rest of the tree is not sent.
+TEST_F(Backup, QThenQAtTheTerminalStopsTheRun)
+{
+    startServer(kInit + "SET MAXOBJECTS 5\nFAULT DELAY 40\n");
+    for (int i = 0; i < 600; ++i) file("/f" + std::to_string(1000 + i), "x");
+    termtest::PtyChild child;
+    ASSERT_TRUE(child.start([&](int) -> int { exec({"incremental", tree, "-password=secret1"}); }));
+    auto pumpUntil = [&](const std::string &text) {
+        for (int waited = 0; waited < 20000 && child.screen.find(text) == std::string::npos; waited += 50)
+            child.pump(50);
+        return child.screen.find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(pumpUntil("Normal File-->")) << child.screen;
+    child.typeRaw("Q");
+    // The keyboard is looked at every three seconds; then the question, and the second q.
+    ASSERT_TRUE(pumpUntil(termtest::onScreen(format(11350)))) << child.screen;
+    child.typeRaw("q");
+    int status = child.finish(20000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status << "\n" << child.screen;
+    EXPECT_NE(child.screen.find(termtest::onScreen(format(1074, tree.c_str(), "", ""))), std::string::npos)
+        << child.screen;
+    size_t stored = 0;
+    for (const std::string &l : server.verbLog()) stored += l.find(" stored ") != std::string::npos;
+    EXPECT_LT(stored, 600u) << "the run went on to its end";
 }
 
 } // namespace
