@@ -16,6 +16,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 int mode = ADM_MODE_INTERACTIVE;
@@ -313,10 +314,10 @@ void BreakHandler(int)
 
 void SetBreakHandler()
 {
-    struct sigaction action {};
-    action.sa_handler = BreakHandler;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    // The handler only notes the signal; BreakHandler runs at the next safe point of the main flow, and a second
+    // signal ends the program at once with the highest return code so far.
+    clUtSetInterruptAction(BreakHandler, &maxrc);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) clUtCatchSignal(sig);
 }
 
 void admRaiseMaxrc(int rc)

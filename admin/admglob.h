@@ -75,7 +75,8 @@ void CloseServerSession(Sess_o *sess);
 // ExitProgram ends the process with the exit status of the code (the table of client/comclc/clutil.h).
 [[noreturn]] void ExitProgram(int code);
 
-// SIGINT: the program ends with the highest return code so far.
+// The interrupt action (SIGINT, SIGTERM, SIGHUP, SIGQUIT), run at the next safe point of the main flow: the
+// program ends with the highest return code so far. SetBreakHandler catches the signals for it.
 void BreakHandler(int signal);
 void SetBreakHandler();
 

@@ -553,8 +553,11 @@ void CommandModeProcessing(Sess_o *sess)
     if (!editorHandle) StartEditor(&editorHandle, clUtUseFget());
     bool fromCommandLine = fullcmd[0] != '\0';
     for (;;) {
+        // The safe point of the loop: an interrupt noted meanwhile ends the program here.
+        clUtCheckInterrupt();
         if (!fromCommandLine) {
             Assembled a = readCommand(sess);
+            clUtCheckInterrupt();
             if (a == Assembled::End) break;
             if (a == Assembled::Dropped) {
                 fullcmd[0] = '\0';

@@ -308,6 +308,7 @@ void admMain(int argc, char **argv)
     if (echoall) DisplayProcessingOptions();
 
     rc = EstablishServerSession(sess);
+    clUtCheckInterrupt();
     if (rc != RC_OK) {
         OutMsg(NLMSG(8023), 0);
         ExitClient(sess, rc);
@@ -316,9 +317,13 @@ void admMain(int argc, char **argv)
     admFormatUowCommand(CommitCmd, NLMSG(18001));
     admFormatUowCommand(RollbackCmd, NLMSG(18002));
 
+    // Console and mount mode only wait for what the server pushes: an interrupt may end those waits.
+    clUtInterruptWhileWaiting(mode == ADM_MODE_CONSOLE || mode == ADM_MODE_MOUNT);
     if (mode == ADM_MODE_CONSOLE) ConsoleModeProcessing(sess);
     else if (mode == ADM_MODE_MOUNT) MountModeProcessing(sess);
     else CommandModeProcessing(sess);
+    clUtInterruptWhileWaiting(false);
+    clUtCheckInterrupt();
 
     nlsTerm();
     ExitClient(sess, maxrc);

@@ -4,6 +4,7 @@
 #include "client/comclc/clcmain.h"
 #include "client/comclc/clerrmsg.h"
 #include "client/comclc/clprompt.h"
+#include "client/comclc/clutil.h"
 #include "common/ba/pathstr.h"
 #include "common/ba/txnlist.h"
 #include "common/com/sesscntl.h"
@@ -179,6 +180,8 @@ int BackNotifyFunc(int code, TxnBlock *item, void *data)
     } else if (handler_t h = kHandlers[code - BA_CB_START]) {
         answer = h(code, item, b);
     }
+    // An interrupt stops the run at the next object; the main flow then signs off and cleans up.
+    if (answer == RC_CONTINUE && clUtInterruptPending()) return RC_ABORT_BY_USER;
     return keyboardCheck(b, answer);
 }
 

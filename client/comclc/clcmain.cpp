@@ -214,7 +214,7 @@ int vrcInit(int argc, char **argv)
         clUtExitingNotification();
         endRun(rc);
     }
-    if (vrkcCB.cmd != CMD_SCHEDULE) signal(SIGHUP, CleanUp);
+    if (vrkcCB.cmd != CMD_SCHEDULE) clUtCatchSignal(SIGHUP);
 
     char systemFile[OPT_PATH_LEN] = "";
     optErrorReset(optionErrors);
@@ -247,6 +247,8 @@ int vrcLoop(int argc, char **argv)
     vrkcCB_t *cb = &vrkcCB;
     int rc = 0;
     do {
+        // The safe point of the loop: an interrupt noted meanwhile signs off and ends the run here.
+        clUtCheckInterrupt();
         rc = 0;
         clientOptions *o = cb->sess->sessGetOptions(cb->sess);
         if (cb->nodeName[0] == '\0') snprintf(cb->nodeName, sizeof cb->nodeName, "%s", o->machineName);
@@ -266,6 +268,7 @@ int vrcLoop(int argc, char **argv)
         } else {
             rc = DoFunc(cb);
         }
+        clUtCheckInterrupt();
         if (cb->cmd != CMD_LOOP && cb->cmd != CMD_QUIT && cb->cmd != CMD_SCHEDULE) {
             if (Trace[TR_INSTR_CLIENT]) trPrintInstr(5);
             if (Trace[TR_INSTR_CLIENT_DETAIL]) trPrintInstrDetail(19);
@@ -317,6 +320,8 @@ int DoFunc(vrkcCB_t *cb)
     } else if (const clcCmdEntry_t *row = clcCommandRow(cb->cmd)) {
         rc = row->handler ? row->handler(cb) : clcNotAvailable(row->name);
     }
+    // An interrupted command's statistics are shown by the interrupt's clean-up, after the sign-off.
+    if (clUtInterruptPending()) return static_cast<int16_t>(rc);
 
     if (logged) {
         char buffer[NL_MSG_MAX];
@@ -474,6 +479,7 @@ void VrcNormalCleanUp(vrkcCB_t *cb)
     cb->cleanedUp = 1;
 }
 
+// The interrupt action: clUtCheckInterrupt runs it in the main flow, never the signal handler itself.
 void CleanUp(int sig)
 {
     (void)sig;

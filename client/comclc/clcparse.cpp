@@ -425,6 +425,7 @@ int ParseSubCommand(const char *token, std::span<const clcSubCmdEntry_t> table, 
 int argSetup(char *line)
 {
     vrkcCB_t *cb = &vrkcCB;
+    clUtCheckInterrupt();
     const bool fromMacro = cb->macroNesting > 0;
     char *got = nullptr;
     if (!fromMacro) {
@@ -437,6 +438,8 @@ int argSetup(char *line)
     } else {
         got = fgets(line, CLC_LINE_SIZE, cb->input);
     }
+    // A line or the end of the input that an interrupt cut short: the interrupt is acted on first.
+    clUtCheckInterrupt();
     if (!got) {
         if (fromMacro) {
             fclose(cb->macroFiles[--cb->macroNesting]);

@@ -6,6 +6,7 @@
 #include "client/comclc/clutil.h"
 #include "common/mem/vrkmem.h"
 #include "common/ut/vrktypes.h"
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -227,7 +228,16 @@ void record(clEditor_t *ed, const char *text)
     ed->current = last;
 }
 
-char *plainLine(char *buffer, int32_t size) { return fgets(buffer, size, stdin); }
+// A line of standard input; a signal that only ended the wait is not the end of the input, an interrupt the
+// program noted is.
+char *plainLine(char *buffer, int32_t size)
+{
+    for (;;) {
+        if (fgets(buffer, size, stdin)) return buffer;
+        if (!ferror(stdin) || errno != EINTR || clUtInterruptPending()) return nullptr;
+        clearerr(stdin);
+    }
+}
 
 enum class Outcome { Going, Enter, Quit, Abandon };
 
@@ -373,8 +383,9 @@ char *Edit(clEditor_t *ed, char *buffer, int32_t size, int32_t promptWidth)
         }
         int c = psGetch(ed);
         if (c < 0) {
-            // An interrupt only ended the wait; a terminal that reports its end has hung up.
-            if (feof(ed->terminal) || ferror(ed->terminal)) break;
+            // A signal only ended the wait, unless the program noted it as an interrupt; a terminal that reports
+            // its end has hung up.
+            if (feof(ed->terminal) || ferror(ed->terminal) || clUtInterruptPending()) break;
             continue;
         }
         int special = 0, control = 0;

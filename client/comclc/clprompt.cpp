@@ -24,14 +24,14 @@ constexpr char kNumberMark = '#'; // a number is allowed
 constexpr int kMountAnswers[] = {908, 909, 910, 911, 912, RC_ABORT_BY_USER};
 
 // One line of standard input into answer -> false at end of input. A signal that ends the wait is not the
-// end.
+// end, unless the program noted it as an interrupt.
 bool readAnswerLine(char *answer, int maximum)
 {
     char line[kAnswerLine];
     answer[0] = '\0';
     for (;;) {
         if (fgets(line, sizeof line, stdin)) break;
-        if (!ferror(stdin) || errno != EINTR) return false;
+        if (!ferror(stdin) || errno != EINTR || clUtInterruptPending()) return false;
         clearerr(stdin);
     }
     size_t n = strlen(line);

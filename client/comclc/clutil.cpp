@@ -1,5 +1,6 @@
 // Terminal and process services shared by vrkc and vrkadmc. Nothing here keeps state except the interrupt
-// flag of the password reader, which its own SIGINT handler sets while a password is being read.
+// noted by the programs' signal handler with the action to run for it, and the interrupt flag of the password
+// reader, which its own SIGINT handler sets while a password is being read.
 #include "client/comclc/clutil.h"
 #include "common/mem/mempool.h"
 #include "common/nls/nlsstr.h"
@@ -29,6 +30,8 @@ int isRedirected(int fd)
 }
 
 volatile sig_atomic_t passwordInterrupted;
+// The interrupt noted by the programs' signal handler, 0 when none.
+volatile sig_atomic_t noted = 0;
 
 void notePasswordInterrupt(int) { passwordInterrupted = 1; }
 
@@ -37,10 +40,10 @@ void notePasswordInterrupt(int) { passwordInterrupted = 1; }
 void readLine(FILE *tty, char *buffer, uint16_t size)
 {
     size_t kept = 0;
-    while (!passwordInterrupted) {
+    while (!passwordInterrupted && !noted) {
         int c = fgetc(tty);
         if (c == EOF) {
-            if (ferror(tty) && errno == EINTR && !passwordInterrupted) {
+            if (ferror(tty) && errno == EINTR && !passwordInterrupted && !noted) {
                 clearerr(tty);
                 continue;
             }
@@ -68,10 +71,41 @@ int clUtIsStdoutRedirected() { return isRedirected(STDOUT_FILENO); }
 
 int clUtIsStdinRedirected() { return isRedirected(STDIN_FILENO); }
 
+namespace {
+
+void (*interruptAction)(int) = nullptr;
+const volatile int failure = -1;
+const volatile int *secondSignalCode = &failure;
+
+// Async-signal-safe: it only notes the signal, or ends the process at once on the second one.
+void noteInterrupt(int sig)
+{
+    if (noted) _exit(clUtExitStatus(*secondSignalCode));
+    noted = sig;
+}
+
+} // namespace
+
+void clUtSetInterruptAction(void (*action)(int), const volatile int *secondCode)
+{
+    interruptAction = action;
+    secondSignalCode = secondCode ? secondCode : &failure;
+}
+
+void clUtCatchSignal(int sig) { pkInstallSignalHandler(sig, noteInterrupt); }
+
+int clUtInterruptPending() { return noted; }
+
+void clUtCheckInterrupt()
+{
+    if (noted && interruptAction) interruptAction(noted);
+}
+
 int clUtPreInitialize(int, char **argv, void (*handler)(int))
 {
     (void)psInitialization(argv);
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM}) pkInstallSignalHandler(sig, handler);
+    clUtSetInterruptAction(handler, nullptr);
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM}) clUtCatchSignal(sig);
     for (int sig : {SIGPIPE, SIGUSR1, SIGXFSZ}) pkInstallSignalHandler(sig, SIG_IGN);
     return 0;
 }
@@ -178,5 +212,15 @@ void clUtExit(int code) { exit(clUtExitStatus(code)); }
 
 int clUtCanPrintInCleanUp() { return 1; }
 
-// The command-line programs have no display to keep alive during long work.
-void SwitchProcess(int) {}
+namespace {
+bool interruptWhileWaiting = false;
+}
+
+void clUtInterruptWhileWaiting(bool on) { interruptWhileWaiting = on; }
+
+// The command-line programs have no display to keep alive during long work; a program that only waits for the
+// server may be interrupted here.
+void SwitchProcess(int)
+{
+    if (interruptWhileWaiting) clUtCheckInterrupt();
+}

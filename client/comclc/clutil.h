@@ -10,9 +10,26 @@
 int clUtIsStdoutRedirected();
 int clUtIsStdinRedirected();
 
-// Start-up: hands the argument vector to the core's process initialisation, sends SIGINT, SIGQUIT and SIGTERM
-// to handler, ignores SIGPIPE, SIGUSR1 and SIGXFSZ -> 0. The argument count is not used.
+// Start-up: hands the argument vector to the core's process initialisation, makes handler the interrupt action
+// of SIGINT, SIGQUIT and SIGTERM (below) with -1 as the code of a second signal, ignores SIGPIPE, SIGUSR1 and
+// SIGXFSZ -> 0. The argument count is not used.
 int clUtPreInitialize(int argc, char **argv, void (*handler)(int));
+
+// Interrupts. The signal handler only notes the signal: the program's interrupt action (which signs off, shows
+// what it must and cleans up) runs in the main flow at the next safe point, where the program calls
+// clUtCheckInterrupt; the waits of this library (line editor, answers, passwords) end when a signal is noted.
+// A second signal while one is noted ends the process at once with the exit status of the code *secondCode
+// holds then.
+void clUtSetInterruptAction(void (*action)(int), const volatile int *secondCode);
+// Notes sig as an interrupt from now on (without the restart flag, so that a waiting read returns).
+void clUtCatchSignal(int sig);
+// The signal noted, or 0.
+int clUtInterruptPending();
+// Runs the interrupt action with the signal noted; nothing when none is.
+void clUtCheckInterrupt();
+// With on, the core's waits for the server become safe points too (SwitchProcess runs clUtCheckInterrupt):
+// for a program that only waits for what the server pushes, with no exchange of its own under way.
+void clUtInterruptWhileWaiting(bool on);
 int clUtPostInitialize();      // -> 0
 int clUtExitingNotification(); // -> 0
 

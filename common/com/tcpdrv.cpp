@@ -525,6 +525,8 @@ int TcpRead(commObj *object, void *buffer, uint32_t length)
             continue;
         }
         if (object->lastError != EINTR) return COMM_RC_FAILURE;
+        // A signal ended the wait: the program's yield hook runs before the read is taken up again.
+        SwitchProcess(0);
     }
     return 0;
 }

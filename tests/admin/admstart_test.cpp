@@ -2,8 +2,12 @@
 // the exit codes of refused command lines and failed sign-ons, the output file, console and mount mode, and
 // the sign-on prompts at a terminal (name, password without echo, an expired password replaced).
 #include "tests/admin/admrun.h"
+#include "tests/client/comclc/vrkcfixture.h"
+#include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,6 +115,53 @@ TEST_F(StartUp, FailedSignOnEndsWithItsCode)
     server.stop();
     admrun::RunResult gone = run({"-admin=boss", "-password=bosspw", "echo", "text", "x"});
     EXPECT_EQ(gone.status, 241) << gone.out;
+}
+
+// A signal only notes the interrupt: the program acts on it in its main flow (at the command prompt, or in
+// console and mount mode while it waits for what the server pushes), shows that it was interrupted, signs off
+// and ends with the highest return code so far.
+TEST_F(StartUp, SignalEndsTheProgramInItsMainFlow)
+{
+    start();
+    const struct {
+        Strings args;
+        int sig;
+    } cases[] = {
+        {{"-admin=boss", "-password=bosspw"}, SIGINT},
+        {{"-admin=boss", "-password=bosspw"}, SIGTERM},
+        {{"-admin=boss", "-password=bosspw", "-console"}, SIGINT},
+        {{"-admin=boss", "-password=bosspw", "-mounts"}, SIGHUP},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.back() + " " + std::to_string(c.sig));
+        const size_t before = server.verbLog().size();
+        auto since = [&](const std::string &what) {
+            std::vector<std::string> log = server.verbLog();
+            for (size_t i = before; i < log.size(); ++i)
+                if (log[i].find(what) != std::string::npos) return true;
+            return false;
+        };
+        std::vector<std::string> keep, env = environment();
+        std::vector<char *> argv = cArgs(c.args, keep), envp;
+        for (std::string &e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string where = dir.file("");
+        vrkcfixture::Interactive child;
+        ASSERT_TRUE(child.start([&] {
+            if (chdir(where.c_str()) != 0) _exit(126);
+            execve(argv[0], argv.data(), envp.data());
+        }));
+        for (int waited = 0; waited < 10000 && !since("SignOn"); waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(since("SignOn")) << child.out;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(child.running()) << child.out;
+        child.signal(c.sig);
+        int status = child.finish(20000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << child.out;
+        EXPECT_TRUE(has(child.out, "The program was interrupted.")) << child.out;
+        EXPECT_TRUE(since(" close SignOff")) << "no orderly sign-off";
+    }
 }
 
 TEST_F(StartUp, HaltEndsWithoutWaitingForAnAnswer)

@@ -288,7 +288,8 @@ TEST(ScreenSize, SystemConsoleIsNeverFolded)
     EXPECT_EQ(cols, 1024);
 }
 
-void programHandler(int) {}
+int actionRan = 0;
+void programHandler(int sig) { actionRan = sig; }
 
 TEST(Signals, SetUpAtStartAndAtCleanUp)
 {
@@ -302,7 +303,12 @@ TEST(Signals, SetUpAtStartAndAtCleanUp)
     for (int i = 0; i < 6; i++) {
         struct sigaction now {};
         sigaction(sigs[i], nullptr, &now);
-        EXPECT_EQ(now.sa_handler, i < 3 ? programHandler : SIG_IGN) << sigs[i];
+        if (i < 3) {
+            EXPECT_NE(now.sa_handler, SIG_IGN) << sigs[i];
+            EXPECT_NE(now.sa_handler, SIG_DFL) << sigs[i];
+        } else {
+            EXPECT_EQ(now.sa_handler, SIG_IGN) << sigs[i];
+        }
         EXPECT_EQ(now.sa_flags & SA_RESTART, 0) << sigs[i];
     }
     EXPECT_EQ(clUtPostInitialize(), 0);
@@ -330,6 +336,32 @@ TEST(Exit, BufferedOutputIsWrittenAndTheCodeKept)
     EXPECT_TRUE(run.exited(7)) << run.status;
     EXPECT_EQ(run.out, "still in the buffer");
     EXPECT_EQ(run.result, "");
+}
+
+// The handler only notes a signal: the program's action runs when the main flow reaches clUtCheckInterrupt,
+// and a second signal ends the process at once with the status of the code given.
+TEST(Signals, NotedThenActedOnAtTheSafePoint)
+{
+    PipeRun run = runWithPipes(
+        []() -> std::string {
+            char name[] = "vrkc";
+            char *argv[] = {name, nullptr};
+            clUtPreInitialize(1, argv, programHandler);
+            clUtCheckInterrupt();
+            printf("before %d", actionRan);
+            raise(SIGTERM);
+            printf(", noted %d, ran %d", clUtInterruptPending() == SIGTERM, actionRan);
+            clUtCheckInterrupt();
+            printf(", then %d", actionRan == SIGTERM);
+            fflush(stdout);
+            static int code = 102;
+            clUtSetInterruptAction(programHandler, &code);
+            raise(SIGINT);
+            return "not reached";
+        },
+        "");
+    EXPECT_TRUE(run.exited(102)) << run.status << " " << run.result;
+    EXPECT_EQ(run.out, "before 0, noted 1, ran 0, then 1");
 }
 
 // Every return code has an exit status of its row; none that failed comes out as 0 (256 would, taken as is).

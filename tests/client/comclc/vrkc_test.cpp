@@ -4,11 +4,16 @@
 // logs live in a temporary directory named by VRK_DIR, VRK_CONFIG, VRK_LOG and PASSWORDDIR.
 #include "tests/client/comclc/vrkcfixture.h"
 #include "client/comclc/clutil.h"
+#include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 using namespace termtest;
@@ -211,6 +216,74 @@ TEST_F(Vrkc, PasswordFileThatCannotBeWrittenIsTold)
     std::ifstream log(dir.file("vrkerror.log"));
     std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(logged.find(told), std::string::npos) << logged;
+}
+
+// A signal only notes the interrupt: the program acts on it in its main flow, here where LOOP mode waits for
+// the next command, with the interrupt message, the sign-off and the clean-up, and ends with the interrupt's
+// status.
+TEST_F(Vrkc, SignalIsActedOnInTheMainFlow)
+{
+    startServer();
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        const size_t before = server.verbLog().size();
+        vrkcfixture::Interactive child;
+        ASSERT_TRUE(startInteractive(child, {"loop", "-password=secret1"}));
+        child.type("q session\n");
+        // Standard output is a pipe and held in its buffer: the server tells when the command has signed on.
+        auto signedOn = [&] {
+            std::vector<std::string> log = server.verbLog();
+            for (size_t i = before; i < log.size(); ++i)
+                if (log[i].find("SignOn") != std::string::npos) return true;
+            return false;
+        };
+        for (int waited = 0; waited < 10000 && !signedOn(); waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(signedOn()) << child.out << child.err;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(child.running());
+        child.signal(sig);
+        int status = child.finish(20000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status << "\n" << child.out << child.err;
+        EXPECT_NE(child.err.find(format(11159)), std::string::npos) << child.err;
+        bool signedOff = false;
+        std::vector<std::string> log = server.verbLog();
+        for (size_t i = before; i < log.size(); ++i) signedOff |= log[i].find(" close SignOff") != std::string::npos;
+        EXPECT_TRUE(signedOff);
+    }
+}
+
+// While the program waits for a server that accepted the connection but never answers, the first interrupt is
+// only noted; a second one ends the program at once.
+TEST_F(Vrkc, SecondSignalEndsAtOnce)
+{
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool bound = false;
+    for (int attempt = 0; attempt < 50 && !bound; ++attempt) {
+        port = 20000 + (getpid() * 13 + attempt * 97) % 12000;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        bound = bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    }
+    ASSERT_TRUE(bound);
+    ASSERT_EQ(listen(listener, 4), 0);
+    writeOptions();
+    vrkcfixture::Interactive child;
+    ASSERT_TRUE(startInteractive(child, {"q", "session", "-password=secret1"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(child.running());
+    child.signal(SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(child.running()) << "the first interrupt waits for a safe point";
+    auto sent = std::chrono::steady_clock::now();
+    child.signal(SIGINT);
+    int status = child.finish(20000);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status << "\n" << child.out << child.err;
+    close(listener);
 }
 
 TEST_F(Vrkc, LoopAtTheTerminal)

@@ -70,6 +70,16 @@ public:
         }
         return false;
     }
+    // True while the program has not ended.
+    bool running()
+    {
+        int status;
+        if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+            status_ = status;
+            pid_ = -1;
+        }
+        return pid_ > 0;
+    }
     void type(const std::string &text)
     {
         if (in_ >= 0 && write(in_, text.data(), text.size()) < 0) {}
