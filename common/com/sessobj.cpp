@@ -148,6 +148,7 @@ Sess_o *new_SessionObject(clientOptions *options)
     p->state = sUninit;
     p->options.address = options;
     p->policy = new_PolicyObject(options);
+    if (p->policy) p->policy->psqSendQuery = psqSendQuery;
     p->signOnClientType = 4;
     p->signOnForm = 2;
     sessSetString(sess, SESS_STR_PLATFORM, kPlatformName);

@@ -1,5 +1,5 @@
 // Local file operations: access checks through the status calls, the directory-path builder with its walk up
-// to the first existing ancestor and back down, attribute setting by name without following symbolic links,
+// to the first existing ancestor and back down (the directory makers it uses are in fiopath.cpp), attribute setting by name without following symbolic links,
 // deletion, the data-stream size estimate and the small platform answers and call wrappers.
 #include "common/fio/fiolocal.h"
 #include <dirent.h>
@@ -22,8 +22,6 @@
 #include "common/ut/vrktypes.h"
 
 namespace {
-
-constexpr unsigned MKDIR_MODE = 0777;
 
 bool followSymbolic() { return optionObjectP && optionObjectP->optP && optionObjectP->optP->followsym == 1; }
 
@@ -84,15 +82,6 @@ int fioCheckFileAccess(fileSpec_t *spec, int mode)
     return rc;
 }
 
-int fioMakeDirectory(const char *path)
-{
-    if (mkdir(path, MKDIR_MODE) == 0) return RC_OK;
-    int e = errno;
-    struct stat st;
-    if (e == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return RC_OK;
-    return TransErrno(e, "fioMakeDirectory:mkdir");
-}
-
 int fioMkDirPath(fileSpec_t *spec, char *failedPath)
 {
     const char *name = fmGetFullName(spec);
@@ -143,21 +132,6 @@ int fioMkDirPath(fileSpec_t *spec, char *failedPath)
         }
     }
     return RC_OK;
-}
-
-int fioBuildPath(char *path)
-{
-    if (!path || !*path) return -1;
-    char *last = strrchr(path, '/');
-    if (!last) return -1;
-    if (fioMakeDirectory(path) == RC_OK) return RC_OK;
-    if (last != path) {
-        *last = '\0';
-        int rc = fioBuildPath(path);
-        *last = '/';
-        if (rc != RC_OK) return -1;
-    }
-    return fioMakeDirectory(path);
 }
 
 int fioMkRestorePath(fileSpec_t *spec, const Attrib *attr)

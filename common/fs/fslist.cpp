@@ -398,6 +398,8 @@ int psGetFileAccess(const char *path)
 int FileSubsystemInit()
 {
     memset(&gfileSubsystemInfo, 0, sizeof gfileSubsystemInfo);
+    // DOMAIN ALL-LOCAL and the mount points of the options are read from the file systems listed here.
+    optSetFSLister(GetFSList);
     psFileSubsystemInit();
     return RC_OK;
 }

@@ -89,6 +89,8 @@ void vrkDeadChild(pid_t pid, int, void *)
 // a set-user-id client must not hand its status requests to a block that the real user may write.
 void establishShrMem()
 {
+    // From here on the process has a block, a semaphore set or a helper that its exit clean-up must end.
+    psSetExitCleanUp(vrkcleanUpShared);
     owner = getpid();
     if (shmId == -1) {
         shmId = shmget(IPC_PRIVATE, sizeof(vrkstatBlock_t), IPC_CREAT | IPC_EXCL | 0600);

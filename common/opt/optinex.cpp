@@ -189,6 +189,16 @@ int optAddDomainEntry(optionObject *object, const char *name, DomainEntry **head
     return 1;
 }
 
+namespace {
+
+optFSLister_t fsLister = nullptr;
+
+} // namespace
+
+void optSetFSLister(optFSLister_t lister) { fsLister = lister; }
+
+char **optListFileSystems(uint32_t typeMask) { return fsLister ? fsLister(typeMask) : nullptr; }
+
 int optGetLocalFS(optionObject *object)
 {
     if (!optObjectUsable(object)) return RC_INVALID_ARG;
@@ -201,7 +211,7 @@ int optGetLocalFS(optionObject *object)
             optFreeDomainList(&o->domainList);
         }
     }
-    char **list = GetFSList(FS_KIND_LOCAL);
+    char **list = optListFileSystems(FS_KIND_LOCAL);
     if (!list) {
         priv->localLoadPending = 0;
         return RC_OK;

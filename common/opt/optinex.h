@@ -56,6 +56,13 @@ int optCheckFsExclude(optionObject *object, const char *fileSpaceName);
 int optAddDomainEntry(optionObject *object, const char *name, DomainEntry **head);
 // (Re)builds the local part of the DOMAIN list -> 0, 1 (an entry could not be added) or 109.
 int optGetLocalFS(optionObject *object);
+// The file systems of this machine of the kinds in typeMask (FS_KIND_LOCAL, FS_KIND_SPECIAL of
+// common/fs/fslist.h), as names in a list ending in null that the caller frees with each name; null for none.
+// The file layer installs its lister when it starts (FileSubsystemInit); until then the options know of no
+// file system.
+using optFSLister_t = char **(*)(uint32_t typeMask);
+void optSetFSLister(optFSLister_t lister);
+char **optListFileSystems(uint32_t typeMask);
 // 1 when the name is one of the DOMAIN entries named explicitly.
 int optFSNotAllLocal(optionObject *object, const char *name);
 int optRefreshLocal(optionObject *object);

@@ -628,7 +628,7 @@ static uint32_t mountClassOf(const char *path, const struct stat &st)
     struct stat up;
     bool isRoot = stat(parent, &up) != 0 || up.st_dev != st.st_dev || up.st_ino == st.st_ino;
     if (!isRoot) return 8;
-    char **autofs = GetFSList(FS_KIND_SPECIAL);
+    char **autofs = optListFileSystems(FS_KIND_SPECIAL);
     uint32_t cls = 24;
     if (autofs) {
         for (char **name = autofs; *name; ++name) {

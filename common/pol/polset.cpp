@@ -17,6 +17,9 @@
 
 namespace {
 
+// A policy object outside a session cannot ask a server; the session gives its own object psqSendQuery.
+int noSessionQuery(PolicyObject *, Sess_o *, char *) { return RC_INVALID_ARG; }
+
 const char kDefaultName[] = "DEFAULT";
 const char kUnknownName[] = "<Unknown>";
 const char kGraceName[] = "<Grace Period>";
@@ -398,7 +401,7 @@ int MCCmp(const void *a, const void *b)
 void polPtrsInit(PolicyObject *pol)
 {
     if (!pol) return;
-    pol->psqSendQuery = psqSendQuery;
+    pol->psqSendQuery = noSessionQuery;
     pol->psqEnableQuery = psqEnableQuery;
     pol->psqDisableQuery = psqDisableQuery;
     pol->psqGetMC = psqGetMC;

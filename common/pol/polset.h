@@ -169,7 +169,9 @@ struct PolicyObject {
 };
 
 PolicyObject *new_PolicyObject(clientOptions *values);
-// Fetches the policy set of node through the session's PSQry and installs it (psqInstallPolicySet).
+// Fetches the policy set of node through the session's PSQry and installs it (psqInstallPolicySet). Part of
+// the session layer (polquery.cpp): a session puts it in the slot of its own policy object, which otherwise
+// refuses to query with RC_INVALID_ARG.
 int psqSendQuery(PolicyObject *pol, Sess_o *sess, char *node);
 void delete_PolicyObject(PolicyObject *pol);
 void polPtrsInit(PolicyObject *pol);

@@ -2,7 +2,6 @@
 // key polling and delays. Children started without waiting are collected by the process-wide reaper
 // (pschild), which only touches the children registered with it.
 #include "common/unx/psos.h"
-#include "common/fs/vrkstatc.h"
 #include "common/mem/vrkmem.h"
 #include "common/unx/linux/psvendor.h"
 #include "common/unx/psextp.h"
@@ -20,6 +19,13 @@
 #include <unistd.h>
 
 vrSystemInfo_t gosSystemInfo;
+
+namespace {
+
+// The exit clean-up of the layer above (the status helper), installed once that layer has something to end.
+void (*exitCleanUp)() = nullptr;
+
+} // namespace
 
 vrSystemInfo_t *vrGetSystemInfo()
 {
@@ -69,9 +75,11 @@ int psUnInitialization()
 
 int psCleanUpatExit()
 {
-    vrkcleanUpShared();
+    if (exitCleanUp) exitCleanUp();
     return psUnInitialization();
 }
+
+void psSetExitCleanUp(void (*cleanUp)()) { exitCleanUp = cleanUp; }
 
 void DeadSchedChild(int signal) { psChildSignal(signal); }
 

@@ -35,9 +35,11 @@ vrSystemInfo_t *vrGetSystemInfo();
 int psInitialization(char **argumentVector);
 // Clean-up: frees the identity and the password-access record and clears both fields -> 0.
 int psUnInitialization();
-// Exit clean-up of a process: ends the status helper with its shared memory and semaphores, then
-// psUnInitialization, whose result it returns.
+// Exit clean-up of a process: the clean-up a layer above installed (the status helper with its shared memory
+// and semaphores, common/fs/vrkstatc.h), then psUnInitialization, whose result it returns.
 int psCleanUpatExit();
+// Installs the clean-up that psCleanUpatExit runs first; null removes it.
+void psSetExitCleanUp(void (*cleanUp)());
 
 // Return code when no child could be created, and the exit status of a child whose shell did not start.
 constexpr int PS_CMD_NO_CHILD = 901;

@@ -1,4 +1,6 @@
-// Core start-up and clean-up, in the order the layers depend on one another, and the main anchor.
+// Core start-up and clean-up, in the order the layers depend on one another. It brings up the session's
+// communication table and the file layer's mutexes, so it sits in the file-layer library above both; the main
+// anchor is in anchor.cpp.
 #include "common/ut/vrcore.h"
 #include "common/com/commobj.h"
 #include "common/fio/fioshared.h"
@@ -7,8 +9,6 @@
 #include "common/nls/nllog.h"
 #include "common/nls/nlmsg.h"
 #include "common/ut/trace.h"
-
-MainAnchor *GAnchorP = nullptr;
 
 int vrCoreInit()
 {
@@ -38,33 +38,4 @@ int vrCoreCleanUp()
     mpDestroyAll();
     vrkFreeMemoryList();
     return 0;
-}
-
-MainAnchor *new_MainAnchor()
-{
-    auto *anchor = static_cast<MainAnchor *>(VRK_CALLOC(1, static_cast<int32_t>(sizeof(MainAnchor))));
-    if (!anchor) return nullptr;
-    anchor->store = anchorStore;
-    anchor->get = anchorGet;
-    anchor->slots = anchor->slotArray;
-    GAnchorP = anchor;
-    return anchor;
-}
-
-void delete_MainAnchor(MainAnchor *anchor)
-{
-    if (anchor) VRK_FREE(anchor);
-}
-
-int anchorStore(MainAnchor *anchor, void *value, int index)
-{
-    if (index < 0 || index >= ANCHOR_SLOTS) return -1;
-    anchor->slots[index] = value;
-    return 0;
-}
-
-void *anchorGet(MainAnchor *anchor, int index)
-{
-    if (index < 0 || index >= ANCHOR_SLOTS) return nullptr;
-    return anchor->slots[index];
 }

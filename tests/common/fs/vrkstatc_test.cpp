@@ -224,7 +224,8 @@ TEST_F(StatHelper, AnswersAsTheDirectCalls)
     int semId = blockSemId();
     EXPECT_TRUE(semSetExists(semId));
 
-    vrkcleanUpShared();
+    // The process's exit clean-up ends what the helper's start set up.
+    psCleanUpatExit();
     EXPECT_EQ(vrkstatPID, -1);
     EXPECT_TRUE(endsWithin(helper, 3));
     EXPECT_TRUE(noBlockWithin(3));

@@ -115,7 +115,8 @@ TEST(OptDomain, ExplicitNamesThenLocalFileSystems)
     fsSetMountTablePath(VRK_SOURCE_DIR "/tests/common/opt/fixture/mounts");
     ObjectGuard g;
     optionObject *o = g.object;
-    optionObjectP = o; // the mount list asks the process's options for EXCLUDE.FS
+    optionObjectP = o;         // the mount list asks the process's options for EXCLUDE.FS
+    optSetFSLister(GetFSList); // as the file layer does when it starts
     ASSERT_EQ(optValidateOptionStr(o, "DOMAIN /home,/usr", 1, 1), 0);
     ASSERT_EQ(optValidateOptionStr(o, "DOMAIN /home all-local /ignored", 1, 1), 0);
     EXPECT_EQ(o->privP->gotAllLocal, 1u);
@@ -137,6 +138,7 @@ TEST(OptDomain, ExplicitNamesThenLocalFileSystems)
     ASSERT_EQ(optGetLocalFS(o), 0);
     EXPECT_EQ(names(o->optP->domainList), (std::vector<std::string>{"/home", "/usr"}));
     fsSetMountTablePath(nullptr);
+    optSetFSLister(nullptr);
 }
 
 TEST(OptDomain, AllLofsAndEmptyValue)

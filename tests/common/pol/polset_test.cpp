@@ -243,6 +243,13 @@ TEST_F(PolicyFixture, DisabledQueryKeepsTheSet)
     EXPECT_EQ(server.calls, 2);
 }
 
+// The query through a session is the session's slot: an object made outside one refuses it.
+TEST_F(PolicyFixture, ObjectOutsideASessionRefusesToQuery)
+{
+    EXPECT_EQ(pol->psqSendQuery(pol, nullptr, nullptr), 109);
+    EXPECT_EQ(server.calls, 0);
+}
+
 TEST_F(PolicyFixture, OtherNodeSetIsHeldApart)
 {
     readOptions("INCLUDE /a/* LONG\n");
