@@ -246,10 +246,15 @@ int vrcLoop(int argc, char **argv)
 {
     vrkcCB_t *cb = &vrkcCB;
     int rc = 0;
+    // The result of a macro as a whole: the first failure of its MACRO command or of a command read from its
+    // files (one that did not parse included), kept until the next command of the terminal or command line.
+    int macroRc = 0;
     do {
         // The safe point of the loop: an interrupt noted meanwhile signs off and ends the run here.
         clUtCheckInterrupt();
         rc = 0;
+        const bool partOfMacro = cb->macroNesting > 0 || cb->cmd == CMD_MACRO;
+        if (!partOfMacro && cb->cmd != CMD_NONE) macroRc = 0;
         clientOptions *o = cb->sess->sessGetOptions(cb->sess);
         if (cb->nodeName[0] == '\0') snprintf(cb->nodeName, sizeof cb->nodeName, "%s", o->machineName);
         if (Trace[TR_GENERAL]) {
@@ -269,16 +274,24 @@ int vrcLoop(int argc, char **argv)
             rc = DoFunc(cb);
         }
         clUtCheckInterrupt();
+        if (partOfMacro && rc != 0 && macroRc == 0) macroRc = rc;
         if (cb->cmd != CMD_LOOP && cb->cmd != CMD_QUIT && cb->cmd != CMD_SCHEDULE) {
             if (Trace[TR_INSTR_CLIENT]) trPrintInstr(5);
             if (Trace[TR_INSTR_CLIENT_DETAIL]) trPrintInstrDetail(19);
         }
         if (cb->loop || cb->macroNesting > 0) {
+            int parsed;
             do {
                 LoopCleanUp();
-            } while (clcParseCmdLine(argc, argv, nullptr) != 0);
+                const bool fromMacro = cb->macroNesting > 0;
+                parsed = clcParseCmdLine(argc, argv, nullptr);
+                // A macro line that does not parse is a failed command of the macro; an empty line is none.
+                if (fromMacro && parsed != 0 && cb->line[0] != '\0' && macroRc == 0) macroRc = parsed;
+            } while (parsed != 0);
         }
     } while (cb->loop || cb->macroNesting > 0);
+    // A batch run that ends with its macro ends with the macro's result.
+    if (rc == 0) rc = macroRc;
     clUtExitingNotification();
     VrcNormalCleanUp(cb);
     // A run that did its work but could not keep the node's password does not end as a success.

@@ -422,6 +422,22 @@ int ParseSubCommand(const char *token, std::span<const clcSubCmdEntry_t> table, 
     return 0;
 }
 
+namespace {
+
+// A line that fills the buffer without its end, when more of it follows: the rest up to the line end is read
+// and dropped -> true.
+bool lineTooLong(const char *line, FILE *stream)
+{
+    const size_t n = strlen(line);
+    if (n < static_cast<size_t>(CLC_LINE_SIZE) - 1 || line[n - 1] == '\n') return false;
+    int c = getc(stream);
+    if (c == EOF) return false;
+    while (c != EOF && c != '\n') c = getc(stream);
+    return true;
+}
+
+} // namespace
+
 int argSetup(char *line)
 {
     vrkcCB_t *cb = &vrkcCB;
@@ -457,6 +473,13 @@ int argSetup(char *line)
         clUtExit(0);
     }
     if (got != line) snprintf(line, CLC_LINE_SIZE, "%s", got);
+    // A line read by fgets that fills the buffer without its end is refused whole, its rest dropped, rather
+    // than cut into two commands.
+    FILE *stream = fromMacro ? cb->input : stdin;
+    if ((fromMacro || (cb->editor && cb->editor->plainInput)) && lineTooLong(line, stream)) {
+        nlfprintf(stderr, 1157, CLC_LINE_SIZE - 1);
+        return 2;
+    }
     if (fromMacro && cb->verbose) {
         fputs(line, stdout);
         if (!strchr(line, '\n')) fputc('\n', stdout);
@@ -470,13 +493,16 @@ int argSetup(char *line)
     return line[0] == '\0' ? 1 : 0;
 }
 
-void remakeCmdLine(int argc, char **argv, char *line)
+bool remakeCmdLine(int argc, char **argv, char *line)
 {
     line[0] = '\0';
     size_t used = 0;
-    auto append = [&](const char *text, size_t n) {
+    bool fits = true;
+    // The blank after the last word may find no room; it is no part of any word.
+    auto append = [&](const char *text, size_t n, bool blank = false) {
         const size_t room = used < CLC_LINE_SIZE - 1 ? CLC_LINE_SIZE - 1 - used : 0;
-        if (n > room) n = room;
+        if (n > room && !blank) fits = false;
+        if (!fits || n > room) return;
         for (size_t k = 0; k < n; ++k) line[used + k] = text[k];
         used += n;
         line[used] = '\0';
@@ -498,10 +524,12 @@ void remakeCmdLine(int argc, char **argv, char *line)
         } else {
             append(arg, strlen(arg));
         }
-        append(" ", 1);
+        append(" ", 1, true);
     }
     // A password is now in the line; the process list and the process's command line no longer show it.
     clUtBlankPasswordArgs(argc, argv, kPasswordAbbrev);
+    if (!fits) line[0] = '\0';
+    return fits;
 }
 
 int CheckPrompt(int *count, int *reset, int *stop)
@@ -558,10 +586,15 @@ int clcParseCmdLine(int argc, char **argv, clPreScanEntry_t *early)
         int rc = argSetup(cb->line);
         if (rc == 1) return 1;
         if (rc == -1) return 0;
+        if (rc == 2) return -1;
     } else if (getNlsGlobalObjectHandle()->schedLogCopy && argv && argv[0]) {
         snprintf(cb->line, sizeof cb->line, "%s", argv[0]);
-    } else if (cb->line[0] == '\0') {
-        remakeCmdLine(argc, argv, cb->line);
+    } else if (cb->line[0] == '\0' && !remakeCmdLine(argc, argv, cb->line)) {
+        // Cut, the line would lose its last options: refused, told once for the early scan and the parse.
+        static bool told = false;
+        if (!told) nlfprintf(stderr, 1157, CLC_LINE_SIZE - 1);
+        told = true;
+        return -1;
     }
 
     if (early) return clPreScan(early, cb->line);

@@ -69,11 +69,13 @@ int ParseCommand(const char *token, int *rowIndex);
 // Id of the first row that the (upper-cased) token abbreviates; 0 with *rowIndex -1 when none.
 int ParseSubCommand(const char *token, std::span<const clcSubCmdEntry_t> table, int *rowIndex);
 // Reads the next line of LOOP or macro input into line (2048 bytes) -> 0, 1 for an empty line, -1 at the end
-// of a macro file. End of terminal input ends the program with exit code 0.
+// of a macro file, 2 for a line longer than the buffer takes (refused with message 1157, its rest dropped).
+// End of terminal input ends the program with exit code 0.
 int argSetup(char *line);
 // Joins the arguments from the second on into one line (2048 bytes), quoting those that hold blanks; a
-// password option's value is then cut off in argv so that it no longer shows in the process list.
-void remakeCmdLine(int argc, char **argv, char *line);
+// password option's value is then blanked in argv so that it no longer shows in the process list. -> false,
+// with line empty, when the joined line would not fit: the command line is refused, never cut.
+bool remakeCmdLine(int argc, char **argv, char *line);
 // Page prompt of listings -> 0, or 101 when the user ends the output.
 int CheckPrompt(int *count, int *reset, int *stop);
 // Signs the session on when it is not yet; a failure is reported and parsing goes on.

@@ -141,8 +141,49 @@ TEST_F(Vrkc, MacroFilesAreRead)
         self << "macro self.mac\n";
     }
     r = run({"macro", "self.mac", "-quiet"});
-    EXPECT_TRUE(r.exited(0)) << r.status;
     EXPECT_EQ(r.err, format(1145));
+
+    // The result of a batch macro: the first failure in it, not the result of its last command.
+    const struct {
+        const char *name, *text;
+        int exit;
+    } results[] = {
+        {"nested past the limit", nullptr, 255},
+        {"nothing but empty lines", "\n\n", 0},
+        {"a failure before a command that succeeds", "help me\nquit\n", 255},
+        {"conflicting options", "res -latest -pick\nquit\n", 1},
+        {"a failed inner macro", "macro missing.mac\nquit\n", 255},
+        {"no server to sign on to", "q session -password=secret1\nquit\n", 241},
+    };
+    for (const auto &c : results) {
+        SCOPED_TRACE(c.name);
+        if (c.text) std::ofstream(dir.file("m.mac")) << c.text;
+        r = c.text ? run({"macro", "m.mac", "-quiet"}) : run({"macro", "self.mac", "-quiet"});
+        EXPECT_TRUE(r.exited(c.exit)) << r.status << "\n" << r.out << r.err;
+    }
+}
+
+// A command line longer than the line takes is refused with a message that names the limit, never cut: the
+// words past the cut would otherwise be lost or read as a command of their own.
+TEST_F(Vrkc, OverLongCommandLinesAreRefused)
+{
+    startServer();
+    const std::string operand(120 * 1024, 'x');
+    const std::string refused = format(1157, 2047);
+    // From the program's arguments: nothing is run, no sign-on is tried.
+    PipeRun r = run({"q", "session", operand, "-password=secret1"});
+    EXPECT_TRUE(r.exited(255)) << r.status;
+    EXPECT_EQ(r.err, refused);
+    for (const std::string &l : server.verbLog()) EXPECT_EQ(l.find("SignOn"), std::string::npos) << l;
+    // A line of a macro file or of LOOP input: refused whole, its rest is no command, the next line is read.
+    const std::string longLine = "q session -nodename=" + std::string(3000, 'n') + " -bogus\n";
+    std::ofstream(dir.file("long.mac")) << longLine << "quit\n";
+    r = run({"macro", "long.mac", "-quiet"});
+    EXPECT_TRUE(r.exited(255)) << r.status << r.err;
+    EXPECT_EQ(r.err, refused);
+    r = run({"loop"}, longLine + "quit\n");
+    EXPECT_TRUE(r.exited(0)) << r.status << r.err;
+    EXPECT_EQ(r.err, refused);
 }
 
 TEST_F(Vrkc, SignsOnAndShowsTheSession)
