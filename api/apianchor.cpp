@@ -4,6 +4,7 @@
 #include "api/apianchor.h"
 #include "api/apibind.h"
 #include "api/apidata.h"
+#include "api/apiquery.h"
 #include "api/apitxn.h"
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "common/com/sessobj.h"
 #include "common/fs/corrtab.h"
 #include "common/mem/vrkmem.h"
+#include "common/ut/dates.h"
 #include "common/ut/hooks.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
@@ -119,7 +121,7 @@ int anDeleteAnchor(uint32_t handle)
             memset(info->password, 0, VRK_NAME_SIZE);
             VRK_FREE(info->password);
         }
-        freeIf(info->queryRec);
+        apiFreeQueryRec(info);
         delete_CorrSTable(info->fsTable);
         if (info->sess) delete_SessionObject(info->sess);
         apiFreeBindRec(info);
@@ -173,12 +175,27 @@ int anFinishStateMachine(Anchor *anchor)
     return RC_OK;
 }
 
+int anEnter(uint32_t handle, int16_t event, Anchor **out)
+{
+    int rc = anFindAnchor(handle, out);
+    return rc == RC_OK ? anRunStateMachine(*out, event) : rc;
+}
+
 void anMutexInit() {}
 void anMutexDestroy() {}
 
-void Date2VrkDate(vrkDate *out, const nfDate *in) { dateNfdateToVrdate(in, out); }
+void Date2VrkDate(vrkDate *out, const nfDate *in)
+{
+    vrDate_t d;
+    dateNfdateToVrdate(in, &d);
+    *out = vrkDate{d.year, d.mon, d.day, d.hour, d.min, d.sec};
+}
 
-void VrkDate2Date(nfDate *out, const vrkDate *in) { dateVrdateToNfdate(in, out); }
+void VrkDate2Date(nfDate *out, const vrkDate *in)
+{
+    const vrDate_t d{in->year, in->mon, in->day, in->hour, in->min, in->sec};
+    dateVrdateToNfdate(&d, out);
+}
 
 int getFullPath(char *out, const objName *name)
 {

@@ -125,6 +125,9 @@ int anDeleteAnchor(uint32_t handle);
 int anRunStateMachine(Anchor *anchor, int16_t event);
 // Makes the pending state current -> 0, 115 without a pending state, 109 (no anchor).
 int anFinishStateMachine(Anchor *anchor);
+// The handle of a call and the call's event checked against its state: anFindAnchor, then anRunStateMachine
+// -> 0 or the first one's code.
+int anEnter(uint32_t handle, int16_t event, Anchor **out);
 // Locks of the handle list; empty, the library serves one thread.
 void anMutexInit();
 void anMutexDestroy();

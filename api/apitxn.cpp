@@ -223,13 +223,6 @@ int checkDataBlock(DataBlk *data)
     return data->bufferLen && !data->bufferPtr ? RC_INVALID_ARG : RC_OK;
 }
 
-// The handle of a call, and the call's event checked against its state -> 0 or the code.
-int enter(vrkHandle handle, int16_t event, Anchor **anchor)
-{
-    int rc = anFindAnchor(handle, anchor);
-    return rc == RC_OK ? anRunStateMachine(*anchor, event) : rc;
-}
-
 // The compression marker of the object being sent (the data path refuses a handle without one).
 uint16_t markerOf(const AnchorInfo *info)
 {
@@ -257,7 +250,7 @@ extern "C" int16_t vrkBeginTxn(vrkHandle handle)
     int rc = apiTraceEntry("vrkBeginTxn ENTRY: vrkHandle=%d", static_cast<int>(handle));
     if (rc != RC_OK) return static_cast<int16_t>(rc);
     Anchor *anchor = nullptr;
-    rc = enter(handle, AN_EV_BEGINTXN, &anchor);
+    rc = anEnter(handle, AN_EV_BEGINTXN, &anchor);
     if (rc != RC_OK) return finish(op, rc);
     if (Trace[TR_INSTR_API]) trPrintInstrAPI(1);
     AnchorInfo *info = anchor->info;
@@ -341,7 +334,7 @@ extern "C" int16_t vrkSendData(vrkHandle handle, DataBlk *data)
     int rc = checkDataBlock(data);
     if (rc != RC_OK) return static_cast<int16_t>(rc);
     Anchor *anchor = nullptr;
-    rc = enter(handle, AN_EV_SENDDATA, &anchor);
+    rc = anEnter(handle, AN_EV_SENDDATA, &anchor);
     if (rc != RC_OK) return static_cast<int16_t>(rc);
     if (data) TRACE(TR_API_DETAIL, "vrkSendData: DataBlk Len = %lu.\n", static_cast<unsigned long>(data->bufferLen));
     // An empty buffer sends nothing and leaves the object's stream as it is.
@@ -362,7 +355,7 @@ extern "C" int16_t vrkEndSendObj(vrkHandle handle)
     int rc = apiTraceEntry("vrkEndSendObj ENTRY: vrkHandle=%d", static_cast<int>(handle));
     if (rc != RC_OK) return static_cast<int16_t>(rc);
     Anchor *anchor = nullptr;
-    rc = enter(handle, AN_EV_ENDSENDOBJ, &anchor);
+    rc = anEnter(handle, AN_EV_ENDSENDOBJ, &anchor);
     if (rc != RC_OK) return finish(op, rc);
     AnchorInfo *info = anchor->info;
     if (info->txnRec) ++info->txnRec->objCount;

@@ -3,6 +3,8 @@
 // data).
 #pragma once
 #include <cstdint>
+#include "common/cu/cutxn.h"
+#include "common/ut/trace.h"
 
 struct vrConfirmSettings_t;
 
@@ -19,3 +21,21 @@ struct AnchorInfo;
 // Frees the handle's transaction record with its confirm settings and the object being sent, if any -> 0.
 // Sends nothing: the handle's clean-up uses it too.
 int apiEndTxn(AnchorInfo *info);
+
+// Opens a server transaction for one request (a query or a get) and sends it with send() -> 0, or the code of
+// BeginTxn or of send. A request that failed leaves no open transaction behind: the transaction is ended with
+// an abort vote, so the server does not take the next verbs as part of it.
+template <typename Send> int apiRequestInTxn(Sess_o *sess, const char *who, Send send)
+{
+    int rc = cuBeginTxn(sess);
+    if (rc != 0) {
+        TRACE(TR_API, "%s: BeginTxn received rc = %d\n", who, rc);
+        return rc;
+    }
+    rc = send();
+    if (rc != 0) {
+        uint8_t vote = TXN_VOTE_ABORT, reason = 0;
+        cuEndTxn(sess, &vote, &reason);
+    }
+    return rc;
+}

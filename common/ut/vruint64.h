@@ -4,10 +4,15 @@
 #pragma once
 #include <cstdint>
 
+// The programming interface's public header declares the same record under the same guard, so either may come
+// first.
+#ifndef VR_UINT64_DEFINED
+#define VR_UINT64_DEFINED
 struct vrUint64_t {
     uint32_t hi;
     uint32_t lo;
 };
+#endif
 
 // Five words, the most significant first; compared as one unsigned number.
 struct vrUint160_t {

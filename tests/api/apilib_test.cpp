@@ -1,23 +1,61 @@
-// The shared library as an application loads it: the interface's operations are there under their C names,
-// the core inside it is not exported, and a call answers as the interface does.
+// The shared library as an application loads it: exactly the operations the public header declares are there
+// under their C names, the export map lists each of them by name, the core inside it is not exported, and a
+// call answers as the interface does.
 #include "api/vrkapi.h"
+#include "tests/support/extcmd.h"
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-TEST(SharedLibrary, ExportsTheInterfaceOnly)
+std::string binaryDir()
 {
     const char *bin = getenv("VRK_BINARY_DIR");
-    std::string path = std::string(bin ? bin : VRK_BINARY_DIR) + "/api/libApiVR.so";
-    void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return bin ? bin : VRK_BINARY_DIR;
+}
+
+std::string libraryPath() { return binaryDir() + "/api/libApiVR.so"; }
+
+// The names that match the pattern's first group, line by line.
+std::set<std::string> namesIn(const std::string &path, const std::regex &pattern)
+{
+    std::ifstream in(path);
+    std::set<std::string> names;
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line))
+        if (std::regex_search(line, m, pattern)) names.insert(m[1]);
+    return names;
+}
+
+TEST(SharedLibrary, ExportsExactlyTheOperationsOfTheHeaderByName)
+{
+    const std::set<std::string> declared = namesIn(std::string(VRK_SOURCE_DIR) + "/api/vrkapi.h",
+                                                   std::regex(R"(^(?:int16_t|void) (vrk\w+)\()"));
+    const std::set<std::string> mapped = namesIn(std::string(VRK_SOURCE_DIR) + "/api/libApiVR.map",
+                                                 std::regex(R"(^\s+(vrk\w+);)"));
+    ASSERT_TRUE(declared.count("vrkInit") && declared.count("vrkQueryApiVersion")) << "the header is read";
+    EXPECT_EQ(mapped, declared) << "the export map names each operation of the header";
+
+    vrktest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string symbols = dir.file("symbols");
+    ASSERT_EQ(vrktest::runProgram({"nm", "-D", "--defined-only", libraryPath()}, "", symbols), 0);
+    const std::set<std::string> exported = namesIn(symbols, std::regex(R"( [TDBR] (\w+)$)"));
+    EXPECT_EQ(exported, declared) << "nothing but the interface's operations is exported";
+}
+
+TEST(SharedLibrary, LoadsAndAnswersWithoutTheCore)
+{
+    void *lib = dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
-    for (const char *name : {"vrkSetUp", "vrkCleanUp", "vrkInit", "vrkTerminate", "vrkQueryApiVersion",
-                             "vrkQuerySessInfo", "vrkQuerySessOptions", "vrkQueryCliOptions", "vrkBindMC",
-                             "vrkBeginTxn", "vrkSendObj", "vrkSendData", "vrkEndSendObj", "vrkEndTxn"})
-        EXPECT_NE(dlsym(lib, name), nullptr) << name;
     for (const char *name :
          {"_Z14anCreateAnchorPP6Anchor", "_Z15gsLoginCallbacktPv", "_Z11vrCoreInitv", "optionObjectP"})
         EXPECT_EQ(dlsym(lib, name), nullptr) << name;
