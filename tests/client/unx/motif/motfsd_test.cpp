@@ -185,7 +185,6 @@ TEST_F(FileSelectionTest, ChooserTextsButtonsAndDecorations)
     cbs.reason = XmCR_OK;
     cbs.value = value;
     XtCallCallbacks(fsb, XmNokCallback, &cbs);
-    XmStringFree(value);
     ASSERT_EQ(oks.size(), 1u);
     EXPECT_EQ(oks[0].w, fsb);
     EXPECT_EQ(oks[0].data, &data);
@@ -204,6 +203,8 @@ TEST_F(FileSelectionTest, ChooserTextsButtonsAndDecorations)
     d.setOKCallback(nullptr, nullptr);
     XtCallCallbacks(fsb, XmNokCallback, &cbs);
     EXPECT_EQ(oks.size(), 1u);
+    // The compound string lives until the last callback that reads it.
+    XmStringFree(value);
 }
 
 TEST_F(FileSelectionTest, WhereTheChooserOpensForAPath)
