@@ -12,8 +12,10 @@
 #include "common/ut/timers.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
-#include <strings.h>
 #include <cstring>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,16 +35,49 @@ int raise(RestoreObj *ro, RestData *rd, int code, int rc, vrUint64_t bytes = {0,
 
 bool isDirectory(const Attrib &attr) { return (attr.kind & ATTR_TYPE_MASK) == ATTR_TYPE_DIR; }
 
-// The directory the destination names (its name moved to its path), made with every missing parent.
-int makeDirectoryPath(const fileSpec_t *dest, const Attrib *attr)
+// The name of the destination inside its directory: its file name without the leading delimiter; "." for
+// the directory itself.
+const char *leafOf(const fileSpec_t *dest)
 {
-    fileSpec_t *dir = fmFileSpecDup(dest);
-    if (dir == nullptr) return RC_NO_MEMORY;
-    int rc = fmConCat(dir, dir->ll ? dir->ll : "", FM_CAT_HL);
-    if (rc == RC_OK) rc = fmSetFileName(dir, "");
-    if (rc == RC_OK) rc = fioMkDirPath(dir, nullptr);
-    if (rc == RC_OK && attr != nullptr) FIOChgAttrib(dir, attr);
-    fmDeleteFileSpec(dir);
+    const char *ll = dest && dest->ll ? dest->ll : "";
+    if (*ll == dest->dirDelimiter) ++ll;
+    return *ll ? ll : ".";
+}
+
+// A path name of directory path hl of file space fs.
+std::string joinPath(const fileSpec_t *s, const char *hl)
+{
+    const std::string fs = s->fs ? s->fs : "";
+    if (hl == nullptr || *hl == '\0') return fs.empty() ? std::string(s->dirDelimiterStr) : fs;
+    return fs == s->dirDelimiterStr ? std::string(hl) : fs + hl;
+}
+
+void releaseDir(RestData *rd)
+{
+    if (rd->dirFd >= 0) close(rd->dirFd);
+    rd->dirFd = -1;
+}
+
+// Closes the open destination without putting it in place and removes what was written of it.
+void dropOutput(RestData *rd)
+{
+    if (rd->handle != nullptr) fioClose(rd->handle);
+    rd->handle = nullptr;
+    if (rd->tempName[0] != '\0') fioRemoveAt(rd->dirFd, rd->tempName);
+    rd->tempName[0] = '\0';
+    releaseDir(rd);
+    rd->written = 0;
+}
+
+// The directory the destination names, made below its parent with its attributes when attr is given.
+int makeDirectory(const restSpec_t *spec, RestData *rd, const Attrib *attr)
+{
+    releaseDir(rd);
+    const char *leaf = nullptr;
+    int rc = rcOpenTargetDir(spec, rd->dest, &rd->dirFd, &leaf);
+    if (rc == RC_OK) rc = fioMakeDirAt(rd->dirFd, leaf);
+    if (rc == RC_OK && attr != nullptr) fioApplyAttribAt(rd->dirFd, leaf, -1, attr);
+    if (rc != RC_OK) releaseDir(rd);
     return rc;
 }
 
@@ -71,7 +106,7 @@ int writeOut(RestoreObj *ro, restSpec_t *spec, RestData *rd, const unsigned char
         if (rc != RC_ACCESS_DENIED || rd->written != 0) return rc;
         rc = rcHandleAccessCallBack(ro, spec, rd);
         if (rc != RC_ANS_RETRY) return rc;
-        rcCloseFileHandle(rd);
+        dropOutput(rd);
         rc = rcOpenForRestore(ro, spec, rd);
         if (rc != RC_OK) return rc;
     }
@@ -106,6 +141,7 @@ int openForData(RestoreObj *ro, restSpec_t *spec, RestData *rd)
         case RC_DISK_FULL:
         case RC_TOO_LARGE: rc = rcHandleDiskFullCallBack(ro, spec, rd); break;
         case RC_PATH_NOT_DIR:
+        case RC_UNSAFE_NAME:
         case RC_OPEN_FAILED: raise(ro, rd, RC_CB_FAILED, rc); break;
         case RC_MKDIR_DENIED:
         case RC_OPEN_TXTBUSY:
@@ -123,7 +159,7 @@ int openForData(RestoreObj *ro, restSpec_t *spec, RestData *rd)
     }
     if (rc != RC_OK) {
         // An open that failed leaves nothing of its own; an existing destination is never touched here.
-        rcCloseFileHandle(rd);
+        dropOutput(rd);
         return rc;
     }
     rd->errorReported = 0;
@@ -198,24 +234,105 @@ void rcSetupRestData(RestoreObj *ro, restSpec_t *spec, RestData *rd)
     rd->extended = 0;
     rd->verbLen = rd->hdrLen = 0;
     rd->callbacksOn = 1;
+    rd->dirFd = -1;
+    rd->tempName[0] = '\0';
+    rd->replaceOnCommit = 0;
     rd->linkSpec = nullptr;
     rd->linkName[0] = '\0';
     ro->cbData->replaceMode = spec->replaceMode;
     ro->cbData->sess = ro->sess;
 }
 
+namespace {
+
+// The part of dest's path below the directory the restore writes below, checked: *rel and *itself (the name
+// stands for that directory itself) set -> 0, or RC_UNSAFE_NAME.
+int splitTarget(const restSpec_t *spec, const fileSpec_t *dest, const char **rel, bool *itself)
+{
+    const char delim = dest->dirDelimiter ? dest->dirDelimiter : '/';
+    const fileSpec_t *top = spec && spec->dest ? spec->dest : dest;
+    const char *topPath = spec && spec->dest && spec->dest->hl ? spec->dest->hl : "";
+    const char *path = dest->hl ? dest->hl : "";
+    const char *ll = dest->ll ? dest->ll : "";
+    // Everything below that directory comes from the server's names: one name for the object and plain names
+    // for the directories between.
+    const size_t topLen = strlen(topPath);
+    const bool below = strcmp(dest->fs ? dest->fs : "", top->fs ? top->fs : "") == 0 &&
+                       strncmp(path, topPath, topLen) == 0 && (path[topLen] == '\0' || path[topLen] == delim);
+    *rel = path + (below ? topLen : 0);
+    // The name alone names the directory the restore writes below (the volume information of a file space).
+    *itself = below && **rel == '\0' && ll[0] == delim && ll[1] == '\0';
+    if (!below || (**rel && !fioIsPlainPath(*rel, delim, false)) ||
+        (!*itself && (*ll != delim || !fioIsPlainPath(ll, delim, true)))) {
+        trNlsPrintf(__FILE__, __LINE__, 22210, fmGetFullName(const_cast<fileSpec_t *>(dest)));
+        return RC_UNSAFE_NAME;
+    }
+    return RC_OK;
+}
+
+} // namespace
+
+int rcCheckTargetName(const restSpec_t *spec, const fileSpec_t *dest)
+{
+    if (dest == nullptr) return RC_INVALID_ARG;
+    const char *rel;
+    bool itself;
+    return splitTarget(spec, dest, &rel, &itself);
+}
+
+int rcOpenTargetDir(const restSpec_t *spec, fileSpec_t *dest, int *dirFd, const char **leaf)
+{
+    *dirFd = -1;
+    *leaf = nullptr;
+    if (dest == nullptr) return RC_INVALID_ARG;
+    const char *rel;
+    bool itself;
+    int rc = splitTarget(spec, dest, &rel, &itself);
+    if (rc != RC_OK) return rc;
+    const char delim = dest->dirDelimiter ? dest->dirDelimiter : '/';
+    const fileSpec_t *top = spec && spec->dest ? spec->dest : dest;
+    const std::string base = joinPath(top, spec && spec->dest ? spec->dest->hl : "");
+    const char *ll = dest->ll ? dest->ll : "";
+    if (base.size() + strlen(rel) + strlen(ll) >= FIO_PATH_LIMIT) return RC_PATH_TOO_LONG;
+    rc = fioOpenDirBelow(base.c_str(), rel, delim, 1, dirFd);
+    if (rc == RC_DIR_NOT_FOUND && spec && spec->dest) {
+        // The destination the user named is made as a path of names like any other the user gives.
+        fileSpec_t *made = fmFileSpecDup(spec->dest);
+        rc = made == nullptr ? RC_NO_MEMORY : fmSetFileName(made, "");
+        if (rc == RC_OK) rc = fioMkDirPath(made, nullptr);
+        fmDeleteFileSpec(made);
+        if (rc == RC_OK) rc = fioOpenDirBelow(base.c_str(), rel, delim, 1, dirFd);
+    }
+    if (rc != RC_OK) return rc;
+    *leaf = itself ? "." : ll + 1;
+    return RC_OK;
+}
+
 int rcOpenForRestore(RestoreObj *, restSpec_t *spec, RestData *rd)
 {
     if (rd->dest == nullptr) return RC_INVALID_ARG;
+    dropOutput(rd);
     if (isDirectory(rd->attr)) {
-        int rc = makeDirectoryPath(rd->dest, nullptr);
+        int rc = makeDirectory(spec, rd, nullptr);
         if (rc != RC_OK) return rc;
+        rc = fioOpenAt(rd->dirFd, leafOf(rd->dest), rd->dest, &rd->attr, &rd->handle);
+        if (rc != RC_OK) releaseDir(rd);
+        return rc;
     }
     const int16_t mode = spec->overwrite == RM_OVERWRITE         ? FIO_WRITE_REPLACE
                          : spec->overwrite == RM_OVERWRITE_FORCE ? FIO_WRITE_FORCE
                                                                  : FIO_WRITE_NEW;
+    const char *leaf = nullptr;
+    int rc = rcOpenTargetDir(spec, rd->dest, &rd->dirFd, &leaf);
+    if (rc == RC_OK) rc = fioCheckTargetAt(rd->dirFd, leaf, mode);
+    if (rc == RC_OK) rc = fioCreateTempAt(rd->dirFd, rd->dest, &rd->attr, rd->tempName, &rd->handle);
+    if (rc != RC_OK) {
+        releaseDir(rd);
+        return rc;
+    }
+    rd->replaceOnCommit = mode != FIO_WRITE_NEW ? 1 : 0;
     rd->written = 0;
-    return fioOpen(rd->dest, &rd->attr, mode, 0, &rd->handle);
+    return RC_OK;
 }
 
 int rcWriteFile(RestoreObj *ro, restSpec_t *spec, RestData *rd)
@@ -291,7 +408,8 @@ int rcCreateZeroLengthFile(RestoreObj *ro, restSpec_t *spec, RestData *rd)
     if (answer != RC_CONTINUE) return answer;
     int rc;
     if (isDirectory(rd->attr)) {
-        rc = makeDirectoryPath(rd->dest, &rd->attr);
+        rc = makeDirectory(spec, rd, &rd->attr);
+        releaseDir(rd);
         if (rc != RC_OK) return rc;
     } else {
         do {
@@ -300,13 +418,12 @@ int rcCreateZeroLengthFile(RestoreObj *ro, restSpec_t *spec, RestData *rd)
         } while (rc == RC_ANS_RETRY);
         rcSetOverWrite(spec);
         if (rc != RC_OK) {
-            rcCloseFileHandle(rd);
+            dropOutput(rd);
             return rc;
         }
-        // Closing the stream without data makes the empty object.
+        // Closing the stream without data makes the empty object with its attributes and puts it in place.
         rc = rcCloseFileHandle(rd);
         if (rc != RC_OK) return rc;
-        FIOChgAttrib(rd->dest, &rd->attr);
     }
     if (rd->parent != nullptr && ((ro->kind == RM_RESTORE && !spec->pick) || ro->kind == RM_RETRIEVE))
         FIOChgUtime(rd->parent, &rd->parentAttr);
@@ -315,19 +432,27 @@ int rcCreateZeroLengthFile(RestoreObj *ro, restSpec_t *spec, RestData *rd)
 
 int rcCloseFileHandle(RestData *rd)
 {
-    if (rd->handle == nullptr) return RC_OK;
+    if (rd->handle == nullptr) {
+        dropOutput(rd);
+        return RC_OK;
+    }
     int rc = fioClose(rd->handle);
     rd->handle = nullptr;
+    if (rd->tempName[0] != '\0') {
+        if (rc == RC_OK) rc = fioCommitAt(rd->dirFd, rd->tempName, leafOf(rd->dest), rd->replaceOnCommit);
+        else fioRemoveAt(rd->dirFd, rd->tempName);
+        rd->tempName[0] = '\0';
+    } else if (rc == RC_OK && rd->dirFd >= 0 && isDirectory(rd->attr)) {
+        fioApplyAttribAt(rd->dirFd, leafOf(rd->dest), -1, &rd->attr);
+    }
+    releaseDir(rd);
     return rc;
 }
 
 void rcDiscardOutput(RestData *rd)
 {
     rd->accepting = 0;
-    if (rd->handle == nullptr) return;
-    rcCloseFileHandle(rd);
-    if (rd->dest != nullptr) fioDelete(rd->dest);
-    rd->written = 0;
+    dropOutput(rd);
 }
 
 int rcSetupParentFileSpec(RestData *rd)

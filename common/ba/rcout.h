@@ -5,6 +5,7 @@
 #pragma once
 #include "common/ba/restobj.h"
 #include "common/fio/fioattr.h"
+#include "common/fio/fiosafe.h"
 #include <cstdint>
 #include <sys/time.h>
 
@@ -36,15 +37,18 @@ struct RestData {
     fioHandle_t *handle; // null while no object is open
     Attrib parentAttr;   // the destination's parent directory before anything was made in it
     fileSpec_t *parent;
-    fileSpec_t *dest;       // the destination, owned by the receive loop
-    uint32_t openNeeded;    // set by the receive loop when an object begins
-    uint32_t accepting;     // the object's data are written; clear: the loop drops them
-    uint32_t skipped;       // the user or the rules chose to skip the object
-    uint32_t errorReported; // the object's failure has been reported through the callback
-    uint32_t restart;       // of the restore specification
-    uint32_t callbacksOn;   // events reach the restore callback
-    uint64_t written;       // bytes handed to the open destination
-    fileSpec_t *linkSpec;   // hard-link specification and name of the receive loops
+    fileSpec_t *dest;                  // the destination, owned by the receive loop
+    uint32_t openNeeded;               // set by the receive loop when an object begins
+    uint32_t accepting;                // the object's data are written; clear: the loop drops them
+    uint32_t skipped;                  // the user or the rules chose to skip the object
+    uint32_t errorReported;            // the object's failure has been reported through the callback
+    uint32_t restart;                  // of the restore specification
+    uint32_t callbacksOn;              // events reach the restore callback
+    uint64_t written;                  // bytes handed to the open destination
+    int dirFd;                         // the destination's directory, reached without following links; -1 when none
+    char tempName[FIO_TEMP_NAME_SIZE]; // the object is written under this name there until it is complete
+    uint32_t replaceOnCommit;          // the complete object may take the place of an existing one
+    fileSpec_t *linkSpec;              // hard-link specification and name of the receive loops
     char linkName[RC_LINK_NAME_SIZE];
 };
 
@@ -55,8 +59,17 @@ void rcSetupRestData(RestoreObj *ro, restSpec_t *spec, RestData *rd);
 // access was denied -> overwrite after making them writable, anything else -> check.
 void rcSetOverWrite(restSpec_t *spec);
 
-// Opens the destination for the object's data by the overwrite state (a directory's path is made first) ->
-// the open's code; 108 when the destination exists and the state is check.
+// Where the destination dest of an object lies: its path checked against the directory the restore writes below
+// (the destination the user named, else the object's file space), and its directory reached from there without
+// following a link, missing directories made. -> 0 with *dirFd open (the caller closes it) and *leaf the name
+// inside dest; RC_UNSAFE_NAME for a name that would leave that directory or a directory on the way that is a
+// link; 128 for a path too long; or the code of the walk.
+int rcOpenTargetDir(const restSpec_t *spec, fileSpec_t *dest, int *dirFd, const char **leaf);
+// The name checks of rcOpenTargetDir alone, touching nothing -> 0, or RC_UNSAFE_NAME.
+int rcCheckTargetName(const restSpec_t *spec, const fileSpec_t *dest);
+// Opens the destination for the object's data by the overwrite state: a directory is made, any other object is
+// written under a temporary name beside the destination and put in its place by rcCloseFileHandle. -> the
+// open's code; 108 when the destination exists and the state is check.
 int rcOpenForRestore(RestoreObj *ro, restSpec_t *spec, RestData *rd);
 // Writes the data of the verb the receive loop holds (or, with inputDone, what the expander still holds),
 // opening the destination first when the object has just begun -> 0, or the code that ends the object's
@@ -66,9 +79,12 @@ int rcWriteFile(RestoreObj *ro, restSpec_t *spec, RestData *rd);
 // Makes an object that has no data (an empty file, a directory, a special file) with its attributes -> 140,
 // or a code.
 int rcCreateZeroLengthFile(RestoreObj *ro, restSpec_t *spec, RestData *rd);
-// Closes the open destination (its owner, mode and times are applied then) -> the close's code; 0 when none.
+// Completes the open destination: closes it (its owner, mode and times are applied then) and puts it in place
+// of the target -> the code of the close or of the rename (108 when an object appeared at the target while the
+// state was check); 0 when none is open. Whatever fails, the target is left as it was.
 int rcCloseFileHandle(RestData *rd);
-// Closes and deletes a partly written destination and stops taking the object's data.
+// Closes and removes a partly written destination, leaving the target as it was, and stops taking the object's
+// data.
 void rcDiscardOutput(RestData *rd);
 // Remembers the destination's parent directory with its attributes, putting back the times of the previous
 // one when the destination moved to another directory -> 0, or 102.

@@ -354,6 +354,47 @@ void describe(RestoreObj *ro, const restSpec_t *spec, const fileSpec_t *source, 
     cb->target = target;
 }
 
+// Describes an answer whose name cannot be used, by the part of it that could be read -> RC_UNSAFE_NAME.
+int reportUnusable(RestoreObj *ro, const restSpec_t *spec, const fileSpec_t *source, const char *hl, const char *ll,
+                   Attrib *attr)
+{
+    rCallBackData *cb = ro->cbData;
+    if (cb == nullptr) return RC_UNSAFE_NAME;
+    cb->fsID = source->fsID;
+    cb->srvPath = cb->targetPath = hl;
+    cb->srvName = cb->targetName = ll;
+    cb->targetFs = source->fs;
+    cb->attr = attr;
+    cb->sess = ro->sess;
+    cb->hasDestination = spec->dest ? 1 : 0;
+    cb->target = nullptr;
+    return RC_UNSAFE_NAME;
+}
+
+// The if-newer and replace-none tests of a file, special file or multi-link object whose target exists: code
+// 5 raised and the object left out. everyType applies the replace-none test to special files too. -> 0 to
+// add the object, 1 to leave it out, 101 when the callback stopped.
+int existingTargetLeftOut(RestoreObj *ro, restSpec_t *spec, const fileSpec_t *source, const char *hl, const char *ll,
+                          Attrib *attr, fileSpec_t *target, bool everyType)
+{
+    const uint16_t type = attr->kind & ATTR_TYPE_MASK;
+    if (type != ATTR_TYPE_FILE && type != ATTR_TYPE_SPECIAL && !(attr->kind & ATTR_MULTI_LINK)) return 0;
+    Attrib local{};
+    bool skip = false;
+    uint8_t mode = spec->replaceMode;
+    if (spec->ifNewer && fioGetAttrib(target, &local, 0) == 0 && !fioCmpforNewer(attr, &local)) {
+        skip = true;
+        mode = RM_REPLACE_NONE;
+    } else if (!spec->ifNewer && spec->replaceMode == RM_REPLACE_NONE && (everyType || type == ATTR_TYPE_FILE) &&
+               fioCheckFileAccess(target, 0) == 0) {
+        skip = true;
+    }
+    if (!skip) return 0;
+    describe(ro, spec, source, hl, ll, attr, target);
+    if (ro->cbData) ro->cbData->replaceMode = mode;
+    return rmRaise(ro, RC_CB_EXISTS, 0) == RC_ABORT_BY_USER ? RC_ABORT_BY_USER : 1;
+}
+
 } // namespace
 
 int GetFiles2RestoreRetrieve(RestoreObj *ro, restSpec_t *spec, fileSpec_t *source, const fileSpec_t *dest,
@@ -368,6 +409,14 @@ int GetFiles2RestoreRetrieve(RestoreObj *ro, restSpec_t *spec, fileSpec_t *sourc
         int rc = kind == RP_QUERY_BACKUP ? cuGetBackQryResp(ro->sess, &fsID, hl, ll, &attr, &sAttr)
                                          : cuGetArchQryResp(ro->sess, &fsID, hl, ll, &attr, &sAttr, description);
         if (rc == 121) return 0;
+        if (rc == RC_UNSAFE_NAME) {
+            // The answer names no object the client can write: it counts as failed, the others go on.
+            if (rmRaise(ro, RC_CB_FAILED, reportUnusable(ro, spec, source, hl, ll, &attr)) == RC_ABORT_BY_USER) {
+                cuFlushServerStream(ro->sess);
+                return RC_ABORT_BY_USER;
+            }
+            continue;
+        }
         if (rc != 0) return rc;
         TRACE(TR_GENERAL, "GetFiles2RestoreRetrieve(): received %s%s\n", hl, ll);
         fileSpec_t *target = MakePreservePath(spec, hl, ll, source, dest);
@@ -391,26 +440,12 @@ int GetFiles2RestoreRetrieve(RestoreObj *ro, restSpec_t *spec, fileSpec_t *sourc
             continue;
         fmSetServerNameSpace(target, attr.nameSpace);
         const uint16_t type = attr.kind & ATTR_TYPE_MASK;
-        if (type == ATTR_TYPE_FILE || type == ATTR_TYPE_SPECIAL || (attr.kind & ATTR_MULTI_LINK)) {
-            Attrib local{};
-            bool skip = false;
-            uint8_t mode = spec->replaceMode;
-            if (spec->ifNewer && fioGetAttrib(target, &local, 0) == 0 && !fioCmpforNewer(&attr, &local)) {
-                skip = true;
-                mode = RM_REPLACE_NONE;
-            } else if (!spec->ifNewer && spec->replaceMode == RM_REPLACE_NONE && type == ATTR_TYPE_FILE &&
-                       fioCheckFileAccess(target, 0) == 0) {
-                skip = true;
+        if (int left = existingTargetLeftOut(ro, spec, source, hl, ll, &attr, target, false)) {
+            if (left == RC_ABORT_BY_USER) {
+                cuFlushServerStream(ro->sess);
+                return RC_ABORT_BY_USER;
             }
-            if (skip) {
-                describe(ro, spec, source, hl, ll, &attr, target);
-                if (ro->cbData) ro->cbData->replaceMode = mode;
-                if (rmRaise(ro, RC_CB_EXISTS, 0) == RC_ABORT_BY_USER) {
-                    cuFlushServerStream(ro->sess);
-                    return RC_ABORT_BY_USER;
-                }
-                continue;
-            }
+            continue;
         }
         if (type == ATTR_TYPE_DIR && !rcIsDirectoryNeeded(spec, dest ? 1 : 0, target, hl, ll)) continue;
         rc = rpAdd(ro, spec, source->fsID, hl, ll, target->connection, uint8_t(source->tsaType),
@@ -419,7 +454,11 @@ int GetFiles2RestoreRetrieve(RestoreObj *ro, restSpec_t *spec, fileSpec_t *sourc
             cuFlushServerStream(ro->sess);
             return rc;
         }
-        if (tree && (dest == nullptr || !spec->flattened)) dtInsDir(tree, hl, nullptr, nullptr);
+        if (tree && (dest == nullptr || !spec->flattened)) {
+            dtInsDir(tree, hl, nullptr, nullptr);
+            // A directory the list holds already is not asked for again as a parent.
+            if (type == ATTR_TYPE_DIR) dtInsDir(tree, (std::string(hl) + ll).c_str(), &attr, nullptr);
+        }
         spec->somethingAdded = 1;
     }
 }
@@ -432,19 +471,31 @@ struct SpecCopy {
 };
 
 // Sends the query of spec's operation for query (object-type filter objType) -> the query's code.
-int sendQuery(RestoreObj *ro, const restSpec_t *spec, fileSpec_t *query, uint8_t objType)
+int sendQuery(RestoreObj *ro, const restSpec_t *spec, fileSpec_t *query, uint8_t objType, uint8_t archKind = 0)
 {
     static const nfDate minusInf{}, plusInf{{0xFF, 0xFF}, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const char *owner = spec->owner[0] ? spec->owner : nullptr;
     if (spec->operation == RM_OP_RESTORE)
         return cuBackQry(ro->sess, spec->node, query, objType, 0, 0, owner, uint8_t(ro->activeState), 1,
                          spec->pitSet ? &spec->pitDate : &minusInf);
-    return cuArchQry(ro->sess, spec->node, query, objType, 0, 0, owner, 1,
+    if (archKind == 0) archKind = spec->operation == RM_OP_ARCHDEL ? 2 : 1;
+    return cuArchQry(ro->sess, spec->node, query, objType, 0, 0, owner, archKind,
                      spec->fromDateSet ? &spec->fromDate : &minusInf, spec->toDateSet ? &spec->toDate : &plusInf,
                      &minusInf, &plusInf, spec->description);
 }
 
 int readKind(const restSpec_t *spec) { return spec->operation == RM_OP_RESTORE ? RP_QUERY_BACKUP : RP_QUERY_ARCHIVE; }
+
+// Queries one directory (object type directory) of spec's operation and reads its answers -> 0, 2 when
+// nothing matched, or the failure of a step.
+int queryOneDir(RestoreObj *ro, restSpec_t *spec, fileSpec_t *dir)
+{
+    int rc = cuBeginTxn(ro->sess);
+    if (rc != 0) return rc;
+    rc = sendQuery(ro, spec, dir, RM_FILTER_DIRS);
+    if (rc != 0) return rc;
+    return GetFiles2RestoreRetrieve(ro, spec, spec->source, spec->dest, nullptr, readKind(spec));
+}
 
 int topLevelDirs(RestoreObj *ro, restSpec_t *spec)
 {
@@ -459,15 +510,42 @@ int topLevelDirs(RestoreObj *ro, restSpec_t *spec)
         SpecCopy keepTarget{target};
         if (!rcIsDirectoryNeeded(spec, 1, target, walk->hl, walk->ll)) break;
         if (fioCheckFileAccess(target, 0) != 0) {
-            int rc = cuBeginTxn(ro->sess);
-            if (rc != 0) return rc;
-            rc = sendQuery(ro, spec, walk, RM_FILTER_DIRS);
-            if (rc != 0) return rc;
-            rc = GetFiles2RestoreRetrieve(ro, spec, spec->source, spec->dest, nullptr, readKind(spec));
+            int rc = queryOneDir(ro, spec, walk);
             if (rc != 0 && rc != 121) return rc == 2 ? 0 : rc;
         }
     }
     return 0;
+}
+
+// Reads the answers of an archive-deletion query into the list: each copy under its own name; directories are
+// left out of a pick list. -> 0 at the end of the answers, or the failure of a read or an add.
+int readArchiveDeletions(RestoreObj *ro, restSpec_t *spec, const fileSpec_t *source)
+{
+    char hl[STR_WORK_SIZE], ll[STR_WORK_SIZE], description[RM_DESCRIPTION_SIZE];
+    for (;;) {
+        uint32_t fsID = 0;
+        Attrib attr{};
+        ServerAttrib sAttr{};
+        int rc = cuGetArchQryResp(ro->sess, &fsID, hl, ll, &attr, &sAttr, description);
+        if (rc == 121) return 0;
+        if (rc == RC_UNSAFE_NAME) continue; // not a copy the client could name to the server again
+        if (rc != 0) return rc;
+        if (spec->pick && sAttr.objType == 2) continue;
+        rc = rpAdd(ro, spec, fsID, hl, ll, source->connection, uint8_t(source->tsaType), uint8_t(source->nameSpace),
+                   source->fs, nullptr, nullptr, &attr, &sAttr);
+        if (rc != 0) {
+            cuFlushServerStream(ro->sess);
+            return rc;
+        }
+        spec->somethingAdded = 1;
+    }
+}
+
+// Reads the answers of the query just sent, for the operation of spec.
+int readAnswers(RestoreObj *ro, restSpec_t *spec, fileSpec_t *source, dirTree_t *tree)
+{
+    if (spec->operation == RM_OP_ARCHDEL) return readArchiveDeletions(ro, spec, source);
+    return GetFiles2RestoreRetrieve(ro, spec, source, spec->dest, tree, readKind(spec));
 }
 
 } // namespace
@@ -475,9 +553,71 @@ int topLevelDirs(RestoreObj *ro, restSpec_t *spec)
 int GetTopLevelDir2Restore(RestoreObj *ro, restSpec_t *spec) { return topLevelDirs(ro, spec); }
 int GetTopLevelDir2Retrieve(RestoreObj *ro, restSpec_t *spec) { return topLevelDirs(ro, spec); }
 
+int GetTopLevelDir(const fileSpec_t *source, dirTree_t *tree)
+{
+    if (tree == nullptr || source->hl == nullptr || source->hl[0] == '\0') return 0;
+    int rc = dtInsDir(tree, source->hl, nullptr, nullptr);
+    return rc == DT_RC_HAD_ATTRIB ? 0 : rc;
+}
+
+int AddRemainingDirs(RestoreObj *ro, restSpec_t *spec, dirTree_t *tree)
+{
+    if (tree == nullptr || spec->filesOnly) return 0;
+    char path[DT_WALK_PATH_SIZE];
+    const char *name = nullptr;
+    Attrib *attr = nullptr;
+    int depth = 0, last = 0;
+    // The answers of the queries below go into the list and not into the tree, so the walk sees it unchanged.
+    for (int rc = dtGetSubDir(tree, path, &name, &attr, nullptr, &depth, &last); rc == 0;
+         rc = dtGetSubDir(nullptr, path, &name, &attr, nullptr, &depth, &last)) {
+        if (attr != nullptr || name == nullptr || *name == '\0') continue;
+        fileSpec_t *dir = fmFileSpecDup(spec->source);
+        if (dir == nullptr) return 102;
+        SpecCopy keep{dir};
+        if (fmSetPathName(dir, path) != 0 || fmSetFileName(dir, name) != 0) return 102;
+        fileSpec_t *target = MakePreservePath(spec, path, name, spec->source, spec->dest);
+        if (target == nullptr) return 102;
+        SpecCopy keepTarget{target};
+        if (!rcIsDirectoryNeeded(spec, 1, target, path, name) || fioCheckFileAccess(target, 0) == 0) continue;
+        int qrc = queryOneDir(ro, spec, dir);
+        if (qrc != 0 && qrc != 2) return qrc;
+    }
+    return 0;
+}
+
+int GetVolInfo(RestoreObj *ro, restSpec_t *spec)
+{
+    if (spec->filesOnly) return 0;
+    fileSpec_t *vol = fmFileSpecDup(spec->source);
+    if (vol == nullptr) return 102;
+    SpecCopy keep{vol};
+    fileSpec_t *dest = spec->dest ? fmFileSpecDup(spec->dest) : nullptr;
+    if (spec->dest && dest == nullptr) return 102;
+    SpecCopy keepDest{dest};
+    // The volume object is the file space's own directory. It lands on the destination directory itself (which
+    // keeps its path), never on the root of whatever file system holds the destination.
+    if (fmSetPathName(vol, "") != 0) return 102;
+    for (fileSpec_t *s : {vol, dest}) {
+        if (s == nullptr) continue;
+        if (fmSetFileName(s, s->dirDelimiterStr) != 0) return 102;
+        fmSetNameSpace(s, kNameSpaceKeepName);
+    }
+    const uint32_t preserve = spec->preservePath;
+    spec->preservePath = 3;
+    int rc = cuBeginTxn(ro->sess);
+    if (rc == 0) rc = sendQuery(ro, spec, vol, RM_FILTER_DIRS);
+    if (rc == 0) rc = GetFiles2RestoreRetrieve(ro, spec, vol, dest, nullptr, readKind(spec));
+    else TRACE(TR_GENERAL, "GetVolInfo(): the volume information of %s is not asked for (%d)\n", vol->fs, rc);
+    spec->preservePath = preserve;
+    return rc;
+}
+
 int rpBuildRestList(RestoreObj *ro, restSpec_t *spec)
 {
-    if (spec->operation == RM_OP_ARCHDEL) return 109; // archive deletions are listed elsewhere
+    if (spec->source == nullptr) return RC_INVALID_ARG;
+    const bool archiveDeletion = spec->operation == RM_OP_ARCHDEL;
+    spec->useDirTree = !spec->wholeDir && !spec->filesOnly && spec->subdir && ro->dirTree != nullptr ? 1 : 0;
+    dirTree_t *tree = spec->useDirTree ? ro->dirTree : nullptr;
     TRACE(TR_GENERAL, "rpBuildRestList(): node %s owner %s source %s%s\n", spec->node, spec->owner, spec->source->hl,
           spec->source->ll);
     cuBeginTxn(ro->sess);
@@ -486,20 +626,73 @@ int rpBuildRestList(RestoreObj *ro, restSpec_t *spec)
     SpecCopy keep{query};
     int rc = sendQuery(ro, spec, query, uint8_t(ro->objTypeFilter));
     if (rc != 0) return rc;
-    rc = GetFiles2RestoreRetrieve(ro, spec, spec->source, spec->dest, nullptr, readKind(spec));
+    rc = readAnswers(ro, spec, spec->source, tree);
     if (rc != 0 && rc != 2) return rc;
     const bool firstFound = rc == 0;
-    if (spec->subdir) {
-        fileSpec_t *sub = fmFileSpecDup(spec->source);
+    const char *lastPath = query->hl;
+    fileSpec_t *sub = nullptr;
+    if (spec->subdir && !(archiveDeletion && spec->dirsOnly)) {
+        sub = fmFileSpecDup(spec->source);
         if (sub == nullptr) return 102;
-        SpecCopy keepSub{sub};
-        if (fmConCat(sub, sub->dirDelimiterStr, FM_CAT_HL) != 0 || fmConCat(sub, "*", FM_CAT_HL) != 0) return 102;
+        if (fmConCat(sub, sub->dirDelimiterStr, FM_CAT_HL) != 0 || fmConCat(sub, "*", FM_CAT_HL) != 0) {
+            fmDeleteFileSpec(sub);
+            return 102;
+        }
+        lastPath = sub->hl;
         cuBeginTxn(ro->sess);
         rc = sendQuery(ro, spec, sub, uint8_t(ro->objTypeFilter));
-        if (rc == 0) rc = GetFiles2RestoreRetrieve(ro, spec, spec->source, spec->dest, nullptr, readKind(spec));
-        if (rc != 0 && rc != 2) return rc;
+        if (rc == 0) rc = readAnswers(ro, spec, spec->source, tree);
         if (rc == 2 && firstFound) rc = 0;
     }
-    int top = topLevelDirs(ro, spec);
-    return top == 2 ? 0 : top != 0 ? top : (spec->somethingAdded ? 0 : 2);
+    SpecCopy keepSub{sub};
+    if (rc != 0 && rc != 2) return rc;
+
+    if (archiveDeletion) {
+        if (spec->wholeDir && spec->subdir) {
+            // The directory itself goes too.
+            fileSpec_t *dir = fmFileSpecDup(spec->source);
+            if (dir == nullptr) return 102;
+            SpecCopy keepDir{dir};
+            fmMoveHLtoLL(dir);
+            rc = cuBeginTxn(ro->sess);
+            if (rc == 0) rc = sendQuery(ro, spec, dir, RM_FILTER_DIRS, 1);
+            if (rc == 0) rc = readArchiveDeletions(ro, spec, spec->source);
+            if (rc != 0 && rc != 2 && rc != 121) return rc;
+        }
+        return spec->somethingAdded ? 0 : 2;
+    }
+    if (spec->volInfo && !spec->filesOnly && (!spec->wholeDir || (lastPath && *lastPath))) GetVolInfo(ro, spec);
+    if (spec->useDirTree) {
+        if (spec->subdir && !spec->filesOnly && (rc = GetTopLevelDir(spec->source, tree)) != 0) return rc;
+        rc = AddRemainingDirs(ro, spec, tree);
+    } else {
+        rc = spec->operation == RM_OP_RESTORE ? GetTopLevelDir2Restore(ro, spec) : GetTopLevelDir2Retrieve(ro, spec);
+        if (rc == 2) rc = 0;
+    }
+    return rc != 0 ? rc : (spec->somethingAdded ? 0 : 2);
+}
+
+int rpBuildOneFile(RestoreObj *ro, restSpec_t *spec, Attrib *attr, ServerAttrib *sAttr, uint32_t operation)
+{
+    if (spec->dirsOnly) return 0;
+    fileSpec_t *source = spec->source;
+    if (source == nullptr) return RC_INVALID_ARG;
+    fileSpec_t *target = MakePreservePath(spec, source->hl, source->ll, source, spec->dest);
+    if (target == nullptr) return 102;
+    SpecCopy keepTarget{target};
+    if (operation == RM_OP_RESTORE && ((spec->fromDateSet && before(sAttr->date1, spec->fromDate)) ||
+                                       (spec->toDateSet && before(spec->toDate, sAttr->date1))))
+        return 0;
+    fmSetServerNameSpace(target, attr->nameSpace);
+    int left = existingTargetLeftOut(ro, spec, source, source->hl, source->ll, attr, target, true);
+    if (left == RC_ABORT_BY_USER) return RC_ABORT_BY_USER;
+    if (left == 0) {
+        int rc = rpAdd(ro, spec, source->fsID, source->hl, source->ll, target->connection, uint8_t(source->tsaType),
+                       uint8_t(source->nameSpace), target->fs, target->hl, target->ll, attr, sAttr);
+        if (rc != 0) return rc;
+        spec->somethingAdded = 1;
+    }
+    if (operation == RM_OP_ARCHDEL) return 0;
+    int rc = operation == RM_OP_RESTORE ? GetTopLevelDir2Restore(ro, spec) : GetTopLevelDir2Retrieve(ro, spec);
+    return rc == 2 || rc == 121 ? 0 : rc;
 }

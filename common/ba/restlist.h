@@ -8,6 +8,8 @@
 #include "common/ut/vruint64.h"
 #include <cstdint>
 
+struct dirTree_t;
+
 struct restEntry_t {
     vrUint64_t objId;     // the server's id of this version
     uint32_t orderKey[5]; // restore-order key, most significant word first
@@ -26,6 +28,7 @@ struct restEntry_t {
     uint32_t active;    // active version
     uint32_t hasDestination;
     restEntry_t *nextLink; // next member of the same hard-link group
+    uint32_t restored;     // written completely by this run (directories get their times again at its end)
 };
 
 // Trace switch of the list: every added entry and the order self-check.
@@ -76,11 +79,26 @@ enum : int { RP_QUERY_BACKUP = 0, RP_QUERY_ARCHIVE = 1 };
 int GetFiles2RestoreRetrieve(RestoreObj *ro, restSpec_t *spec, fileSpec_t *source, const fileSpec_t *dest,
                              dirTree_t *tree, int kind);
 
-// Builds the list of a restore or retrieve by query: the source, its subtree with subdirectories, and the
-// parent directories the targets need. -> 0, 2 when nothing matched, 101 when the callback stopped it, or
-// the failure of a query or an add. Whether anything was added is in the specification's something-added flag.
+// Builds the list of a restore, retrieve or archive deletion by query: the source, its subtree with
+// subdirectories, and for restore and retrieve the parent directories the targets need (through the server
+// directory tree when a subtree is restored) and the volume information when asked. -> 0, 2 when nothing
+// matched, 101 when the callback stopped it, or the failure of a query or an add. Whether anything was added is
+// in the specification's something-added flag.
 int rpBuildRestList(RestoreObj *ro, restSpec_t *spec);
 // Queries the parent directories of the source, from the nearest up, while the preserve-path rules need them
 // and their targets do not exist -> 0, or the failure of a transaction start or a query.
 int GetTopLevelDir2Restore(RestoreObj *ro, restSpec_t *spec);
 int GetTopLevelDir2Retrieve(RestoreObj *ro, restSpec_t *spec);
+// Adds the one object that the specification's source names, with the attributes the caller holds, and then
+// (restore and retrieve) the parent directories its target needs; operation RM_OP_*. -> 0 (also when the object
+// is left out by the date window or an existing target), 101, or a failure code.
+int rpBuildOneFile(RestoreObj *ro, restSpec_t *spec, Attrib *attr, ServerAttrib *sAttr, uint32_t operation);
+// The parents of a restore by directory tree: the source path put into the tree, and afterwards every directory
+// of the tree that holds no listed directory, queried and added while the preserve-path rules need it and its
+// target does not exist. -> 0, or the failure of a step.
+int GetTopLevelDir(const fileSpec_t *source, dirTree_t *tree);
+int AddRemainingDirs(RestoreObj *ro, restSpec_t *spec, dirTree_t *tree);
+// The volume information of the source's file space (its own directory), queried and added so that it lands on
+// the destination directory, or on the file space itself without a destination -> the query's code; a query
+// that cannot be sent leaves it out.
+int GetVolInfo(RestoreObj *ro, restSpec_t *spec);

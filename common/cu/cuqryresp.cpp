@@ -227,9 +227,10 @@ int readObjRecord(Sess_o *sess, cuQryKind_t kind, uint32_t *fsID, std::span<char
                 SwitchProcess(0);
                 continue;
             }
-            if (rc == 0) {
+            if (rc == 0 || rc == RC_UNSAFE_NAME) {
                 if (attr && policy) attr->mcP = policy->psqGetMC_N(policy, attr->mcId, 1);
-                return 0;
+                if (rc != 0) trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20735, hl.data() ? hl.data() : "");
+                return rc;
             }
         }
         trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, backup ? 20732 : 20726);
@@ -356,6 +357,9 @@ int cuParseObjQryResp(const unsigned char *verb, uint32_t length, cuQryKind_t ki
     if (Trace[TR_VERBINFO])
         traceRecord(*l, v, codePage, fsID, hl.data() ? hl.data() : "", ll.data() ? ll.data() : "", attr, sAttr, owner,
                     descr);
+    // A NUL inside a name would leave only its first part to the client: the answer names no object it can
+    // use. Everything else is read, so a reader may pass over the one answer.
+    if (memchr(hlText, '\0', hlLen) != nullptr || memchr(llText, '\0', llLen) != nullptr) return RC_UNSAFE_NAME;
     return 0;
 }
 

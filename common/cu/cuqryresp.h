@@ -15,8 +15,9 @@ constexpr int CU_RC_LIST_STOPPED = 907;
 
 // Readers of the backup queries (BackQryResp, BackQryRespEnhanced2, BackActiveQryResp) and of the archive query
 // (ArchQryResp, ArchQryRespEnhanced2) -> 0 for a record, 121 at the end of the list, the server's abort reason,
-// 136 for an unexpected or malformed verb or a name that its buffer cannot hold, or the receive's code. Records
-// whose attribute data cannot be read are logged and skipped. The names come back zero-terminated with the
+// 136 for an unexpected or malformed verb or a name that its buffer cannot hold, 134 for a record whose path or
+// name holds a NUL (everything filled, the names up to the NUL; the next call reads the next record), or the
+// receive's code. Records whose attribute data cannot be read are logged and skipped. The names come back zero-terminated with the
 // boundary shift undone; an empty span skips its output. A BackActiveQryResp leaves *fsID as it was and the
 // ServerAttrib all zero.
 int cuGetBackQryResp(Sess_o *sess, uint32_t *fsID, std::span<char> hl, std::span<char> ll, Attrib *attr,
@@ -33,7 +34,8 @@ int cuGetArchDescQryResp(Sess_o *sess, std::span<char> description, std::span<ch
 // What the readers do with one received record verb of length bytes.
 enum cuQryKind_t { CU_QRY_BACKUP, CU_QRY_ARCHIVE };
 // -> 0 for a record of the kind, 122 when its attribute data cannot be read (the names and ids are filled),
-// 136 for another verb, a malformed record or a name that its buffer cannot hold (outputs then untouched).
+// 134 when its path or name holds a NUL (everything filled), 136 for another verb, a malformed record or a name
+// that its buffer cannot hold (outputs then untouched).
 int cuParseObjQryResp(const unsigned char *verb, uint32_t length, cuQryKind_t kind, uint8_t codePage, uint32_t *fsID,
                       std::span<char> hl, std::span<char> ll, Attrib *attr, ServerAttrib *sAttr,
                       std::span<char> description);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include "common/filem/filespec.h"
 #include "common/fio/fiolocal.h"
+#include "common/fio/fiosafe.h"
 #include "common/mem/vrkmem.h"
 #include "common/opt/optobj.h"
 #include "common/unx/psos.h"
@@ -88,37 +89,6 @@ int closeRow(fioHandle_t *h)
     void *mech = h->mech;
     h->mech = nullptr;
     return row.close && mech ? row.close(mech) : RC_OK;
-}
-
-// Owner, mode and times of a written object. fd is its descriptor, or -1 for a node opened by name.
-void applyAttributes(int fd, const char *name, const Attrib *a)
-{
-    struct timespec times[2];
-    if (a->flags & ATTR_FLAG_FOREIGN) {
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_NOW;
-    } else {
-        times[0].tv_sec = a->plat.atime;
-        times[0].tv_nsec = 0;
-    }
-    times[1].tv_sec = a->plat.mtime;
-    times[1].tv_nsec = 0;
-    bool owner = geteuid() == 0 || geteuid() == a->plat.uid;
-    mode_t mode = a->plat.mode & 07777;
-    // Failures are left alone: the data is there, and an object someone else owns keeps its owner.
-    if (fd >= 0) {
-        if (futimens(fd, times) != 0) TRACE(TR_FILEOPS, "FileClose: futimens '%s' errno %d\n", name, errno);
-        if (owner && fchown(fd, a->plat.uid, a->plat.gid) != 0)
-            TRACE(TR_FILEOPS, "FileClose: fchown '%s' errno %d\n", name, errno);
-        if (fchmod(fd, mode) != 0) TRACE(TR_FILEOPS, "FileClose: fchmod '%s' errno %d\n", name, errno);
-    } else {
-        if (utimensat(AT_FDCWD, name, times, AT_SYMLINK_NOFOLLOW) != 0)
-            TRACE(TR_FILEOPS, "FileClose: utimensat '%s' errno %d\n", name, errno);
-        if (owner && lchown(name, a->plat.uid, a->plat.gid) != 0)
-            TRACE(TR_FILEOPS, "FileClose: lchown '%s' errno %d\n", name, errno);
-        if (fchmodat(AT_FDCWD, name, mode, AT_SYMLINK_NOFOLLOW) != 0)
-            TRACE(TR_FILEOPS, "FileClose: fchmodat '%s' errno %d\n", name, errno);
-    }
 }
 
 // Writes all of buf -> 0 or a code ("write", 164 becoming 165).
@@ -201,6 +171,27 @@ int sdbTakeHeader(sdbHeaderReader_t *r, const uint8_t *buf, uint32_t len, uint32
 
 // ---- stream handle
 
+namespace {
+
+fioHandle_t *newHandle(fileSpec_t *spec, const Attrib *attr, int16_t mode)
+{
+    auto *h = static_cast<fioHandle_t *>(VRK_CALLOC(1, sizeof(fioHandle_t)));
+    if (!h) return nullptr;
+    h->magic = FIO_HANDLE_MAGIC;
+    h->mode = mode;
+    h->spec = spec;
+    if (attr) h->attr = *attr;
+    else h->flags |= FIO_F_NO_ATTR;
+    h->flags |= FIO_F_NO_FILE_DATA;
+    return h;
+}
+
+// The low-level open of the object name, relative to dirFd (AT_FDCWD: an ordinary path name).
+int hlOpenAt(int dirFd, const char *name, fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgument,
+             vrUint64_t *size, HlHandle_t **out);
+
+} // namespace
+
 int fioOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgument, fioHandle_t **out)
 {
     *out = nullptr;
@@ -242,14 +233,8 @@ int fioOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgu
         }
     }
 
-    auto *h = static_cast<fioHandle_t *>(VRK_CALLOC(1, sizeof(fioHandle_t)));
+    fioHandle_t *h = newHandle(spec, a, mode);
     if (!h) return RC_NO_MEMORY;
-    h->magic = FIO_HANDLE_MAGIC;
-    h->mode = mode;
-    h->spec = spec;
-    if (a) h->attr = *a;
-    else h->flags |= FIO_F_NO_ATTR;
-    h->flags |= FIO_F_NO_FILE_DATA;
 
     vrUint64_t size;
     rc = HlOpen(spec, a, mode, dmiArgument, &size, &h->ll);
@@ -270,6 +255,24 @@ int fioOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgu
     }
     if (rc != RC_OK) {
         if (reset) FIOChgAttrib(spec, &oldAttr);
+        h->magic = FIO_CLOSED_MAGIC;
+        VRK_FREE(h);
+        return rc;
+    }
+    h->flags |= FIO_F_LL_OPEN;
+    *out = h;
+    return RC_OK;
+}
+
+int fioOpenAt(int dirFd, const char *leaf, fileSpec_t *spec, const Attrib *attr, fioHandle_t **out)
+{
+    *out = nullptr;
+    if (dirFd < 0 || !leaf || !*leaf) return RC_INVALID_ARG;
+    fioHandle_t *h = newHandle(spec, attr, FIO_WRITE_NEW);
+    if (!h) return RC_NO_MEMORY;
+    vrUint64_t size;
+    int rc = hlOpenAt(dirFd, leaf, spec, attr, FIO_WRITE_NEW, 0, &size, &h->ll);
+    if (rc != RC_OK) {
         h->magic = FIO_CLOSED_MAGIC;
         VRK_FREE(h);
         return rc;
@@ -569,11 +572,13 @@ int fioGotoStart(fioHandle_t *h)
 
 // ---- low-level open
 
-int HlOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgument, vrUint64_t *size, HlHandle_t **out)
+namespace {
+
+// The low-level open of the object name, relative to dirFd (AT_FDCWD: an ordinary path name).
+int hlOpenAt(int dirFd, const char *name, fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgument,
+             vrUint64_t *size, HlHandle_t **out)
 {
     *out = nullptr;
-    const char *name = fmGetFullName(spec);
-    if (!name) return RC_NO_MEMORY;
     int oflags;
     switch (mode) {
     case FIO_READ:
@@ -612,9 +617,10 @@ int HlOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgum
     void *dmi = nullptr;
     if (type == ATTR_TYPE_SPECIAL) {
         if (IsSocketFile(attr)) return RC_SOCKET;
-        if (mode == FIO_WRITE_REPLACE && unlink(name) != 0 && errno != ENOENT) return TransErrno(errno, "unlink");
+        if (mode == FIO_WRITE_REPLACE && unlinkat(dirFd, name, 0) != 0 && errno != ENOENT)
+            return TransErrno(errno, "unlink");
         if (mode == FIO_WRITE_REPLACE || mode == FIO_WRITE_NEW) {
-            if (mknod(name, attr->plat.mode, makedev(attr->plat.devMajor, attr->plat.devMinor)) != 0)
+            if (mknodat(dirFd, name, attr->plat.mode, makedev(attr->plat.devMajor, attr->plat.devMinor)) != 0)
                 return TransErrno(errno, "mknod");
         }
     } else if (type == ATTR_TYPE_DIR && (mode == FIO_WRITE_REPLACE || mode == FIO_WRITE_NEW)) {
@@ -629,12 +635,13 @@ int HlOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgum
         // Objects written are never reached through a symbolic link at their own name: a link found there is
         // replaced by the file, never followed to whatever it points at.
         if (isWriteMode(mode)) oflags |= O_NOFOLLOW;
-        fd = open(name, oflags, createMode);
+        fd = openat(dirFd, name, oflags, createMode);
         if (fd < 0 && errno == ELOOP && mode == FIO_WRITE_REPLACE) {
             struct stat st;
-            if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode) && unlink(name) == 0) {
+            if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+                unlinkat(dirFd, name, 0) == 0) {
                 oflags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
-                fd = open(name, oflags, createMode);
+                fd = openat(dirFd, name, oflags, createMode);
             }
         }
         if (fd < 0) {
@@ -668,11 +675,22 @@ int HlOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgum
     if (attr) ll->attr = *attr;
     else ll->noAttr = 1;
     ll->fd = fd;
+    ll->dirFd = dirFd;
     ll->dmiHandle = dmi;
     memcpy(ll->name, name, nameLen + 1);
     TRACE(TR_FILEOPS, "HlOpen: handle %u mode %d flags 0x%x fd %d '%s'\n", ll->seq, mode, oflags, fd, name);
     *out = ll;
     return RC_OK;
+}
+
+} // namespace
+
+int HlOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgument, vrUint64_t *size, HlHandle_t **out)
+{
+    *out = nullptr;
+    const char *name = fmGetFullName(spec);
+    if (!name) return RC_NO_MEMORY;
+    return hlOpenAt(AT_FDCWD, name, spec, attr, mode, dmiArgument, size, out);
 }
 
 int HlClose(HlHandle_t *ll)
@@ -829,7 +847,7 @@ int FileClose(void *mech)
         }
     }
     if (ll && (f->mode == FIO_WRITE_REPLACE || f->mode == FIO_WRITE_NEW) && f->attr)
-        applyAttributes(ll->fd, ll->name, f->attr);
+        fioApplyAttribAt(ll->dirFd, ll->name, ll->fd, f->attr);
     f->magic = FIO_CLOSED_MAGIC;
     VRK_FREE(f);
     return RC_OK;
@@ -895,8 +913,9 @@ int ACLWrite(void *mech, const uint8_t *, uint32_t len, uint32_t *done)
         return RC_OK;
     }
     if (a->attr && a->ll && (geteuid() == 0 || geteuid() == a->attr->plat.uid)) {
-        int rc = a->ll->fd >= 0 ? fchown(a->ll->fd, a->attr->plat.uid, a->attr->plat.gid)
-                                : lchown(a->ll->name, a->attr->plat.uid, a->attr->plat.gid);
+        int rc = a->ll->fd >= 0
+                     ? fchown(a->ll->fd, a->attr->plat.uid, a->attr->plat.gid)
+                     : fchownat(a->ll->dirFd, a->ll->name, a->attr->plat.uid, a->attr->plat.gid, AT_SYMLINK_NOFOLLOW);
         if (rc != 0) TRACE(TR_FILEOPS, "ACLWrite: owner of '%s' not set, errno %d\n", a->ll->name, errno);
     }
     if (a->mode != FIO_WRITE_REPLACE && a->mode != FIO_WRITE_NEW) return RC_ACCESS_DENIED;

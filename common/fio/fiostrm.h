@@ -59,7 +59,8 @@ struct HlHandle_t {
     uint32_t noAttr;
     uint32_t special;
     uint8_t specialByte;
-    int fd; // -1 when nothing was opened
+    int fd;    // -1 when nothing was opened
+    int dirFd; // directory name is relative to; AT_FDCWD for a path name
     void *dmiHandle;
     char name[1]; // to the end of the block
 };
@@ -148,6 +149,9 @@ enum : uint8_t {
 };
 
 int fioOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgument, fioHandle_t **out);
+// Makes the new object leaf in the open directory dirFd (never through a link) and opens it for writing, as
+// fioOpen does in mode FIO_WRITE_NEW; spec names the object in messages and must live as long as the handle.
+int fioOpenAt(int dirFd, const char *leaf, fileSpec_t *spec, const Attrib *attr, fioHandle_t **out);
 // -> 0 (bytes produced, or nothing could fit), 121 (the stream is complete and nothing was produced), 153 (the
 // object shrank while it was read), or another error.
 int fioRead(fioHandle_t *h, uint8_t *buf, uint32_t bufLen, uint32_t *produced);

@@ -17,6 +17,8 @@ enum : int {
     RC_MORE_DATA_END = 121, // end of a list or stream
     RC_UNKNOWN_ATTRIB_HDR = 122,
     RC_UNEXPECTED_ERRNO = 131,
+    RC_UNSAFE_NAME = 134,  // a name from the server that would leave its directory ("", ".", ".." or a NUL in
+                           // it, a path where one name belongs), or a directory on its way that is a link
     RC_PROTOCOL = 136,     // protocol or session-state error
     RC_AUTH_FAILURE = 137, // authentication failure or cannot prompt
     RC_CONTINUE = 140,

@@ -33,41 +33,9 @@ namespace {
 using resttest::Bytes;
 using resttest::Version;
 
-struct Event {
-    int code, rc;
-    uint64_t bytes;
-    int kind;
-    std::string target;
-};
-
-// The restore callback of these tests: every event recorded, the answers taken in turn per code (140 when
-// none is left), and a hook that runs before the answer.
-struct Script {
-    std::vector<Event> events;
-    std::map<int, std::deque<int>> answers;
-    std::function<void(const Event &)> onEvent;
-    std::vector<Event> of(int code) const
-    {
-        std::vector<Event> out;
-        for (const Event &e : events)
-            if (e.code == code) out.push_back(e);
-        return out;
-    }
-};
-
-int scripted(int code, rCallBackData *record, void *data, int rc, vrUint64_t bytes, double, int kind)
-{
-    auto *s = static_cast<Script *>(data);
-    Event e{code, rc, (uint64_t(bytes.hi) << 32) | bytes.lo, kind,
-            record && record->target ? fmGetFullName(record->target) : ""};
-    s->events.push_back(e);
-    if (s->onEvent) s->onEvent(e);
-    std::deque<int> &q = s->answers[code];
-    if (q.empty()) return RC_CONTINUE;
-    int answer = q.front();
-    q.pop_front();
-    return answer;
-}
+using resttest::Event;
+using resttest::Script;
+using resttest::scripted;
 
 // How one object of a retrieve ended.
 struct Outcome {

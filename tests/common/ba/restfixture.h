@@ -2,6 +2,7 @@
 // registered as its file space, objects of that directory backed up through the object data sender, and their
 // backup versions read back with the records a restore list keeps (name, attributes, object id).
 #pragma once
+#include "common/ba/restobj.h"
 #include "common/ba/txnblock.h"
 #include "common/cu/confirm.h"
 #include "common/cu/cuback.h"
@@ -14,7 +15,9 @@
 #include "tests/common/fs/fssrvfixture.h"
 #include "tests/support/sendsupport.h"
 #include <gtest/gtest.h>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -23,6 +26,48 @@
 namespace resttest {
 
 using Bytes = std::vector<unsigned char>;
+
+// One event a restore callback heard: its code and return code, the byte count and data kind of a wake-up,
+// the target's full name and the record's replace mode (a handler asks about an existing target only when
+// it is 1).
+struct Event {
+    int code, rc;
+    uint64_t bytes;
+    int kind;
+    std::string target;
+    uint8_t replaceMode;
+};
+
+// The restore callback of these tests: every event recorded, the answers taken in turn per code (140 when
+// none is left), and a hook that runs before the answer.
+struct Script {
+    std::vector<Event> events;
+    std::map<int, std::deque<int>> answers;
+    std::function<void(const Event &)> onEvent;
+    std::vector<Event> of(int code) const
+    {
+        std::vector<Event> out;
+        for (const Event &e : events)
+            if (e.code == code) out.push_back(e);
+        return out;
+    }
+};
+
+inline int scripted(int code, rCallBackData *record, void *data, int rc, vrUint64_t bytes, double, int kind)
+{
+    auto *s = static_cast<Script *>(data);
+    std::string target;
+    if (record && record->target) target = fmGetFullName(record->target);
+    else if (record && record->targetName) target = std::string(record->targetPath) + record->targetName;
+    Event e{code, rc, (uint64_t(bytes.hi) << 32) | bytes.lo, kind, target, record ? record->replaceMode : uint8_t(0)};
+    s->events.push_back(e);
+    if (s->onEvent) s->onEvent(e);
+    std::deque<int> &q = s->answers[code];
+    if (q.empty()) return RC_CONTINUE;
+    int answer = q.front();
+    q.pop_front();
+    return answer;
+}
 
 // A backup version as the server lists it.
 struct Version {

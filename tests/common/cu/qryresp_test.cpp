@@ -17,6 +17,7 @@
 #include "common/pol/polset.h"
 #include "common/pol/psitems.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -342,6 +343,24 @@ TEST_F(QryResp, ARecordWithUnreadableAttributesIsSkipped)
     link.feed(backQryResp(bad));
     link.feed(verb(VB_EndTxn, {1, 0}));
     EXPECT_EQ(backup(), 121) << "or the end of the list";
+}
+
+TEST_F(QryResp, ANameHoldingANulIsRefusedAndTheListGoesOn)
+{
+    for (bool inPath : {false, true}) {
+        SCOPED_TRACE(inPath ? "in the path" : "in the name");
+        Bytes spoilt = backQryResp(sampleAttr());
+        const std::string text = "/home/u/a.txt";
+        auto at = std::search(spoilt.begin(), spoilt.end(), text.begin(), text.end());
+        ASSERT_NE(at, spoilt.end());
+        at[inPath ? 3 : 10] = 0; // "/ho\0e/u/a.txt" or "/home/u/a.\0xt"
+        link.feed(spoilt);
+        link.feed(backQryResp(sampleAttr(), 2));
+        EXPECT_EQ(backup(), RC_UNSAFE_NAME);
+        EXPECT_EQ(attr.mcId, 3u) << "the rest of the record is read";
+        EXPECT_EQ(backup(), 0) << "the next record follows";
+        EXPECT_EQ(sAttr.state, 2);
+    }
 }
 
 TEST_F(QryResp, TheServersEndTxnEndsTheList)

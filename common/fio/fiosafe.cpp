@@ -1,0 +1,238 @@
+// Restore targets below a trusted directory (see fiosafe.h). Every object below the directory the user named is
+// reached through the descriptor of its parent, each directory on the way opened with O_NOFOLLOW|O_DIRECTORY,
+// so neither a hostile name nor a directory swapped for a link while the restore runs can lead a write outside.
+#include "common/fio/fiosafe.h"
+#include "common/fio/fioattr.h"
+#include "common/fio/fiolocal.h"
+#include "common/fio/fiostrm.h"
+#include "common/unx/psos.h"
+#include "common/ut/trace.h"
+#include "common/ut/vrktypes.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int RC_EXISTS = 108;
+constexpr mode_t kDirMode = 0777; // less the umask, as every directory a restore makes on its way
+constexpr int kTempAttempts = 64;
+
+bool plainComponent(const char *begin, size_t n)
+{
+    if (n == 0) return false;
+    if (n == 1 && begin[0] == '.') return false;
+    if (n == 2 && begin[0] == '.' && begin[1] == '.') return false;
+    return true;
+}
+
+int statusOf(int e, const char *call) { return TransErrno(e, call); }
+
+// Opens component name of dirFd as a directory without following a link -> the descriptor, or -1 with *rc set.
+int openComponent(int dirFd, const char *name, int create, int *rc)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) return fd;
+        int e = errno;
+        struct stat st;
+        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            *rc = S_ISLNK(st.st_mode) ? RC_UNSAFE_NAME : !S_ISDIR(st.st_mode) ? RC_PATH_NOT_DIR : statusOf(e, "openat");
+            return -1;
+        }
+        if (errno != ENOENT || !create) {
+            *rc = errno == ENOENT ? RC_DIR_NOT_FOUND : statusOf(errno, "fstatat");
+            return -1;
+        }
+        // Made here and opened again: a directory made by someone else in between is just as good.
+        if (mkdirat(dirFd, name, kDirMode) != 0 && errno != EEXIST) {
+            *rc = errno == EACCES ? RC_MKDIR_DENIED : statusOf(errno, "mkdirat");
+            return -1;
+        }
+    }
+    *rc = RC_UNEXPECTED_ERRNO;
+    return -1;
+}
+
+} // namespace
+
+bool fioIsPlainPath(const char *text, char delimiter, bool single)
+{
+    if (text == nullptr) return false;
+    const char *p = text;
+    if (*p == delimiter) ++p;
+    int count = 0;
+    for (;;) {
+        const char *end = strchr(p, delimiter);
+        size_t n = end ? size_t(end - p) : strlen(p);
+        if (!plainComponent(p, n)) return false;
+        ++count;
+        if (!end) break;
+        p = end + 1;
+    }
+    return !single || count == 1;
+}
+
+int fioOpenDirBelow(const char *base, const char *rel, char delimiter, int create, int *dirFd)
+{
+    *dirFd = -1;
+    if (base == nullptr || *base == '\0') return RC_INVALID_ARG;
+    int fd = open(base, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        int rc = errno == ENOENT ? RC_DIR_NOT_FOUND : errno == ENOTDIR ? RC_PATH_NOT_DIR : statusOf(errno, "open");
+        TRACE(TR_FILEOPS, "fioOpenDirBelow: '%s' cannot be opened as a directory (%d)\n", base, rc);
+        return rc;
+    }
+    const char *p = rel ? rel : "";
+    while (*p == delimiter) ++p;
+    while (*p) {
+        const char *end = strchr(p, delimiter);
+        std::string name = end ? std::string(p, size_t(end - p)) : std::string(p);
+        if (!plainComponent(name.data(), name.size())) {
+            close(fd);
+            return RC_UNSAFE_NAME;
+        }
+        int rc = RC_OK;
+        int next = openComponent(fd, name.c_str(), create, &rc);
+        close(fd);
+        if (next < 0) {
+            TRACE(TR_FILEOPS, "fioOpenDirBelow: '%s' below '%s' refused (%d)\n", name.c_str(), base, rc);
+            return rc;
+        }
+        fd = next;
+        if (!end) break;
+        p = end + 1;
+    }
+    *dirFd = fd;
+    return RC_OK;
+}
+
+int fioExistsAt(int dirFd, const char *leaf)
+{
+    struct stat st;
+    return fstatat(dirFd, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 ? 1 : 0;
+}
+
+int fioCheckTargetAt(int dirFd, const char *leaf, int16_t mode)
+{
+    struct stat st;
+    if (fstatat(dirFd, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? RC_OK : statusOf(errno, "fstatat");
+    if (mode == FIO_WRITE_NEW) return RC_EXISTS;
+    if (mode != FIO_WRITE_REPLACE ||
+        !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode)))
+        return RC_OK;
+    // As the write check of the file layer: the owner's write bit for the super-user, the access test otherwise.
+    if (geteuid() == 0) return (st.st_mode & S_IWUSR) ? RC_OK : RC_ACCESS_DENIED;
+    if (faccessat(dirFd, leaf, W_OK, AT_EACCESS) == 0) return RC_OK;
+    return errno == EACCES || errno == EPERM || errno == EROFS ? RC_ACCESS_DENIED : RC_OK;
+}
+
+int fioTempNameAt(int dirFd, char *tempName)
+{
+    static uint32_t counter = 0;
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        uint32_t noise = 0;
+        if (getrandom(&noise, sizeof noise, GRND_NONBLOCK) != sizeof noise)
+            noise = uint32_t(time(nullptr)) * 2654435761u ^ uint32_t(getpid());
+        snprintf(tempName, FIO_TEMP_NAME_SIZE, "%s%08x%04x", FIO_TEMP_PREFIX, noise, ++counter & 0xFFFF);
+        if (!fioExistsAt(dirFd, tempName)) return RC_OK;
+    }
+    tempName[0] = '\0';
+    return RC_EXISTS;
+}
+
+int fioCreateTempAt(int dirFd, fileSpec_t *spec, const Attrib *attr, char *tempName, fioHandle_t **out)
+{
+    *out = nullptr;
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        int rc = fioTempNameAt(dirFd, tempName);
+        if (rc != RC_OK) return rc;
+        rc = fioOpenAt(dirFd, tempName, spec, attr, out);
+        if (rc != RC_EXISTS) {
+            if (rc != RC_OK) tempName[0] = '\0';
+            return rc;
+        }
+    }
+    tempName[0] = '\0';
+    return RC_EXISTS;
+}
+
+int fioCommitAt(int dirFd, const char *tempName, const char *leaf, int replace)
+{
+    int rc = RC_OK;
+    if (replace) {
+        if (renameat(dirFd, tempName, dirFd, leaf) != 0) rc = statusOf(errno, "renameat");
+    } else if (renameat2(dirFd, tempName, dirFd, leaf, RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) {
+            rc = RC_EXISTS;
+        } else if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without the no-replace rename: a link fails on an existing name just the same.
+            if (linkat(dirFd, tempName, dirFd, leaf, 0) != 0)
+                rc = errno == EEXIST ? RC_EXISTS : statusOf(errno, "linkat");
+        } else {
+            rc = statusOf(errno, "renameat2");
+        }
+    }
+    // After a rename the temporary name is gone already; after a link or a failure it is removed here.
+    if (rc != RC_OK || fioExistsAt(dirFd, tempName)) unlinkat(dirFd, tempName, 0);
+    if (rc != RC_OK) TRACE(TR_FILEOPS, "fioCommitAt: '%s' not put in place of '%s' (%d)\n", tempName, leaf, rc);
+    return rc;
+}
+
+void fioRemoveAt(int dirFd, const char *name)
+{
+    struct stat st;
+    if (dirFd < 0 || name == nullptr || *name == '\0') return;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return;
+    if (unlinkat(dirFd, name, 0) != 0) TRACE(TR_FILEOPS, "fioRemoveAt: '%s' errno %d\n", name, errno);
+}
+
+int fioMakeDirAt(int dirFd, const char *leaf)
+{
+    if (mkdirat(dirFd, leaf, kDirMode) == 0) return RC_OK;
+    int e = errno;
+    struct stat st;
+    if (fstatat(dirFd, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return S_ISDIR(st.st_mode) ? RC_OK : S_ISLNK(st.st_mode) ? RC_UNSAFE_NAME : RC_PATH_NOT_DIR;
+    return e == EACCES ? RC_MKDIR_DENIED : statusOf(e, "mkdirat");
+}
+
+void fioApplyAttribAt(int dirFd, const char *leaf, int fd, const Attrib *a)
+{
+    if (a == nullptr) return;
+    struct timespec times[2];
+    if (a->flags & ATTR_FLAG_FOREIGN) {
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_NOW;
+    } else {
+        times[0].tv_sec = a->plat.atime;
+        times[0].tv_nsec = 0;
+    }
+    times[1].tv_sec = a->plat.mtime;
+    times[1].tv_nsec = 0;
+    const bool owner = geteuid() == 0 || geteuid() == a->plat.uid;
+    const mode_t mode = a->plat.mode & 07777;
+    const char *name = leaf ? leaf : "";
+    // The owner first: changing it clears the set-id bits, which the mode then puts back.
+    if (fd >= 0) {
+        if (owner && fchown(fd, a->plat.uid, a->plat.gid) != 0)
+            TRACE(TR_FILEOPS, "fioApplyAttribAt: fchown '%s' errno %d\n", name, errno);
+        if (fchmod(fd, mode) != 0) TRACE(TR_FILEOPS, "fioApplyAttribAt: fchmod '%s' errno %d\n", name, errno);
+        if (futimens(fd, times) != 0) TRACE(TR_FILEOPS, "fioApplyAttribAt: futimens '%s' errno %d\n", name, errno);
+        return;
+    }
+    if (owner && fchownat(dirFd, name, a->plat.uid, a->plat.gid, AT_SYMLINK_NOFOLLOW) != 0)
+        TRACE(TR_FILEOPS, "fioApplyAttribAt: fchownat '%s' errno %d\n", name, errno);
+    // A link has no mode of its own.
+    if (!S_ISLNK(a->plat.mode) && fchmodat(dirFd, name, mode, AT_SYMLINK_NOFOLLOW) != 0)
+        TRACE(TR_FILEOPS, "fioApplyAttribAt: fchmodat '%s' errno %d\n", name, errno);
+    if (utimensat(dirFd, name, times, AT_SYMLINK_NOFOLLOW) != 0)
+        TRACE(TR_FILEOPS, "fioApplyAttribAt: utimensat '%s' errno %d\n", name, errno);
+}
