@@ -5,6 +5,7 @@
 #include <X11/IntrinsicP.h>
 #include <X11/CoreP.h>
 #include <X11/Shell.h>
+#include <X11/keysym.h>
 #include <Xm/Xm.h>
 #include <Xm/Label.h>
 #include <Xm/LabelG.h>
@@ -157,7 +158,7 @@ void describeLabel(std::string &line, Widget w)
         field(line, "label", compoundText(label).c_str());
     }
     XmStringFree(label);
-    if (mnemonic != NoSymbol) {
+    if (mnemonic != NoSymbol && mnemonic != XK_VoidSymbol) {
         const char *name = XKeysymToString(mnemonic);
         if (name) field(line, "mnemonic", name);
     }

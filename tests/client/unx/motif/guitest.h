@@ -133,6 +133,18 @@ protected:
         settle();
         return ok;
     }
+    // A key pressed while a modifier is held, the modifier going down and up in steps of its own: Motif's
+    // menu-bar mnemonics miss the quick chord that "key alt+f" sends.
+    bool chord(const std::string &modifier, const std::string &keyName) const
+    {
+        bool ok = session->xdotool({"keydown", modifier}, nullptr, pump()) == 0;
+        settle(50);
+        ok = session->xdotool({"key", keyName}, nullptr, pump()) == 0 && ok;
+        settle(50);
+        ok = session->xdotool({"keyup", modifier}, nullptr, pump()) == 0 && ok;
+        settle();
+        return ok;
+    }
     // Waits until the widget's window is viewable (the manager has mapped it).
     bool waitViewable(Widget w, long timeoutMs = 10000) const
     {
