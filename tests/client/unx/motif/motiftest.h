@@ -25,8 +25,12 @@
 // Sanitizer build: Motif keeps the default render table that it makes for each newly opened display where
 // the next display's table replaces it, so a test that opens several displays in one process (the window
 // client opens one) sees those tables as leaked. Only that allocation site is suppressed; finding it needs
-// the full unwinder, because the toolkit's libraries are built without frame pointers.
-extern "C" const char *__lsan_default_suppressions() { return "leak:XmeGetDefaultRenderTable\n"; }
+// the full unwinder, because the toolkit's libraries are built without frame pointers. Motif's text field
+// also loses its copy of an edit that a modify-verify callback refuses (the integer field refuses many).
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:XmeGetDefaultRenderTable\nleak:_XmTextFieldReplaceText\n";
+}
 extern "C" const char *__lsan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 namespace vrktest {

@@ -53,7 +53,8 @@ protected:
     // Clicks the widget that the hook finds showing the label, as the user sees it now.
     void clickLabel(const std::string &label)
     {
-        const vrktest::UiWidget *w = tree().withLabel(label);
+        vrktest::UiTree now = tree();
+        const vrktest::UiWidget *w = now.withLabel(label);
         ASSERT_NE(w, nullptr) << label;
         ASSERT_TRUE(session->click(w->centreX(), w->centreY(), 1, pump()));
         settle(200);
@@ -99,7 +100,8 @@ TEST_F(MenuTest, AltAndTheMnemonicOpenThePulldownAndChoose)
     show();
     ASSERT_TRUE(clickWidget(dialog->getForm()->getWidget())); // the focus, as a user gives it
     ASSERT_TRUE(chord("alt", "f"));
-    const vrktest::UiWidget *open = tree().first("open");
+    vrktest::UiTree opened = tree();
+    const vrktest::UiWidget *open = opened.first("open");
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->visible);
     EXPECT_FALSE(tree().first("copy")->visible);
