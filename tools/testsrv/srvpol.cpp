@@ -64,8 +64,8 @@ struct OptionName {
     uint16_t id;
 };
 constexpr OptionName kOptionNames[] = {
-    {"CHANGINGRETRIES", 136}, {"COMPRESSALWAYS", 148}, {"COMPRESSION", 149}, {"DIRMC", 166},       {"DOMAIN", 167},
-    {"INCLEXCL", 222},        {"MAXCMDRETRIES", 255},  {"QUIET", 305},       {"RETRYPERIOD", 317}, {"SUBDIR", 363},
+    {"CHANGINGRETRIES", 141}, {"COMPRESSALWAYS", 148}, {"COMPRESSION", 149}, {"DIRMC", 166},       {"DOMAIN", 167},
+    {"INCLEXCL", 222},        {"MAXCMDRETRIES", 256},  {"QUIET", 322},       {"RETRYPERIOD", 336}, {"SUBDIR", 356},
     {"TCPPORT", 367},         {"TXNBYTELIMIT", 377},   {"VERBOSE", 391},
 };
 

@@ -160,6 +160,34 @@ TEST_F(ServerPolicy, OptionsAndPolicySetAfterSignOn)
     EXPECT_GE(optionAnswers, 2u); // the option set came in more than one answer
 }
 
+// Options the server names by keyword reach the client under their own option ids and are forced on it.
+TEST_F(ServerPolicy, ForcedOptionsByNameReachTheirFields)
+{
+    const std::string forced = "DEFINE CLOPTSET named\n"
+                               "DEFINE CLIENTOPT named CHANGINGRETRIES 1 FORCE YES\n"
+                               "DEFINE CLIENTOPT named MAXCMDRETRIES 7 FORCE YES\n"
+                               "DEFINE CLIENTOPT named QUIET \"\" FORCE YES\n"
+                               "DEFINE CLIENTOPT named RETRYPERIOD 33 FORCE YES\n"
+                               "DEFINE CLIENTOPT named SUBDIR YES FORCE YES\n"
+                               "UPDATE NODE node1 CLOPTSET named\n";
+    ASSERT_EQ(signOn(std::string(kServerPolicy) + forced), 0) << messages.errorLog();
+    struct Case {
+        uint16_t id;
+        int64_t value, expected;
+    };
+    const Case cases[] = {
+        {OPT_CHANGINGRETRIES, o->maxRetries, 1},
+        {OPT_MAXCMDRETRIES, o->maxCmdRetries, 7},
+        {OPT_QUIET, o->msgMode, 0},
+        {OPT_RETRYPERIOD, o->retryPeriod, 33},
+        {OPT_SUBDIR, o->subdir, 1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.value, c.expected) << "option " << c.id;
+        EXPECT_TRUE(sourceOf(c.id) & OPT_SRC_SERVER_FORCED) << "forced by the server, option " << c.id;
+    }
+}
+
 TEST_F(ServerPolicy, ServerDefaultsFillOnlyWhatIsNotSetLocallyAndAreWithdrawnAtTheNextSignOn)
 {
     ASSERT_EQ(optValidateOptionStr(options, "EXCLUDE /local/*", 1, 1), 0);
