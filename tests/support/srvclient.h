@@ -43,6 +43,25 @@ inline void put32(Bytes &b, size_t at, uint32_t v)
 inline unsigned get16(const Bytes &b, size_t at) { return (b.at(at) << 8) | b.at(at + 1); }
 inline uint32_t get32(const Bytes &b, size_t at) { return (get16(b, at) << 16) | get16(b, at + 2); }
 
+// Attribute data as the programming interface sends it with an insert or update: the 20-byte generic header
+// {5, 5, 20, length, version 12, 255, 2, ...} before the application's bytes, here a marker that a test finds
+// again in the answers.
+inline std::string attrBlock(const std::string &marker)
+{
+    std::string h(20, '\0');
+    h[0] = h[1] = 5;
+    h[2] = 20;
+    h[3] = static_cast<char>((marker.size() >> 8) & 0xFF);
+    h[4] = static_cast<char>(marker.size() & 0xFF);
+    h[5] = 12;
+    h[6] = static_cast<char>(255);
+    h[7] = 2;
+    h[17] = 1;
+    return h + marker;
+}
+// The marker of attribute data that attrBlock made; data shorter than a header as it is.
+inline std::string attrMarker(const std::string &attr) { return attr.size() >= 20 ? attr.substr(20) : attr; }
+
 // A verb of the given fixed length (header included) with its variable fields appended in pair order.
 struct VerbBuilder {
     Bytes b;

@@ -129,7 +129,7 @@ Bytes backIns(const Ins &o)
         .u32(17, kCg)
         .u32(21, kMc)
         .field(25, o.owner)
-        .field(29, o.attr)
+        .field(29, attrBlock(o.attr))
         .u64(33, o.estimate)
         .u8(42, 1)
         .done();
@@ -146,7 +146,7 @@ Bytes archIns(const Ins &o)
         .u32(21, kMc)
         .field(25, o.owner)
         .field(29, o.description)
-        .field(33, o.attr)
+        .field(33, attrBlock(o.attr))
         .u64(37, o.estimate)
         .u8(46, 2)
         .done();
@@ -180,7 +180,7 @@ Bytes backUpd(uint32_t fsid, const Name &n, const char *owner, const char *attr)
     v.u32(4, fsid).u8(8, 1).field(9, wireHl(n)).field(13, wireLl(n)).u32(17, kCg);
     v.u16(21, (owner ? 1 : 0) | (attr ? 2 : 0));
     if (owner) v.field(23, owner);
-    if (attr) v.field(27, attr);
+    if (attr) v.field(27, attrBlock(attr));
     return v.done();
 }
 
@@ -323,7 +323,7 @@ Rec parseRecord(const Bytes &v)
         r.hl = hl.substr(0, hl.empty() ? 0 : hl.size() - 1);
         r.ll = (hl.empty() ? "" : hl.substr(hl.size() - 1)) + ll;
         r.owner = fieldOf(v, l.fixed, l.owner);
-        r.attr = fieldOf(v, l.fixed, l.attr);
+        r.attr = attrMarker(fieldOf(v, l.fixed, l.attr));
         r.cg = get32(v, l.fsid ? 17 : 12);
         r.mc = get32(v, l.fsid ? 21 : 16);
         if (l.fsid) {
@@ -743,7 +743,8 @@ TEST_F(ObjectVerbs, UpdatesRebindsRenamesAndRefusedTransactions)
 
 TEST_F(ObjectVerbs, ArchiveCopiesWithDescriptions)
 {
-    startWithFileSpaces("REGISTER NODE keeper pw ARCHDELETE NO\n");
+    // ArchUpd comes with server level 3.1.2.1.
+    startWithFileSpaces("SET LEVEL 3.1.2.1\nREGISTER NODE keeper pw ARCHDELETE NO\n");
     const Name a{"/home/u", "/a.txt"}, b{"/home/u", "/b.txt"};
     ASSERT_EQ(transaction(*c, {archIns({home, a, 1, "u", "X1", 0, "weekly 1"}),
                                archIns({home, a, 1, "u", "X2", 0, "weekly 2"}),
@@ -903,12 +904,14 @@ TEST_F(ObjectVerbs, ObjectDataIsKeptByteForByteAndOnlyWhenCommitted)
 {
     ASSERT_TRUE(start(kInit));
     const Name a{"/home/u", "/a.bin"}, b{"/home/u", "/b.bin"}, gone{"/home/u", "/gone.bin"};
-    std::string part1("\x00"
+    // Plain streams: the indicator byte 0 and the stream version first.
+    std::string part1("\x00\x04"
                       "first\x18\xA5",
-                      8),
+                      9),
         part2(3000, '\x5A'), part3("\xFF\x00last", 6);
     std::string big(70000, '\0');
-    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    for (size_t i = 2; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    big[1] = 4;
     uint64_t idA = 0, idB = 0;
     {
         Conn c(srv.port());
@@ -959,14 +962,9 @@ TEST_F(ObjectVerbs, ObjectDataIsKeptByteForByteAndOnlyWhenCommitted)
     uint32_t home = fsIdOf(c, "/home");
     EXPECT_EQ(names(records(query(c, backQry({home, {"/home/u", "/*"}})))),
               (std::multiset<std::string>{"/home/u/a.bin", "/home/u/b.bin"}));
-    // New data for the active version replaces the old file once committed.
-    ASSERT_EQ(transaction(c, {backUpd(home, a, nullptr, "A-new"), dataVerb("replaced")}), kCommit);
-    files = dataFiles(state);
-    ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(std::count(files.begin(), files.end(), std::to_string(idA)), 0) << "the replaced file is removed";
-    for (const std::string &f : files) {
-        if (f != std::to_string(idB)) { EXPECT_EQ(fileText(state + "/data/" + f), "replaced"); }
-    }
+    // An attribute update keeps the version's data.
+    ASSERT_EQ(transaction(c, {backUpd(home, a, nullptr, "A-new")}), kCommit);
+    EXPECT_EQ(fileText(state + "/data/" + std::to_string(idA)), part1 + part2 + part3);
     // Deleting the file space removes every data file.
     ASSERT_EQ(transaction(c, {fsDel(home, 1)}), kCommit);
     EXPECT_TRUE(dataFiles(state).empty());
@@ -976,12 +974,14 @@ TEST_F(ObjectVerbs, VerbLogNamesObjectsIdsAndSizes)
 {
     startWithFileSpaces();
     const Name a{"/home/u", "/a.txt"};
-    ASSERT_EQ(transaction(*c, {backIns({home, a, 1, "u", "attr", 2048}), dataVerb(std::string("\0hello", 6))}),
+    ASSERT_EQ(transaction(*c, {backIns({home, a, 1, "u", "attr", 2048}), dataVerb(std::string("\0\x04"
+                                                                                              "ello",
+                                                                                              6))}),
               kCommit);
     uint64_t id = records(query(*c, backQry({home, a}))).at(0).id;
     std::string h = std::to_string(home);
     std::vector<std::vector<std::string>> want = {
-        {"S1 in 141 BackIns", "fs=" + h + " type=1 hl=/home/u/ ll=a.txt cg=7 mc=3 owner=u attr=4 est=2048 wait=1"},
+        {"S1 in 141 BackIns", "fs=" + h + " type=1 hl=/home/u/ ll=a.txt cg=7 mc=3 owner=u attr=24 est=2048 wait=1"},
         {"S1 in 7 Data 10 bytes=6"},
         {"S1 stored id=" + std::to_string(id) + " repo=backup size=6 file=" + std::to_string(id)},
         {"S1 in 71 BackQry", "node=ALPHA fs=" + h + " type=255 hl=/home/u/ ll=a.txt owner=\\x18 state=255 flag=2"},
@@ -1012,6 +1012,20 @@ TEST_F(ObjectVerbs, EbcdicServerConvertsNamesButNotWildcards)
 
 enum class Before { SignedOn, InTxn, AfterInsert };
 
+// A policy whose class has a backup copy group (id 1, the first row) and an archive copy group (id 2).
+const char *kTwoGroups = "DEFINE DOMAIN d\nDEFINE POLICYSET d p\nDEFINE MGMTCLASS d p c\nDEFINE COPYGROUP d p c\n"
+                         "DEFINE COPYGROUP d p c TYPE ARCHIVE\n";
+
+// A BackIns of /home/a whose attribute data is given as it travels.
+Bytes backInsWithAttr(const std::string &attr)
+{
+    Bytes v = backIns({1, {"/home", "/a"}, 1, "u", "", 0});
+    Bytes head(v.begin(), v.begin() + 43);
+    V out(141, 43);
+    out.vb.b = head;
+    return out.field(9, "/home/").field(13, "a").field(25, "u").field(29, attr).done();
+}
+
 TEST_F(ObjectVerbs, MalformedOrMisplacedObjectVerbsCloseTheSession)
 {
     const Name n{"/home", "/a"};
@@ -1029,11 +1043,38 @@ TEST_F(ObjectVerbs, MalformedOrMisplacedObjectVerbsCloseTheSession)
     put32(noMc, 21, 0);
     Bytes updBits = backUpd(1, n, "o", nullptr);
     put16(updBits, 21, 5);
+    // Names sent without the boundary shift, or shifted twice.
+    Bytes unshifted = V(141, 43)
+                          .u32(4, 1)
+                          .u8(8, 1)
+                          .field(9, "/home")
+                          .field(13, "/a")
+                          .u32(17, kCg)
+                          .u32(21, kMc)
+                          .field(25, "u")
+                          .field(29, attrBlock("x"))
+                          .u8(42, 1)
+                          .done();
+    Bytes twice = V(140, 21).u32(4, 1).u8(8, 2).field(9, "/home/").field(13, "/a").u32(17, kCg).done();
+    Bytes renameTo =
+        V(150, 25).u32(4, 1).u8(8, 1).field(9, "/home/").field(13, "a").field(17, "/home").field(21, "b").done();
+    Bytes archiveGroup = backIns({1, n});
+    put32(archiveGroup, 17, 2);
+    Bytes backupGroup = archIns({1, n, 1, "u", "attr", 0, "d"});
+    put32(backupGroup, 17, 1);
+    Bytes hugeEstimate = backIns({1, n, 1, "u", "attr", 0x8000000000000000ull});
+    std::string otherKind = attrBlock("x"), version11 = attrBlock("x"), tooLong = attrBlock("x");
+    otherKind[0] = otherKind[1] = 7;
+    version11[5] = 11;
+    tooLong[4] = 2; // announces 2 bytes where 1 follows
+    std::string platform = std::string("\x06\x06\x14\x00\x4C\x0C", 6) + std::string(14 + 76, '\0');
     struct Case {
         const char *what;
         Before before;
         Bytes verb;
         const char *logged;
+        std::vector<Bytes> first = {}; // sent before the verb, after what before names
+        const char *init = "";
     };
     const std::vector<Case> cases = {
         {"file-space id 0", Before::InTxn, zeroFs, "bad BackIns: file-space id is 0"},
@@ -1053,18 +1094,72 @@ TEST_F(ObjectVerbs, MalformedOrMisplacedObjectVerbsCloseTheSession)
          "close unexpected Data (7), no object of this transaction takes data"},
         {"query after an insert", Before::AfterInsert, fsQry("*"),
          "close unexpected FSQry (179), a query must be the only verb of its transaction"},
-        {"data after a delete", Before::AfterInsert, dataVerb("x"), "close unexpected Data (7), no object"},
+        {"data after a delete",
+         Before::AfterInsert,
+         dataVerb("x"),
+         "close unexpected Data (7), no object",
+         {backDel(1, n)}},
+        // What the protocol's rules forbid a client to send.
+        {"path not shifted", Before::InTxn, unshifted,
+         "bad BackIns: the high-level name does not end with the delimiter"},
+        {"path shifted twice", Before::InTxn, twice, "bad BackDel: the low-level name begins with the delimiter"},
+        {"new path of a rename not shifted", Before::InTxn, renameTo,
+         "bad BackRename: the new high-level name does not end with the delimiter"},
+        {"archive copy group in BackIns",
+         Before::InTxn,
+         archiveGroup,
+         "bad BackIns: copy group 2 is an archive copy group",
+         {},
+         kTwoGroups},
+        {"backup copy group in ArchIns",
+         Before::InTxn,
+         backupGroup,
+         "bad ArchIns: copy group 1 is a backup copy group",
+         {},
+         kTwoGroups},
+        {"size estimate of 2^63 bytes", Before::InTxn, hugeEstimate,
+         "bad BackIns: size estimate 9223372036854775808 is beyond 2^63 - 1 bytes"},
+        {"attribute data without a header", Before::InTxn, backInsWithAttr("attr"),
+         "bad BackIns: attribute data of 4 bytes is shorter than its 20-byte header"},
+        {"attribute header of another kind", Before::InTxn, backInsWithAttr(otherKind),
+         "bad BackIns: attribute header of the unknown kind 7/7"},
+        {"attribute version 11", Before::InTxn, backInsWithAttr(version11),
+         "bad BackIns: attribute version 11 is not 12"},
+        {"attribute header that announces more", Before::InTxn, backInsWithAttr(tooLong),
+         "bad BackIns: the attribute field holds 1 bytes after its header, not the 2 it announces"},
+        {"platform attribute block of 76 bytes", Before::InTxn, backInsWithAttr(platform),
+         "bad BackIns: platform attribute block of 76 bytes instead of 77"},
+        {"ExtendedData in a small-buffer session", Before::AfterInsert,
+         extended(256, Bytes{0, 4, 2, 0, 0, 0, 0, 0, 0, 0, 1, 'x'}),
+         "bad ExtendedData: ExtendedData in a session without large buffers"},
+        {"unknown stream version", Before::AfterInsert,
+         dataVerb(std::string("\0\x07"
+                              "data",
+                              6)),
+         "bad Data: object data stream version 7 is not 1 to 4"},
+        {"stream version in a second verb",
+         Before::AfterInsert,
+         dataVerb(std::string("\x09", 1)),
+         "bad Data: object data stream version 9 is not 1 to 4",
+         {dataVerb(std::string("\0", 1))}},
+        {"data after BackUpd",
+         Before::InTxn,
+         dataVerb(std::string("\0\x04", 2)),
+         "bad Data: data after BackUpd, which carries no object data",
+         {backUpd(1, n, nullptr, "a")}},
+        {"ArchUpd from a server below 3.1.2.1", Before::InTxn, archUpdDescription(1, "x"),
+         "bad ArchUpd: no such verb at server level 3.1.0.0 (it comes with 3.1.2.1)"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         vrktest::TempDir dir;
         Server s(dir.file("state"));
-        ASSERT_TRUE(s.start(kInit));
+        ASSERT_TRUE(s.start(std::string(kInit) + k.init));
         Conn c(s.port());
         signOnNode(c);
         if (k.before != Before::SignedOn) { ASSERT_TRUE(c.send(beginTxn())); }
         if (k.before == Before::AfterInsert) { ASSERT_TRUE(c.send(backIns({1, n}))); }
-        if (std::string(k.what) == "data after a delete") { ASSERT_TRUE(c.send(backDel(1, n))); }
+        for (const Bytes &v : k.first) ASSERT_TRUE(c.send(v));
         ASSERT_TRUE(c.send(k.verb));
         EXPECT_TRUE(c.closedByPeer());
         EXPECT_NE(s.awaitLog({"S1 ", k.logged}), "") << s.logText();

@@ -47,7 +47,7 @@ Bytes insert(uint32_t fsid, const Obj &o, bool archive)
     V v(archive ? 137 : 141, 43 + at);
     v.u32(4, fsid).u8(8, o.type).field(9, o.hl).field(13, o.ll).u32(17, 7).u32(21, 3).field(25, "u");
     if (archive) v.field(29, "kept");
-    v.field(29 + at, "attr:" + o.ll).u64(33 + at, o.data.size()).u8(42 + at, 1);
+    v.field(29 + at, attrBlock("attr:" + o.ll)).u64(33 + at, o.data.size()).u8(42 + at, 1);
     return v.done();
 }
 
@@ -197,12 +197,16 @@ protected:
     }
 };
 
-const std::string kPlain = std::string("\0", 1) + std::string(70000, 'p');
+// Plain streams begin with the indicator byte 0 and the stream version.
+const std::string kPlain = std::string("\0\x04", 2) + std::string(69999, 'p');
 
 TEST_F(RestoreVerbs, RetrieveStreamsStoredCopiesByteForByte)
 {
     start("", {{"/d/", "a", 1, kPlain}, {"/d/", "empty", 1, ""}, {"/d/", "c", 1, std::string("\x02zz", 3)}},
-          {{"/d/", "arch", 1, std::string("\0archived", 9)}});
+          {{"/d/", "arch", 1,
+            std::string("\0\x04"
+                        "rchived",
+                        9)}});
     for (bool large : {false, true}) {
         SCOPED_TRACE(large ? "large buffers" : "small buffers");
         Conn c(server->port());
@@ -227,7 +231,9 @@ TEST_F(RestoreVerbs, RetrieveStreamsStoredCopiesByteForByte)
         c.send(beginTxn());
         c.send(objRtrv({ids["arch"]}, 10));
         r = readStream(c, 19);
-        EXPECT_EQ(r.objData[ids["arch"]], std::string("\0archived", 9));
+        EXPECT_EQ(r.objData[ids["arch"]], std::string("\0\x04"
+                                                      "rchived",
+                                                      9));
         c.send(beginTxn());
         c.send(objRtrv({ids["arch"]}, 11));
         r = readStream(c, 19);
@@ -240,7 +246,7 @@ TEST_F(RestoreVerbs, RetrieveStreamsStoredCopiesByteForByte)
 TEST_F(RestoreVerbs, RetrieveRefusesUnknownIdsAndAsksConfirmOnRequest)
 {
     start("SET DATACHUNK 1000\nSET RESTORECONFIRM 3\n",
-          {{"/d/", "a", 1, std::string("\0", 1) + std::string(9000, 'x')}});
+          {{"/d/", "a", 1, std::string("\0\x04", 2) + std::string(8999, 'x')}});
     Conn c(server->port());
     signOnNode(c);
     c.send(beginTxn());
@@ -271,11 +277,20 @@ TEST_F(RestoreVerbs, RetrieveRefusesUnknownIdsAndAsksConfirmOnRequest)
 
 TEST_F(RestoreVerbs, NoQueryRestoreStreamsEveryMatchingCopyWithItsHeader)
 {
-    start("", {{"/d/", "a", 1, std::string("\0aaa", 4)},
+    start("", {{"/d/", "a", 1,
+                std::string("\0\x04"
+                            "aa",
+                            4)},
                {"/d/", "b", 1, ""},
-               {"/d/sub/", "c", 1, std::string("\0ccc", 4)},
+               {"/d/sub/", "c", 1,
+                std::string("\0\x04"
+                            "cc",
+                            4)},
                {"/d/", "sub", 2, ""},
-               {"/e/", "x", 1, std::string("\0xxx", 4)}});
+               {"/e/", "x", 1,
+                std::string("\0\x04"
+                            "xx",
+                            4)}});
     struct Case {
         const char *path, *name;
         unsigned types;
@@ -304,9 +319,15 @@ TEST_F(RestoreVerbs, NoQueryRestoreStreamsEveryMatchingCopyWithItsHeader)
             std::string ll = fieldOf(h, 66, 26);
             lls.push_back(ll);
             const Obj *o = nullptr;
-            static const Obj kAll[] = {{"/d/", "a", 1, std::string("\0aaa", 4)},
+            static const Obj kAll[] = {{"/d/", "a", 1,
+                                        std::string("\0\x04"
+                                                    "aa",
+                                                    4)},
                                        {"/d/", "b", 1, ""},
-                                       {"/d/sub/", "c", 1, std::string("\0ccc", 4)},
+                                       {"/d/sub/", "c", 1,
+                                        std::string("\0\x04"
+                                                    "cc",
+                                                    4)},
                                        {"/d/", "sub", 2, ""},
                                        {"/e/", "x", 1, ""}};
             for (const Obj &x : kAll)
@@ -314,7 +335,7 @@ TEST_F(RestoreVerbs, NoQueryRestoreStreamsEveryMatchingCopyWithItsHeader)
             ASSERT_NE(o, nullptr);
             EXPECT_EQ(fieldOf(h, 66, 22), o->hl);
             EXPECT_EQ(fieldOf(h, 66, 34), "DEFAULT") << "class 3 is not defined on this server";
-            EXPECT_EQ(fieldOf(h, 66, 42), "attr:" + ll);
+            EXPECT_EQ(fieldOf(h, 66, 42), attrBlock("attr:" + ll));
             EXPECT_EQ(get32(h, 4), fsid);
             EXPECT_EQ(h[8], o->type);
             EXPECT_EQ(r.objData[ids[ll]], o->data);
@@ -346,9 +367,18 @@ TEST_F(RestoreVerbs, BrokenOffRestoreRestartsAfterItsLastConfirmedObject)
 {
     // One object per server transaction; the stream is cut in the middle of the second object:
     // BeginTxn, header, data, end, EndTxn (answered), BeginTxn, header: 7 verbs.
-    start("SET RESTORETXN 1\nFAULT CUT RESTORE AFTER 7\n", {{"/d/", "a", 1, std::string("\0aaa", 4)},
-                                                            {"/d/", "b", 1, std::string("\0bbb", 4)},
-                                                            {"/d/", "c", 1, std::string("\0ccc", 4)}});
+    start("SET RESTORETXN 1\nFAULT CUT RESTORE AFTER 7\n", {{"/d/", "a", 1,
+                                                             std::string("\0\x04"
+                                                                         "aa",
+                                                                         4)},
+                                                            {"/d/", "b", 1,
+                                                             std::string("\0\x04"
+                                                                         "bb",
+                                                                         4)},
+                                                            {"/d/", "c", 1,
+                                                             std::string("\0\x04"
+                                                                         "cc",
+                                                                         4)}});
     Nqr n{fsid, "/d/", "*"};
     {
         Conn c(server->port());
@@ -395,7 +425,10 @@ TEST_F(RestoreVerbs, BrokenOffRestoreRestartsAfterItsLastConfirmedObject)
 
 TEST_F(RestoreVerbs, CancelForgetsOneRestartableRestore)
 {
-    start("FAULT CUT RESTORE AFTER 1\n", {{"/d/", "a", 1, std::string("\0aaa", 4)}});
+    start("FAULT CUT RESTORE AFTER 1\n", {{"/d/", "a", 1,
+                                           std::string("\0\x04"
+                                                       "aa",
+                                                       4)}});
     {
         Conn c(server->port());
         signOnNode(c);
@@ -488,7 +521,10 @@ TEST_F(RestoreVerbs, MalformedOrMisplacedRestoreVerbsCloseTheSession)
 
 TEST_F(RestoreVerbs, VerbLogNamesTheRestoreVerbsFields)
 {
-    start("", {{"/d/", "a", 1, std::string("\0aaa", 4)}});
+    start("", {{"/d/", "a", 1,
+                std::string("\0\x04"
+                            "aa",
+                            4)}});
     Conn c(server->port());
     signOnNode(c);
     c.send(noQueryRestore({fsid, "/d/", "*"}));
@@ -501,8 +537,8 @@ TEST_F(RestoreVerbs, VerbLogNamesTheRestoreVerbsFields)
          {"in 83 NoQueryRestore 86 node=ALPHA fs=" + std::to_string(fsid) +
               " types=5 owner=\\x18 pit=0000-00-00T00:00:00 skip=0 prompt=2 restart=0 hl=/d/ ll=\\x18 "
               "info=14",
-          "out 143 BackInsNorm 84 fs=" + std::to_string(fsid) + " type=1 hl=/d/ ll=a owner=u mc=DEFAULT id=" + id +
-              " attr=6",
+          "out 143 BackInsNorm 104 fs=" + std::to_string(fsid) + " type=1 hl=/d/ ll=a owner=u mc=DEFAULT id=" + id +
+              " attr=26",
           "out 81 EndObjData 13 id=" + id + " status=0", std::string("out 85 EndNoQueryRestore 5 result=0"),
           "in 72 ObjRtrv 18 repo=11 wait=1 ids=" + id, "out 80 BeginObjData 12 id=" + id})
         EXPECT_NE(server->awaitLog({"S2 " + want}), "") << want << "\n" << server->logText();

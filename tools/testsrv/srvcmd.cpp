@@ -151,6 +151,12 @@ CmdResult cmdSet(Ctx &c)
         if (!number(value, 1, 86400, n)) return syntax("usage: SET COMMTIMEOUT seconds (1 to 86400)");
         return store(c, "commtimeout", std::to_string(n));
     }
+    if (same(what, "LEVEL")) {
+        uint16_t level[4];
+        if (!parseLevel(value, level))
+            return syntax("usage: SET LEVEL version.release.level.sublevel (each 0 to 65535)");
+        return store(c, "level", value);
+    }
     return syntax("unknown setting " + what);
 }
 
@@ -358,6 +364,27 @@ SessionFaults takeSessionFaults(Faults &f)
     return taken;
 }
 
+bool parseLevel(const std::string &text, uint16_t out[4])
+{
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        size_t end = i < 3 ? text.find('.', at) : text.size();
+        unsigned long n;
+        if (end == std::string::npos || !number(text.substr(at, end - at), 0, 65535, n)) return false;
+        out[i] = static_cast<uint16_t>(n);
+        at = end + 1;
+    }
+    return true;
+}
+
+bool ServerSettings::levelAtLeast(uint16_t version, uint16_t release, uint16_t lvl, uint16_t sublevel) const
+{
+    const uint16_t want[4] = {version, release, lvl, sublevel};
+    for (int i = 0; i < 4; ++i)
+        if (level[i] != want[i]) return level[i] > want[i];
+    return true;
+}
+
 ServerSettings ServerSettings::load(Db &db)
 {
     ServerSettings s;
@@ -373,6 +400,8 @@ ServerSettings ServerSettings::load(Db &db)
     s.restoreTxn = static_cast<unsigned>(atoi(db.setting("restoretxn", "0").c_str()));
     s.restoreConfirm = static_cast<unsigned>(atoi(db.setting("restoreconfirm", "0").c_str()));
     s.dataChunk = static_cast<uint32_t>(atoi(db.setting("datachunk", "0").c_str()));
+    uint16_t level[4];
+    if (parseLevel(db.setting("level", ""), level)) std::copy(level, level + 4, s.level);
     std::string map = db.setting("functionmap", "");
     if (map.size() == 32)
         for (size_t i = 0; i < 16; ++i)

@@ -62,7 +62,10 @@ struct ServerSettings {
     uint32_t dataChunk = 0;                 // most object data one data verb of a restore carries; 0 the most
                                             // the client's verb buffer takes
 
+    uint16_t level[4] = {3, 1, 0, 0}; // version, release, level, sublevel, as IdentifyResp announces them
+
     static ServerSettings load(Db &db);
+    bool levelAtLeast(uint16_t version, uint16_t release, uint16_t level, uint16_t sublevel) const;
     bool function(unsigned bit) const { return functionMap[bit / 8] & (0x80u >> (bit % 8)); }
 };
 
@@ -75,6 +78,9 @@ struct SessionFaults {
     unsigned malformNth = 1;
 };
 SessionFaults takeSessionFaults(Faults &faults);
+
+// A server level "version.release.level.sublevel" -> false when it is not four numbers of 0 to 65535.
+bool parseLevel(const std::string &text, uint16_t out[4]);
 
 // Result of one command: 0 success, 3 syntax error or unknown command, 4 the command failed.
 struct CmdResult {

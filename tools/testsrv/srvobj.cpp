@@ -8,6 +8,7 @@
 #include "tools/testsrv/srvinv.h"
 #include "tools/testsrv/srvlog.h"
 #include "tools/testsrv/srvobjlay.h"
+#include "tools/testsrv/srvpol.h"
 #include "tools/testsrv/srvstate.h"
 #include <algorithm>
 #include <atomic>
@@ -22,10 +23,13 @@ namespace tsrv {
 
 // The object that the Data verbs of a transaction now belong to.
 struct Receiving {
-    int64_t id = 0;   // the new copy's id; 0 when the data replaces that of an active version
+    int64_t id = 0;   // the new copy's id
     std::string name; // data file name in the data folder; empty until data arrives
     uint64_t bytes = 0;
-    bool failed = false; // the data could not be written; the transaction will abort
+    bool failed = false;      // the data could not be written; the transaction will abort
+    const char *refuse = "";  // not empty: the object takes no data, and why
+    bool checkStream = false; // the data begins with the indicator byte and, when it is 0, the stream version
+    std::string head;         // the first two data bytes while they arrive
 };
 
 namespace {
@@ -46,6 +50,22 @@ ObjResult unexpected(ObjectSession &s, const Verb &v, const std::string &why)
 {
     s.close(std::string("unexpected ") + verbName(v.type) + " (" + std::to_string(v.type) + "), " + why);
     return ObjResult::Ended;
+}
+
+ObjResult malformed(ObjectSession &s, const Verb &v, const std::string &why)
+{
+    s.malformed(std::string(verbName(v.type)) + ": " + why);
+    return ObjResult::Ended;
+}
+
+// The object-type field of an attribute block in the client's form (a symbolic link, or a mount point that
+// travels as one, sends its target without indicator byte or stream); false for the interface's form.
+bool linkAttributes(const std::string &attrib)
+{
+    constexpr uint16_t kClassMask = 0x38, kClassLink = 0x10;
+    if (attrib.size() < 18 || attrib[0] != 6) return false;
+    const unsigned type = (static_cast<unsigned char>(attrib[16]) << 8) | static_cast<unsigned char>(attrib[17]);
+    return (type & kClassMask) == kClassLink;
 }
 
 // The name fields of a backup verb: the key of the object's versions.
@@ -101,6 +121,7 @@ void insertCopy(ObjectSession &s, StoredObject o)
 {
     auto rec = std::make_shared<Receiving>();
     rec->id = o.id;
+    rec->checkStream = !linkAttributes(o.attrib);
     s.txn.receiving = rec;
     logStored(s, o, rec);
     s.txn.addRefusable([o, rec](Db &db) {
@@ -114,7 +135,7 @@ void insertCopy(ObjectSession &s, StoredObject o)
 // BackIns and ArchIns: the fields both carry at the same offsets, then the estimate where each has it.
 void onInsert(ObjectSession &s, const Verb &v, const Parsed &p)
 {
-    bool archive = v.type == vtArchIns;
+    const bool archive = v.type == vtArchIns;
     StoredObject o = backupKey(s, v, p);
     o.id = nextObjectId(s.db);
     o.repository = archive ? kRepoArchive : kRepoBackup;
@@ -133,16 +154,13 @@ void onBackUpd(ObjectSession &s, const Verb &v, const Parsed &p)
     unsigned action = v.u16(21);
     if (action & 1) k.owner = textFrom(v, p.fields[fBackUpdOwner], s.set.codePage);
     if (action & 2) k.attrib = bytesOf(v, p.fields[fBackUpdAttr]);
-    // Data that follows replaces the active version's data.
+    // An attribute update carries no object data: a Data verb after it is malformed.
     auto rec = std::make_shared<Receiving>();
+    rec->refuse = "data after BackUpd, which carries no object data";
     s.txn.receiving = rec;
-    Txn *txn = &s.txn;
-    std::string dir = dataDir(s);
-    s.txn.addRefusable([k, action, rec, txn, dir](Db &db) {
+    s.txn.addRefusable([k, action](Db &db) {
         std::string old;
-        Refusal r = backUpdate(db, k, action, rec->name.empty() ? nullptr : &rec->name, rec->bytes, old);
-        if (r.why.empty() && !old.empty()) txn->removeAfterCommit(dir + old);
-        return r;
+        return backUpdate(db, k, action, nullptr, 0, old);
     });
 }
 
@@ -257,10 +275,25 @@ void onRuleChange(ObjectSession &s, const Verb &v, const Parsed &p)
 
 ObjResult onData(ObjectSession &s, const Verb &v)
 {
+    if (v.type == vtExtendedData && !s.largeBuffers)
+        return malformed(s, v, "ExtendedData in a session without large buffers");
     std::shared_ptr<Receiving> rec = s.txn.receiving;
     if (!rec) return unexpected(s, v, "no object of this transaction takes data");
+    if (*rec->refuse) return malformed(s, v, rec->refuse);
     const unsigned char *data = v.bytes.data() + v.headerLen;
     size_t n = v.length - v.headerLen;
+    // Plain data begins with the indicator byte 0 and the stream's version byte, 1 to 4; compressed data (any
+    // other indicator) is taken as it comes.
+    for (size_t i = 0; rec->checkStream && i < n && rec->head.size() < 2; ++i) {
+        rec->head += static_cast<char>(data[i]);
+        if (rec->head.size() == 1 && rec->head[0] != 0) rec->checkStream = false;
+        if (rec->head.size() == 2) {
+            const unsigned version = static_cast<unsigned char>(rec->head[1]);
+            if (version < 1 || version > 4)
+                return malformed(s, v, formatText("object data stream version %u is not 1 to 4", version));
+            rec->checkStream = false;
+        }
+    }
     if (rec->failed) return ObjResult::Continue;
     std::string why;
     if (rec->name.empty()) {
@@ -568,9 +601,27 @@ ObjResult change(ObjectSession &s, const Verb &v, const Parsed &p)
 
 ObjResult serveData(ObjectSession &s, const Verb &v, const Parsed &) { return onData(s, v); }
 
-ObjResult serveInsert(ObjectSession &s, const Verb &v, const Parsed &p) { return change<onInsert>(s, v, p); }
+ObjResult serveInsert(ObjectSession &s, const Verb &v, const Parsed &p)
+{
+    // The copy group must be of the insert's kind: a backup copy into an archive group, or the other way round,
+    // is a client that bound the object wrongly. An id no copy group has is left to the policy's owner.
+    const bool archive = v.type == vtArchIns;
+    const std::string kind = copyGroupKind(s.db, v.u32(17));
+    if (kind == (archive ? "backup" : "archive"))
+        return malformed(s, v,
+                         formatText("copy group %u is %s copy group", v.u32(17), archive ? "a backup" : "an archive"));
+    return change<onInsert>(s, v, p);
+}
 ObjResult serveBackUpd(ObjectSession &s, const Verb &v, const Parsed &p) { return change<onBackUpd>(s, v, p); }
-ObjResult serveArchUpd(ObjectSession &s, const Verb &v, const Parsed &p) { return change<onArchUpd>(s, v, p); }
+ObjResult serveArchUpd(ObjectSession &s, const Verb &v, const Parsed &p)
+{
+    // A server below level 3.1.2.1 has no ArchUpd, so a client must not send it one.
+    if (!s.set.levelAtLeast(3, 1, 2, 1))
+        return malformed(s, v,
+                         formatText("no such verb at server level %u.%u.%u.%u (it comes with 3.1.2.1)", s.set.level[0],
+                                    s.set.level[1], s.set.level[2], s.set.level[3]));
+    return change<onArchUpd>(s, v, p);
+}
 ObjResult serveArchDel(ObjectSession &s, const Verb &v, const Parsed &p) { return change<onArchDel>(s, v, p); }
 ObjResult serveBackChange(ObjectSession &s, const Verb &v, const Parsed &p) { return change<onBackChange>(s, v, p); }
 ObjResult serveFileSpaceChange(ObjectSession &s, const Verb &v, const Parsed &p)

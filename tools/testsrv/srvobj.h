@@ -25,8 +25,11 @@ struct ObjectSession {
     std::function<bool(const Verb &)> send;               // false once the session has ended
     std::function<bool(Verb &, Parsed &)> receive;        // the next verb, checked and logged; false: ended
     std::function<void(const std::string &reason)> close; // ends the session
-    Faults *faults = nullptr;                             // the server's armed faults
-    bool largeBuffers = false;                            // both sides take verbs as large as the large verb buffer
+    // Refuses the verb as malformed (logged as "bad" with the reason) and ends the session: for the rules that
+    // need more than the verb itself to judge it (the state of the transaction, the policy, the session).
+    std::function<void(const std::string &reason)> malformed;
+    Faults *faults = nullptr;  // the server's armed faults
+    bool largeBuffers = false; // both sides take verbs as large as the large verb buffer
 };
 
 enum class ObjResult {

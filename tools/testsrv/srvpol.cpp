@@ -483,6 +483,18 @@ ObjResult endQuery(ObjectSession &s, unsigned vote, unsigned reason)
     return s.send(endTxn(vote, reason)) ? ObjResult::TxnEnded : ObjResult::Ended;
 }
 
+} // namespace
+
+std::string copyGroupKind(Db &db, uint32_t id)
+{
+    Stmt st(db.raw(), "SELECT kind FROM copy_groups WHERE rowid = ?1");
+    if (!st.ok()) return "";
+    st.num(1, id);
+    return st.step() == SQLITE_ROW ? st.colText(0) : "";
+}
+
+namespace {
+
 // The copy groups of a class as sub-items of its class item.
 std::string groupItems(ObjectSession &s, const std::string &domain, const std::string &set, const std::string &cls,
                        Bytes &out)

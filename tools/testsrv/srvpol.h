@@ -23,6 +23,10 @@ ObjResult servePSQry(ObjectSession &session, const Verb &verb, const Parsed &par
 ObjResult serveOptQry(ObjectSession &session, const Verb &verb, const Parsed &parsed);
 ObjResult serveEventLog(ObjectSession &session, const Verb &verb, const Parsed &parsed);
 
+// The kind of the copy group with this id ("backup" or "archive"), empty for an id no copy group has. The ids
+// are those the policy-set answer gives.
+std::string copyGroupKind(Db &db, uint32_t id);
+
 // The event vector of SignOnEResp: one bit per message 14000 to 14999 that nodes may send as EventLog, most
 // significant bit first; all set after SET CLIENTEVENTS ALL, none by default.
 void clientEventVector(Db &db, unsigned char vector[125]);

@@ -336,10 +336,10 @@ void Session::onIdentify(const Verb &, const Parsed &)
     b.bytes(6, date, 7);
     b.text(13, set_.serverName, set_.codePage);
     b.text(17, set_.serverType, set_.codePage);
-    b.u16(21, 3);
-    b.u16(23, 1);
-    b.u16(25, 0);
-    b.u16(27, 0);
+    b.u16(21, set_.level[0]);
+    b.u16(23, set_.level[1]);
+    b.u16(25, set_.level[2]);
+    b.u16(27, set_.level[3]);
     b.bytes(29, set_.functionMap, 16);
     state_ = State::SignOn;
     send(b.finish());
@@ -390,7 +390,8 @@ void Session::serveNode(NodeFn serve, const Verb &v, const Parsed &p)
                      owner_,
                      [this](const Verb &answer) { return send(answer); },
                      [this](Verb &next, Parsed &np) { return nextVerb(next, np); },
-                     [this](const std::string &reason) { end(reason); }};
+                     [this](const std::string &reason) { end(reason); },
+                     [this](const std::string &reason) { bad(reason); }};
     os.faults = &faults_;
     os.largeBuffers = largeBuffers_ && set_.function(5);
     if (serve(os, v, p) == ObjResult::TxnEnded) {

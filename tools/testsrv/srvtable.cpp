@@ -240,6 +240,97 @@ std::string describeEventLog(const Verb &v, const Parsed &p, uint8_t)
 
 // ---- Object verbs and their answers
 
+constexpr char kDelimiter = '/';
+constexpr uint16_t kAttrHeaderLen = 20, kPlatformAttrLen = 77;
+constexpr unsigned kAttrVersion = 12;
+
+// The boundary shift of object names: for files, directories and aggregates (types 1, 2 and 255) the delimiter
+// that begins the low-level name travels as the last byte of the high-level name.
+std::string checkShift(const Verb &v, const Parsed &p, size_t hl, size_t ll, const char *which)
+{
+    const Field &h = p.fields[hl], &l = p.fields[ll];
+    if (h.length == 0 || v.bytes[h.start + h.length - 1] != kDelimiter)
+        return formatText("%s: the %shigh-level name does not end with the delimiter that the boundary shift moves "
+                          "there",
+                          verbName(v.type), which);
+    if (l.length > 0 && v.bytes[l.start] == kDelimiter)
+        return formatText("%s: the %slow-level name begins with the delimiter, which the boundary shift moves to "
+                          "the high-level name",
+                          verbName(v.type), which);
+    return "";
+}
+
+std::string checkShiftedNames(const Verb &v, const Parsed &p)
+{
+    const unsigned type = v.u8(8);
+    if (type != 1 && type != 2 && type != 255) return "";
+    std::string why = checkShift(v, p, fHl, fLl, "");
+    if (why.empty() && v.type == vtBackRename) why = checkShift(v, p, fNewHl, fNewLl, "new ");
+    return why;
+}
+
+// The attribute data of an insert or update: a 20-byte generic header, either the client's {6, 6, 20, 77,
+// version 12, ...} before the 77-byte platform attribute block, or the programming interface's {5, 5, 20, n,
+// version 12, ...} before the application's n bytes.
+std::string checkAttributes(const Verb &v, const Field &f)
+{
+    const char *name = verbName(v.type);
+    const unsigned char *a = v.bytes.data() + f.start;
+    if (f.length < kAttrHeaderLen)
+        return formatText("%s: attribute data of %zu bytes is shorter than its %u-byte header", name, f.length,
+                          kAttrHeaderLen);
+    const bool client = a[0] == 6 && a[1] == 6, api = a[0] == 5 && a[1] == 5;
+    if (!client && !api) return formatText("%s: attribute header of the unknown kind %u/%u", name, a[0], a[1]);
+    if (a[2] != kAttrHeaderLen)
+        return formatText("%s: attribute header length %u is not %u", name, a[2], kAttrHeaderLen);
+    const size_t rest = GetTwo(a + 3);
+    if (kAttrHeaderLen + rest != f.length)
+        return formatText("%s: the attribute field holds %zu bytes after its header, not the %zu it announces", name,
+                          f.length - kAttrHeaderLen, rest);
+    if (client && rest != kPlatformAttrLen)
+        return formatText("%s: platform attribute block of %zu bytes instead of %u", name, rest, kPlatformAttrLen);
+    if (a[5] != kAttrVersion) return formatText("%s: attribute version %u is not %u", name, a[5], kAttrVersion);
+    return "";
+}
+
+// A size estimate the server can keep: at most 2^63 - 1 bytes.
+std::string checkEstimate(const Verb &v, size_t at)
+{
+    if (v.u32(at) & 0x80000000u)
+        return formatText("%s: size estimate %s is beyond 2^63 - 1 bytes", verbName(v.type), u64Text(v, at).c_str());
+    return "";
+}
+
+std::string checkBackIns(const Verb &v, Parsed &p)
+{
+    std::string why = checkShiftedNames(v, p);
+    if (why.empty()) why = checkAttributes(v, p.fields[fBackInsAttr]);
+    if (why.empty()) why = checkEstimate(v, 33);
+    return why;
+}
+
+std::string checkArchIns(const Verb &v, Parsed &p)
+{
+    std::string why = checkShiftedNames(v, p);
+    if (why.empty()) why = checkAttributes(v, p.fields[fArchInsAttr]);
+    if (why.empty()) why = checkEstimate(v, 37);
+    return why;
+}
+
+std::string checkBackUpd(const Verb &v, Parsed &p)
+{
+    std::string why = checkShiftedNames(v, p);
+    if (why.empty() && (v.u16(21) & 2)) why = checkAttributes(v, p.fields[fBackUpdAttr]);
+    return why;
+}
+
+std::string checkArchUpd(const Verb &v, Parsed &p)
+{
+    return v.u16(12) & 2 ? checkAttributes(v, p.fields[fArchUpdAttr]) : "";
+}
+
+std::string checkNames(const Verb &v, Parsed &p) { return checkShiftedNames(v, p); }
+
 std::string describeObjectData(const Verb &v, const Parsed &, uint8_t)
 {
     return formatText("bytes=%u", v.length - v.headerLen);
@@ -926,6 +1017,7 @@ constexpr VerbRow kVerbs[] = {
                          field(33, 0, kAttr, "attribute data")},
                 .values = {nonZero(4, "file-space id"), nonZero(17, "copy group"), nonZero(21, "management class"),
                            oneOf(46, "mount-wait byte", 1, 2, 2)}},
+     .check = checkArchIns,
      .describe = describeArchIns,
      .serve = node(serveInsert),
      .states = inTxn},
@@ -938,6 +1030,7 @@ constexpr VerbRow kVerbs[] = {
                          field(22, 0, kDesc, "description", 4)},
                 .actionAt = 12,
                 .actionAll = 0x07},
+     .check = checkArchUpd,
      .describe = describeArchUpd,
      .serve = node(serveArchUpd),
      .states = inTxn},
@@ -949,6 +1042,7 @@ constexpr VerbRow kVerbs[] = {
                 .fields = Fields::Strict,
                 .rule = {field(9, 0, kHl, "high-level name"), field(13, 0, kLl, "low-level name")},
                 .values = {nonZero(4, "file-space id"), nonZero(17, "copy group")}},
+     .check = checkNames,
      .describe = describeBackDel,
      .serve = node(serveBackChange),
      .states = inTxn},
@@ -961,6 +1055,7 @@ constexpr VerbRow kVerbs[] = {
                          field(25, 0, kOwner, "owner"), field(29, 0, kAttr, "attribute data")},
                 .values = {nonZero(4, "file-space id"), nonZero(17, "copy group"), nonZero(21, "management class"),
                            oneOf(42, "mount-wait byte", 1, 2, 2)}},
+     .check = checkBackIns,
      .describe = describeBackIns,
      .serve = node(serveInsert),
      .states = inTxn},
@@ -980,6 +1075,7 @@ constexpr VerbRow kVerbs[] = {
                 .fields = Fields::Strict,
                 .rule = {field(9, 0, kHl, "high-level name"), field(13, 0, kLl, "low-level name")},
                 .values = {nonZero(4, "file-space id"), nonZero(17, "copy group"), nonZero(21, "management class")}},
+     .check = checkNames,
      .describe = describeBackRebind,
      .serve = node(serveBackChange),
      .states = inTxn},
@@ -993,6 +1089,7 @@ constexpr VerbRow kVerbs[] = {
                 .actionAt = 21,
                 .actionAll = 0x03,
                 .values = {nonZero(4, "file-space id"), nonZero(17, "copy group")}},
+     .check = checkBackUpd,
      .describe = describeBackUpd,
      .serve = node(serveBackUpd),
      .states = inTxn},
@@ -1007,6 +1104,7 @@ constexpr VerbRow kVerbs[] = {
                 .rule = {field(9, 0, kHl, "old high-level name"), field(13, 0, kLl, "old low-level name"),
                          field(17, 0, kHl, "new high-level name"), field(21, 0, kLl, "new low-level name")},
                 .values = {nonZero(4, "file-space id")}},
+     .check = checkNames,
      .describe = describeBackRename,
      .serve = node(serveBackChange),
      .states = inTxn},

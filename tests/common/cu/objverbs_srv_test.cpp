@@ -96,7 +96,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(messages.openMessages());
-        ASSERT_TRUE(server.start("REGISTER NODE NODE1 secret1\nREGISTER NODE OTHER secret2\n" + moreInit()));
+        // Level 3.1.2.1, the first that serves ArchUpd.
+        ASSERT_TRUE(
+            server.start("REGISTER NODE NODE1 secret1\nREGISTER NODE OTHER secret2\nSET LEVEL 3.1.2.1\n" + moreInit()));
         vrGetSystemInfo();
         psSetpswdA();
         options = new_optionObject(CLIENT_BACKUP, nullptr);
@@ -300,7 +302,10 @@ TEST_F(ServerObjVerbs, ArchiveCopiesComeBackWithTheirAttributesAndDescriptions)
 {
     uint32_t fsID = fileSpace("/data");
     ASSERT_NE(fsID, 0u);
-    sess->sessSetServerLevel(sess, 5, 0, 0, 0);
+    uint16_t version = 0, release = 0, level = 0, sublevel = 0;
+    sess->sessGetServerLevel(sess, &version, &release, &level, &sublevel);
+    EXPECT_EQ((std::vector<uint16_t>{version, release, level, sublevel}), (std::vector<uint16_t>{3, 1, 2, 1}))
+        << "as IdentifyResp announced it";
     const Attrib a = fileAttrib(777, 1600000000);
     const auto block = wireBlock(a);
     ASSERT_EQ(txn([&] {
