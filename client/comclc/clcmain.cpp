@@ -19,6 +19,7 @@
 #include "common/nls/nlmsg.h"
 #include "common/nls/nlsstr.h"
 #include "common/opt/optobj.h"
+#include "common/opt/optvalid.h"
 #include "common/unx/psextp.h"
 #include "common/unx/psos.h"
 #include "common/unx/pssec.h"
@@ -186,8 +187,11 @@ int vrcInit(int argc, char **argv)
     else if (clcLocalOptions[CLC_LOCAL_NODENAME].value) optSetPreparsedNodename(optionObjectP);
     freeLocalOptions();
 
+    // Only an OPTFILE that cannot be opened gives way to the default file; a statement that fails in it is
+    // reported once, at its line, like one of the default file.
+    const bool optFileGiven = userFile[0] != '\0';
     int rc = optionObjectP->optProcessOptions(optionObjectP, 1, userFile, 1, optionErrors);
-    if (rc != 0 && userFile[0]) {
+    if (rc == RC_OPT_FILE_OPEN && optFileGiven) {
         nlfprintf(stderr, 1838, userFile);
         nlfprintf(stderr, 1841);
         fputs("\n\n", stderr);

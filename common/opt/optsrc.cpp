@@ -2,11 +2,15 @@
 // option file whose stanza is chosen by SERVERNAME (else DEFAULTSERVER, else the first stanza), the update file
 // and the include/exclude file, plus the USERS/GROUPS check and the early look for the LANGUAGE option.
 #include "common/opt/optsrc.h"
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "common/mem/vrkmem.h"
+#include "common/nls/nlmsg.h"
 #include "common/nls/nlsopt.h"
 #include "common/nls/nlsstr.h"
 #include "common/opt/optdisp.h"
@@ -156,6 +160,32 @@ int readStatements(optionObject *object, FILE *stream, const char *fileName, opt
 
 bool followsInclExcl(const optionObject *object) { return readsInclExcl(object->privP->clitype); }
 
+// Opens a file of statements. For reading only a regular file is taken: a device never ends (/dev/zero), a
+// FIFO blocks and a directory reads as empty. The open itself does not wait for a FIFO's writer.
+FILE *openStatements(const char *path, const char *mode)
+{
+    if (strcmp(mode, "r") != 0) return fopen(path, mode);
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *stream = fdopen(fd, mode);
+    if (!stream) close(fd);
+    return stream;
+}
+
+// A file that could not be opened but exists is no regular file: the user is told why it is not read.
+void tellNotRegular(const char *path)
+{
+    struct stat st {};
+    if (path && path[0] && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) nlfprintf(stderr, 1158, path);
+}
+
 } // namespace
 
 int optEnvVarInitialize(optionObject *object, const char *)
@@ -227,17 +257,17 @@ FILE *optOpenUserOptionFile(optionObject *object, char *path, const char *mode)
         copyText(path, OPT_PATH_LEN, name && name[0] ? name : fallback);
     }
     TRACE(TR_CONFIG, "optOpenUserOptionFile(): Opening user options file '%s' .\n", path);
-    return fopen(path, mode);
+    return openStatements(path, mode);
 }
 
 FILE *optOpenSystemOptionFile(optionObject *object, char *path, const char *mode)
 {
     if (!optObjectUsable(object) || !path || !mode) return nullptr;
-    if (path[0]) return fopen(path, mode);
+    if (path[0]) return openStatements(path, mode);
     char name[OPT_PATH_LEN];
     if (optBuildFullName(object, object->optP->vr_dir, "vrk.sys", "/", name, sizeof name) != RC_OK) return nullptr;
     copyText(path, OPT_PATH_LEN, name);
-    FILE *stream = fopen(path, mode);
+    FILE *stream = openStatements(path, mode);
     if (!stream && Trace[TR_CONFIG]) trNlsPrintf(__FILE__, __LINE__, 21301, path);
     return stream;
 }
@@ -290,6 +320,7 @@ int optProcOptions(optionObject *object, optError *error, char *path)
     }
     FILE *stream = optOpenUserOptionFile(object, path, "r");
     if (!stream) {
+        tellNotRegular(path);
         if (error) copyText(error->fileName, sizeof error->fileName, path);
         return RC_OPT_FILE_OPEN;
     }
@@ -394,6 +425,7 @@ int optProcSysOptions(optionObject *object, optError *error, char *path)
     clientOptions *o = object->optP;
     FILE *stream = optOpenSystemOptionFile(object, path, "r");
     if (!stream) {
+        tellNotRegular(path);
         if (error) copyText(error->fileName, sizeof error->fileName, path);
         return RC_OPT_FILE_OPEN;
     }
@@ -500,6 +532,7 @@ int optProcUpdateOptions(optionObject *object, optError *error, char *path)
     traceDump(object, 21304);
     FILE *stream = optOpenUserOptionFile(object, path, "r");
     if (!stream) {
+        tellNotRegular(path);
         if (error) copyText(error->fileName, sizeof error->fileName, path);
         return RC_OPT_FILE_OPEN;
     }
@@ -521,8 +554,9 @@ int optProcIEFile(optionObject *object, optError *error, uint32_t second)
     copyText(name, sizeof name, source);
     size_t n = strlen(name);
     if (n && name[n - 1] == '\n') name[n - 1] = '\0';
-    FILE *stream = name[0] ? fopen(name, "r") : nullptr;
+    FILE *stream = name[0] ? openStatements(name, "r") : nullptr;
     if (!stream) {
+        tellNotRegular(name);
         if (Trace[TR_CONFIG]) trNlsPrintf(__FILE__, __LINE__, 21302, name);
         object->privP->validMode = savedMode;
         if (error) copyText(error->fileName, sizeof error->fileName, name);

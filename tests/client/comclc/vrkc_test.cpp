@@ -163,6 +163,55 @@ TEST_F(Vrkc, MacroFilesAreRead)
     }
 }
 
+// A statement that fails in the user option file is reported once, at its line, whether the file is the one
+// VRK_CONFIG names or one given with OPTFILE; only an OPTFILE that cannot be opened gives way to the default
+// file, and a file that is no regular file is refused with its own message.
+TEST_F(Vrkc, UserOptionFileErrorIsReportedOnce)
+{
+    std::ofstream(dir.file("bad.opt")) << "SERVERNAME srv1\nTCPBUFFSIZE 9\n";
+    const struct {
+        const char *name;
+        std::vector<std::string> words;
+        const char *config;
+        int exit;
+        std::string shown, notShown;
+    } cases[] = {
+        {"OPTFILE with an error",
+         {"q", "tr", "-optfile=bad.opt"},
+         "vrk.opt",
+         255,
+         "keyword 'TCPBUFFSIZE' in 'bad.opt', line 2",
+         format(1838, "bad.opt")},
+        {"VRK_CONFIG with an error",
+         {"q", "tr"},
+         "bad.opt",
+         255,
+         "keyword 'TCPBUFFSIZE' in '" + dir.file("bad.opt") + "', line 2",
+         "could not be found"},
+        {"OPTFILE missing",
+         {"help", "me", "-optfile=absent.opt"},
+         "vrk.opt",
+         255,
+         format(1838, "absent.opt"),
+         "TCPBUFFSIZE"},
+        // A device is refused at once, never read for ever.
+        {"VRK_CONFIG a device", {"q", "tr"}, "/dev/zero", 255, format(1158, "/dev/zero"), "TCPBUFFSIZE"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string config = c.config[0] == '/' ? c.config : dir.file(c.config);
+        beforeExec = [&] { setenv("VRK_CONFIG", config.c_str(), 1); };
+        PipeRun r = run(c.words);
+        const std::string all = r.out + r.err;
+        EXPECT_TRUE(r.exited(c.exit)) << r.status << "\n" << all;
+        size_t at = all.find(c.shown);
+        EXPECT_NE(at, std::string::npos) << all;
+        EXPECT_EQ(all.find(c.shown, at + 1), std::string::npos) << "reported twice: " << all;
+        EXPECT_EQ(all.find(c.notShown), std::string::npos) << all;
+    }
+    beforeExec = nullptr;
+}
+
 // A command line longer than the line takes is refused with a message that names the limit, never cut: the
 // words past the cut would otherwise be lost or read as a command of their own.
 TEST_F(Vrkc, OverLongCommandLinesAreRefused)

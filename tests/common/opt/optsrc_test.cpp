@@ -2,6 +2,7 @@
 // environment variables) read as the command-line client reads it and checked through the option display;
 // the readers' error codes and error records for bad files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -271,6 +272,35 @@ TEST_F(OptSources, PathOptionsExpandToTheLongestValue)
         EXPECT_EQ(object->optP->automountList, nullptr);
     }
     for (const char *name : {"VRKTEST_LONGEST", "VRKTEST_SHORTER", "VRKTEST_TOOLONG"}) unsetenv(name);
+}
+
+// An option or include/exclude file that is no regular file is refused at once: /dev/zero would never end, a
+// FIFO without a writer would block and a directory would read as an empty file.
+TEST_F(OptSources, FilesThatAreNoRegularFilesAreRefused)
+{
+    fs::create_directory(dir / "adir");
+    ASSERT_EQ(mkfifo((dir / "afifo").c_str(), 0600), 0);
+    const std::string kinds[] = {(dir / "adir").string(), "/dev/zero", (dir / "afifo").string()};
+    alarm(60); // a reader that hangs fails the test instead of the whole run
+    for (const std::string &name : kinds) {
+        SCOPED_TRACE(name);
+        char path[OPT_PATH_LEN];
+        optSetOptionDefaults(object, 1);
+        optEnvVarInit(object);
+        optErrorReset(error);
+        setenv("VRK_CONFIG", name.c_str(), 1);
+        EXPECT_EQ(user(), 406);
+        setenv("VRK_CONFIG", (dir / "vrk.opt").c_str(), 1);
+        snprintf(path, sizeof path, "%s", name.c_str());
+        EXPECT_EQ(optProcessOptions(object, OPT_SOURCE_SYSTEM, path, OPT_SRC_FILE, error), 406);
+        snprintf(path, sizeof path, "%s", name.c_str());
+        EXPECT_EQ(optProcessOptions(object, OPT_SOURCE_UPDATE, path, OPT_SRC_FILE, error), 406);
+        writeFile(dir / "vrk.sys", "SERVERNAME A\n TCPSERVERADDRESS a\n INCLEXCL " + name + "\n");
+        optErrorReset(error);
+        EXPECT_EQ(system(), 420);
+        EXPECT_EQ(std::string(error->fileName), name);
+    }
+    alarm(0);
 }
 
 TEST_F(OptSources, UserFileMissing)
