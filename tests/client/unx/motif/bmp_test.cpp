@@ -158,6 +158,11 @@ TEST_F(BmpTest, HeaderFieldsAndPalette)
     for (int i = 0; i < 4; ++i)
         for (int k = 0; k < 3; ++k) EXPECT_EQ(bmp.palette[i][k], expect[i][k]) << i << "," << k;
 
+    // A block handed over is the reader's; its size is unknown, so a read makes a buffer of its own.
+    bmp.setBuffer(new char[1]);
+    ASSERT_EQ(bmp.readData(), 0);
+    EXPECT_EQ(Bytes(bmp.buffer, bmp.buffer + 3), (Bytes{0, 1, 2}));
+
     // A name beyond the field is cut; a file name that names nothing cannot be analyzed.
     std::string longName(300, 'n');
     bmp.setFileName(longName.c_str());

@@ -304,6 +304,18 @@ TEST_F(FileSelectionTest, ModalRunEndsWithOkCancelOrTheWindowManagersClose)
     EXPECT_EQ(run(path, sizeof path), 0);
     EXPECT_STREQ(path, "");
 
+    // Without a path the chooser opens in Motif's default directory, the current one.
+    path[0] = '\0';
+    std::string opened;
+    answerWith([&](Widget fsb) {
+        opened = resourceText(fsb, XmNdirectory);
+        typeAndPress(fsb, nullptr, XmDIALOG_CANCEL_BUTTON);
+    });
+    EXPECT_EQ(run(path, sizeof path), 0);
+    char *cwd = getcwd(nullptr, 0);
+    EXPECT_EQ(opened, std::string(cwd) + "/");
+    free(cwd);
+
     // The bounded-less form takes a buffer of kMotifPathBuffer bytes; directories only lists directories.
     strcpy(path, (dir + "/").c_str());
     std::vector<std::string> listed;
