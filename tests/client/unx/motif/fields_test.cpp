@@ -439,3 +439,63 @@ TEST_F(FieldsTest, MultiLineTextAppendsAtItsEnd)
 }
 
 } // namespace
+
+namespace {
+TEST_F(FieldsTest, NotebookPageAreaShowsAWholePageUpToItsLimits)
+{
+    struct Case {
+        int width, height;
+        bool limited;
+    } cases[] = {{500, 400, false}, {1200, 900, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        MotifDialogShell d(app, "Book", app, 'C');
+        auto *book = new MotifNoteBook(d.getForm(), "book", 2);
+        *d.getForm() += book;
+        for (int i = 0; i < 2; ++i) {
+            MotifLineForm *page = book->getPageForm(i);
+            auto *label = new MotifLabel(page, "sized", "x");
+            label->allowRecomputeSize(0);
+            // The second page is the larger one in one direction each.
+            XtVaSetValues(label->getWidget(), XtNwidth, i ? c.width - 100 : c.width, XtNheight,
+                          i ? c.height : c.height - 100, nullptr);
+            *page += label;
+        }
+        book->Arrange();
+        book->setActivePage(0);
+        d.getForm()->Arrange(0);
+        d.manageAt(20, 20, -1, -1);
+        ASSERT_TRUE(waitViewable(d.getShell()));
+        settle(200);
+        EXPECT_EQ(book->sizePending, 0);
+        Dimension pageWidth = 0, pageHeight = 0, areaWidth = 0, areaHeight = 0, barWidth = 20, barHeight = 20;
+        XtVaGetValues(book->getPageForm(1)->getWidget(), XtNwidth, &pageWidth, XtNheight, &pageHeight, nullptr);
+        EXPECT_EQ(pageWidth, c.width);
+        EXPECT_EQ(pageHeight, c.height);
+        Widget horizontal = nullptr, vertical = nullptr;
+        XtVaGetValues(book->scrolledWindow->getWidget(), XtNwidth, &areaWidth, XtNheight, &areaHeight,
+                      XmNhorizontalScrollBar, &horizontal, XmNverticalScrollBar, &vertical, nullptr);
+        if (vertical) XtVaGetValues(vertical, XtNwidth, &barWidth, nullptr);
+        if (horizontal) XtVaGetValues(horizontal, XtNheight, &barHeight, nullptr);
+        if (c.limited) {
+            EXPECT_EQ(areaWidth, 1280 * 80 / 100);
+            EXPECT_EQ(areaHeight, 1024 * 60 / 100);
+        } else {
+            EXPECT_EQ(areaWidth, c.width + barWidth);
+            EXPECT_EQ(areaHeight, c.height + barHeight);
+        }
+        // Later structure events leave the sizes alone.
+        book->setActivePage(1);
+        settle(100);
+        XtVaGetValues(book->getPageForm(0)->getWidget(), XtNwidth, &pageWidth, nullptr);
+        EXPECT_EQ(pageWidth, c.width);
+    }
+}
+
+TEST_F(FieldsTest, TheHookNamesTheIconOfAPicture)
+{
+    add(new MotifIcon(form, "picture", "default", app));
+    show();
+    EXPECT_EQ(tree().first("picture")->get("icon"), "default");
+}
+} // namespace

@@ -3,6 +3,7 @@
 // the first placing, kept in the settings store and used for the next window (and nothing learnt on a bare
 // server); the bands of a dialog without buttons; the bubble-help registry.
 #include "guitest.h"
+#include "motshell.h"
 #include "client/comgui/dcgbase.h"
 #include "client/unx/motif/motapp.h"
 #include "client/unx/motif/motdialog.h"
@@ -10,6 +11,7 @@
 #include "tests/support/extcmd.h"
 #include <Xm/MwmUtil.h>
 #include <Xm/Separator.h>
+#include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
 namespace {
@@ -319,5 +321,133 @@ TEST_F(DialogShellTest, DeletingTheDialogLeavesNothingBehind)
     EXPECT_EQ(app->shellCount, shells - 1);
     EXPECT_EQ(tree().first("Passing window"), nullptr);
     EXPECT_TRUE(session->waitForNoWindow("Passing window", pump()));
+}
+} // namespace
+
+namespace {
+TEST_F(DialogShellTest, EditCommandsMoveTextThroughTheSelection)
+{
+    make("Editing window");
+    MotifLineForm *form = dialog->getForm();
+    auto field = [&](const char *name, const char *value) {
+        auto *c = new MotifComponent(name);
+        c->setWidget(XmCreateTextField(form->getWidget(), const_cast<char *>(name), nullptr, 0));
+        XmTextFieldSetString(c->getWidget(), const_cast<char *>(value));
+        c->manage();
+        *form += c;
+        return c->getWidget();
+    };
+    Widget source = field("source", "copy me");
+    Widget target = field("target", "");
+    form->Arrange(0);
+    dialog->manageAt(150, 150, 400, 200);
+    ASSERT_TRUE(waitViewable(dialog->getShell()));
+    ASSERT_TRUE(clickWidget(source));
+    XmTextFieldSetSelection(source, 0, 4, XtLastTimestampProcessed(app->display));
+    settle();
+    dialog->DoCopy();
+    ASSERT_TRUE(clickWidget(target));
+    dialog->DoPaste();
+    settle(300);
+    auto text = [](Widget w) {
+        char *t = XmTextFieldGetString(w);
+        std::string s = t;
+        XtFree(t);
+        return s;
+    };
+    EXPECT_EQ(text(target), "copy");
+    XmTextFieldSetSelection(source, 0, 5, XtLastTimestampProcessed(app->display));
+    settle();
+    dialog->DoCut();
+    settle();
+    EXPECT_EQ(text(source), "me");
+}
+
+TEST_F(DialogShellTest, TitleIconSizeAndTheHiddenForms)
+{
+    make("Old title");
+    dialog->setTitel("New title");
+    dialog->setTitel(4711); // no message lookup installed: the number between question marks
+    char *title = nullptr;
+    XtVaGetValues(dialog->getShell(), XmNtitle, &title, nullptr);
+    EXPECT_STREQ(title, "?4711?");
+    dialog->setShellIcon("default");
+    Pixmap first = dialog->iconPixmap;
+    EXPECT_NE(first, 0u);
+    vrktest::freedPixmaps.clear();
+    dialog->setShellIcon("default");
+    EXPECT_NE(dialog->iconPixmap, 0u);
+    ASSERT_EQ(vrktest::freedPixmaps.size(), 1u); // the first icon was given back
+    EXPECT_EQ(vrktest::freedPixmaps[0], first);
+    Pixmap shown = 0;
+    XtVaGetValues(dialog->getShell(), XmNiconPixmap, &shown, nullptr);
+    EXPECT_EQ(shown, dialog->iconPixmap);
+    // The minimum size: 30 % of the screen with an application, the two values set apart.
+    int minWidth = 0, minHeight = 0;
+    XtVaGetValues(dialog->getShell(), XmNminWidth, &minWidth, XmNminHeight, &minHeight, nullptr);
+    EXPECT_EQ(minWidth, 1280 * 30 / 100);
+    EXPECT_EQ(minHeight, 1024 * 30 / 100);
+    dialog->setMinimalSize(0, 99);
+    XtVaGetValues(dialog->getShell(), XmNminWidth, &minWidth, XmNminHeight, &minHeight, nullptr);
+    EXPECT_EQ(minWidth, 1280 * 30 / 100);
+    EXPECT_EQ(minHeight, 99);
+    // Laid out and realized, but not shown.
+    dialog->manageHidden();
+    settle();
+    EXPECT_TRUE(XtIsRealized(dialog->getShell()));
+    XWindowAttributes a;
+    XGetWindowAttributes(app->display, shellWindow(), &a);
+    EXPECT_NE(a.map_state, IsViewable);
+
+    // The dialog on a bare widget comes up managed but with nothing mapped, and without the application
+    // the minimum size is 200 by 200.
+    MotifDialogShell bare(app->toplevelWidget, nullptr, nullptr);
+    EXPECT_STREQ(XtName(bare.getWidget()), "Dialog Shell");
+    EXPECT_TRUE(XtIsManaged(bare.getWidget()));
+    Boolean mapsItself = True;
+    XtVaGetValues(bare.getWidget(), XmNmappedWhenManaged, &mapsItself, nullptr);
+    EXPECT_FALSE(mapsItself);
+    XtVaGetValues(bare.getShell(), XmNminWidth, &minWidth, XmNminHeight, &minHeight, nullptr);
+    EXPECT_EQ(minWidth, 200);
+    EXPECT_EQ(minHeight, 200);
+    bare.setShellIcon("default"); // nothing without an application
+    EXPECT_EQ(bare.iconPixmap, 0u);
+}
+
+TEST_F(BareServerDialogTest, PositionAndSizeRules)
+{
+    make("Placed window");
+    dialog->getActionArea()->AddButton("ok", "OK", pressButton, nullptr, 1);
+    dialog->getActionArea()->Arrange();
+    dialog->manageAt(10, 10, 300, 200);
+    ASSERT_TRUE(waitViewable(dialog->getShell()));
+    struct Case {
+        int x, y, w, h;
+        int shellX, shellY, width, height; // the shell's place and the size of the form
+    } cases[] = {
+        {40, 50, 320, 220, 40, 50, 320, 220}, // all four
+        {60, 70, -1, -1, 60, 70, 320, 220},   // the place only
+        {-1, -1, 330, 230, 60, 70, 330, 230}, // the size only, of the form
+        {-1, 5, -1, 5, 60, 70, 330, 230},     // nothing
+    };
+    for (const Case &c : cases) {
+        dialog->setPosition(c.x, c.y, c.w, c.h);
+        settle(100);
+        int x, y, w, h;
+        dialog->getPosition(&x, &y, &w, &h);
+        EXPECT_EQ(x, c.shellX) << c.x;
+        EXPECT_EQ(y, c.shellY) << c.x;
+        Dimension fw = 0, fh = 0;
+        XtVaGetValues(dialog->getWidget(), XtNwidth, &fw, XtNheight, &fh, nullptr);
+        EXPECT_EQ(fw, c.width) << c.x;
+        EXPECT_EQ(fh, c.height) << c.x;
+    }
+    dialog->unmap();
+    settle(100);
+    XWindowAttributes a;
+    XGetWindowAttributes(app->display, shellWindow(), &a);
+    EXPECT_NE(a.map_state, IsViewable);
+    dialog->map();
+    ASSERT_TRUE(waitViewable(dialog->getShell()));
 }
 } // namespace

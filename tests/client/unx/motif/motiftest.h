@@ -26,10 +26,11 @@
 // the next display's table replaces it, so a test that opens several displays in one process (the window
 // client opens one) sees those tables as leaked. Only that allocation site is suppressed; finding it needs
 // the full unwinder, because the toolkit's libraries are built without frame pointers. Motif's text field
-// also loses its copy of an edit that a modify-verify callback refuses (the integer field refuses many).
+// also loses its copy of an edit that a modify-verify callback refuses (the integer field refuses many), and
+// its selection transfer a block of each paste.
 extern "C" const char *__lsan_default_suppressions()
 {
-    return "leak:XmeGetDefaultRenderTable\nleak:_XmTextFieldReplaceText\n";
+    return "leak:XmeGetDefaultRenderTable\nleak:_XmTextFieldReplaceText\nleak:XmTransferValue\n";
 }
 extern "C" const char *__lsan_default_options() { return "fast_unwind_on_malloc=0"; }
 
