@@ -484,6 +484,7 @@ private:
             return;
         }
         if (options_.windowManager.empty()) return;
+        if (options_.windowManager == "twm" && !writeTwmSettings()) return;
         manager_ = spawn({options_.windowManager}, dir_, display(), authority_, -1);
         long end = monotonicMs() + 30000;
         while (!managerReady()) {
@@ -498,6 +499,22 @@ private:
             }
             usleep(20000);
         }
+    }
+
+    // twm's own defaults name fonts that xfonts-base lacks, and let the user place every new window by hand:
+    // the session's home gets settings with the fixed font and placing of its own.
+    bool writeTwmSettings()
+    {
+        std::string path = dir_ + "/.twmrc";
+        FILE *f = fopen(path.c_str(), "w");
+        if (!f) {
+            problem_ = "cannot write " + path;
+            return false;
+        }
+        fputs("TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\n"
+              "IconManagerFont \"fixed\"\nRandomPlacement\nNoGrabServer\n",
+              f);
+        return fclose(f) == 0;
     }
 
     void stop()

@@ -201,3 +201,75 @@ TEST(UiHookPath, OnlyAPrivateDirectoryOfTheUserIsAccepted)
 }
 
 } // namespace
+
+namespace {
+TEST(XSessionScreens, ExtraDepthsPixelProbesAndScreenshots)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (tools/install-deps)";
+    vrktest::XSessionOptions options;
+    options.windowManager = "";
+    options.screens = {"320x240x24", "320x240x16", "320x240x8"};
+    vrktest::XSession s(options);
+    ASSERT_TRUE(s.ok()) << s.problem();
+    Display *d = s.openDisplay();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(ScreenCount(d), 3);
+    EXPECT_EQ(DefaultDepth(d, 1), 16);
+    EXPECT_EQ(DefaultDepth(d, 2), 8);
+    XColor red{};
+    red.red = 0xffff;
+    red.flags = DoRed | DoGreen | DoBlue;
+    ASSERT_TRUE(XAllocColor(d, DefaultColormap(d, 0), &red));
+    Window w = XCreateSimpleWindow(d, RootWindow(d, 0), 10, 10, 50, 50, 0, 0, red.pixel);
+    XMapWindow(d, w);
+    XSync(d, False);
+    long pixel = -1;
+    for (int i = 0; i < 100 && pixel != 0xff0000; ++i) {
+        pixel = s.pixel(30, 30);
+        usleep(10000);
+    }
+    EXPECT_EQ(pixel, 0xff0000);
+    EXPECT_EQ(s.pixel(200, 200), 0x000000); // the bare root of Xvfb is black
+    std::string shot = s.dir() + "/shot.png";
+    ASSERT_TRUE(s.screenshot(shot));
+    struct stat st;
+    ASSERT_EQ(stat(shot.c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 0);
+    XCloseDisplay(d);
+}
+} // namespace
+
+namespace {
+TEST(XSessionManagers, TwmTakesTheScreenAndEverythingEndsWithTheSession)
+{
+    if (access("/usr/bin/twm", X_OK) != 0) GTEST_SKIP() << "twm is not installed (tools/install-deps)";
+    std::string dir, display;
+    {
+        vrktest::XSessionOptions options;
+        options.windowManager = "twm";
+        vrktest::XSession s(options);
+        ASSERT_TRUE(s.ok()) << s.problem();
+        dir = s.dir();
+        display = s.display();
+        EXPECT_EQ(access((dir + "/Xauthority").c_str(), R_OK), 0);
+        // A new window is placed by twm itself, without waiting for the user to place it.
+        Display *d = s.openDisplay();
+        ASSERT_NE(d, nullptr);
+        Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 80, 0, 0, 0);
+        XMapWindow(d, w);
+        XWindowAttributes a{};
+        for (int i = 0; i < 200; ++i) {
+            XSync(d, False);
+            if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) break;
+            usleep(10000);
+        }
+        EXPECT_EQ(a.map_state, IsViewable);
+        XCloseDisplay(d);
+    }
+    // The directory and the server are gone with the session.
+    EXPECT_NE(access(dir.c_str(), F_OK), 0);
+    std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+    for (int i = 0; i < 100 && access(socket.c_str(), F_OK) == 0; ++i) usleep(10000);
+    EXPECT_NE(access(socket.c_str(), F_OK), 0);
+}
+} // namespace
