@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,15 +41,10 @@ protected:
     vrktest::TempDir dir;
     testserver::TestServer server;
 
-    // Starts the server with the init commands; the system option file names it (TCPPORT takes at most 32767,
-    // so the port is drawn below that).
+    // Starts the server with the init commands on a port the system option file can name.
     void start(const std::string &init = kInit, const std::string &userOptions = "")
     {
-        std::mt19937 draw(std::random_device{}());
-        bool started = false;
-        for (int attempt = 0; attempt < 20 && !started; ++attempt)
-            started = server.start(init, std::uniform_int_distribution<int>(10000, 32767)(draw));
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(server.startNameable(init));
         std::string repository = readAll(std::string(VRK_BINARY_DIR) + "/vrcameng.txt");
         ASSERT_FALSE(repository.empty());
         std::ofstream(dir.file("vrcameng.txt"), std::ios::binary) << repository;

@@ -18,7 +18,6 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
-#include <random>
 #include <string>
 
 namespace apitest {
@@ -75,16 +74,9 @@ protected:
     // option file points at it with the further statements.
     void start(const std::string &init = "", const std::string &sysExtra = "")
     {
-        // TCPPORT takes 1000 to 32767, below the system's range for a port it picks: a port is drawn from
-        // 10000 to 32767, again while the server finds it taken.
         std::string commands = std::string(kPolicy) + "REGISTER NODE NODE1 secret1\nREGISTER NODE NODE2 " +
                                kPassword64 + "\n" + init;
-        std::random_device seed;
-        std::mt19937 draw(seed());
-        bool started = false;
-        for (int attempt = 0; attempt < 20 && !started; ++attempt)
-            started = server.start(commands, std::uniform_int_distribution<int>(10000, 32767)(draw));
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(server.startNameable(commands));
         std::ofstream(lib + "/vrk.sys") << "SERVERNAME TESTSRV\n  COMMMETHOD TCPIP\n  TCPSERVERADDRESS 127.0.0.1\n"
                                         << "  TCPPORT " << server.port() << "\n  PASSWORDDIR " << dir.file("") << "\n"
                                         << sysExtra;

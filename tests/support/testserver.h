@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -80,6 +81,16 @@ public:
         port_ = atoi(line.c_str());
         if (port_ <= 0) stop();
         return port_ > 0;
+    }
+
+    // Starts the server on a port that an option file can name: TCPPORT takes at most 32767, below the range
+    // the system hands out, so the port is drawn from 10000 to 32767, again while the server finds it taken.
+    bool startNameable(const std::string &init)
+    {
+        std::mt19937 draw(std::random_device{}());
+        for (int attempt = 0; attempt < 20; ++attempt)
+            if (start(init, std::uniform_int_distribution<int>(10000, 32767)(draw))) return true;
+        return false;
     }
 
     // SIGTERM, then SIGKILL when the server has not ended within five seconds.

@@ -9,7 +9,7 @@
 #include "common/unx/psextp.h"
 #include "common/unx/psos.h"
 #include "tests/client/comclc/termtest.h"
-#include "tests/support/testserver.h"
+#include "tests/support/srvsession.h"
 #include "tests/support/tracecapture.h"
 #include <algorithm>
 #include <cstdarg>
@@ -330,49 +330,26 @@ TEST_F(Prompts, SetPasswordRefusesTooManyOperands)
     }
 }
 
-class SetPasswordServer : public ::testing::Test {
+class SetPasswordServer : public srvsession::ServerSession {
 protected:
-    testserver::TestServer server;
-    tracecapture::TraceCapture messages;
-    optionObject *options = nullptr;
-    Sess_o *sess = nullptr;
-    std::string dir;
+    std::string dir; // the password directory
 
+    Start atStart() const override { return Start::Server; }
+    void setOptions(clientOptions *o) override { strcpy(o->vr_pw, dir.c_str()); }
     void SetUp() override
     {
-        ASSERT_TRUE(messages.openMessages());
-        vrGetSystemInfo();
-        psSetpswdA();
         char tmpl[] = "/tmp/vrk-setpw-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        options = new_optionObject(CLIENT_BACKUP, nullptr);
-        ASSERT_NE(options, nullptr);
-        optionObjectP = options;
-        clientOptions *o = options->optP;
-        strcpy(o->tcpServerAddr, "127.0.0.1");
-        o->commMethod = 1;
-        strcpy(o->machineName, "node1");
-        strcpy(o->curVerifier, "secret1");
-        strcpy(o->vr_pw, dir.c_str());
-        o->passwordAccess = 0;
-        ASSERT_TRUE(server.start("REGISTER NODE NODE1 secret1\n"));
-        o->tcpPortNum = server.port();
-        sess = new_SessionObject(o);
-        ASSERT_NE(sess, nullptr);
+        ServerSession::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_NE(newSession(), nullptr);
         askedCodes.clear();
         newPasswords.clear();
     }
     void TearDown() override
     {
-        if (sess) {
-            if (sess->sessIsTransErr(sess)) sess->sessInit(sess);
-            sess->sessClose(sess);
-            sess->sessTerminate(sess);
-            delete_SessionObject(sess);
-        }
-        delete_optionObject(options);
-        optionObjectP = nullptr;
+        ServerSession::TearDown();
         (void)system(("rm -rf '" + dir + "'").c_str());
     }
     int set(int form, std::vector<std::string> &operands)

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <fstream>
 #include <poll.h>
-#include <random>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -48,12 +47,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.ok());
-        std::mt19937 draw(std::random_device{}());
-        bool started = false;
-        for (int attempt = 0; attempt < 20 && !started; ++attempt)
-            started = server.start("REGISTER ADMIN boss AdminPw1\nREGISTER NODE node1 NodePw1\n",
-                                   std::uniform_int_distribution<int>(10000, 32767)(draw));
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(server.startNameable("REGISTER ADMIN boss AdminPw1\nREGISTER NODE node1 NodePw1\n"));
         std::ofstream(dir.file("vrcameng.txt"), std::ios::binary) << readAll(binary("vrcameng.txt"));
         std::ofstream(dir.file("vrk.sys"))
             << "SERVERNAME TEST\n  TCPSERVERADDRESS 127.0.0.1\n  TCPPORT " << server.port() << "\n  NODENAME node1\n";

@@ -175,11 +175,7 @@ protected:
     }
     void startServer(const std::string &init)
     {
-        // The option files take ports up to 32767, below the range the system hands out.
-        bool started = false;
-        for (int attempt = 0; attempt < 20 && !started; ++attempt)
-            started = server.start(init, 20000 + (getpid() * 7 + attempt * 131) % 12000);
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(server.startNameable(init));
         port = server.port();
         writeOptions();
     }

@@ -3,8 +3,7 @@
 // made-up objects with the verbs directly, so that the engine's queries have an inventory to find.
 #pragma once
 #include "tests/support/extcmd.h"
-#include "tests/support/testserver.h"
-#include "tests/support/tracecapture.h"
+#include "tests/support/srvsession.h"
 #include "common/com/sesscntl.h"
 #include "common/com/sessobj.h"
 #include "common/cu/cuarch.h"
@@ -65,47 +64,23 @@ inline void nextSecond()
     for (int i = 0; i < 300 && time(nullptr) == now; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-class ServerFixture : public ::testing::Test {
+class ServerFixture : public srvsession::ServerSession {
 protected:
-    testserver::TestServer server;
-    tracecapture::TraceCapture messages;
     vrktest::TempDir dir;
-    optionObject *options = nullptr;
-    Sess_o *sess = nullptr;
     std::vector<fileSpec_t *> specs;
     uint32_t fsID = 0;
     std::string fsName;
 
-    // Commands the server runs before the first session besides the node registration.
-    virtual std::string moreInit() const { return ""; }
-    // Option values set before the session is created.
-    virtual void setOptions(clientOptions *) {}
+    std::string node() const override { return "ALPHA"; }
+    std::string password() const override { return "secret"; }
     // The registered file space.
     virtual std::string fileSpaceName() const { return "/fs"; }
 
     void SetUp() override
     {
         ASSERT_TRUE(dir.ok());
-        ASSERT_TRUE(messages.openMessages());
-        memset(Trace, 0, sizeof Trace);
-        memset(trTestVec, 0, sizeof trTestVec);
-        ASSERT_TRUE(server.start("REGISTER NODE ALPHA secret\n" + moreInit()));
-        vrGetSystemInfo();
-        psSetpswdA();
-        options = new_optionObject(CLIENT_BACKUP, nullptr);
-        ASSERT_NE(options, nullptr);
-        optionObjectP = options;
-        clientOptions *o = options->optP;
-        strcpy(o->tcpServerAddr, "127.0.0.1");
-        o->tcpPortNum = server.port();
-        o->commMethod = 1;
-        strcpy(o->machineName, "ALPHA");
-        strcpy(o->curVerifier, "secret");
-        o->passwordAccess = 0;
-        setOptions(o);
-        sess = new_SessionObject(o);
-        ASSERT_NE(sess, nullptr);
-        ASSERT_EQ(Logon(sess), 0) << messages.errorLog();
+        ServerSession::SetUp();
+        if (HasFatalFailure()) return;
         // The queries' fast paths are for a node asking for its own data as the super-user.
         sess->sessSetString(sess, SESS_STR_OWNER, "");
         fsName = fileSpaceName();
@@ -117,17 +92,7 @@ protected:
     {
         for (fileSpec_t *s : specs) fmDeleteFileSpec(s);
         specs.clear();
-        if (sess) {
-            if (sess->sessIsSignedOn(sess)) Logoff(sess);
-            sess->sessClose(sess);
-            sess->sessTerminate(sess);
-            delete_SessionObject(sess);
-            sess = nullptr;
-        }
-        delete_optionObject(options);
-        options = nullptr;
-        optionObjectP = nullptr;
-        memset(trTestVec, 0, sizeof trTestVec);
+        ServerSession::TearDown();
     }
 
     fileSpec_t *name(const char *hl, const char *ll, const char *fs = nullptr)

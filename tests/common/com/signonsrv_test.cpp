@@ -13,8 +13,7 @@
 #include "common/unx/pswdf.h"
 #include "common/ut/strutil.h"
 #include "common/ut/trace.h"
-#include "tests/support/testserver.h"
-#include "tests/support/tracecapture.h"
+#include "tests/support/srvsession.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <chrono>
@@ -60,66 +59,39 @@ int gsLoginCallback(uint16_t code, void *record)
 
 namespace {
 
-class ServerSignOn : public ::testing::Test {
+class ServerSignOn : public srvsession::ServerSession {
 protected:
-    testserver::TestServer server;
-    tracecapture::TraceCapture messages;
-    optionObject *options = nullptr;
     clientOptions *o = nullptr;
-    Sess_o *sess = nullptr;
-    std::string dir;
+    std::string dir; // the password directory
 
+    // Each test starts the server with the commands of its case and opens its sessions itself.
+    Start atStart() const override { return Start::Nothing; }
+    void setOptions(clientOptions *opt) override
+    {
+        o = opt;
+        strcpy(o->vr_pw, dir.c_str());
+    }
     void SetUp() override
     {
-        ASSERT_TRUE(messages.openMessages());
-        vrGetSystemInfo();
-        psSetpswdA();
         char tmpl[] = "/tmp/vrk-srvsignon-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        options = new_optionObject(CLIENT_BACKUP, nullptr);
-        ASSERT_NE(options, nullptr);
-        optionObjectP = options;
-        o = options->optP;
-        strcpy(o->tcpServerAddr, "127.0.0.1");
-        o->commMethod = 1;
-        strcpy(o->machineName, "node1");
-        strcpy(o->curVerifier, "secret1");
-        strcpy(o->vr_pw, dir.c_str());
-        o->passwordAccess = 0;
         kinds.clear();
         codes.clear();
         typed.clear();
+        ServerSession::SetUp();
     }
     void TearDown() override
     {
-        closeSession();
-        delete_optionObject(options);
-        optionObjectP = nullptr;
+        ServerSession::TearDown();
         std::string cmd = "rm -rf '" + dir + "'";
         (void)system(cmd.c_str());
     }
 
     // The server with node NODE1 (password SECRET1) and the further init commands.
-    void start(const std::string &init = "")
-    {
-        ASSERT_TRUE(server.start("REGISTER NODE NODE1 secret1\n" + init));
-        o->tcpPortNum = server.port();
-    }
-    void openSession()
-    {
-        sess = new_SessionObject(o);
-        ASSERT_NE(sess, nullptr);
-    }
-    void closeSession()
-    {
-        if (!sess) return;
-        if (sess->sessIsTransErr(sess)) sess->sessInit(sess);
-        sess->sessClose(sess);
-        sess->sessTerminate(sess);
-        delete_SessionObject(sess);
-        sess = nullptr;
-    }
+    void start(const std::string &init = "") { ASSERT_TRUE(startServer(init)); }
+    void openSession() { ASSERT_NE(newSession(), nullptr); }
+    void closeSession() { end(sess); }
     bool logged(unsigned session, const std::string &prefix)
     {
         auto lines = server.sessionLog(session, prefix);

@@ -17,8 +17,7 @@
 #include "common/ut/linklist.h"
 #include "common/ut/trace.h"
 #include "tests/support/srvclient.h"
-#include "tests/support/testserver.h"
-#include "tests/support/tracecapture.h"
+#include "tests/support/srvsession.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
@@ -49,48 +48,28 @@ const char *kServerPolicy = "DEFINE DOMAIN dom1\n"
                             "UPDATE NODE node1 CLOPTSET opts\n"
                             "SET OPTIONCHUNK 40\n";
 
-class ServerPolicy : public ::testing::Test {
+class ServerPolicy : public srvsession::ServerSession {
 protected:
-    testserver::TestServer server;
-    tracecapture::TraceCapture messages;
-    optionObject *options = nullptr;
     clientOptions *o = nullptr;
-    Sess_o *sess = nullptr;
 
-    void SetUp() override
+    ServerPolicy() { fixtureInit = "REGISTER ADMIN boss bosspw\n"; }
+    std::string node() const override { return "NODE1"; }
+    // Each test starts the server with its policy and signs on through CheckSession.
+    Start atStart() const override { return Start::Nothing; }
+    void setOptions(clientOptions *opt) override
     {
-        ASSERT_TRUE(messages.openMessages());
-        vrGetSystemInfo();
-        options = new_optionObject(CLIENT_BACKUP, nullptr);
-        ASSERT_NE(options, nullptr);
-        optionObjectP = options;
-        o = options->optP;
+        o = opt;
         optSetValidMode(options, VALID_SYSTEM);
-        strcpy(o->tcpServerAddr, "127.0.0.1");
-        strcpy(o->machineName, "NODE1");
-        strcpy(o->curVerifier, "secret1");
-        o->passwordAccess = 0;
-    }
-    void TearDown() override
-    {
-        if (sess) {
-            if (sess->sessIsTransErr(sess)) sess->sessInit(sess);
-            sess->sessClose(sess);
-            sess->sessTerminate(sess);
-            delete_SessionObject(sess);
-        }
-        delete_optionObject(options);
-        optionObjectP = nullptr;
     }
     // The server with node NODE1 and the init commands; then a session signed on with the option and policy
     // queries -> CheckSession's result.
-    int signOn(const std::string &init)
+    int checkedSignOn(const std::string &init)
     {
-        EXPECT_TRUE(server.start("REGISTER NODE NODE1 secret1\nREGISTER ADMIN boss bosspw\n" + init));
-        o->tcpPortNum = server.port();
-        sess = new_SessionObject(o);
-        EXPECT_NE(sess, nullptr);
-        return sess ? CheckSession(sess, 1) : -1;
+        EXPECT_TRUE(startServer(init));
+        if (sess) end(sess);
+        Sess_o *s = newSession();
+        EXPECT_NE(s, nullptr);
+        return s ? CheckSession(s, 1) : -1;
     }
     uint8_t sourceOf(uint16_t id)
     {
@@ -105,7 +84,7 @@ TEST_F(ServerPolicy, OptionsAndPolicySetAfterSignOn)
     ASSERT_EQ(optValidateOptionStr(options, "TXNBYTELIMIT 400", 1, 1), 0);
     ASSERT_EQ(optValidateOptionStr(options, "COMPRESSION NO", 1, 1), 0);
     ASSERT_EQ(optValidateOptionStr(options, "INCLUDE /home/.../* KEEPMORE", 1, 1), 0);
-    ASSERT_EQ(signOn(kServerPolicy), 0) << messages.errorLog();
+    ASSERT_EQ(checkedSignOn(kServerPolicy), 0) << messages.errorLog();
 
     // A forced value replaces the local one; a default does not; TCPPORT is not the server's to set.
     EXPECT_EQ(o->maxTxnByteLimit, 900 * 1024);
@@ -170,7 +149,7 @@ TEST_F(ServerPolicy, ForcedOptionsByNameReachTheirFields)
                                "DEFINE CLIENTOPT named RETRYPERIOD 33 FORCE YES\n"
                                "DEFINE CLIENTOPT named SUBDIR YES FORCE YES\n"
                                "UPDATE NODE node1 CLOPTSET named\n";
-    ASSERT_EQ(signOn(std::string(kServerPolicy) + forced), 0) << messages.errorLog();
+    ASSERT_EQ(checkedSignOn(std::string(kServerPolicy) + forced), 0) << messages.errorLog();
     struct Case {
         uint16_t id;
         int64_t value, expected;
@@ -191,7 +170,7 @@ TEST_F(ServerPolicy, ForcedOptionsByNameReachTheirFields)
 TEST_F(ServerPolicy, ServerDefaultsFillOnlyWhatIsNotSetLocallyAndAreWithdrawnAtTheNextSignOn)
 {
     ASSERT_EQ(optValidateOptionStr(options, "EXCLUDE /local/*", 1, 1), 0);
-    ASSERT_EQ(signOn(kServerPolicy), 0) << messages.errorLog();
+    ASSERT_EQ(checkedSignOn(kServerPolicy), 0) << messages.errorLog();
     EXPECT_EQ(o->compression, 1u);
     EXPECT_EQ(sourceOf(OPT_COMPRESSION), 2);
     auto statements = [&]() {
@@ -211,7 +190,7 @@ TEST_F(ServerPolicy, ServerDefaultsFillOnlyWhatIsNotSetLocallyAndAreWithdrawnAtT
 
 TEST_F(ServerPolicy, NodeWithoutPolicySetCannotSignOnForWork)
 {
-    EXPECT_EQ(signOn("DEFINE DOMAIN dom1\n"), 188);
+    EXPECT_EQ(checkedSignOn("DEFINE DOMAIN dom1\n"), 188);
     // The failed query leaves an empty set: no class to bind to.
     EXPECT_EQ(psqGetMC(sess->sessGetPolicy(sess), nullptr, 0), nullptr);
 }
@@ -227,29 +206,15 @@ TEST_F(ServerPolicy, SpoiltAnswersAreRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
-        server.stop();
-        testserver::TestServer fresh;
-        ASSERT_TRUE(fresh.start(std::string("REGISTER NODE NODE1 secret1\n") + kServerPolicy + c.fault));
-        o->tcpPortNum = fresh.port();
-        if (sess) {
-            if (sess->sessIsTransErr(sess)) sess->sessInit(sess);
-            sess->sessClose(sess);
-            sess->sessTerminate(sess);
-            delete_SessionObject(sess);
-        }
-        sess = new_SessionObject(o);
-        ASSERT_NE(sess, nullptr);
-        int rc = CheckSession(sess, 1);
-        EXPECT_NE(rc, 0);
+        EXPECT_NE(checkedSignOn(std::string(kServerPolicy) + c.fault), 0);
         EXPECT_EQ(psqGetMC(sess->sessGetPolicy(sess), nullptr, 0), nullptr);
         for (const OptInclExcl *e = o->fileInExList; e; e = e->nextP) EXPECT_EQ(e->mcP, nullptr);
-        fresh.stop();
     }
 }
 
 TEST_F(ServerPolicy, EventsReachTheServer)
 {
-    ASSERT_EQ(signOn(std::string(kServerPolicy) + "SET CLIENTEVENTS ALL\n"), 0) << messages.errorLog();
+    ASSERT_EQ(checkedSignOn(std::string(kServerPolicy) + "SET CLIENTEVENTS ALL\n"), 0) << messages.errorLog();
     EXPECT_EQ(cuLogEvent(CU_EV_SERVER, sess, 14999, "KVL1234E"), 0);
     EXPECT_EQ(cuLogEvent(CU_EV_SERVER | CU_EV_HOLD, sess, 14999, "KVL5678E"), 0);
     LinkedList_t *held = SESS_PRIV(sess)->eventList;

@@ -20,8 +20,7 @@
 #include "common/unx/psos.h"
 #include "common/ut/dates.h"
 #include "tests/support/extcmd.h"
-#include "tests/support/testserver.h"
-#include "tests/support/tracecapture.h"
+#include "tests/support/srvsession.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
@@ -82,50 +81,17 @@ void expectSameAttrib(const Attrib &got, const Attrib &sent)
     EXPECT_EQ(got.cgId, kCopyGroup);
 }
 
-class ServerObjVerbs : public ::testing::Test {
+class ServerObjVerbs : public srvsession::ServerSession {
 protected:
-    testserver::TestServer server;
-    tracecapture::TraceCapture messages;
-    optionObject *options = nullptr;
-    Sess_o *sess = nullptr;
     std::vector<fileSpec_t *> specs;
 
-    // Commands the server runs before the first session besides the node registrations.
-    virtual std::string moreInit() const { return ""; }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(messages.openMessages());
-        // Level 3.1.2.1, the first that serves ArchUpd.
-        ASSERT_TRUE(
-            server.start("REGISTER NODE NODE1 secret1\nREGISTER NODE OTHER secret2\nSET LEVEL 3.1.2.1\n" + moreInit()));
-        vrGetSystemInfo();
-        psSetpswdA();
-        options = new_optionObject(CLIENT_BACKUP, nullptr);
-        ASSERT_NE(options, nullptr);
-        optionObjectP = options;
-        clientOptions *o = options->optP;
-        strcpy(o->tcpServerAddr, "127.0.0.1");
-        o->tcpPortNum = server.port();
-        o->commMethod = 1;
-        strcpy(o->machineName, "node1");
-        strcpy(o->curVerifier, "secret1");
-        o->passwordAccess = 0;
-        sess = new_SessionObject(o);
-        ASSERT_NE(sess, nullptr);
-        ASSERT_EQ(Logon(sess), 0) << messages.errorLog();
-    }
+    // Level 3.1.2.1, the first that serves ArchUpd.
+    ServerObjVerbs() { fixtureInit = "REGISTER NODE OTHER secret2\nSET LEVEL 3.1.2.1\n"; }
     void TearDown() override
     {
         for (fileSpec_t *s : specs) fmDeleteFileSpec(s);
-        if (sess) {
-            Logoff(sess);
-            sess->sessClose(sess);
-            sess->sessTerminate(sess);
-            delete_SessionObject(sess);
-        }
-        delete_optionObject(options);
-        optionObjectP = nullptr;
+        specs.clear();
+        ServerSession::TearDown();
     }
     fileSpec_t *name(const char *fs, const char *hl, const char *ll, uint32_t fsID)
     {

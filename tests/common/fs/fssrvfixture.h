@@ -11,8 +11,7 @@
 #include "common/unx/psextp.h"
 #include "common/unx/psos.h"
 #include "tests/support/extcmd.h"
-#include "tests/support/testserver.h"
-#include "tests/support/tracecapture.h"
+#include "tests/support/srvsession.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <filesystem>
@@ -39,66 +38,18 @@ inline bool isZero(const nfDate &d)
     return memcmp(&d, &zero, sizeof d) == 0;
 }
 
-class ServerFixture : public ::testing::Test {
+class ServerFixture : public srvsession::ServerSession {
 protected:
-    testserver::TestServer server;
-    tracecapture::TraceCapture messages;
     vrktest::TempDir scratch;
-    optionObject *options = nullptr;
-    Sess_o *sess = nullptr;
-    std::vector<Sess_o *> others;
     std::vector<fileSpec_t *> specs;
 
-    // Commands the server runs before the first session besides the node registrations.
-    virtual std::string moreInit() const { return ""; }
+    ServerFixture() { fixtureInit = "REGISTER NODE OTHER secret2\n"; }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(messages.openMessages());
-        ASSERT_TRUE(server.start("REGISTER NODE NODE1 secret1\nREGISTER NODE OTHER secret2\n" + moreInit()));
-        vrGetSystemInfo();
-        psSetpswdA();
-        options = new_optionObject(CLIENT_BACKUP, nullptr);
-        ASSERT_NE(options, nullptr);
-        optionObjectP = options;
-        sess = signOn();
-        ASSERT_NE(sess, nullptr) << messages.errorLog();
-    }
     void TearDown() override
     {
         for (fileSpec_t *s : specs) fmDeleteFileSpec(s);
-        for (Sess_o *s : others) end(s);
-        end(sess);
-        delete_optionObject(options);
-        optionObjectP = nullptr;
-    }
-
-    // A further session of NODE1, ended by the fixture.
-    Sess_o *signOn()
-    {
-        clientOptions *o = options->optP;
-        strcpy(o->tcpServerAddr, "127.0.0.1");
-        o->tcpPortNum = server.port();
-        o->commMethod = 1;
-        strcpy(o->machineName, "node1");
-        strcpy(o->curVerifier, "secret1");
-        o->passwordAccess = 0;
-        Sess_o *s = new_SessionObject(o);
-        if (!s) return nullptr;
-        if (Logon(s) != 0) {
-            end(s);
-            return nullptr;
-        }
-        if (sess) others.push_back(s);
-        return s;
-    }
-    static void end(Sess_o *s)
-    {
-        if (!s) return;
-        Logoff(s);
-        s->sessClose(s);
-        s->sessTerminate(s);
-        delete_SessionObject(s);
+        specs.clear();
+        ServerSession::TearDown();
     }
 
     // A file specification of the local directory dir (created under the scratch directory when relative).

@@ -5,9 +5,7 @@
 #include "common/sch/schverb.h"
 #include "common/ut/byteorder.h"
 #include "common/ut/dates.h"
-#include "tests/common/sch/schtest.h"
-#include "tests/support/testserver.h"
-#include "tests/support/tracecapture.h"
+#include "tests/support/srvsession.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -15,25 +13,16 @@
 
 namespace {
 
-class ServerSchedVerbs : public ::testing::Test {
+class ServerSchedVerbs : public srvsession::ServerSession {
 protected:
-    testserver::TestServer server;
-    tracecapture::TraceCapture messages;
-    schtest::NodeSession node;
-    Sess_o *sess = nullptr;
-
+    ServerSchedVerbs() { fixtureInit = "REGISTER NODE OTHER secret2\n"; }
+    std::string node() const override { return "NODE1"; }
+    Start atStart() const override { return Start::Nothing; }
+    // The server with the schedules of the test, and the node signed on.
     void start(const std::string &init)
     {
-        ASSERT_TRUE(messages.openMessages());
-        ASSERT_TRUE(server.start("REGISTER NODE NODE1 secret1\nREGISTER NODE OTHER secret2\n" + init));
-        ASSERT_TRUE(node.make(server.port()));
-        sess = node.sess;
-        ASSERT_EQ(Logon(sess), 0) << messages.errorLog();
-    }
-    void TearDown() override
-    {
-        node.end();
-        sess = nullptr;
+        ASSERT_TRUE(startServer(init));
+        ASSERT_NE(signOn(), nullptr) << messages.errorLog();
     }
     std::vector<scheduleInfo_t> list(int *endRc)
     {
@@ -145,8 +134,8 @@ TEST_F(ServerSchedVerbs, EmptyListAndOutOfRangeAction)
     EXPECT_TRUE(list(&rc).empty());
     EXPECT_EQ(rc, RC_MORE_DATA_END);
     // The other node's view: its only schedule carries an action the client cannot run.
-    strcpy(node.options->optP->machineName, "OTHER");
-    strcpy(node.options->optP->curVerifier, "secret2");
+    strcpy(options->optP->machineName, "OTHER");
+    strcpy(options->optP->curVerifier, "secret2");
     Logoff(sess);
     sess->sessTerminate(sess);
     ASSERT_EQ(Logon(sess), 0);
@@ -164,7 +153,7 @@ TEST_F(ServerSchedVerbs, SpoiltAnswersAreProtocolErrors)
         start(std::string(kSchedules) + "FAULT MALFORM " + kind + " VERB CSQryPendResp\n");
         pendingSchedule_t e;
         EXPECT_EQ(cuGetSchedCmd(sess, &e, SCHED_MODE_POLLING, nullptr, nullptr), RC_PROTOCOL);
-        TearDown();
+        end(sess);
     }
 }
 
