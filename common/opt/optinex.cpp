@@ -4,6 +4,9 @@
 #include "common/opt/optinex.h"
 #include <cstddef>
 #include <cstring>
+#include <new>
+#include <string>
+#include <unordered_set>
 #include "common/fs/fslist.h"
 #include "common/mem/vrkmem.h"
 #include "common/nls/nlsstr.h"
@@ -60,7 +63,45 @@ void freeInclExcl(OptInclExcl *entry)
     VRK_FREE(entry);
 }
 
+// What makes two statements the same: their list, type, scope and text.
+std::string statementKey(bool dfs, uint32_t mode, uint32_t func, const char *raw)
+{
+    std::string key;
+    key += dfs ? 'd' : 'n';
+    key += static_cast<char>(mode);
+    key += static_cast<char>(func);
+    key += raw ? raw : "";
+    return key;
+}
+
+using InExIndex = std::unordered_set<std::string>;
+
+InExIndex *indexOf(const optionObject *object) { return static_cast<InExIndex *>(object->privP->inExIndex); }
+
 } // namespace
+
+void optInExIndexBegin(optionObject *object)
+{
+    if (!optObjectUsable(object)) return;
+    optPrivData *priv = object->privP;
+    if (priv->inExIndexDepth++ > 0) return;
+    auto *index = new (std::nothrow) InExIndex;
+    if (!index) return; // the lists are then walked as without an index
+    const OptInclExcl *lists[] = {object->optP->fileInExList, object->optP->dfsFileInExList};
+    for (int l = 0; l < 2; ++l)
+        for (const OptInclExcl *e = lists[l]; e; e = e->nextP)
+            index->insert(statementKey(l == 1, e->mode, e->func, e->rawForm));
+    priv->inExIndex = index;
+}
+
+void optInExIndexEnd(optionObject *object)
+{
+    if (!optObjectUsable(object) || object->privP->inExIndexDepth == 0) return;
+    optPrivData *priv = object->privP;
+    if (--priv->inExIndexDepth > 0) return;
+    delete indexOf(object);
+    priv->inExIndex = nullptr;
+}
 
 const char *optAddNWServerName(optionObject *, const char *pattern, char *, uint8_t *) { return pattern; }
 
@@ -96,11 +137,19 @@ int optAddIncludeExcludeEntry(optionObject *object, uint32_t store, const char *
     memcpy(entry->pattern, compiled, static_cast<size_t>(length));
     VRK_FREE(compiled);
 
-    OptInclExcl **head = dfsMode(object) ? &object->optP->dfsFileInExList : &object->optP->fileInExList;
-    for (OptInclExcl *e = *head; e; e = e->nextP) {
-        if (e->mode == entry->mode && e->func == entry->func && e->rawForm && strcmp(e->rawForm, raw) == 0) {
+    const bool dfs = dfsMode(object);
+    OptInclExcl **head = dfs ? &object->optP->dfsFileInExList : &object->optP->fileInExList;
+    if (InExIndex *index = indexOf(object)) {
+        if (!index->insert(statementKey(dfs, entry->mode, entry->func, raw)).second) {
             freeInclExcl(entry);
             return RC_OK;
+        }
+    } else {
+        for (OptInclExcl *e = *head; e; e = e->nextP) {
+            if (e->mode == entry->mode && e->func == entry->func && e->rawForm && strcmp(e->rawForm, raw) == 0) {
+                freeInclExcl(entry);
+                return RC_OK;
+            }
         }
     }
     entry->nextP = *head;
@@ -320,6 +369,8 @@ OPT_CALLBACK(optInclExclStatement)
         nls.StrUpper(className);
         entry->mcName = VRK_STRDUP(className);
         if (!entry->mcName) {
+            if (InExIndex *index = indexOf(object))
+                index->erase(statementKey(headP == &o->dfsFileInExList, entry->mode, entry->func, entry->rawForm));
             *headP = entry->nextP;
             freeInclExcl(entry);
             return RC_NO_MEMORY;

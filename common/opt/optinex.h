@@ -41,6 +41,13 @@ struct DomainEntry {
     char name[1]; // to the end of the block
 };
 
+// While option files are read, the statements already in the include/exclude lists are kept in an index so that
+// the duplicate test of each new statement takes constant time instead of a walk of the list: Begin makes it
+// (or, nested, keeps the one there), End drops it with the last End. Only the readers' own additions change the
+// lists meanwhile.
+void optInExIndexBegin(optionObject *object);
+void optInExIndexEnd(optionObject *object);
+
 // Compiles the pattern; with store 1 pushes a new entry at the head of the include/exclude list (a statement of
 // the same type, scope and text already there is dropped) -> 0, 102, 109, 400 or a compile code.
 int optAddIncludeExcludeEntry(optionObject *object, uint32_t store, const char *pattern, uint8_t type, uint8_t scope);

@@ -251,6 +251,10 @@ struct optPrivData {
     uint32_t nodeNameSet;
     uint32_t preparsedNodename;
     uint32_t localLoadPending;
+    // While statements are read from files: the keys of the include/exclude statements in the lists, so that a
+    // duplicate is found without walking the list (optinex.h, optInExIndexBegin).
+    void *inExIndex;
+    uint32_t inExIndexDepth;
 };
 
 struct optionObject {

@@ -124,9 +124,19 @@ uint8_t storeSource(const optionObject *object)
 // The reading loop shared by the user, update and include/exclude readers. followInclExcl: an INCLEXCL statement
 // is followed at once by reading the include/exclude file. noteAll: the error record is filled before every
 // statement (else only for the failing one).
+// The include/exclude index lives while statements are read (optinex.h).
+struct InExIndexScope {
+    optionObject *object;
+    explicit InExIndexScope(optionObject *o) : object(o) { optInExIndexBegin(o); }
+    ~InExIndexScope() { optInExIndexEnd(object); }
+    InExIndexScope(const InExIndexScope &) = delete;
+    InExIndexScope &operator=(const InExIndexScope &) = delete;
+};
+
 int readStatements(optionObject *object, FILE *stream, const char *fileName, optError *error, bool followInclExcl,
                    bool noteAll, bool yieldEach)
 {
+    InExIndexScope index(object);
     optLine line;
     char keyword[OPT_TOKEN_SIZE];
     uint32_t lineNumber = 0;
@@ -481,6 +491,7 @@ int optProcSysOptions(optionObject *object, optError *error, char *path)
 
     // The stanza body, up to the next SERVERNAME line.
     bool follow = followsInclExcl(object);
+    InExIndexScope index(object);
     while (readLine(stream, &line)) {
         ++lineNumber;
         char *rest = splitKeyword(line.text, keyword);

@@ -3,11 +3,16 @@
 // the sign-on prompts at a terminal (name, password without echo, an expired password replaced).
 #include "tests/admin/admrun.h"
 #include "tests/client/comclc/vrkcfixture.h"
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -111,10 +116,28 @@ TEST_F(StartUp, FailedSignOnEndsWithItsCode)
     EXPECT_EQ(none.status, 137) << none.out;
     EXPECT_FALSE(has(none.err, "Password:")) << none.err;
     EXPECT_TRUE(commands().empty());
-    // A server that is gone: the communication failure (-50) ends the run with the status the table gives it.
-    server.stop();
+    // No server where the options point (a port this test holds without listening, so that no other test's
+    // server can take it): the communication failure (-50) ends the run with the status the table gives it.
+    int held = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(held, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(held, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    int port = ntohs(address.sin_port);
+    for (int attempt = 0; port > 32767 && attempt < 200; ++attempt) {
+        close(held);
+        held = socket(AF_INET, SOCK_STREAM, 0);
+        address.sin_port = htons(static_cast<uint16_t>(20000 + (getpid() * 17 + attempt * 89) % 12000));
+        if (bind(held, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) port = ntohs(address.sin_port);
+    }
+    ASSERT_LE(port, 32767);
+    std::ofstream(dir.file("vrk.sys")) << "SERVERNAME TEST\n  TCPSERVERADDRESS 127.0.0.1\n  TCPPORT " << port << "\n";
     admrun::RunResult gone = run({"-admin=boss", "-password=bosspw", "echo", "text", "x"});
     EXPECT_EQ(gone.status, 241) << gone.out;
+    close(held);
 }
 
 // A signal only notes the interrupt: the program acts on it in its main flow (at the command prompt, or in

@@ -327,6 +327,20 @@ TEST_F(OptSources, IncludeExcludeFileErrorNamesThatFile)
     EXPECT_STREQ(error->keyword, "INCLUDE");
 }
 
+// A statement already in the list is dropped whichever source brings it again: a line before INCLEXCL, the
+// include/exclude file itself, or the stanza after it.
+TEST_F(OptSources, RepeatedIncludeExcludeStatementsAreDropped)
+{
+    writeFile(dir / "ie.txt", "INCLUDE /a/*\nEXCLUDE /a/*\nINCLUDE /a/*\nEXCLUDE.BACKUP /a/*\nEXCLUDE /a/*\n");
+    writeFile(dir / "vrk.sys", "SERVERNAME A\n TCPSERVERADDRESS a\n INCLUDE /a/*\n INCLEXCL " +
+                                   (dir / "ie.txt").string() + "\n EXCLUDE.BACKUP /a/*\n INCLUDE /b/*\n");
+    ASSERT_EQ(system(), 0);
+    std::vector<std::string> entries;
+    for (const OptInclExcl *e = object->optP->fileInExList; e; e = e->nextP)
+        entries.push_back(std::to_string(e->mode) + "." + std::to_string(e->func) + " " + e->rawForm);
+    EXPECT_EQ(entries, (std::vector<std::string>{"1.1 /b/*", "2.3 /a/*", "2.1 /a/*", "1.1 /a/*"}));
+}
+
 TEST_F(OptSources, EarlyLanguage)
 {
     char abbrev[OPT_LANGABBREV_LEN];
