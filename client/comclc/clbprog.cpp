@@ -120,16 +120,51 @@ bool unusedCode(int code) { return code < BA_CB_START || code > BA_CB_STATUS || 
 int keyboardCheck(backStatus_t *b, int answer)
 {
     if (!b->verbose || b->outputRedirected || !vrHasTimerPopped(b->keyTimer)) return answer;
-    char key = 0;
-    if (!b->keyHit || !b->keyHit(&key)) return answer;
-    if (toupper(static_cast<unsigned char>(key)) != 'Q') return answer;
-    nlprintf(11350);
-    fflush(stdout);
-    char next = b->getKey ? b->getKey() : 0;
-    return toupper(static_cast<unsigned char>(next)) == 'Q' ? RC_ABORT_BY_USER : answer;
+    return cgQuitKeyPressed(b->keyHit, b->getKey) ? RC_ABORT_BY_USER : answer;
 }
 
 } // namespace
+
+bool cgQuitKeyPressed(int (*keyHit)(char *key), char (*getKey)())
+{
+    char key = 0;
+    if (!keyHit || !keyHit(&key)) return false;
+    if (toupper(static_cast<unsigned char>(key)) != 'Q') return false;
+    nlprintf(11350);
+    fflush(stdout);
+    char next = getKey ? getKey() : 0;
+    return toupper(static_cast<unsigned char>(next)) == 'Q';
+}
+
+void cgDrawSpinner(uint16_t *step, vrUint64_t done, vrUint64_t size)
+{
+    uint32_t percent = Percent64(done, size);
+    if (percent > 99) percent = 99;
+    char text[32];
+    snprintf(text, sizeof text, kSpinner[*step % 4], static_cast<int>(percent));
+    *step = static_cast<uint16_t>((*step + 1) % 4);
+    doBackSpace(putString(text), 0);
+    fflush(stdout);
+}
+
+void cgReopenNotice(int step, const char *text)
+{
+    switch (step) {
+    case 1:
+        putchar('\n');
+        nlprintf(1809);
+        fflush(stdout);
+        break;
+    case 2:
+        nlprintf(11025, text ? text : "");
+        fflush(stdout);
+        break;
+    case 3: putchar('\n'); break;
+    case 4: nlprintf(11551); break;
+    case 5: nlprintf(11552); break;
+    default: break;
+    }
+}
 
 void cgInitBackupStatus(backStatus_t *b)
 {
@@ -247,13 +282,7 @@ int cgMsgTimer(int, TxnBlock *item, backStatus_t *b)
     if (b->objectSize.hi == 0 && b->objectSize.lo == 0) return RC_CONTINUE;
     b->objectBytesSent = Add64(b->objectBytesSent, t->bytes);
     if (!vrHasTimerPopped(b->progressTimer)) return RC_CONTINUE;
-    uint32_t percent = Percent64(b->objectBytesSent, b->objectSize);
-    if (percent > 99) percent = 99;
-    char text[32];
-    snprintf(text, sizeof text, kSpinner[b->spinner], static_cast<int>(percent));
-    b->spinner = static_cast<uint16_t>((b->spinner + 1) % 4);
-    doBackSpace(putString(text), 0);
-    fflush(stdout);
+    cgDrawSpinner(&b->spinner, b->objectBytesSent, b->objectSize);
     return RC_CONTINUE;
 }
 
@@ -330,21 +359,8 @@ int cgMsgReopen(int code, TxnBlock *item, backStatus_t *)
 {
     enter("cgMsgReopen");
     const auto *r = reinterpret_cast<const baReopenRecord_t *>(item);
-    switch (code) {
-    case BA_CB_REOPEN_ASK:
-        putchar('\n');
-        nlprintf(1809);
-        fflush(stdout);
-        break;
-    case BA_CB_REOPEN_WAITING:
-        nlprintf(11025, r && r->text ? r->text : "");
-        fflush(stdout);
-        break;
-    case BA_CB_REOPEN_REFUSED: putchar('\n'); break;
-    case BA_CB_REOPEN_DONE: nlprintf(11551); break;
-    case BA_CB_REOPEN_GAVE_UP: nlprintf(11552); break;
-    default: break;
-    }
+    const int step = code >= BA_CB_REOPEN_REFUSED ? code - BA_CB_REOPEN_REFUSED + 3 : code - BA_CB_REOPEN_ASK + 1;
+    cgReopenNotice(step, r ? r->text : nullptr);
     return RC_CONTINUE;
 }
 

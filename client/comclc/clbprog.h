@@ -55,6 +55,15 @@ void cgCleanupBackupStatus(backStatus_t *block);
 // volume mount answer.
 int BackNotifyFunc(int code, TxnBlock *item, void *block);
 
+// Shared with the restore progress output (clrprog.h). Q typed, then q or Q again: the user stops the run
+// (message 11350 between); keyHit looks for a key without waiting, getKey waits for the next one.
+bool cgQuitKeyPressed(int (*keyHit)(char *key), char (*getKey)());
+// The percentage indicator of done bytes of size (at most 99) in the style of *step, which advances; the
+// cursor goes back over it so that the next one overwrites it.
+void cgDrawSpinner(uint16_t *step, vrUint64_t done, vrUint64_t size);
+// The notice of step 1 to 5 of the session's reopen; text is the time left of step 2.
+void cgReopenNotice(int step, const char *text);
+
 // The handlers of the codes 0x40 to 0x53 (without 0x47).
 int cgMsgStart(int code, TxnBlock *item, backStatus_t *block);
 int cgMsgCommitted(int code, TxnBlock *item, backStatus_t *block);

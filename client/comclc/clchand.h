@@ -1,7 +1,7 @@
 // Command handlers of vrkc that the command table (clctable.cpp) names; the backup and archive commands are in
-// clbackup.h. The restore and retrieve commands, the deletions, CANCEL, RESTART and the scheduler are not part
-// of this client yet: their rows have no handler, and they report that the command is not available and refuse
-// it. QUERY runs the sub-commands that need no listing of the server's inventory, SET runs SET PASSWORD, and
+// clbackup.h, RESTORE, RETRIEVE and DELETE ARCHIVE in clrest.h. The other deletions, CANCEL, RESTART and the
+// scheduler are not part of this client yet: their rows have no handler, and they report that the command is
+// not available and refuse it. QUERY runs the sub-commands that need no listing of the server's inventory, SET runs SET PASSWORD, and
 // MACRO reads commands from a file.
 #pragma once
 #include <cstddef>

@@ -5,6 +5,8 @@
 #include "client/comclc/clchand.h"
 #include "client/comclc/clcmain.h"
 #include "client/comclc/clcparse.h"
+#include "client/comclc/clrest.h"
+#include "common/ba/hlquery.h"
 #include "common/opt/opttable.h"
 #include <cstddef>
 
@@ -93,6 +95,14 @@ constexpr uint16_t queryMgmtclassOpts[] = {OPT_FROMNODE, OPT_CMD_DETAIL, 0};
 constexpr uint16_t queryTracestatusOpts[] = {OPT_CMD_ALL, OPT_CMD_OFF, OPT_CMD_ON, 0};
 
 int help(vrkcCB_t *) { return Help(1); }
+// RESTORE with TODATE: the date window of the restore list's directory queries, for the command's run.
+int restore(vrkcCB_t *cb)
+{
+    if (cb->toDateGiven) hlSettoDate(&cb->toDate);
+    int rc = VrcRestore(cb->sess);
+    hlResettoDate();
+    return rc;
+}
 int loopOn(vrkcCB_t *cb)
 {
     cb->loop = 1;
@@ -114,9 +124,12 @@ template <typename Row, size_t N> constexpr bool spellingsShareHandler(const Row
 }
 
 constexpr clcSubCmdEntry_t deleteRows[] = {
-    {"ACCESS", 2, SUB_ACCESS, nullptr, nullptr},       {"ARCHIVE", 2, SUB_ARCHIVE, deleteArchiveOpts, nullptr},
-    {"FILESPACE", 1, SUB_FILESPACE, nullptr, nullptr}, {"FILESYSTEM", 1, SUB_FILESPACE, nullptr, nullptr},
-    {"DRIVE", 1, SUB_FILESPACE, nullptr, nullptr},     {"VOLUME", 1, SUB_FILESPACE, nullptr, nullptr},
+    {"ACCESS", 2, SUB_ACCESS, nullptr, nullptr},
+    {"ARCHIVE", 2, SUB_ARCHIVE, deleteArchiveOpts, [](vrkcCB_t *cb) { return VrcDeleteArchive(cb->sess); }},
+    {"FILESPACE", 1, SUB_FILESPACE, nullptr, nullptr},
+    {"FILESYSTEM", 1, SUB_FILESPACE, nullptr, nullptr},
+    {"DRIVE", 1, SUB_FILESPACE, nullptr, nullptr},
+    {"VOLUME", 1, SUB_FILESPACE, nullptr, nullptr},
 };
 constexpr clcSubCmdEntry_t setRows[] = {
     {"ACCESS", 1, SUB_ACCESS, nullptr, nullptr},
@@ -142,16 +155,15 @@ constexpr clcSubCmdEntry_t queryRows[] = {
 constexpr clcSubCmdEntry_t cancelRows[] = {{"RESTORE", 1, SUB_RESTORE, nullptr, nullptr}};
 constexpr clcSubCmdEntry_t restartRows[] = {{"RESTORE", 1, SUB_RESTORE, nullptr, nullptr}};
 
-// RESTORE's handler sets the TODATE window of the restore list (hlSettoDate) when TODATE was given and resets
-// it afterwards. SCHEDULE runs from the command loop, which checks it first; as a scheduled command it does
+// SCHEDULE runs from the command loop, which checks it first; as a scheduled command it does
 // nothing.
 constexpr clcCmdEntry_t commandRows[] = {
     {"INCREMENTAL", 1, CMD_INCREMENTAL, incrementalOpts, {}, [](vrkcCB_t *cb) { return VrcIncrBack(cb->sess); }},
     {"SELECTIVE", 1, CMD_SELECTIVE, selectiveOpts, {}, [](vrkcCB_t *cb) { return VrcSelBack(cb->sess); }},
-    {"RESTORE", 3, CMD_RESTORE, restoreOpts, {}, nullptr},
+    {"RESTORE", 3, CMD_RESTORE, restoreOpts, {}, restore},
     {"RESTART", 5, CMD_RESTART, nullptr, restartRows, [](vrkcCB_t *) { return VrcRestartTop(); }},
     {"ARCHIVE", 1, CMD_ARCHIVE, archiveOpts, {}, [](vrkcCB_t *cb) { return VrcArchive(cb->sess); }},
-    {"RETRIEVE", 3, CMD_RETRIEVE, retrieveOpts, {}, nullptr},
+    {"RETRIEVE", 3, CMD_RETRIEVE, retrieveOpts, {}, [](vrkcCB_t *cb) { return VrcRetrieve(cb->sess); }},
     {"HELP", 1, CMD_HELP, nullptr, {}, help},
     {"QUERY", 1, CMD_QUERY, nullptr, queryRows, [](vrkcCB_t *) { return VrcQueryTop(); }},
     {"MACRO", 2, CMD_MACRO, nullptr, {}, [](vrkcCB_t *) { return VrcMacro(); }},

@@ -38,6 +38,17 @@ private:
     std::string path_;
 };
 
+// Every path below dir whose last component begins with prefix (what a restore left under a temporary name).
+inline std::vector<std::string> namesBeginningWith(const std::string &dir, const std::string &prefix)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().filename().string().rfind(prefix, 0) == 0) found.push_back(it->path().string());
+    return found;
+}
+
 inline bool writeFile(const std::string &path, const void *data, size_t len)
 {
     FILE *f = fopen(path.c_str(), "wb");

@@ -27,53 +27,8 @@ using termtest::format;
 
 namespace {
 
-// Standard output into a file for the life of the object; text() reads what was written so far.
-class StdoutCapture {
-public:
-    explicit StdoutCapture(const std::string &path) : path_(path)
-    {
-        fflush(stdout);
-        saved_ = dup(1);
-        FILE *f = fopen(path.c_str(), "w");
-        dup2(fileno(f), 1);
-        fclose(f);
-    }
-    ~StdoutCapture()
-    {
-        fflush(stdout);
-        dup2(saved_, 1);
-        close(saved_);
-    }
-    std::string text() const
-    {
-        fflush(stdout);
-        std::ifstream in(path_);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    std::string path_;
-    int saved_;
-};
-
-// Keys the fake keyboard hands out, and how often it was asked.
-std::vector<char> keys;
-int keyLooks = 0;
-int fakeKeyHit(char *key)
-{
-    ++keyLooks;
-    if (keys.empty()) return 0;
-    *key = keys.front();
-    keys.erase(keys.begin());
-    return 1;
-}
-char fakeGetKey()
-{
-    char k = 0;
-    return fakeKeyHit(&k) ? k : 0;
-}
+using termtest::StdoutCapture;
+using Keyboard = termtest::FakeKeyboard;
 
 class Progress : public ::testing::Test {
 protected:
@@ -98,10 +53,9 @@ protected:
         block.outputRedirected = 1;
         block.screenColumns = 79;
         block.successFlag = &succeeded;
-        block.keyHit = fakeKeyHit;
-        block.getKey = fakeGetKey;
-        keys.clear();
-        keyLooks = 0;
+        block.keyHit = Keyboard::keyHit;
+        block.getKey = Keyboard::getKey;
+        Keyboard::reset();
     }
     void TearDown() override
     {
@@ -188,12 +142,12 @@ TEST_F(Progress, CommittedItemsAreCountedEvenWhenQuiet)
     // Quiet: the object line, the processed count line and the keyboard stay silent.
     TxnBlock t = item(TXN_BACK_FILE);
     popTimers();
-    keys = {'Q', 'q'};
+    Keyboard::keys() = {'Q', 'q'};
     for (int i = 0; i < 500; ++i) call(BA_CB_PROCESSED, &t);
     call(BA_CB_START, &t);
     call(BA_CB_SENT, &t);
     EXPECT_EQ(vrkcStatVar.inspected, 500u);
-    EXPECT_EQ(keyLooks, 0);
+    EXPECT_EQ(Keyboard::looks(), 0);
     EXPECT_EQ(out.text(), "");
 }
 
@@ -360,19 +314,19 @@ TEST_F(Progress, QThenQStopsTheRun)
     TxnBlock t = item(TXN_BACK_FILE);
     for (const Case &c : cases) {
         StdoutCapture out(dir.file("out"));
-        keys = c.typed;
+        Keyboard::keys() = c.typed;
         popTimers();
         EXPECT_EQ(call(BA_CB_PROCESSED, &t), c.answer) << c.typed.size();
         EXPECT_EQ(out.text().find(format(11350)) != std::string::npos, c.asked) << c.typed.size();
     }
     // The keyboard is looked at only when its timer has popped, and never with redirected output.
-    keyLooks = 0;
-    keys = {'Q', 'q'};
+    Keyboard::looks() = 0;
+    Keyboard::keys() = {'Q', 'q'};
     EXPECT_EQ(call(BA_CB_PROCESSED, &t), RC_CONTINUE);
     block.outputRedirected = 1;
     popTimers();
     EXPECT_EQ(call(BA_CB_PROCESSED, &t), RC_CONTINUE);
-    EXPECT_EQ(keyLooks, 0);
+    EXPECT_EQ(Keyboard::looks(), 0);
 
     // The keyboard's three seconds run across objects: a new object does not start them again.
     block.outputRedirected = 0;
@@ -380,7 +334,7 @@ TEST_F(Progress, QThenQStopsTheRun)
     StdoutCapture out(dir.file("objects"));
     call(BA_CB_START, &t);
     block.keyTimer->start -= CG_PROGRESS_SECONDS;
-    keys = {'Q', 'q'};
+    Keyboard::keys() = {'Q', 'q'};
     EXPECT_EQ(call(BA_CB_START, &t), RC_ABORT_BY_USER);
 }
 

@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <poll.h>
 #include <pty.h>
+#include <sstream>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <unistd.h>
 #include <utmp.h>
+#include <vector>
 
 namespace termtest {
 
@@ -370,6 +373,69 @@ private:
     pid_t pid_ = -1;
     int master_ = -1, slave_ = -1, result_ = -1;
     std::string frames_;
+};
+
+// Standard output into a file for the life of the object; text() reads what was written so far.
+class StdoutCapture {
+public:
+    explicit StdoutCapture(const std::string &path) : path_(path)
+    {
+        fflush(stdout);
+        saved_ = dup(1);
+        FILE *f = fopen(path.c_str(), "w");
+        dup2(fileno(f), 1);
+        fclose(f);
+    }
+    ~StdoutCapture()
+    {
+        fflush(stdout);
+        dup2(saved_, 1);
+        close(saved_);
+    }
+    std::string text() const
+    {
+        fflush(stdout);
+        std::ifstream in(path_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::string path_;
+    int saved_;
+};
+
+// A keyboard for the progress outputs' quit key: the keys it hands out, and how often it was looked at.
+struct FakeKeyboard {
+    static std::vector<char> &keys()
+    {
+        static std::vector<char> k;
+        return k;
+    }
+    static int &looks()
+    {
+        static int n = 0;
+        return n;
+    }
+    static int keyHit(char *key)
+    {
+        ++looks();
+        if (keys().empty()) return 0;
+        *key = keys().front();
+        keys().erase(keys().begin());
+        return 1;
+    }
+    static char getKey()
+    {
+        char k = 0;
+        return keyHit(&k) ? k : 0;
+    }
+    static void reset()
+    {
+        keys().clear();
+        looks() = 0;
+    }
 };
 
 } // namespace termtest

@@ -56,7 +56,9 @@ TEST_F(Vrkc, BatchCommandsAndExitCodes)
         {{"delete", "filespace"}, 1, format(1821, "DELETE FILESPACE")},
         {{"del", "vol"}, 1, format(1821, "DELETE FILESPACE")},
         {{"set", "access"}, 1, format(1821, "SET ACCESS")},
-        {{"ret"}, 1, format(1821, "RETRIEVE")},
+        {{"restart", "restore"}, 1, format(1821, "RESTART RESTORE")},
+        // A restore or retrieve needs its source.
+        {{"ret"}, 255, format(1079)},
     };
     for (const Case &c : cases) {
         PipeRun r = run(c.words);

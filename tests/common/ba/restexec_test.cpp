@@ -42,16 +42,8 @@ Bytes contents(const std::string &path)
     return b;
 }
 
-// Every name below dir (relative, sorted) that a restore may have left under a temporary name.
-std::vector<std::string> leftovers(const std::string &dir)
-{
-    std::vector<std::string> found;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        if (it->path().filename().string().rfind(FIO_TEMP_PREFIX, 0) == 0) found.push_back(it->path().string());
-    return found;
-}
+// Names below dir that a restore left under a temporary name.
+std::vector<std::string> leftovers(const std::string &dir) { return vrktest::namesBeginningWith(dir, FIO_TEMP_PREFIX); }
 
 class Exec : public resttest::RestoreFixture {
 protected:

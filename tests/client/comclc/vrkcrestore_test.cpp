@@ -1,0 +1,369 @@
+// vrkc's RESTORE, RETRIEVE and DELETE ARCHIVE end to end against the loopback test server, the test tree being
+// a file space of its own (VIRTUALMOUNTPOINT): a tree of every kind of object backed up by INCREMENTAL and
+// restored to an empty directory, compressed and not, equal in contents, modes, times, link targets and link
+// counts; REPLACE NO and ALL and the replace question answered from batch input and at a terminal; a restore
+// at a point in time between three backups; copies stored under names that climb out of the destination; a
+// retrieve by description and the deletion of archive copies.
+#include "tests/client/comclc/vrkcfixture.h"
+#include "common/ba/txnblock.h"
+#include "common/com/sesscntl.h"
+#include "common/com/sessobj.h"
+#include "common/cu/confirm.h"
+#include "common/cu/cufs.h"
+#include "common/cu/cutxn.h"
+#include "common/cu/sdsend.h"
+#include "common/filem/filespec.h"
+#include "common/fio/fiosafe.h"
+#include "common/opt/optobj.h"
+#include "common/unx/pssec.h"
+#include "tests/support/sendsupport.h"
+#include <ctime>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+
+using termtest::format;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kInit = "REGISTER NODE NODE1 secret1\n"
+                          "DEFINE DOMAIN D\nDEFINE POLICYSET D S\nDEFINE MGMTCLASS D S C\n"
+                          "DEFINE COPYGROUP D S C TYPE BACKUP VEREXISTS 5\nDEFINE COPYGROUP D S C TYPE ARCHIVE\n"
+                          "ASSIGN DEFMGMTCLASS D S C\nACTIVATE POLICYSET D S\nUPDATE NODE NODE1 DOMAIN D\n";
+
+std::string contents(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every difference between two trees in type, mode, modification time, link count, size, contents and link
+// target, one line each, relative names; hard links of one tree must be hard links in the other.
+std::vector<std::string> differences(const std::string &a, const std::string &b)
+{
+    std::vector<std::string> found;
+    std::map<ino_t, std::string> inodesA;
+    std::map<std::string, ino_t> inodeOfB;
+    auto compare = [&](const std::string &rel) {
+        struct stat x, y;
+        if (lstat((a + rel).c_str(), &x) != 0) return found.push_back(rel + ": missing in the source");
+        if (lstat((b + rel).c_str(), &y) != 0) return found.push_back(rel + ": missing");
+        if (x.st_mode != y.st_mode) found.push_back(rel + ": mode");
+        if (x.st_mtime != y.st_mtime) found.push_back(rel + ": modification time");
+        if (x.st_nlink != y.st_nlink) found.push_back(rel + ": link count");
+        if (S_ISREG(x.st_mode) && (x.st_size != y.st_size || contents(a + rel) != contents(b + rel)))
+            found.push_back(rel + ": contents");
+        if (S_ISLNK(x.st_mode) && fs::read_symlink(a + rel) != fs::read_symlink(b + rel))
+            found.push_back(rel + ": link target");
+        if (S_ISREG(x.st_mode) && x.st_nlink > 1) {
+            auto [it, fresh] = inodesA.insert({x.st_ino, rel});
+            if (!fresh && inodeOfB[it->second] != y.st_ino) found.push_back(rel + ": not linked to " + it->second);
+            inodeOfB[rel] = y.st_ino;
+        }
+    };
+    compare("");
+    for (auto it = fs::recursive_directory_iterator(a); it != fs::recursive_directory_iterator(); ++it)
+        compare(it->path().string().substr(a.size()));
+    for (auto it = fs::recursive_directory_iterator(b); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = it->path().string().substr(b.size());
+        if (!fs::exists(fs::symlink_status(a + rel))) found.push_back(rel + ": not in the source");
+    }
+    return found;
+}
+
+// Names below dir that a restore left under a temporary name.
+std::vector<std::string> leftoversIn(const std::string &dir)
+{
+    return vrktest::namesBeginningWith(dir, FIO_TEMP_PREFIX);
+}
+
+class Restore : public vrkcfixture::Program {
+protected:
+    std::string tree, out;
+
+    void SetUp() override
+    {
+        Program::SetUp();
+        tree = dir.file("tree");
+        out = dir.file("out");
+        ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+        stanzaOptions = "   VIRTUALMOUNTPOINT " + tree + "\n";
+    }
+    void file(const std::string &rel, const std::string &text = "data")
+    {
+        fs::create_directories(fs::path(tree + rel).parent_path());
+        std::ofstream(tree + rel, std::ios::binary) << text;
+    }
+    termtest::PipeRun vrkc(std::vector<std::string> words, const std::string &input = "")
+    {
+        words.push_back("-password=secret1");
+        return run(words, input, 120000);
+    }
+    static std::string statistic(unsigned msgno, size_t value) { return format(msgno, std::to_string(value).c_str()); }
+};
+
+TEST_F(Restore, EveryKindOfObjectComesBackAsItWas)
+{
+    for (const char *compression : {"NO", "YES"}) {
+        SCOPED_TRACE(std::string("compression ") + compression);
+        fs::remove_all(tree);
+        fs::remove_all(out);
+        ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+        stanzaOptions = "   VIRTUALMOUNTPOINT " + tree + "\n   COMPRESSION " + compression + "\n";
+        startServer(kInit);
+        const std::string big = [] {
+            std::string s(10 * 1024 * 1024, '\0');
+            for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>((i * 131 + i / 4099) & 0xFF);
+            return s;
+        }();
+        file("/empty", "");
+        file("/one", "x");
+        file("/k64less", std::string(65535, 'a'));
+        file("/k64", std::string(65536, 'b'));
+        file("/big", big);
+        file("/with blanks and \xC3\xA9\xFF bytes", "name");
+        file("/sub/deeper/inner", "deep");
+        // A sparse file: a hole of a megabyte between two pieces of data.
+        {
+            int fd = open((tree + "/sparse").c_str(), O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(pwrite(fd, "head", 4, 0), 4);
+            ASSERT_EQ(pwrite(fd, "tail", 4, 1 << 20), 4);
+            close(fd);
+        }
+        ASSERT_EQ(mkdir((tree + "/emptydir").c_str(), 0700), 0);
+        ASSERT_EQ(symlink("one", (tree + "/link").c_str()), 0);
+        ASSERT_EQ(symlink("/no/such/place", (tree + "/dangling").c_str()), 0);
+        file("/hard1", "linked");
+        ASSERT_EQ(link((tree + "/hard1").c_str(), (tree + "/hard2").c_str()), 0);
+        ASSERT_EQ(link((tree + "/hard1").c_str(), (tree + "/sub/hard3").c_str()), 0);
+        ASSERT_EQ(mkfifo((tree + "/fifo").c_str(), 0640), 0);
+        ASSERT_EQ(chmod((tree + "/one").c_str(), 0600), 0);
+        ASSERT_EQ(chmod((tree + "/sub").c_str(), 0750), 0);
+
+        termtest::PipeRun r = vrkc({"incremental", tree});
+        ASSERT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
+        r = vrkc({"restore", tree + "/*", out + "/", "-subdir=yes", "-replace=all"});
+        ASSERT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find(statistic(14959, 0)), std::string::npos) << r.out;
+        EXPECT_EQ(differences(tree, out), std::vector<std::string>{});
+        // diff compares no FIFOs; the comparison above has.
+        EXPECT_EQ(vrktest::runProgram({"diff", "-r", "--no-dereference", "--exclude=fifo", tree, out}, "",
+                                      dir.file("diff.txt")),
+                  0)
+            << contents(dir.file("diff.txt"));
+        struct stat sparse;
+        ASSERT_EQ(stat((out + "/sparse").c_str(), &sparse), 0);
+        EXPECT_LT(sparse.st_blocks * 512, sparse.st_size) << "the hole is a hole again";
+        server.stop();
+    }
+}
+
+TEST_F(Restore, ReplaceRulesFromTheOptionAndTheAnswers)
+{
+    startServer(kInit);
+    file("/a", "new a");
+    file("/b", "new b");
+    termtest::PipeRun r = vrkc({"incremental", tree});
+    ASSERT_TRUE(r.exited(0)) << r.out << r.err;
+    auto existing = [&] {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        std::ofstream(out + "/a") << "old a";
+        std::ofstream(out + "/b") << "old b";
+    };
+    struct Case {
+        const char *what;
+        std::vector<std::string> options;
+        std::string input;
+        std::string a, b;
+    } const cases[] = {
+        {"replace no", {"-replace=no"}, "", "old a", "old b"},
+        {"replace all", {"-replace=all"}, "", "new a", "new b"},
+        {"asked: replace, then skip", {"-replace=prompt"}, "1\n3\n", "new a", "old b"},
+        {"asked: replace all", {"-replace=prompt"}, "2\n", "new a", "new b"},
+        {"asked: skip all", {"-replace=prompt"}, "4\n", "old a", "old b"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        existing();
+        std::vector<std::string> words = {"restore", tree + "/*", out + "/"};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        r = vrkc(words, c.input);
+        EXPECT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
+        EXPECT_EQ(contents(out + "/a"), c.a);
+        EXPECT_EQ(contents(out + "/b"), c.b);
+    }
+    // Aborted at the question: the run ends and the target is untouched.
+    existing();
+    r = vrkc({"restore", tree + "/*", out + "/", "-replace=prompt"}, "a\n");
+    EXPECT_FALSE(r.exited(0)) << r.out << r.err;
+    EXPECT_EQ(contents(out + "/a"), "old a");
+    EXPECT_TRUE(leftoversIn(out).empty());
+}
+
+TEST_F(Restore, TheReplaceQuestionAtATerminal)
+{
+    startServer(kInit);
+    file("/a", "new a");
+    file("/b", "new b");
+    ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+    fs::create_directories(out);
+    std::ofstream(out + "/a") << "old a";
+    std::ofstream(out + "/b") << "old b";
+    termtest::PtyChild child;
+    ASSERT_TRUE(child.start([&](int) -> int {
+        exec({"restore", tree + "/*", out + "/", "-replace=prompt", "-password=secret1"});
+    }));
+    auto pumpUntil = [&](const std::string &text) {
+        for (int waited = 0; waited < 20000 && child.screen.find(text) == std::string::npos; waited += 50)
+            child.pump(50);
+        return child.screen.find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(pumpUntil(termtest::onScreen(format(11422)))) << child.screen;
+    child.type("2\n");
+    int status = child.finish(30000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << child.screen;
+    EXPECT_EQ(contents(out + "/a"), "new a");
+    EXPECT_EQ(contents(out + "/b"), "new b");
+    size_t asked = 0;
+    for (size_t at = child.screen.find(termtest::onScreen(format(11422))); at != std::string::npos;
+         at = child.screen.find(termtest::onScreen(format(11422)), at + 1))
+        ++asked;
+    EXPECT_EQ(asked, 1u) << "replace all asks no more";
+}
+
+TEST_F(Restore, PointInTimeOfTheSecondOfThreeBackups)
+{
+    startServer(kInit);
+    char date[32] = "", time[32] = "";
+    for (int version = 1; version <= 3; ++version) {
+        file("/f", "version " + std::to_string(version));
+        if (version == 3) fs::remove(tree + "/only2");
+        if (version == 2) file("/only2", "here in the second");
+        termtest::PipeRun r = vrkc({"incremental", tree});
+        ASSERT_TRUE(r.exited(0)) << r.out << r.err;
+        // The server keeps whole seconds: the point in time lies in a second between the backups.
+        sleep(2);
+        if (version == 2) {
+            time_t now = ::time(nullptr) - 1;
+            strftime(date, sizeof date, "%m/%d/%Y", localtime(&now));
+            strftime(time, sizeof time, "%H:%M:%S", localtime(&now));
+            sleep(1);
+        }
+    }
+    termtest::PipeRun r = vrkc({"restore", tree + "/*", out + "/", std::string("-pitdate=") + date,
+                                std::string("-pittime=") + time, "-replace=all"});
+    ASSERT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
+    EXPECT_EQ(contents(out + "/f"), "version 2");
+    EXPECT_EQ(contents(out + "/only2"), "here in the second") << "deleted later, active then";
+    r = vrkc({"restore", tree + "/*", dir.file("now") + "/", "-replace=all"});
+    ASSERT_TRUE(r.exited(0)) << r.out << r.err;
+    EXPECT_EQ(contents(dir.file("now") + "/f"), "version 3");
+    EXPECT_FALSE(fs::exists(dir.file("now") + "/only2"));
+}
+
+// Copies stored under names the server should never have taken: they are planted with the client library as a
+// server would hand them back.
+class HostileNames : public Restore {
+protected:
+    void plant(const std::vector<std::pair<std::string, std::string>> &names)
+    {
+        optionObject *o = new_optionObject(CLIENT_BACKUP, nullptr);
+        ASSERT_NE(o, nullptr);
+        optionObject *savedOptions = optionObjectP;
+        optionObjectP = o;
+        clientOptions *c = o->optP;
+        strcpy(c->tcpServerAddr, "127.0.0.1");
+        c->tcpPortNum = port;
+        c->commMethod = 1;
+        strcpy(c->machineName, "NODE1");
+        strcpy(c->curVerifier, "secret1");
+        c->passwordAccess = 0;
+        Sess_o *sess = new_SessionObject(c);
+        ASSERT_NE(sess, nullptr);
+        ASSERT_EQ(Logon(sess), 0);
+        uint32_t fsID = 0, id = 0;
+        ASSERT_EQ(cuFSQry(sess, nullptr, tree.c_str()), 0);
+        while (cuGetFSQryResp(sess, {}, &id, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr) == 0) fsID = id;
+        ASSERT_NE(fsID, 0u);
+        vrConfirmSettings_t *confirm = vrCreateConfirmSettings(1, 600, 0);
+        vrSetupConfirmThresholds(confirm);
+        ASSERT_EQ(cuBeginTxn(sess), 0);
+        vrInitNumberOfConfirmsDone(confirm);
+        vrStartTxnConfirmTimer(confirm);
+        for (const auto &[hl, ll] : names) {
+            fileSpec_t *s = fmNewFileSpec(tree.c_str(), hl.c_str(), ll.c_str());
+            fmSetfsID(s, fsID);
+            TxnBlock t = sendtest::makeItem(s, TXN_BACK_FILE, 0);
+            EXPECT_EQ(sdSendObj(sess, &t, nullptr, nullptr, confirm, 0, nullptr), 0) << hl << ll;
+            fmDeleteFileSpec(s);
+        }
+        uint8_t vote = 1, reason = 0;
+        ASSERT_EQ(cuEndTxn(sess, &vote, &reason), 0);
+        EXPECT_EQ(vote, 1);
+        vrDestroyConfirmSettings(confirm);
+        sess->sessClose(sess);
+        delete_SessionObject(sess);
+        optionObjectP = savedOptions;
+        delete_optionObject(o);
+    }
+};
+
+TEST_F(HostileNames, NothingIsWrittenOutsideTheDestination)
+{
+    startServer(kInit);
+    file("/d/inside", "inside");
+    ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+    // The names the copies are stored under lead to dir/escape and dir/escape2 from the tree and from out.
+    std::ofstream(dir.file("escape")) << "planted";
+    std::ofstream(dir.file("escape2")) << "planted";
+    plant({{"/d/../..", "/escape"}, {"/d", "/../../escape2"}});
+    fs::remove(dir.file("escape"));
+    fs::remove(dir.file("escape2"));
+
+    termtest::PipeRun r = vrkc({"restore", tree + "/d/*", out + "/", "-subdir=yes", "-replace=all"});
+    EXPECT_TRUE(r.exited(4)) << r.status << "\n" << r.out << r.err;
+    EXPECT_EQ(contents(out + "/d/inside"), "inside");
+    EXPECT_FALSE(fs::exists(dir.file("escape")));
+    EXPECT_FALSE(fs::exists(dir.file("escape2")));
+    EXPECT_FALSE(fs::exists(out + "/escape"));
+    EXPECT_NE(r.out.find(statistic(14959, 2)), std::string::npos) << r.out;
+    EXPECT_NE((r.out + r.err).find("would be written outside"), std::string::npos) << r.out << r.err;
+}
+
+TEST_F(Restore, RetrieveByDescriptionAndDeleteArchive)
+{
+    startServer(kInit);
+    file("/a", "first");
+    file("/b", "second");
+    ASSERT_TRUE(vrkc({"archive", tree + "/*", "-description=keep me"}).exited(0));
+    file("/a", "changed");
+    ASSERT_TRUE(vrkc({"archive", tree + "/a", "-description=other"}).exited(0));
+
+    termtest::PipeRun r = vrkc({"retrieve", tree + "/*", out + "/", "-description=keep me", "-replace=all"});
+    ASSERT_TRUE(r.exited(0)) << r.out << r.err;
+    EXPECT_EQ(contents(out + "/a"), "first");
+    EXPECT_EQ(contents(out + "/b"), "second");
+    EXPECT_NE(r.out.find(statistic(14959, 0)), std::string::npos) << r.out;
+
+    // Declined, nothing goes; with NOPROMPT the copies of the description go, the others stay.
+    r = vrkc({"delete", "archive", tree + "/*", "-description=keep me"}, "n\n");
+    EXPECT_TRUE(r.exited(0)) << r.out << r.err;
+    EXPECT_NE(r.out.find(format(1074)), std::string::npos) << r.out;
+    r = vrkc({"delete", "archive", tree + "/*", "-description=keep me", "-noprompt"});
+    EXPECT_TRUE(r.exited(0)) << r.out << r.err;
+    fs::remove_all(out);
+    r = vrkc({"retrieve", tree + "/*", out + "/", "-replace=all"});
+    ASSERT_TRUE(r.exited(0)) << r.out << r.err;
+    EXPECT_EQ(contents(out + "/a"), "changed");
+    EXPECT_FALSE(fs::exists(out + "/b"));
+}
+
+} // namespace
