@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 #include "common/mem/vrkmem.h"
 #include "common/nls/nlmsg.h"
@@ -56,12 +57,26 @@ bool addsLocalDomain(uint32_t clitype)
            clitype == CLIENT_DIAGENT;
 }
 
+// The dump of the options under CONFIG. It is made in memory and written line by line through the trace's
+// output step, which keeps a ring file within its maximum; written to the trace stream itself it would not.
 void traceDump(optionObject *object, unsigned msgno)
 {
     if (!Trace[TR_CONFIG]) return;
     trNlsPrintf(__FILE__, __LINE__, msgno);
-    FILE *stream = trGet();
-    if (stream) optPrintOptions(object, stream);
+    if (!trGet()) return;
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *memory = open_memstream(&text, &size);
+    if (!memory) return;
+    optPrintOptions(object, memory);
+    fclose(memory);
+    std::string line;
+    for (size_t at = 0; text && at < size; at += line.size()) {
+        const char *end = static_cast<const char *>(memchr(text + at, '\n', size - at));
+        line.assign(text + at, end ? static_cast<size_t>(end - (text + at)) + 1 : size - at);
+        trOutPlain(line.c_str());
+    }
+    free(text);
 }
 
 // One line of an option file.

@@ -237,6 +237,23 @@ TEST_F(Vrkc, OverLongCommandLinesAreRefused)
     EXPECT_EQ(r.err, refused);
 }
 
+// A wrapping trace keeps within its maximum through a whole run that traces every class, the dumps of the
+// options as they are read included.
+TEST_F(Vrkc, WrappingTraceKeepsWithinItsMaximum)
+{
+    startServer();
+    const std::string ring = dir.file("t.trc");
+    PipeRun r = run({"q", "options", "-traceflags=all", "-tracemax=10", "-tracefile=" + ring, "-password=secret1"});
+    EXPECT_TRUE(r.exited(0)) << r.status << "\n" << r.err;
+    struct stat st {};
+    ASSERT_EQ(stat(ring.c_str(), &st), 0);
+    EXPECT_LE(st.st_size, 10 * 1024);
+    std::ifstream in(ring, std::ios::binary);
+    std::string head(12, '\0');
+    in.read(head.data(), 12);
+    EXPECT_EQ(head, "ZOMA trace  ");
+}
+
 TEST_F(Vrkc, SignsOnAndShowsTheSession)
 {
     startServer();

@@ -341,6 +341,27 @@ TEST_F(OptSources, RepeatedIncludeExcludeStatementsAreDropped)
     EXPECT_EQ(entries, (std::vector<std::string>{"1.1 /b/*", "2.3 /a/*", "2.1 /a/*", "1.1 /a/*"}));
 }
 
+// The dumps of the options that the readers write under CONFIG go through the trace's own output step, so a
+// ring file keeps within its maximum wherever its end position stands when a dump comes.
+TEST_F(OptSources, OptionDumpsKeepTheRingWithinItsMaximum)
+{
+    writeFile(dir / "upd.opt", "* nothing but a comment\n");
+    new_TraceObject();
+    trMaxLen(10240);
+    const std::string ring = (dir / "t.trc").string();
+    ASSERT_EQ(trBegin(ring.c_str()), 0);
+    trEnable("CONFIG");
+    for (int filled = 0; filled < 9000; filled += 90) trPrintf("x.cpp", 1, "%s\n", std::string(80, 'f').c_str());
+    char path[OPT_PATH_LEN];
+    snprintf(path, sizeof path, "%s", (dir / "upd.opt").c_str());
+    EXPECT_EQ(optProcessOptions(object, OPT_SOURCE_UPDATE, path, OPT_SRC_FILE, error), 0);
+    trClose();
+    delete_TraceObject();
+    std::string text = readFile(dir / "t.trc");
+    EXPECT_LE(text.size(), 10240u);
+    EXPECT_NE(text.find("Client Options: "), std::string::npos) << "the dumps are in the ring";
+}
+
 TEST_F(OptSources, EarlyLanguage)
 {
     char abbrev[OPT_LANGABBREV_LEN];
