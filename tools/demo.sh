@@ -1,9 +1,11 @@
 #!/bin/sh
-# The main job, as far as it is built (make demo): the command-line client vrkc backs a sample tree up to the
-# loopback test server on 127.0.0.1, the tree changes, vrkc backs it up again, and the server's verb log shows
-# what each run sent. Options, logs and the tree live in a temporary directory that goes at the end.
-# Usage: tools/demo.sh [BUILD_DIR]. Exits non-zero when a step failed or a run sent what it should not; bounded
-# in time.
+# The main job (make demo): the command-line client vrkc backs a sample tree up to the loopback test server on
+# 127.0.0.1, the tree changes, vrkc backs it up again, the server's verb log shows what each run sent, and vrkc
+# restores the whole tree to a new place, which must then be the sample tree again: the same contents, types,
+# modes, modification times, link counts and link targets. Options, logs and the trees live in a temporary
+# directory that goes at the end.
+# Usage: tools/demo.sh [BUILD_DIR]. Exits non-zero when a step failed, a run sent what it should not or the
+# restored tree differs; bounded in time.
 set -u
 
 build=${1:-build}
@@ -59,6 +61,13 @@ head -c 70000 /dev/urandom >"$tree/data/deep/chunk.bin"
 printf 'scratch\n' >"$tree/data/scratch.tmp"
 : >"$tree/empty.dat"
 ln -s readme.txt "$tree/readme.link"
+# Times of their own, a day apart, so that the comparison after the restore sees whether they come back.
+day=1
+for f in readme.txt docs/numbers.txt docs/note.txt data/random.bin data/zeros.bin data/deep/chunk.bin \
+    data/scratch.tmp empty.dat readme.link; do
+    touch -h -d "2024-03-$((10 + day)) 0$((day % 10)):1$day:2$day" "$tree/$f"
+    day=$((day + 1))
+done
 
 # 2. The server, with the demo node registered; its first output line is the port it listens on. The
 #    TCPPORT option takes 1000 to 32767, below the kernel's range for --port 0, so a port is drawn from
@@ -199,16 +208,67 @@ expect second BackDel "/data/random.bin"
 grep -q '^BackIns /readme.txt$' "$tmp/second.verbs" || fail "second: the changed file was not sent"
 grep -q '^BackUpd /docs/note.txt$' "$tmp/second.verbs" || fail "second: the new mode was not sent"
 
+# 5. vrkc restores the whole tree to a new place. The restored tree must be the sample tree as the second run
+#    left it on the server (without the file the options exclude): the same contents (diff -r), and the same
+#    types, modes, modification times, link counts and link targets.
+restored=$tmp/restored
+echo "demo: restore: vrkc restore $tree/* $restored/"
+before=$(sessions)
+"$client" restore "$tree/*" "$restored/" -subdir=yes -replace=all -password="$password" </dev/null \
+    >"$tmp/restore.out" 2>&1
+rc=$?
+sed -n '/^KVL1151I/,$p' "$tmp/restore.out" | sed 's/^/  /'
+if [ $rc -ne 0 ]; then
+    sed 's/^/  /' "$tmp/restore.out"
+    fail "restore: vrkc ended with status $rc"
+fi
+waited=0
+while ! grep -q "^S$((before + 1)) close" "$log" 2>/dev/null && [ $waited -lt 50 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+done
+grep -q "^S$((before + 1)) close SignOff$" "$log" || fail "restore: the server saw no orderly sign-off"
+# listing DIR: one line per object below DIR in name order: name, type, mode, link count, the modification time
+# in seconds (what the server keeps) and for a symbolic link its target. A directory is listed without its time:
+# an incremental sends a directory again only when its mode or owner change, so the time it has on the server is
+# the one of its last backup, not the one that deleting random.bin gave it.
+listing() {
+    (cd "$1" && find . ! -name scratch.tmp -print | LC_ALL=C sort | while IFS= read -r f; do
+        if [ -d "$f" ] && [ ! -L "$f" ]; then
+            stat -c '%n %F %a %h' "$f"
+        else
+            stat -c '%n %F %a %h %Y' "$f"
+        fi
+        [ -L "$f" ] && printf '%s -> %s\n' "$f" "$(readlink "$f")"
+    done)
+}
+if [ ! -d "$restored" ]; then
+    fail "restore: nothing was restored"
+elif ! diff -r --no-dereference -x scratch.tmp "$tree" "$restored" >"$tmp/diff.out" 2>&1; then
+    sed 's/^/  /' "$tmp/diff.out"
+    fail "restore: the restored tree differs from the sample tree"
+else
+    listing "$tree" >"$tmp/tree.list"
+    listing "$restored" >"$tmp/restored.list"
+    if diff "$tmp/tree.list" "$tmp/restored.list" >"$tmp/list.diff"; then
+        echo "demo: the restored tree is the sample tree: $(wc -l <"$tmp/tree.list") objects alike in contents," \
+            "modes, times and links"
+    else
+        sed 's/^/  /' "$tmp/list.diff"
+        fail "restore: modes, times, link counts or link targets differ"
+    fi
+fi
+
 if [ -s "$tmp/log/vrkerror.log" ]; then
     echo "demo: the client's error log:"
     sed 's/^/  /' "$tmp/log/vrkerror.log"
 fi
 
-# 5. The server stops; its verb log tells what crossed the wire.
+# 6. The server stops; its verb log tells what crossed the wire.
 stop_server || fail "the test server ended with status $srvrc"
 echo "demo: what the second run sent:"
 grep -e '^BackIns ' -e '^BackUpd ' -e '^BackDel ' "$tmp/second.verbs" | sed 's/^/  /'
-echo "demo: verbs the server received in both runs:"
+echo "demo: verbs the server received in the three runs:"
 awk '$2 == "in" { n[$4]++ } END { for (v in n) printf "  %-20s %d\n", v, n[v] }' "$log" | sort
 if grep ' bad \| close unexpected\| close malformed' "$log" >&2; then
     fail "the server refused a verb"

@@ -1,6 +1,7 @@
 // The demonstration run end to end: tools/demo.sh with this build's vrkc and test server must finish with every
 // step done: the sample tree backed up whole under the server's policy and option sets (the excluded file left
-// out), then after the changes only the changed file, the new mode and the deletion sent, both runs signing off.
+// out), then after the changes only the changed file, the new mode and the deletion sent, and the whole tree
+// restored to a new place equal to the sample tree, every run signing off.
 #include "tests/support/extcmd.h"
 #include <gtest/gtest.h>
 #include <fstream>
@@ -34,7 +35,9 @@ TEST(Demo, RunsEndToEndAgainstTheTestServer)
           "KVL4957I Total number of objects deleted:     1\n",
           "demo: what the second run sent:\n  BackIns /readme.txt\n  BackDel /data/random.bin\n  BackUpd "
           "/docs/note.txt\n",
-          "  SignOff              2\n"})
+          "demo: restore: vrkc restore ", "KVL4955I Total number of objects restored:    11\n",
+          "demo: the restored tree is the sample tree: 12 objects alike", "  ObjRtrv              ",
+          "  SignOff              3\n"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_EQ(text.find("scratch.tmp"), std::string::npos) << text;
     EXPECT_EQ(text.find("error log"), std::string::npos) << text;
