@@ -8,6 +8,7 @@
 #include "common/unx/pssec.h"
 #include "common/ut/dates.h"
 #include "common/ut/hooks.h"
+#include "common/ut/strutil.h"
 #include "common/ut/vrktypes.h"
 #include <cctype>
 #include <cstdarg>
@@ -21,12 +22,6 @@ constexpr uint16_t kConfirmSize = 65;
 // New passwords asked for this often without an acceptable answer end the dialogue, so that a terminal at its
 // end of input cannot keep it going for ever.
 constexpr int kNewPasswordRounds = 5;
-
-void wipe(void *p, size_t n)
-{
-    volatile unsigned char *b = static_cast<volatile unsigned char *>(p);
-    while (n--) *b++ = 0;
-}
 
 // A message on standard error.
 void toStderr(unsigned msgno, ...)
@@ -104,11 +99,11 @@ int GetNewPassword(char *buffer, uint16_t maximum, unsigned promptMsg)
         rc = readPassword(confirm, kConfirmSize - 1);
         lineEndToStderr();
         if (rc != RC_OK) {
-            wipe(buffer, maximum + 1u);
+            utWipe(buffer, maximum + 1u);
             return rc;
         }
         const bool same = strcmp(buffer, confirm) == 0;
-        wipe(confirm, sizeof confirm);
+        utWipe(confirm, sizeof confirm);
         if (!same) {
             toStderr(NLMSG(11311));
         } else if (buffer[0] == '\0') {
@@ -117,7 +112,7 @@ int GetNewPassword(char *buffer, uint16_t maximum, unsigned promptMsg)
             return RC_OK;
         }
     }
-    wipe(buffer, maximum + 1u);
+    utWipe(buffer, maximum + 1u);
     return ADM_LOGIN_NO_PASSWORD;
 }
 

@@ -45,7 +45,6 @@ std::string optionValue(const char *word)
     return value;
 }
 
-void copyTo(char *field, size_t size, const std::string &value) { snprintf(field, size, "%s", value.c_str()); }
 
 bool matches(const char *option, unsigned msgno, int minimum, int wantsValue = 0, int maxValue = 0)
 {
@@ -66,9 +65,9 @@ bool ownOption(const char *option)
 {
     clientOptions *o = optionObjectP->optP;
     if (matches(option, NLMSG(18007), 2, 1, kNameMax)) {
-        copyTo(o->machineName, sizeof o->machineName, optionValue(option));
+        utCopyText(o->machineName, optionValue(option).c_str());
     } else if (matches(option, NLMSG(18008), 2, 1, kPasswordMax)) {
-        copyTo(o->curVerifier, sizeof o->curVerifier, optionValue(option));
+        utCopyText(o->curVerifier, optionValue(option).c_str());
     } else if (matches(option, NLMSG(18009), 3)) {
         justdoit = 1;
     } else if (matches(option, NLMSG(18010), 3)) {
@@ -81,7 +80,7 @@ bool ownOption(const char *option)
         itemcommit = 1;
     } else if (matches(option, NLMSG(18013), 3, 1, ADM_FILENAME_SIZE - 1)) {
         const char *equals = strchr(option, '=');
-        copyTo(outfile, sizeof outfile, equals + 1);
+        utCopyText(outfile, equals + 1);
         fileout = 1;
         fileopenrc = OpenOutputFile(outfile);
     } else if (matches(option, NLMSG(18013), 3)) {
@@ -113,7 +112,7 @@ int generalOption(const char *option)
     std::string value = equals ? equals + 1 : "";
     UpperCase(keyword.data());
     std::string token(OPT_TOKEN_SIZE, '\0');
-    copyTo(token.data(), token.size(), keyword);
+    utCopyText(token, keyword.c_str());
     return optValidateOption(optionObjectP, value.data(), token.data(), 0, 1, kSourceCommandLine);
 }
 

@@ -16,6 +16,7 @@
 #include "common/mem/vrkmem.h"
 #include "common/ut/dates.h"
 #include "common/ut/hooks.h"
+#include "common/ut/strutil.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
 
@@ -118,7 +119,7 @@ int anDeleteAnchor(uint32_t handle)
     if (rc != RC_OK) return rc;
     if (AnchorInfo *info = anchor->info) {
         if (info->password) {
-            memset(info->password, 0, VRK_NAME_SIZE);
+            utWipe(info->password, VRK_NAME_SIZE);
             VRK_FREE(info->password);
         }
         apiFreeQueryRec(info);

@@ -21,6 +21,7 @@
 #include "common/unx/pswdf.h"
 #include "common/unx/pswdfi.h"
 #include "common/ut/hooks.h"
+#include "common/ut/strutil.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrcore.h"
 #include "common/ut/vrktypes.h"
@@ -238,8 +239,7 @@ int agentPassExpGenerate(Sess_o *sess)
             if (privileged([&] { return pswdFCleanUp(sess); }) != 0)
                 trLogPrintf(__FILE__, __LINE__, TR_TRUSTED, "TCA: the new password could not be stored.\n");
         }
-        volatile char *wipe = newPassword;
-        for (size_t i = 0; i < sizeof newPassword; ++i) wipe[i] = 0;
+        utWipe(newPassword, sizeof newPassword);
     }
     sess->sessSetUint8(sess, SESS_U8_CLIENTTYPE, saved);
     return rc;
@@ -326,8 +326,8 @@ void syncOut(sessPrivate_t *s)
     s->state = p->state;
     s->linkBroken = p->linkBroken;
     s->havePassword = 0;
-    memset(s->password, 0, sizeof s->password);
-    memset(s->sessKey, 0, sizeof s->sessKey);
+    utWipe(s->password, sizeof s->password);
+    utWipe(s->sessKey, sizeof s->sessKey);
 }
 
 // Where the verb of a send or receive lies in the segment, and its room -> false when that is outside it.

@@ -19,12 +19,6 @@ constexpr int RC_TERMINAL_READ = 173;
 // Set when the password file could not be written: the run then does not end as a success.
 int passwordFileFailed = 0;
 
-void wipe(char *buffer, size_t size)
-{
-    volatile char *p = buffer;
-    for (size_t i = 0; i < size; ++i) p[i] = 0;
-}
-
 // One line of at most capacity characters from standard input, without its newline; the rest of a longer
 // line is dropped. Empty at end of input.
 void readLine(char *buffer, size_t capacity)
@@ -191,13 +185,13 @@ int GetNewPassword(char *buffer, uint16_t size, uint16_t prompt)
         nlfprintf(stderr, 11346);
         fflush(stderr);
         if (clUtReadPassword(confirm, sizeof confirm) != 0) {
-            wipe(buffer, size);
-            wipe(confirm, sizeof confirm);
+            utWipe(buffer, size);
+            utWipe(confirm, sizeof confirm);
             return RC_TERMINAL_READ;
         }
         fputc('\n', stderr);
         const bool same = strcmp(buffer, confirm) == 0;
-        wipe(confirm, sizeof confirm);
+        utWipe(confirm, sizeof confirm);
         if (same && buffer[0] != '\0') return RC_OK;
         nlfprintf(stderr, same ? 1051 : 11311);
     }

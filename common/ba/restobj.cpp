@@ -17,6 +17,7 @@
 #include "common/unx/pssec.h"
 #include "common/ut/linklist.h"
 #include "common/ut/lzw.h"
+#include "common/ut/strutil.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
 #include <cstring>
@@ -25,14 +26,6 @@ namespace {
 
 // The any-match description a retrieve or archive deletion uses when none is given.
 const char gStrOSAnyMatch[] = "*";
-
-void copyName(char *out, uint32_t size, const char *text)
-{
-    if (text == nullptr) text = "";
-    size_t n = strnlen(text, size - 1);
-    memcpy(out, text, n);
-    out[n] = '\0';
-}
 
 uint32_t filterFor(const restSpec_t *spec)
 {
@@ -63,8 +56,8 @@ RestartEntry_t *createRestartEntry(RestartList_t *list, const OptionsInfo_t *inf
     auto *e = static_cast<RestartEntry_t *>(mpAlloc(list->priv.pool, sizeof(RestartEntry_t)));
     if (e == nullptr) return nullptr;
     memset(e, 0, sizeof *e);
-    copyName(e->node, sizeof e->node, node);
-    copyName(e->owner, sizeof e->owner, owner);
+    utCopyText(e->node, node);
+    utCopyText(e->owner, owner);
     e->pitDate = info->pitDate;
     e->startDate = info->startDate;
     e->objectTypes = info->objectTypes;
@@ -160,8 +153,8 @@ int rmInitDefaultSpec(RestoreObj *ro, restSpec_t *spec, const fileSpec_t *source
                       uint32_t operation)
 {
     memset(spec, 0, sizeof *spec);
-    copyName(spec->node, sizeof spec->node, ro->sess->sessGetString(ro->sess, SESS_STR_ACCESSNODE));
-    copyName(spec->owner, sizeof spec->owner, ro->sess->sessGetString(ro->sess, SESS_STR_ACCESSOWNER));
+    utCopyText(spec->node, ro->sess->sessGetString(ro->sess, SESS_STR_ACCESSNODE));
+    utCopyText(spec->owner, ro->sess->sessGetString(ro->sess, SESS_STR_ACCESSOWNER));
     spec->operation = operation;
     // Copies of their own: the caller keeps and deletes its specifications independently of the record.
     if (source != nullptr && (spec->source = fmFileSpecDup(source)) == nullptr) return RC_NO_MEMORY;
@@ -184,7 +177,7 @@ int rmInitFinalSpec(RestoreObj *ro, restSpec_t *spec)
         ro->dirTree = dtCreate(spec->source->fsID, spec->source->fs);
         if (ro->dirTree == nullptr) return RC_NO_MEMORY;
     }
-    if (spec->description[0] == '\0') copyName(spec->description, sizeof spec->description, gStrOSAnyMatch);
+    if (spec->description[0] == '\0') utCopyText(spec->description, gStrOSAnyMatch);
     DoesTargetPathExist(spec->source, spec->dest, &spec->existingLen);
     return RC_OK;
 }
@@ -249,8 +242,8 @@ int rmGetRestartList(Sess_o *sess, const char *node, const char *owner, RestartL
 
 int rmInitRestartObjs(RestoreObj *ro, restSpec_t *spec, const RestartEntry_t *entry, corrSTable_t *table)
 {
-    copyName(spec->node, sizeof spec->node, entry->node);
-    copyName(spec->owner, sizeof spec->owner, entry->owner);
+    utCopyText(spec->node, entry->node);
+    utCopyText(spec->owner, entry->owner);
     char fsBuffer[FM_PATH_BUF];
     fileSpec_t *source = parseRestOperand(entry->source, entry->node, fsBuffer, table, ro->sess);
     if (source == nullptr || source->fsID == 0) {

@@ -10,14 +10,6 @@
 
 namespace {
 
-// Copies text into a fixed field of size bytes, cutting what does not fit.
-void copyText(char *field, size_t size, const char *text)
-{
-    size_t n = strnlen(text, size - 1);
-    memcpy(field, text, n);
-    memset(field + n, 0, size - n);
-}
-
 // A copy of text in the session's pool, referenced from *ref -> false, the field keeping its old value, when
 // the copy cannot be made.
 bool setPoolText(Sess_o *sess, uint32_t *ref, const char *text)
@@ -59,20 +51,20 @@ void sessSetString(Sess_o *sess, uint16_t id, const char *value)
     if (!p || !value) return;
     switch (id) {
     case SESS_STR_NODENAME:
-        if (setPoolText(sess, &p->nodeNameRef, value)) copyText(p->accessNode, sizeof p->accessNode, value);
+        if (setPoolText(sess, &p->nodeNameRef, value)) utCopyText(p->accessNode, value);
         break;
     case SESS_STR_LANGUAGE: setPoolText(sess, &p->languageRef, value); break;
     case SESS_STR_PLATFORM: setPoolText(sess, &p->platformRef, value); break;
     case SESS_STR_SERVERADDR: setPoolText(sess, &p->serverAddrRef, value); break;
     case SESS_STR_OWNER:
-        copyText(p->owner, sizeof p->owner, value);
-        copyText(p->accessOwner, sizeof p->accessOwner, value);
+        utCopyText(p->owner, value);
+        utCopyText(p->accessOwner, value);
         break;
-    case SESS_STR_SERVERTYPE: copyText(p->serverType, sizeof p->serverType, value); break;
-    case SESS_STR_SERVERNAME: copyText(p->serverName, sizeof p->serverName, value); break;
-    case SESS_STR_SIGNONREPLY: copyText(p->signOnReply, sizeof p->signOnReply, value); break;
-    case SESS_STR_ACCESSNODE: copyText(p->accessNode, sizeof p->accessNode, value); break;
-    case SESS_STR_ACCESSOWNER: copyText(p->accessOwner, sizeof p->accessOwner, value); break;
+    case SESS_STR_SERVERTYPE: utCopyText(p->serverType, value); break;
+    case SESS_STR_SERVERNAME: utCopyText(p->serverName, value); break;
+    case SESS_STR_SIGNONREPLY: utCopyText(p->signOnReply, value); break;
+    case SESS_STR_ACCESSNODE: utCopyText(p->accessNode, value); break;
+    case SESS_STR_ACCESSOWNER: utCopyText(p->accessOwner, value); break;
     default: unknownId(); break;
     }
 }
@@ -342,7 +334,7 @@ void sessSetPassword(Sess_o *sess, const char *text)
 {
     sessPrivate_t *p = SESS_PRIV(sess);
     if (!p || !text) return;
-    copyText(p->password, sizeof p->password, text);
+    utCopyText(p->password, text);
     nlsInfo_t *nls = getNlsGlobalObjectHandle()->nlsInfo;
     if (nls && nls->StrUpper) nls->StrUpper(p->password);
     else StrUpper(p->password);
@@ -352,8 +344,7 @@ void sessClearPassword(Sess_o *sess)
 {
     sessPrivate_t *p = SESS_PRIV(sess);
     if (!p) return;
-    volatile char *field = p->password;
-    for (size_t i = 0; i < sizeof p->password; ++i) field[i] = 0;
+    utWipe(p->password, sizeof p->password);
     p->havePassword = 0;
 }
 

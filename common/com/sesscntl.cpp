@@ -37,12 +37,6 @@ bool borrowedIdentity() { return gosSystemInfo.borrowedUser && gosSystemInfo.bor
 
 // ---- Helpers shared by the session-control units
 
-void scWipe(void *p, size_t n)
-{
-    volatile unsigned char *b = static_cast<volatile unsigned char *>(p);
-    while (n--) *b++ = 0;
-}
-
 optionObject *scOptionObject(Sess_o *sess)
 {
     clientOptions *options = sess->sessGetOptions(sess);
@@ -69,7 +63,7 @@ void scMessage(Sess_o *sess, uint16_t kind, const char *text)
     rec.kind = kind;
     if (kind == LOGIN_MSG_SIGNON_STARTS || kind == LOGIN_MSG_AUTH_FAILED)
         rec.text = sess->sessGetString(sess, SESS_STR_NODENAME);
-    if (kind == LOGIN_MSG_PSWD_FILE_NOT_WRITTEN) scCopy(rec.fileName, sizeof rec.fileName, text);
+    if (kind == LOGIN_MSG_PSWD_FILE_NOT_WRITTEN) utCopyText(rec.fileName, text);
     gsLoginCallback(LOGIN_MESSAGE, &rec);
 }
 
@@ -80,13 +74,6 @@ bool scPasswordFileCleanUp(Sess_o *sess)
     pswdFGetPswdFileName(sess, &name);
     scMessage(sess, LOGIN_MSG_PSWD_FILE_NOT_WRITTEN, name);
     return false;
-}
-
-void scCopy(char *out, size_t size, const char *text)
-{
-    const size_t n = text ? strnlen(text, size - 1) : 0;
-    if (n) memcpy(out, text, n);
-    out[n] = 0;
 }
 
 void scUpper(char *text)
@@ -229,25 +216,25 @@ int Authenticate(Sess_o *sess)
 
     char password[SESS_NAME_SIZE] = {};
     const char *held = sess->sessGetPasswordAddr(sess);
-    scCopy(password, sizeof password, held);
+    utCopyText(password, held);
     // A typed password that the file cannot take is told now; the sign-on goes on with the copy.
     scPasswordFileCleanUp(sess);
 
     CryptObj *crypt = new_CryptObj();
     if (!crypt) {
-        scWipe(password, sizeof password);
+        utWipe(password, sizeof password);
         return RC_NO_MEMORY;
     }
     unsigned char passwordKey[8] = {}, sessKey[8] = {}, nonce[kNonceLen] = {}, challenge[16] = {};
     unsigned char answer[kAuthAnswerArea] = {};
     auto finish = [&](int result) {
         delete_CryptObj(crypt);
-        scWipe(password, sizeof password);
-        scWipe(passwordKey, sizeof passwordKey);
-        scWipe(sessKey, sizeof sessKey);
-        scWipe(nonce, sizeof nonce);
-        scWipe(challenge, sizeof challenge);
-        scWipe(answer, sizeof answer);
+        utWipe(password, sizeof password);
+        utWipe(passwordKey, sizeof passwordKey);
+        utWipe(sessKey, sizeof sessKey);
+        utWipe(nonce, sizeof nonce);
+        utWipe(challenge, sizeof challenge);
+        utWipe(answer, sizeof answer);
         return result;
     };
 
@@ -302,7 +289,7 @@ int Authenticate(Sess_o *sess)
     memcpy(reply, data + kNonceLen, kNonceLen);
     crypt->desCipherData(crypt, 1, sessKey, cuCipherIv, reply, sizeof reply);
     rc = cuSignOnAuth(sess, reply, sizeof reply);
-    scWipe(reply, sizeof reply);
+    utWipe(reply, sizeof reply);
     if (rc != RC_OK) {
         trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20048);
         trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20049);
@@ -331,9 +318,9 @@ int GetPassword(Sess_o *sess)
     if (rc == RC_OK && password) {
         // The session holds its password in upper case, as it is stored and sent.
         char typed[SESS_NAME_SIZE];
-        scCopy(typed, sizeof typed, password);
+        utCopyText(typed, password);
         sess->sessSetPassword(sess, typed);
-        scWipe(typed, sizeof typed);
+        utWipe(typed, sizeof typed);
     }
     return rc;
 }
@@ -347,7 +334,7 @@ int Logon(Sess_o *sess)
 
     if (sess->sessIsUninit(sess)) {
         char password[SESS_NAME_SIZE] = {};
-        scCopy(password, sizeof password, options->curVerifier);
+        utCopyText(password, options->curVerifier);
         if (sess->sessGetUint8(sess, SESS_U8_CLIENTTYPE) == CT_ADMIN_CLIENT && programType == CLIENT_GUIADMIN)
             password[0] = 0;
         loginStart_t rec{};
@@ -359,11 +346,11 @@ int Logon(Sess_o *sess)
         rec.clientUse = sess->sessGetClientUseP(sess);
         rc = gsLoginCallback(LOGIN_START, &rec);
         if (rc == RC_ABORT_BY_USER) {
-            scWipe(password, sizeof password);
+            utWipe(password, sizeof password);
             return rc;
         }
         if (options->passwordAccess == 0 && password[0]) sess->sessSetPassword(sess, password);
-        scWipe(password, sizeof password);
+        utWipe(password, sizeof password);
         scFillStartUp(sess);
         rc = sess->sessInit(sess);
         if (rc != RC_OK) return rc;

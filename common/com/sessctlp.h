@@ -7,8 +7,6 @@
 struct Sess_o;
 struct optionObject;
 
-// Zeroes a buffer that held a secret, in a way the compiler keeps.
-void scWipe(void *p, size_t n);
 // The options object that owns the session's option values (the process's one when the block has no owner).
 optionObject *scOptionObject(Sess_o *sess);
 // The program type of the options object -> 0, or its failure.
@@ -20,8 +18,6 @@ void scMessage(Sess_o *sess, uint16_t kind, const char *text);
 // Runs the password file's clean-up (a pending write, a pending mail); when the file cannot be written the user
 // is told with the file's name (a LOGIN_MESSAGE of kind 14) -> false then, else true.
 bool scPasswordFileCleanUp(Sess_o *sess);
-// Copies text (null: empty) into out of size bytes, cut to fit and terminated.
-void scCopy(char *out, size_t size, const char *text);
 // Upper-cases a text in place with the national rules.
 void scUpper(char *text);
 // The sign-on client type of a password update for a session of the given type.

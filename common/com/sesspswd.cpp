@@ -13,6 +13,7 @@
 #include "common/unx/pswdf.h"
 #include "common/unx/pswdfi.h"
 #include "common/ut/hooks.h"
+#include "common/ut/strutil.h"
 #include "common/ut/trace.h"
 #include <cstdio>
 #include <cstring>
@@ -38,7 +39,7 @@ int askNewPassword(Sess_o *sess, uint16_t code, char *newPassword)
     rec.newPassword = newPassword;
     rec.newPasswordCap = LOGIN_TEXT_CAP;
     int rc = gsLoginCallback(code, &rec);
-    if (rc != 0) scWipe(newPassword, SESS_NAME_SIZE);
+    if (rc != 0) utWipe(newPassword, SESS_NAME_SIZE);
     newPassword[SESS_PASSWORD_MAX] = 0;
     return rc;
 }
@@ -78,7 +79,7 @@ int PasswordExpiredGenerate(Sess_o *sess)
             pswdFIsetMailPswd(object);
             storePassword(sess);
         }
-        scWipe(newPassword, sizeof newPassword);
+        utWipe(newPassword, sizeof newPassword);
     }
     sess->sessSetUint8(sess, SESS_U8_CLIENTTYPE, saved);
     return rc;
@@ -107,7 +108,7 @@ int PasswordExpiredPrompt(Sess_o *sess)
     if (rc == RC_OK) rc = cuUpdVerifier(sess, newPassword);
     if (rc == RC_OK) sess->sessSetPassword(sess, newPassword);
     sess->sessSetUint8(sess, SESS_U8_CLIENTTYPE, saved);
-    scWipe(newPassword, sizeof newPassword);
+    utWipe(newPassword, sizeof newPassword);
     return rc;
 }
 
@@ -164,7 +165,7 @@ int NewPassword(Sess_o *sess, const char *oldPassword, const char *newPassword)
     if (oldPassword && *oldPassword) sess->sessSetPassword(sess, oldPassword);
     else sess->sessClearPassword(sess);
     char requested[SESS_NAME_SIZE] = {};
-    scCopy(requested, sizeof requested, newPassword);
+    utCopyText(requested, newPassword);
 
     rc = askNewPassword(sess, LOGIN_NEW_PASSWORD, requested);
     if (rc != 0) return rc;
@@ -178,7 +179,7 @@ int NewPassword(Sess_o *sess, const char *oldPassword, const char *newPassword)
         rc = sess->sessInit(sess);
         if (rc != RC_OK) {
             sess->sessSetUint8(sess, SESS_U8_CLIENTTYPE, saved);
-            scWipe(requested, sizeof requested);
+            utWipe(requested, sizeof requested);
             return rc;
         }
     }
@@ -196,7 +197,7 @@ int NewPassword(Sess_o *sess, const char *oldPassword, const char *newPassword)
         scMessage(sess, LOGIN_MSG_PSWD_NOT_CHANGED, nullptr);
         if (programType == CLIENT_API || programType == CLIENT_DIAGENT) rc = RC_AUTH_FAILURE;
     }
-    scWipe(requested, sizeof requested);
+    utWipe(requested, sizeof requested);
 
     sess->sessClose(sess);
     if (saved == 0) return sess->sessTerminate(sess);

@@ -16,12 +16,6 @@
 
 namespace {
 
-void wipe(void *p, size_t n)
-{
-    volatile unsigned char *b = static_cast<volatile unsigned char *>(p);
-    while (n--) *b++ = 0;
-}
-
 const char *repositoryName(uint8_t repository)
 {
     switch (repository) {
@@ -106,7 +100,7 @@ int cuOpenReg(Sess_o *sess, char *password, const char *contact)
     vbSetHeader(verb, VB_OpenReg, length);
     rc = sess->sessSendVerb(sess, verb);
     // The password stays in the verb buffer no longer than the send needs it.
-    wipe(area, passwordLen);
+    utWipe(area, passwordLen);
     if (rc != 0) {
         trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20133);
         return rc;

@@ -48,12 +48,6 @@ const char *codePageName(uint8_t cp) { return cp == CP_ASCII ? "ASCII" : cp == C
 
 const char *yesNoCd(uint8_t v) { return v == 1 ? "Yes" : v == 2 ? "No" : "CD"; }
 
-void wipe(void *p, size_t n)
-{
-    volatile unsigned char *b = static_cast<volatile unsigned char *>(p);
-    while (n--) *b++ = 0;
-}
-
 void traceMap(const unsigned char *map)
 {
     char text[3 * 16 + 2];
@@ -404,7 +398,7 @@ int cuSignOnAsAdmin(Sess_o *sess, const char *name, char *password, uint16_t pas
     area.add(8, password, passwordLength, false);
     vbSetHeader(verb, VB_SignOnAsAdmin, area.length());
     int rc = sess->sessSendVerb(sess, verb);
-    wipe(verb, sizeof verb);
+    utWipe(verb, sizeof verb);
     if (rc != 0)
         trLogPrintf(__FILE__, __LINE__, TR_SESSION, "cuSignOnAsAdmin: Error %d sending SignOnAsAdmin verb to server.\n",
                     rc);
@@ -441,7 +435,7 @@ int cuSignOnAuth(Sess_o *sess, const unsigned char *data, uint16_t length)
     if (length) memcpy(verb + vbFixedLen(VB_SignOnAuth), data, length);
     vbSetHeader(verb, VB_SignOnAuth, vbFixedLen(VB_SignOnAuth) + length);
     int rc = sess->sessSendVerb(sess, verb);
-    wipe(verb, sizeof verb);
+    utWipe(verb, sizeof verb);
     if (rc != 0) trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20428);
     return rc;
 }
@@ -521,12 +515,12 @@ int cuUpdVerifier(Sess_o *sess, char *newPassword)
         Cvt2ServerCS(codePage, work, n);
         if (encrypt) crypt->desCipherData(crypt, 1, sess->sessGetSessKey(sess), cuCipherIv, work, n);
         area.add(4 + 4 * static_cast<uint32_t>(i), work, n, false);
-        wipe(work, sizeof work);
+        utWipe(work, sizeof work);
     }
     delete_CryptObj(crypt);
     vbSetHeader(verb, VB_VerUpd, area.length());
     rc = sess->sessSendVerb(sess, verb);
-    wipe(verb + vbFixedLen(VB_VerUpd), area.used);
+    utWipe(verb + vbFixedLen(VB_VerUpd), area.used);
     if (rc != 0) {
         trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20413);
         return rc;

@@ -18,6 +18,7 @@
 #include "common/mem/vrkmem.h"
 #include "common/opt/optobj.h"
 #include "common/unx/psos.h"
+#include "common/ut/strutil.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
 
@@ -38,10 +39,7 @@ int pathStatus(const char *path, bool follow, bool *isDir)
 
 void copyFailed(char *failedPath, const char *path)
 {
-    if (!failedPath) return;
-    size_t n = strnlen(path, FIO_PATH_LIMIT - 1);
-    memcpy(failedPath, path, n);
-    failedPath[n] = '\0';
+    if (failedPath) utCopyText({failedPath, FIO_PATH_LIMIT}, path);
 }
 
 struct timespec atimeOf(const Attrib *attr)

@@ -7,6 +7,7 @@
 #include "common/filem/filespec.h"
 #include "common/fs/fslist.h"
 #include "common/nls/nlmsg.h"
+#include "common/ut/strutil.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
 #include <cstdarg>
@@ -99,13 +100,6 @@ int renameFileSpace(Sess_o *sess, uint32_t fsID, const char *newName)
     return cuFSUpd(sess, fsID, CU_FSUPD_NAME, newName, "", noInfo, 0, nullptr, nullptr, nullptr);
 }
 
-void copyType(char *to, const char *from)
-{
-    size_t len = strnlen(from, CT_FSTYPE_BUFSIZE - 1);
-    memcpy(to, from, len);
-    to[len] = '\0';
-}
-
 // The update of the file space named fsName with one action, once the lookup found it; 133 when not.
 int updateByName(Sess_o *sess, const char *fsName, uint16_t action, const char *type, const uint8_t *delimiter,
                  const lookUpMsgs *msgs)
@@ -163,7 +157,7 @@ int fsCheckAdd(Sess_o *sess, fsQryInfo *record, fileSpec_t *spec)
             record->fsID = a.fsID;
             record->drive = info.drive;
             record->fsWord = info.fsWord;
-            copyType(record->fsType, info.fsType);
+            utCopyText({record->fsType, CT_FSTYPE_BUFSIZE}, info.fsType);
             memcpy(record->fsInfo, fsInfo, CT_FSINFO_LEN);
             memset(&record->backStartDate, 0, sizeof(nfDate));
             memset(&record->backCompleteDate, 0, sizeof(nfDate));
@@ -171,7 +165,7 @@ int fsCheckAdd(Sess_o *sess, fsQryInfo *record, fileSpec_t *spec)
         }
     } else if (rc == RC_OK) {
         record->fsID = a.fsID;
-        copyType(record->fsType, a.type);
+        utCopyText({record->fsType, CT_FSTYPE_BUFSIZE}, a.type);
         memcpy(record->fsInfo, a.info, CT_FSINFO_LEN);
         record->drive = static_cast<char>(a.drive);
         record->fsWord = a.fsWord;

@@ -4,6 +4,7 @@
 #include "common/nls/nlsstr.h"
 #include "common/nls/nlsopt.h"
 #include "common/unx/psstr.h"
+#include "common/ut/strutil.h"
 #include <cstring>
 
 // The system library's functions are reached through these, so that every slot has one exact signature.
@@ -109,18 +110,12 @@ int nlsTerm() { return 0; }
 static const char *const dateFormats[] = {"%m/%d/%Y", "%m/%d/%Y", "%d-%m-%Y", "%Y-%m-%d", "%d.%m.%Y", "%Y.%m.%d"};
 static const char *const timeFormats[] = {"%H:%M:%S", "%H:%M:%S", "%H,%M,%S", "%H.%M.%S", "%I:%M:%S%p"};
 
-static void copyFormat(char (&dest)[12], const char *src)
-{
-    strncpy(dest, src, sizeof dest - 1);
-    dest[sizeof dest - 1] = '\0';
-}
-
 void setDateFmt(nlsInfo_t *object)
 {
     if (!object) return;
     int value = nlsOptGetDateFormat();
     if (value >= 0 && value < static_cast<int>(sizeof dateFormats / sizeof *dateFormats))
-        copyFormat(object->dateFormat, dateFormats[value]);
+        utCopyText(object->dateFormat, dateFormats[value]);
     object->dateSeparator = object->dateFormat[2];
 }
 
@@ -132,7 +127,7 @@ void setTimeFmt(nlsInfo_t *object)
     if (value >= 0 && value < static_cast<int>(sizeof timeFormats / sizeof *timeFormats)) {
         object->amText[0] = '\0';
         object->pmText[0] = '\0';
-        copyFormat(object->timeFormat, timeFormats[value]);
+        utCopyText(object->timeFormat, timeFormats[value]);
         if (value == 4) {
             strcpy(object->amText, "AM");
             strcpy(object->pmText, "PM");

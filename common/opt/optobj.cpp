@@ -9,6 +9,7 @@
 #include "common/opt/optspec.h"
 #include "common/opt/optsrc.h"
 #include "common/opt/optvalid.h"
+#include "common/ut/strutil.h"
 #include "common/ut/vrcore.h"
 #include "common/ut/vrktypes.h"
 
@@ -215,7 +216,7 @@ constexpr keptField partialResetKeeps[] = {
 } // namespace
 #undef KEEP
 
-#define SET_TEXT(field, text) optCopyText(o->field, sizeof o->field, text)
+#define SET_TEXT(field, text) utCopyText(o->field, text)
 
 int optSetOptionDefaults(optionObject *object, uint32_t full)
 {

@@ -53,7 +53,7 @@ void optSetVerifier(optionObject *object, char *password)
 {
     if (!optObjectUsable(object) || !password) return;
     nls.StrUpper(password);
-    optCopyText(object->optP->curVerifier, sizeof object->optP->curVerifier, password);
+    utCopyText(object->optP->curVerifier, password);
 }
 
 uint8_t opthctouc(optionObject *, char c, uint32_t *error)
@@ -144,14 +144,6 @@ int optGetEnvString(optionObject *, const char *in, char *out, size_t outSize)
         return RC_INVALID_OPTION;
     }
     return RC_OK;
-}
-
-void optCopyText(char *field, size_t size, const char *text)
-{
-    if (!field || !size) return;
-    size_t n = text ? strnlen(text, size - 1) : 0;
-    if (n) memmove(field, text, n);
-    field[n] = '\0';
 }
 
 int optAlwaysForceOpt(optionObject *, uint16_t optionId)

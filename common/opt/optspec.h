@@ -19,7 +19,5 @@ uint8_t opthcpairtouc(optionObject *object, char high, char low, uint32_t *error
 // Copies in to out (outSize bytes), replacing each ${NAME} by the variable's value -> 0; 144 a variable is not
 // set; 400 an unterminated reference, a name of 64 characters or more, or a result that does not fit out.
 int optGetEnvString(optionObject *object, const char *in, char *out, size_t outSize);
-// Copies at most size - 1 characters of text into field and ends it with a zero (null text: empty).
-void optCopyText(char *field, size_t size, const char *text);
 // 1 for the options the server's option set may always apply.
 int optAlwaysForceOpt(optionObject *object, uint16_t optionId);

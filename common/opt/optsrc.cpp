@@ -37,7 +37,6 @@ constexpr const char *defaultApiUserFile = "/usr/zoma/api/vrk.opt";
 
 bool isApi(const optionObject *object) { return object->privP->clitype == CLIENT_API; }
 
-void copyText(char *field, size_t size, const char *text) { optCopyText(field, size, text); }
 
 void stripOneSlash(char *text)
 {
@@ -120,12 +119,12 @@ bool isComment(const char *keyword) { return keyword[0] == '\0' || keyword[0] ==
 void noteStatement(optError *error, const char *keyword, const char *line, uint32_t lineNumber)
 {
     if (!error) return;
-    copyText(error->keyword, sizeof error->keyword, keyword);
+    utCopyText(error->keyword, keyword);
     if (optGetOptionId(keyword) == OPT_PASSWORD) {
-        optCopyText(error->line, sizeof error->line - 5, keyword);
+        utCopyText({error->line, sizeof error->line - 5}, keyword);
         strcat(error->line, " ****");
     } else {
-        copyText(error->line, sizeof error->line, line);
+        utCopyText(error->line, line);
     }
     error->lineNumber = lineNumber;
 }
@@ -174,7 +173,7 @@ int readStatements(optionObject *object, FILE *stream, const char *fileName, opt
                 rc = optProcIEFile(object, error, 0);
         }
         if (rc != RC_OK) {
-            if (error && !error->fileName[0] && fileName) copyText(error->fileName, sizeof error->fileName, fileName);
+            if (error && !error->fileName[0] && fileName) utCopyText(error->fileName, fileName);
             if (!noteAll) noteStatement(error, statementKeyword, line.text, lineNumber);
             return rc;
         }
@@ -232,16 +231,16 @@ int optEnvVarInitialize(optionObject *object, const char *)
             take(config, o->vr_config);
         } else {
             take(config, getenv("VRKI_CONFIG"));
-            if (!config.empty()) copyText(o->vr_config, sizeof o->vr_config, config.data());
+            if (!config.empty()) utCopyText(o->vr_config, config.data());
         }
         take(log, o->vr_log[0] ? o->vr_log : getenv("VRKI_LOG"));
     }
     if (Trace[TR_CONFIG]) trNlsPrintf(__FILE__, __LINE__, 21312);
     if (dir.empty()) {
-        copyText(o->vr_dir, sizeof o->vr_dir, defaultDir);
+        utCopyText(o->vr_dir, defaultDir);
     } else {
         if (Trace[TR_CONFIG]) trNlsPrintf(__FILE__, __LINE__, 21314, dir.data());
-        copyText(o->vr_dir, sizeof o->vr_dir, dir.data());
+        utCopyText(o->vr_dir, dir.data());
         stripOneSlash(o->vr_dir);
     }
     char name[sizeof o->language];
@@ -251,16 +250,16 @@ int optEnvVarInitialize(optionObject *object, const char *)
         memcpy(o->language, name, sizeof o->language);
     if (!log.empty()) {
         if (Trace[TR_CONFIG]) trNlsPrintf(__FILE__, __LINE__, 21315, log.data());
-        copyText(o->vr_log, sizeof o->vr_log, log.data());
+        utCopyText(o->vr_log, log.data());
         stripOneSlash(o->vr_log);
     } else if (!dir.empty()) {
-        copyText(o->vr_log, sizeof o->vr_log, o->vr_dir);
+        utCopyText(o->vr_log, o->vr_dir);
     } else {
         o->vr_log[0] = '\0';
     }
     char logFile[sizeof o->error_log];
-    if (!isApi(object)) copyText(logFile, sizeof logFile, "vrkerror.log");
-    else copyText(logFile, sizeof logFile, o->error_log[0] ? o->error_log : "vrierror.log");
+    if (!isApi(object)) utCopyText(logFile, "vrkerror.log");
+    else utCopyText(logFile, o->error_log[0] ? o->error_log : "vrierror.log");
     nls.StrLower(logFile);
     char full[sizeof o->error_log];
     if (optBuildFullName(object, o->vr_log, logFile, "/", full, sizeof full) == RC_OK)
@@ -279,7 +278,7 @@ FILE *optOpenUserOptionFile(optionObject *object, char *path, const char *mode)
                                ? (object->optP->vr_config[0] ? object->optP->vr_config : getenv("VRKI_CONFIG"))
                                : getenv("VRK_CONFIG");
         const char *fallback = isApi(object) ? defaultApiUserFile : defaultUserFile;
-        copyText(path, OPT_PATH_LEN, name && name[0] ? name : fallback);
+        utCopyText({path, OPT_PATH_LEN}, name && name[0] ? name : fallback);
     }
     TRACE(TR_CONFIG, "optOpenUserOptionFile(): Opening user options file '%s' .\n", path);
     return openStatements(path, mode);
@@ -291,7 +290,7 @@ FILE *optOpenSystemOptionFile(optionObject *object, char *path, const char *mode
     if (path[0]) return openStatements(path, mode);
     char name[OPT_PATH_LEN];
     if (optBuildFullName(object, object->optP->vr_dir, "vrk.sys", "/", name, sizeof name) != RC_OK) return nullptr;
-    copyText(path, OPT_PATH_LEN, name);
+    utCopyText({path, OPT_PATH_LEN}, name);
     FILE *stream = openStatements(path, mode);
     if (!stream && Trace[TR_CONFIG]) trNlsPrintf(__FILE__, __LINE__, 21301, path);
     return stream;
@@ -302,7 +301,7 @@ int optProcessOptions(optionObject *object, uint32_t source, char *path, uint8_t
     if (!object || !object->privP || !error) return RC_INVALID_ARG;
     uint8_t savedSource = object->privP->source;
     object->privP->source = sourceFlag;
-    if (path && path[0]) copyText(error->fileName, sizeof error->fileName, path);
+    if (path && path[0]) utCopyText(error->fileName, path);
     // The path chosen is left in the caller's 1280-byte buffer when one is given.
     char own[OPT_PATH_LEN] = "";
     char *work = path ? path : own;
@@ -317,7 +316,7 @@ int optProcessOptions(optionObject *object, uint32_t source, char *path, uint8_t
     case OPT_SOURCE_UPDATE: rc = optProcUpdateOptions(object, error, work); break;
     default: object->privP->source = savedSource; return static_cast<int>(RC_INVALID_ARG);
     }
-    if (!error->fileName[0]) copyText(error->fileName, sizeof error->fileName, work);
+    if (!error->fileName[0]) utCopyText(error->fileName, work);
     error->rc = static_cast<uint32_t>(rc);
     object->privP->source = savedSource;
     return rc;
@@ -328,10 +327,10 @@ int optProcOptions(optionObject *object, optError *error, char *path)
     int rc = optSetOptionDefaults(object, 0);
     if (rc != RC_OK) return rc;
     clientOptions *o = object->optP;
-    copyText(o->schedLogName, sizeof o->schedLogName, "vrksched.log");
+    utCopyText(o->schedLogName, "vrksched.log");
     gStrOSAnyMatch = "*";
     gStrOSExactMatch = "?";
-    copyText(o->netbiosName, sizeof o->netbiosName, "ZOMA");
+    utCopyText(o->netbiosName, "ZOMA");
     traceDump(object, 21304);
     mxSetSpecialChars(MX_UNIX_CHARS, &object->privP->specialChars);
     object->privP->gotSpecChars = 1;
@@ -340,13 +339,13 @@ int optProcOptions(optionObject *object, optError *error, char *path)
         if (gethostname(host, sizeof host - 1) == 0) {
             host[sizeof host - 1] = '\0';
             nls.StrUpper(host);
-            copyText(o->machineName, sizeof o->machineName, host);
+            utCopyText(o->machineName, host);
         }
     }
     FILE *stream = optOpenUserOptionFile(object, path, "r");
     if (!stream) {
         tellNotRegular(path);
-        if (error) copyText(error->fileName, sizeof error->fileName, path);
+        if (error) utCopyText(error->fileName, path);
         return RC_OPT_FILE_OPEN;
     }
     bool follow = object->privP->validMode == VALID_COMBINED && followsInclExcl(object);
@@ -363,7 +362,7 @@ int optProcUserOptions(optionObject *object, optError *error, char *path)
     optSetValidMode(object, VALID_USER);
     int rc = optProcOptions(object, error, path);
     if (rc != RC_OPT_FILE_OPEN) return rc;
-    if (error) copyText(error->fileName, sizeof error->fileName, path);
+    if (error) utCopyText(error->fileName, path);
     const char *named = isApi(object) ? object->optP->vr_config : getenv("VRK_CONFIG");
     return named && named[0] ? static_cast<int>(RC_OPT_FILE_OPEN) : static_cast<int>(RC_OK);
 }
@@ -394,7 +393,7 @@ bool stanzaName(char *rest, char *name)
 int refuseLine(optError *error, const char *path, const char *keyword, const optLine &line, uint32_t lineNumber, int rc)
 {
     noteStatement(error, keyword, line.text, lineNumber);
-    if (error && path) copyText(error->fileName, sizeof error->fileName, path);
+    if (error && path) utCopyText(error->fileName, path);
     return rc;
 }
 
@@ -414,16 +413,15 @@ int sysGlobalPart(optionObject *object, FILE *stream, const char *path, optError
         if (isComment(keyword)) continue;
         uint16_t id = optGetOptionId(keyword);
         if (id == OPT_SERVERNAME) {
-            if (!o->serverName[0] && o->defaultServerName[0])
-                copyText(o->serverName, sizeof o->serverName, o->defaultServerName);
+            if (!o->serverName[0] && o->defaultServerName[0]) utCopyText(o->serverName, o->defaultServerName);
             if (!o->migrateServerName[0] && o->defaultServerName[0])
-                copyText(o->migrateServerName, sizeof o->migrateServerName, o->defaultServerName);
+                utCopyText(o->migrateServerName, o->defaultServerName);
             if (!o->migrateServerName[0]) {
                 if (!stanzaName(rest, name)) {
-                    copyText(error->keyword, sizeof error->keyword, name);
+                    utCopyText(error->keyword, name);
                     return refuseLine(error, path, name, line, lineNumber, RC_INVALID_OPTION);
                 }
-                copyText(o->migrateServerName, sizeof o->migrateServerName, name);
+                utCopyText(o->migrateServerName, name);
             }
             *sawStanza = true;
             return RC_OK;
@@ -434,10 +432,9 @@ int sysGlobalPart(optionObject *object, FILE *stream, const char *path, optError
         int rc = optValidateOption(object, rest, keyword, lineNumber, 1, storeSource(object));
         if (rc != RC_OK) return refuseLine(error, path, statementKeyword, line, lineNumber, RC_INVALID_OPTION);
         bool spaceMgt = object->privP->clitype == CLIENT_SPACEMGT;
-        if (id == OPT_BACKUPSERVER && !o->serverName[0] && !spaceMgt)
-            copyText(o->serverName, sizeof o->serverName, o->backupServerName);
+        if (id == OPT_BACKUPSERVER && !o->serverName[0] && !spaceMgt) utCopyText(o->serverName, o->backupServerName);
         if (id == OPT_ARCHIVESERVER && !o->serverName[0] && !o->backupServerName[0] && !spaceMgt)
-            copyText(o->serverName, sizeof o->serverName, o->archiveServerName);
+            utCopyText(o->serverName, o->archiveServerName);
     }
     return RC_OK;
 }
@@ -451,7 +448,7 @@ int optProcSysOptions(optionObject *object, optError *error, char *path)
     FILE *stream = optOpenSystemOptionFile(object, path, "r");
     if (!stream) {
         tellNotRegular(path);
-        if (error) copyText(error->fileName, sizeof error->fileName, path);
+        if (error) utCopyText(error->fileName, path);
         return RC_OPT_FILE_OPEN;
     }
     uint32_t savedMode = object->privP->validMode;
@@ -460,8 +457,8 @@ int optProcSysOptions(optionObject *object, optError *error, char *path)
     int rc = sysGlobalPart(object, stream, path, error, &sawStanza);
     if (rc == RC_OK && !sawStanza) {
         if (error) {
-            copyText(error->keyword, sizeof error->keyword, o->serverName);
-            copyText(error->fileName, sizeof error->fileName, path);
+            utCopyText(error->keyword, o->serverName);
+            utCopyText(error->fileName, path);
         }
         rc = RC_OPT_NO_STANZA;
     }
@@ -484,7 +481,7 @@ int optProcSysOptions(optionObject *object, optError *error, char *path)
         if (line.tooLong || line.hasZero || isComment(keyword) || optGetOptionId(keyword) != OPT_SERVERNAME) continue;
         if (!stanzaName(rest, name)) {
             rc = refuseLine(error, path, keyword, line, lineNumber, RC_INVALID_OPTION);
-            if (error) copyText(error->keyword, sizeof error->keyword, name);
+            if (error) utCopyText(error->keyword, name);
             fclose(stream);
             object->privP->validMode = savedMode;
             return rc;
@@ -493,8 +490,8 @@ int optProcSysOptions(optionObject *object, optError *error, char *path)
     }
     if (!found) {
         if (error) {
-            copyText(error->keyword, sizeof error->keyword, o->serverName);
-            copyText(error->fileName, sizeof error->fileName, path);
+            utCopyText(error->keyword, o->serverName);
+            utCopyText(error->fileName, path);
             error->lineNumber = 0;
             error->line[0] = '\0';
         }
@@ -502,7 +499,7 @@ int optProcSysOptions(optionObject *object, optError *error, char *path)
         object->privP->validMode = savedMode;
         return RC_OPT_NO_STANZA;
     }
-    if (!o->serverName[0]) copyText(o->serverName, sizeof o->serverName, name);
+    if (!o->serverName[0]) utCopyText(o->serverName, name);
 
     // The stanza body, up to the next SERVERNAME line.
     bool follow = followsInclExcl(object);
@@ -521,7 +518,7 @@ int optProcSysOptions(optionObject *object, optError *error, char *path)
         rc = optValidateOption(object, rest, keyword, lineNumber, 1, storeSource(object));
         if (rc == RC_OK && follow && id == OPT_INCLEXCL && o->inclExcl) rc = optProcIEFile(object, error, 0);
         if (rc != RC_OK) {
-            if (error && !error->fileName[0]) copyText(error->fileName, sizeof error->fileName, path);
+            if (error && !error->fileName[0]) utCopyText(error->fileName, path);
             break;
         }
     }
@@ -531,7 +528,7 @@ int optProcSysOptions(optionObject *object, optError *error, char *path)
         return rc;
     }
     if (!o->tcpServerAddr[0]) {
-        if (error) copyText(error->fileName, sizeof error->fileName, path);
+        if (error) utCopyText(error->fileName, path);
         object->privP->validMode = savedMode;
         return RC_OPT_NO_SERVER_ADDR;
     }
@@ -559,7 +556,7 @@ int optProcUpdateOptions(optionObject *object, optError *error, char *path)
     FILE *stream = optOpenUserOptionFile(object, path, "r");
     if (!stream) {
         tellNotRegular(path);
-        if (error) copyText(error->fileName, sizeof error->fileName, path);
+        if (error) utCopyText(error->fileName, path);
         return RC_OPT_FILE_OPEN;
     }
     int rc = readStatements(object, stream, path, error, false, true, false);
@@ -577,7 +574,7 @@ int optProcIEFile(optionObject *object, optError *error, uint32_t second)
     const char *source = second == 1 ? o->dfsInclExcl : o->inclExcl;
     optSetValidMode(object, second == 1 ? VALID_DFSINCLEXCL : VALID_INCLEXCL);
     char name[OPT_PATH_LEN];
-    copyText(name, sizeof name, source);
+    utCopyText(name, source);
     size_t n = strlen(name);
     if (n && name[n - 1] == '\n') name[n - 1] = '\0';
     FILE *stream = name[0] ? openStatements(name, "r") : nullptr;
@@ -585,7 +582,7 @@ int optProcIEFile(optionObject *object, optError *error, uint32_t second)
         tellNotRegular(name);
         if (Trace[TR_CONFIG]) trNlsPrintf(__FILE__, __LINE__, 21302, name);
         object->privP->validMode = savedMode;
-        if (error) copyText(error->fileName, sizeof error->fileName, name);
+        if (error) utCopyText(error->fileName, name);
         return RC_OPT_IEFILE_OPEN;
     }
     if (error) error->fileName[0] = '\0';

@@ -70,7 +70,6 @@ uint32_t kiloToBytesU32(uint64_t kilobytes)
     return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
 }
 
-void copyBounded(char *field, uint32_t size, const char *text) { optCopyText(field, size, text); }
 
 void replaceChar(char *text, char from, char to)
 {
@@ -306,7 +305,7 @@ int ruleAbsolutePathCb(optionObject *object, char *p, const optionTableEntry *ro
     if (*p != '/') return RC_INVALID_OPTION;
     if (store && row->valueType == charType && row->arraySize) {
         uint32_t limit = row->parm2 < row->arraySize - 1 ? row->parm2 : row->arraySize - 1;
-        copyBounded(static_cast<char *>(optFieldP(object->optP, row)), limit + 1, p);
+        utCopyText({static_cast<char *>(optFieldP(object->optP, row)), limit + 1}, p);
     }
     return RC_OK;
 }
@@ -447,7 +446,7 @@ int ruleErrorLogNameCb(optionObject *object, char *p, char *token, uint32_t stor
         return RC_OK;
     }
     if (store) {
-        copyBounded(object->optP->error_log, sizeof object->optP->error_log, token);
+        utCopyText(object->optP->error_log, token);
         nlResetErrorLogName(object->optP->error_log);
     }
     return RC_OK;
@@ -458,7 +457,7 @@ int ruleOptFileCb(optionObject *object, char *p, char *token, uint32_t store)
     if (GetQuotedToken(&p, token) != RC_OK) return RC_OPT_QUOTE;
     size_t length = strlen(token);
     if (length == 0 || length >= OPT_PATH_LEN) return RC_INVALID_OPTION;
-    if (store) copyBounded(object->optP->optFileName, sizeof object->optP->optFileName, token);
+    if (store) utCopyText(object->optP->optFileName, token);
     return RC_OK;
 }
 

@@ -53,14 +53,6 @@ nfDate dateAt(const unsigned char *at)
     return d;
 }
 
-// A text of ours into a record field, cut to fit.
-void copyCut(char *out, size_t size, const char *text)
-{
-    size_t n = strnlen(text, size - 1);
-    memcpy(out, text, n);
-    out[n] = '\0';
-}
-
 // The start announcement and the result report share their layout up to the window start.
 uint32_t buildEventVerb(unsigned char *area, Sess_o *sess, const pendingSchedule_t *sched, bool report, int32_t result)
 {
@@ -157,7 +149,7 @@ int cuParseSchedResp(const unsigned char *verb, uint32_t length, uint8_t codePag
             *sched = r;
             return RC_SCHED_BAD_ACTION;
         }
-        copyCut(r.action, sizeof r.action, srvCmdList[action]);
+        utCopyText(r.action, srvCmdList[action]);
         if (!takeText(r.options, v, vbFixedLen(VB_CSQryPendResp), 31, codePage) ||
             !takeText(r.objects, v, vbFixedLen(VB_CSQryPendResp), 35, codePage))
             return RC_PROTOCOL;
@@ -241,7 +233,7 @@ int cuParseSchedListResp(const unsigned char *verb, uint32_t length, uint8_t cod
     if (action >= SCHED_ACTION_COUNT) return RC_SCHED_LIST_BAD_ACTION;
     char text[NL_MSG_MAX] = "";
     nlsprintf(text, kListActionMsg[action]);
-    copyCut(r.action, sizeof r.action, text);
+    utCopyText(r.action, text);
     if (!takeText(r.options, v, vbFixedLen(VB_CSQrySchedResp), 24, codePage) ||
         !takeText(r.objects, v, vbFixedLen(VB_CSQrySchedResp), 28, codePage))
         return RC_PROTOCOL;
@@ -313,7 +305,7 @@ int cuRecvSchedPing(Sess_o *sess)
     }
     // The name is compared with the node's name as the client sends it, upper-cased.
     char self[SESS_NAME_SIZE];
-    copyCut(self, sizeof self, nodeName(sess));
+    utCopyText(self, nodeName(sess));
     MemUpper(self, static_cast<int32_t>(strlen(self)));
     return strcmp(node, self) == 0 ? 0 : RC_SCHED_OTHER_NODE;
 }

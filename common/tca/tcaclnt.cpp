@@ -11,6 +11,7 @@
 #include "common/pol/polset.h"
 #include "common/unx/pschild.h"
 #include "common/unx/psos.h"
+#include "common/ut/strutil.h"
 #include "common/ut/vrktypes.h"
 #include <cerrno>
 #include <cstdio>
@@ -61,14 +62,6 @@ int request(Sess_o *sess, uint32_t code)
     if (!tca) return TCA_RC_AGENT_ENDED;
     tca->request = code;
     return WakeUpTCAandWait(tca);
-}
-
-// Copies a text into a field of size bytes, cut to fit.
-void copyName(char *out, size_t size, const char *text)
-{
-    const size_t n = text ? strnlen(text, size - 1) : 0;
-    if (n) memcpy(out, text, n);
-    out[n] = 0;
 }
 
 // Starts the agent for the session: the semaphore set, the reaper's entry, the child that executes the agent,
@@ -163,12 +156,12 @@ int NewTcaObj(Sess_o *sess)
     if (!values) return RC_INVALID_ARG;
     optionObject *owner = values->owner ? values->owner : optionObjectP;
     if (const nlsPrivData_t *pd = nlPrivData()) {
-        copyName(tca->repository, sizeof tca->repository, pd->reposName);
-        copyName(tca->errorLog, sizeof tca->errorLog, pd->errorLogName ? pd->errorLogName : values->error_log);
+        utCopyText(tca->repository, pd->reposName);
+        utCopyText(tca->errorLog, pd->errorLogName ? pd->errorLogName : values->error_log);
     } else {
-        copyName(tca->errorLog, sizeof tca->errorLog, values->error_log);
+        utCopyText(tca->errorLog, values->error_log);
     }
-    copyName(tca->directory, sizeof tca->directory, values->vr_dir);
+    utCopyText(tca->directory, values->vr_dir);
     uint32_t type = CLIENT_BACKUP;
     if (owner) optGetClientType(owner, &type);
     tca->clientType = type;

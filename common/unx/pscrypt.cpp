@@ -2,6 +2,7 @@
 // 25 salted encryptions of a zero block, and the 64-bit result written as 11 characters of "./0-9A-Za-z".
 #include "common/unx/pscrypt.h"
 #include "common/ut/des.h"
+#include "common/ut/strutil.h"
 #include <cstdint>
 #include <cstring>
 
@@ -51,6 +52,6 @@ void psTradCrypt(const char *key, const char *salt, char out[PS_CRYPT_SIZE])
         out[2 + i] = encode(group);
     }
     out[13] = 0;
-    memset(keyBytes, 0, sizeof keyBytes);
-    memset(block, 0, sizeof block);
+    utWipe(keyBytes, sizeof keyBytes);
+    utWipe(block, sizeof block);
 }

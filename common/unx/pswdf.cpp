@@ -30,12 +30,6 @@ constexpr int CHUNK = 8;
 constexpr int HEADER_MAX = 255;
 constexpr char kPswdAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.-+&";
 
-void wipe(void *p, size_t n)
-{
-    volatile unsigned char *b = static_cast<volatile unsigned char *>(p);
-    while (n--) *b++ = 0;
-}
-
 bool writeAll(int fd, const char *data, size_t length)
 {
     while (length > 0) {
@@ -90,7 +84,7 @@ void psSetUpDesKey(unsigned char key[8])
     char crypted[PS_CRYPT_SIZE];
     psTradCrypt(text, text, crypted);
     memcpy(key, crypted + 2, 8);
-    wipe(crypted, sizeof crypted);
+    utWipe(crypted, sizeof crypted);
 }
 
 int pswdFileName(const char *passwordDir, const char *serverName, char *nameOut, size_t outSize, uint32_t *needAgent)
@@ -160,7 +154,7 @@ int pswdWriteFile(const char *path, const char *headerLine, const char *password
         crypt->desCipherData(crypt, 1, key, kChunkIv, chunk, CHUNK);
         content += static_cast<char>('0' + n);
         content.append(reinterpret_cast<const char *>(chunk), CHUNK);
-        wipe(chunk, sizeof chunk);
+        utWipe(chunk, sizeof chunk);
     }
     delete_CryptObj(crypt);
 
@@ -181,7 +175,7 @@ int pswdWriteFile(const char *path, const char *headerLine, const char *password
     }
     if (!ok && fd >= 0) unlink(tempName.c_str());
     if (ok) syncDirectory(path);
-    wipe(content.data(), content.size());
+    utWipe(content.data(), content.size());
     errno = saved;
     return ok ? 0 : -1;
 }
@@ -210,7 +204,7 @@ int pswdReadFile(const char *path, const unsigned char key[8], char password[PS_
         if (length == static_cast<size_t>(PS_PSWD_MAX)) break;
     }
     password[length] = 0;
-    wipe(chunk, sizeof chunk);
+    utWipe(chunk, sizeof chunk);
     delete_CryptObj(crypt);
     fclose(file);
     return RC_OK;
@@ -245,7 +239,7 @@ pid_t pswdMailPassword(const char *mailProgram, const char *fileName, const char
         if (status != 0) trNlsLogPrintf(__FILE__, __LINE__, TR_TRUSTED, 1836, mailProgram, status);
         _exit(0);
     }
-    wipe(text.data(), text.size());
+    utWipe(text.data(), text.size());
     if (pid > 0) psChildRegister(pid, nullptr, nullptr);
     return pid;
 }
@@ -262,7 +256,7 @@ int pswdFGeneratePswd(char buffer[9])
         if (unxRandomBytes(r, sizeof r) != 0) return RC_UNEXPECTED_ERRNO;
         for (unsigned char b : r)
             if (b < limit && filled < 8) buffer[filled++] = kPswdAlphabet[b % alphabet];
-        wipe(r, sizeof r);
+        utWipe(r, sizeof r);
     }
     buffer[8] = 0;
     return RC_OK;

@@ -11,6 +11,7 @@
 #include "common/unx/psos.h"
 #include "common/unx/pswdf.h"
 #include "common/tca/tcaclnt.h"
+#include "common/ut/strutil.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
 #include <cerrno>
@@ -20,12 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-void wipe(void *p, size_t n)
-{
-    volatile unsigned char *b = static_cast<volatile unsigned char *>(p);
-    while (n--) *b++ = 0;
-}
 
 const char *yesNo(uint32_t value) { return value ? "true" : "false"; }
 
@@ -95,7 +90,7 @@ pswdFI_t *psSetUpPswdFI(Sess_o *sess, int pool)
     psSetUpDesKey(key);
     pswdFI_t *object = pswdFIconstructor(sess, pool, name, options->mailprog, key, needAgent, changeOwner,
                                          rights->savedFileuid, rights->savedFilegid);
-    wipe(key, sizeof key);
+    utWipe(key, sizeof key);
 
     if (Trace[TR_TRUSTED]) {
         trTracePoint(__FILE__, __LINE__, TR_TRUSTED, "Using password file: %s, useTrustedAgent = %s.\n", name,
@@ -162,7 +157,7 @@ int psReadPswdFile(Sess_o *sess)
     int rc = pswdReadFile(name, object->key, password);
     if (rc == PS_PSWD_NO_FILE) TRACE(TR_TRUSTED, "File not found.\n");
     if (rc == RC_OK) sess->sessSetPassword(sess, password);
-    wipe(password, sizeof password);
+    utWipe(password, sizeof password);
     return rc;
 }
 

@@ -2,6 +2,7 @@
 // tables of the DES standard (permutations, S-boxes, key schedule); the round function works on two 32-bit
 // words, with the S-boxes merged with the P permutation and the expansion done by rotations.
 #include "common/ut/des.h"
+#include "common/ut/strutil.h"
 #include "common/mem/vrkmem.h"
 #include "common/ut/byteorder.h"
 #include <array>
@@ -229,8 +230,7 @@ void delete_CryptObj(CryptObj *obj)
 {
     if (!obj) return;
     // The schedules are key material; do not leave them in freed memory.
-    volatile unsigned char *p = reinterpret_cast<volatile unsigned char *>(obj);
-    for (size_t i = 0; i < sizeof(CryptObj); ++i) p[i] = 0;
+    utWipe(obj, sizeof(CryptObj));
     VRK_FREE(obj);
 }
 
@@ -303,6 +303,5 @@ void desSaltedZeroBlock25(const unsigned char *key, uint32_t salt, unsigned char
     for (int i = 0; i < 25; ++i) desBlock(obj.encKeys, l, r, salt0, salt1);
     SetFour(out, l);
     SetFour(out + 4, r);
-    volatile unsigned char *p = reinterpret_cast<volatile unsigned char *>(&obj);
-    for (size_t i = 0; i < sizeof obj; ++i) p[i] = 0;
+    utWipe(&obj, sizeof obj);
 }

@@ -263,6 +263,15 @@ void utWipe(void *p, size_t n)
     if (p && n) explicit_bzero(p, n);
 }
 
+size_t utCopyText(std::span<char> out, const char *text)
+{
+    if (out.empty()) return 0;
+    const size_t n = text ? strnlen(text, out.size() - 1) : 0;
+    if (n) memmove(out.data(), text, n);
+    memset(out.data() + n, 0, out.size() - n);
+    return n;
+}
+
 namespace {
 
 // The shown form of a password.

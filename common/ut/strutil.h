@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <cstdio>
 
 // GetQuotedToken: a quote never closed, or a quote inside an unquoted word.
@@ -44,6 +45,10 @@ int PrintStr(FILE *stream, const unsigned char *buffer, int32_t length, uint32_t
 // Overwrites n bytes of a secret (a password, a key) with zeros in a way the compiler may not drop because the
 // memory is not read again.
 void utWipe(void *p, size_t n);
+// Copies text (null counts as empty) into out, cut to out.size() - 1 bytes and always terminated; the rest of out
+// is zeroed, so no byte of an earlier, longer text stays behind the new one -> the bytes copied. An empty out is
+// left alone; text may lie inside out.
+size_t utCopyText(std::span<char> out, const char *text);
 // The value of a password option word that starts at word: KEYWORD=value, with or without a leading "-" or "/"
 // (and a quote before it), whose keyword abbreviates PASSWORD with at least minimum letters (any case) -> the
 // first byte of the value, or null when the word is no such option.

@@ -1,5 +1,6 @@
 // The test server's side of the challenge exchange and of passwords sent under the session key (see
 // srvauth.h). Keys and nonces live only in the exchange's object and are overwritten when it is done.
+#include "common/ut/strutil.h"
 #include "tools/testsrv/srvauth.h"
 #include "common/ut/des.h"
 #include <cerrno>
@@ -14,12 +15,6 @@ namespace {
 constexpr unsigned char kChainStart[8] = {'Q', 'J', '7', 'R', 'X', '2', 'M', 'W'};
 
 } // namespace
-
-void wipeBytes(void *p, size_t n)
-{
-    volatile unsigned char *b = static_cast<volatile unsigned char *>(p);
-    while (n--) *b++ = 0;
-}
 
 bool randomBytes(unsigned char *out, size_t n)
 {
@@ -40,7 +35,7 @@ void cipherUnder(const unsigned char *key, bool encrypt, unsigned char *data, si
     crypt.desUtEncKey = desUtEncKey;
     crypt.desUtRandKey = desUtRandKey;
     desCipherData(&crypt, encrypt ? 1 : 0, key, kChainStart, data, static_cast<uint32_t>(length));
-    wipeBytes(&crypt, sizeof crypt);
+    utWipe(&crypt, sizeof crypt);
 }
 
 bool sameEight(const unsigned char *a, const unsigned char *b)
@@ -59,10 +54,10 @@ bool Challenge::answer(const unsigned char *passwordKey, const unsigned char *da
     memcpy(sessionKey_, plain, 8);
     // The answer: the client's nonce, then the server's, under the session key the client chose.
     memcpy(out, plain + 8, 8);
-    wipeBytes(plain, sizeof plain);
+    utWipe(plain, sizeof plain);
     if (!randomBytes(serverNonce_, 8)) {
         wipe();
-        wipeBytes(out, 16);
+        utWipe(out, 16);
         return false;
     }
     if (spoilEcho) out[7] ^= 0xFF;
@@ -77,16 +72,16 @@ bool Challenge::proven(const unsigned char *data)
     memcpy(nonce, data, 8);
     cipherUnder(sessionKey_, false, nonce, 8);
     established_ = sameEight(nonce, serverNonce_);
-    wipeBytes(nonce, sizeof nonce);
-    wipeBytes(serverNonce_, sizeof serverNonce_);
-    if (!established_) wipeBytes(sessionKey_, sizeof sessionKey_);
+    utWipe(nonce, sizeof nonce);
+    utWipe(serverNonce_, sizeof serverNonce_);
+    if (!established_) utWipe(sessionKey_, sizeof sessionKey_);
     return established_;
 }
 
 void Challenge::wipe()
 {
-    wipeBytes(sessionKey_, sizeof sessionKey_);
-    wipeBytes(serverNonce_, sizeof serverNonce_);
+    utWipe(sessionKey_, sizeof sessionKey_);
+    utWipe(serverNonce_, sizeof serverNonce_);
     established_ = false;
 }
 

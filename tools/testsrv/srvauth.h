@@ -13,8 +13,6 @@ bool randomBytes(unsigned char *out, size_t n);
 // Transforms data in place under key (8 bytes) with the chaining start value of the sign-on exchange.
 void cipherUnder(const unsigned char *key, bool encrypt, unsigned char *data, size_t length);
 
-// Overwrites n bytes with zeros in a way the compiler keeps: for keys, nonces and passwords no longer needed.
-void wipeBytes(void *p, size_t n);
 
 // True when the two 8-byte values are equal; takes the same time whichever bytes differ.
 bool sameEight(const unsigned char *a, const unsigned char *b);

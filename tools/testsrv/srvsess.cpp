@@ -5,6 +5,7 @@
 // SignOff. Reads are bounded in time; answers may be delayed or corrupted on request.
 #include "tools/testsrv/srvsess.h"
 #include "common/ut/byteorder.h"
+#include "common/ut/strutil.h"
 #include "tools/testsrv/srvadm.h"
 #include "tools/testsrv/srvauth.h"
 #include "tools/testsrv/srvcmd.h"
@@ -482,7 +483,7 @@ void Session::onAuthKey(const Verb &v, const Parsed &p)
     }
     unsigned char answer[16];
     bool drawn = auth_.answer(passwordKey_, v.bytes.data() + p.fields[0].start, answer, spoil);
-    wipeBytes(passwordKey_, sizeof passwordKey_);
+    utWipe(passwordKey_, sizeof passwordKey_);
     if (!drawn) {
         logServerErr("session %u: no random bytes for the server's nonce: %s", id_, strerror(errno));
         end("server failure: no random bytes");
@@ -490,11 +491,11 @@ void Session::onAuthKey(const Verb &v, const Parsed &p)
     }
     Builder b(vtSignOnAuth, 8);
     b.field(4, answer, sizeof answer);
-    wipeBytes(answer, sizeof answer);
+    utWipe(answer, sizeof answer);
     state_ = State::AuthProof;
     Verb out = b.finish();
     send(out, spoil ? "fault=badnonce" : "");
-    wipeBytes(out.bytes.data(), out.bytes.size());
+    utWipe(out.bytes.data(), out.bytes.size());
 }
 
 void Session::onAuthProof(const Verb &v, const Parsed &p)
@@ -530,9 +531,9 @@ void Session::onSignOnAsAdmin(const Verb &v, const Parsed &p)
         const unsigned char *want = set_.codePage == kCodePageEbcdic ? account.keyEbcdic : account.keyAscii;
         if (deriveKey(password.data(), password.size(), key) && sameEight(key, want))
             result = account.expired ? kResultExpired : 0;
-        wipeBytes(key, sizeof key);
+        utWipe(key, sizeof key);
     }
-    wipeBytes(password.data(), password.size());
+    utWipe(password.data(), password.size());
     if (result == 0) {
         admin_ = true;
         name_ = name;
@@ -572,7 +573,7 @@ void Session::onOpenReg(const Verb &v, const Parsed &p)
     node.contact = textFrom(v, p.fields[1], set_.codePage);
     std::string password = textFrom(v, p.fields[0], set_.codePage);
     bool derived = deriveKeys(password, node);
-    wipeBytes(password.data(), password.size());
+    utWipe(password.data(), password.size());
     if (!derived) {
         txn_.abortReason = kReasonServerFailure;
         txn_.abortWhy = "cannot derive the password key";
@@ -602,8 +603,8 @@ void Session::onVerUpd(const Verb &v, const Parsed &p)
     const unsigned char *want = set_.codePage == kCodePageEbcdic ? account.keyEbcdic : account.keyAscii;
     bool matches = deriveKey(reinterpret_cast<const unsigned char *>(current.data()), current.size(), key) &&
                    sameEight(key, want);
-    wipeBytes(current.data(), current.size());
-    wipeBytes(key, sizeof key);
+    utWipe(current.data(), current.size());
+    utWipe(key, sizeof key);
     if (!matches) {
         txn_.abortReason = kReasonPasswordRefused;
         txn_.abortWhy = "current password of " + name_ + " does not match";
@@ -612,7 +613,7 @@ void Session::onVerUpd(const Verb &v, const Parsed &p)
     std::string fresh = field(p.fields[1]);
     toClientCodePage(set_.codePage, reinterpret_cast<unsigned char *>(fresh.data()), fresh.size());
     bool derived = deriveKeys(fresh, account);
-    wipeBytes(fresh.data(), fresh.size());
+    utWipe(fresh.data(), fresh.size());
     if (!derived) {
         txn_.abortReason = kReasonServerFailure;
         txn_.abortWhy = "cannot derive the new password key";

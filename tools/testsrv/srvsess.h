@@ -3,6 +3,7 @@
 // A malformed or unexpected verb ends the session with its reason in the verb log. The verb table
 // (srvtable.cpp) names the handlers below; the session's dispatch finds each verb's row there.
 #pragma once
+#include "common/ut/strutil.h"
 #include "tools/testsrv/srvadm.h"
 #include "tools/testsrv/srvauth.h"
 #include "tools/testsrv/srvcmd.h"
@@ -25,7 +26,7 @@ public:
           malform_(mine.malform), malformVerb_(mine.malformVerb), malformNth_(mine.malformNth)
     {
     }
-    ~Session() { wipeBytes(passwordKey_, sizeof passwordKey_); }
+    ~Session() { utWipe(passwordKey_, sizeof passwordKey_); }
     void run(const std::string &dir);
 
     // The verbs the session serves itself, each in the states its row allows.

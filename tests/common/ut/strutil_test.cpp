@@ -1,5 +1,6 @@
 // Keyword abbreviation, the word scanners, yes/no words, hexadecimal helpers, case changes, the byte dumper,
-// the pseudo-random step, length-prefixed copies and the hashed names that per-server files are named by.
+// the pseudo-random step, length-prefixed and bounded copies and the hashed names that per-server files are named
+// by.
 #include "common/ut/strutil.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -248,6 +249,37 @@ TEST(StrUtil, LengthPrefixedCopies)
     EXPECT_EQ(utIsEmptyString(nullptr), 1);
     EXPECT_EQ(utIsEmptyString(""), 1);
     EXPECT_EQ(utIsEmptyString(" "), 0);
+}
+
+TEST(StrUtil, BoundedCopyCutsTerminatesAndClearsTheRest)
+{
+    struct Case {
+        const char *text;
+        size_t size;
+        std::string kept;
+    } cases[] = {
+        {"node1", 8, "node1"}, {"exactly7", 8, "exactly"}, {"longer than the field", 6, "longe"},
+        {"", 4, ""},           {nullptr, 4, ""},           {"x", 1, ""},
+    };
+    for (const Case &c : cases) {
+        std::vector<char> field(c.size + 1, '#'); // one byte beyond the field that must stay untouched
+        EXPECT_EQ(utCopyText({field.data(), c.size}, c.text), c.kept.size()) << c.size;
+        EXPECT_EQ(std::string(field.data()), c.kept);
+        for (size_t i = c.kept.size(); i < c.size; ++i) EXPECT_EQ(field[i], '\0') << "byte " << i;
+        EXPECT_EQ(field[c.size], '#');
+    }
+    // A longer text before leaves nothing of itself behind the shorter one; an empty field is left alone.
+    char old[12];
+    utCopyText(old, "secret-word");
+    utCopyText(old, "ab");
+    EXPECT_EQ(std::string(old, sizeof old), std::string("ab") + std::string(10, '\0'));
+    char none = '#';
+    EXPECT_EQ(utCopyText({&none, 0}, "text"), 0u);
+    EXPECT_EQ(none, '#');
+    // The text may lie inside the field: its tail moves to the front.
+    char moved[10] = "abcdef";
+    utCopyText(moved, moved + 2);
+    EXPECT_STREQ(moved, "cdef");
 }
 
 TEST(StrUtil, HashedNamesOfServerFiles)
