@@ -6,7 +6,6 @@
 #include "common/nls/nlsstr.h"
 #include "common/opt/optobj.h"
 #include "common/unx/psos.h"
-#include "common/ut/hooks.h"
 #include "common/ut/strutil.h"
 #include <cerrno>
 #include <csignal>
@@ -211,16 +210,3 @@ int clUtExitStatus(int rc)
 void clUtExit(int code) { exit(clUtExitStatus(code)); }
 
 int clUtCanPrintInCleanUp() { return 1; }
-
-namespace {
-bool interruptWhileWaiting = false;
-}
-
-void clUtInterruptWhileWaiting(bool on) { interruptWhileWaiting = on; }
-
-// The command-line programs have no display to keep alive during long work; a program that only waits for the
-// server may be interrupted here.
-void SwitchProcess(int)
-{
-    if (interruptWhileWaiting) clUtCheckInterrupt();
-}
