@@ -453,6 +453,9 @@ void LoopCleanUp()
         const char *owner = sess->sessGetString(sess, SESS_STR_OWNER);
         if (node && *node) sess->sessSetString(sess, SESS_STR_ACCESSNODE, node);
         if (owner && *owner) sess->sessSetString(sess, SESS_STR_ACCESSOWNER, owner);
+        // A query of another node (FROMNODE) pointed the file-space table there; the next command's
+        // registrations and look-ups are this node's again.
+        if (node && *node && cb->fsTable) ctTempSetFromNode(cb->fsTable, sess, node);
     }
     cb->description[0] = '\0';
     cb->noMorePaging = 0;

@@ -5,6 +5,8 @@
 #include "client/comclc/clchand.h"
 #include "client/comclc/clcmain.h"
 #include "client/comclc/clcparse.h"
+#include "client/comclc/cldelset.h"
+#include "client/comclc/clquery.h"
 #include "client/comclc/clrest.h"
 #include "common/ba/hlquery.h"
 #include "common/opt/opttable.h"
@@ -123,31 +125,42 @@ template <typename Row, size_t N> constexpr bool spellingsShareHandler(const Row
     return true;
 }
 
+int deleteAccess(vrkcCB_t *) { return PrintAccess(1); }
+int deleteFilespace(vrkcCB_t *) { return DeleteFilespace(); }
+int setAccess(vrkcCB_t *) { return SetAccess(); }
+int queryAccess(vrkcCB_t *) { return PrintAccess(0); }
+int queryArchive(vrkcCB_t *) { return QueryBA(CLC_QRY_ARCHIVE); }
+int queryBackup(vrkcCB_t *) { return QueryBA(CLC_QRY_BACKUP); }
+int queryFilespace(vrkcCB_t *) { return QueryFilespace(); }
+int queryMgmtclass(vrkcCB_t *) { return QueryMC(); }
+int queryRestore(vrkcCB_t *) { return QueryRE(); }
+int querySchedule(vrkcCB_t *) { return QuerySched(); }
+
 constexpr clcSubCmdEntry_t deleteRows[] = {
-    {"ACCESS", 2, SUB_ACCESS, nullptr, nullptr},
+    {"ACCESS", 2, SUB_ACCESS, nullptr, deleteAccess},
     {"ARCHIVE", 2, SUB_ARCHIVE, deleteArchiveOpts, [](vrkcCB_t *cb) { return VrcDeleteArchive(cb->sess); }},
-    {"FILESPACE", 1, SUB_FILESPACE, nullptr, nullptr},
-    {"FILESYSTEM", 1, SUB_FILESPACE, nullptr, nullptr},
-    {"DRIVE", 1, SUB_FILESPACE, nullptr, nullptr},
-    {"VOLUME", 1, SUB_FILESPACE, nullptr, nullptr},
+    {"FILESPACE", 1, SUB_FILESPACE, nullptr, deleteFilespace},
+    {"FILESYSTEM", 1, SUB_FILESPACE, nullptr, deleteFilespace},
+    {"DRIVE", 1, SUB_FILESPACE, nullptr, deleteFilespace},
+    {"VOLUME", 1, SUB_FILESPACE, nullptr, deleteFilespace},
 };
 constexpr clcSubCmdEntry_t setRows[] = {
-    {"ACCESS", 1, SUB_ACCESS, nullptr, nullptr},
+    {"ACCESS", 1, SUB_ACCESS, nullptr, setAccess},
     {"PASSWORD", 1, SUB_PASSWORD, nullptr, clcSetPassword},
 };
 constexpr clcSubCmdEntry_t queryRows[] = {
-    {"ACCESS", 2, SUB_ACCESS, nullptr, nullptr},
-    {"ARCHIVE", 2, SUB_ARCHIVE, queryArchiveOpts, nullptr},
-    {"BACKUP", 1, SUB_BACKUP, queryBackupOpts, nullptr},
-    {"FILESPACE", 1, SUB_FILESPACE, queryFilespaceOpts, nullptr},
-    {"FILESYSTEM", 1, SUB_FILESPACE, queryFilespaceOpts, nullptr},
+    {"ACCESS", 2, SUB_ACCESS, nullptr, queryAccess},
+    {"ARCHIVE", 2, SUB_ARCHIVE, queryArchiveOpts, queryArchive},
+    {"BACKUP", 1, SUB_BACKUP, queryBackupOpts, queryBackup},
+    {"FILESPACE", 1, SUB_FILESPACE, queryFilespaceOpts, queryFilespace},
+    {"FILESYSTEM", 1, SUB_FILESPACE, queryFilespaceOpts, queryFilespace},
     {"INCLEXCL", 8, SUB_INCLEXCL, nullptr, clcQueryInclExcl},
-    {"DRIVE", 1, SUB_FILESPACE, queryFilespaceOpts, nullptr},
-    {"VOLUME", 1, SUB_FILESPACE, queryFilespaceOpts, nullptr},
-    {"MGMTCLASS", 1, SUB_MGMTCLASS, queryMgmtclassOpts, nullptr},
+    {"DRIVE", 1, SUB_FILESPACE, queryFilespaceOpts, queryFilespace},
+    {"VOLUME", 1, SUB_FILESPACE, queryFilespaceOpts, queryFilespace},
+    {"MGMTCLASS", 1, SUB_MGMTCLASS, queryMgmtclassOpts, queryMgmtclass},
     {"OPTIONS", 1, SUB_OPTIONS, nullptr, clcQueryOptions},
-    {"RESTORE", 1, SUB_RESTORE, nullptr, nullptr},
-    {"SCHEDULE", 2, SUB_SCHEDULE, nullptr, nullptr},
+    {"RESTORE", 1, SUB_RESTORE, nullptr, queryRestore},
+    {"SCHEDULE", 2, SUB_SCHEDULE, nullptr, querySchedule},
     {"SESSION", 2, SUB_SESSION, nullptr, clcQuerySession},
     {"TSA", 3, SUB_TSA, nullptr, clcQueryTsa},
     {"TRACESTATUS", 1, SUB_TRACESTATUS, queryTracestatusOpts, clcQueryTraceStatus},

@@ -140,8 +140,8 @@ TEST_F(Output, SignOnNoticesGoToStandardErrorAndSomeCodesShowNothing)
     };
     const Case cases[] = {
         {LOGIN_MESSAGE, 1,
-         "KVL1801E The node could not be registered.\nKVL1507E Only the super-user may set "
-         "the password of this node.\n"},
+         "KVL1801E The node could not be registered.\nKVL1507E Only an authorized user (the super-user) may do "
+         "this for this node.\n"},
         {LOGIN_MESSAGE, 4, "KVL1312E The password was not changed.\n"},
         {LOGIN_MESSAGE, 6, "KVL1144I Authentication is off on the server.\n"},
         {LOGIN_MESSAGE, 10, "KVL1051E The password was not accepted: it is empty or not valid.\n"},

@@ -53,9 +53,6 @@ TEST_F(Vrkc, BatchCommandsAndExitCodes)
         {{"help"}, 255, ""},
         // Commands still to come are refused by name; another spelling of a sub-command by its first one.
         {{"cancel", "restore"}, 1, format(1821, "CANCEL RESTORE")},
-        {{"delete", "filespace"}, 1, format(1821, "DELETE FILESPACE")},
-        {{"del", "vol"}, 1, format(1821, "DELETE FILESPACE")},
-        {{"set", "access"}, 1, format(1821, "SET ACCESS")},
         {{"restart", "restore"}, 1, format(1821, "RESTART RESTORE")},
         // A restore or retrieve needs its source.
         {{"ret"}, 255, format(1079)},

@@ -49,42 +49,13 @@ Verb parse(const std::string &line)
     return v;
 }
 
-class Backup : public vrkcfixture::Program {
+class Backup : public vrkcfixture::TreeProgram {
 protected:
-    std::string tree;
-    size_t logMark = 0;
-
-    void SetUp() override
-    {
-        Program::SetUp();
-        tree = dir.file("tree");
-        ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
-        stanzaOptions = "   VIRTUALMOUNTPOINT " + tree + "\n";
-    }
-    void file(const std::string &rel, const std::string &text = "data")
-    {
-        std::filesystem::create_directories(std::filesystem::path(tree + rel).parent_path());
-        std::ofstream(tree + rel) << text;
-    }
-    termtest::PipeRun vrkc(std::vector<std::string> words, const std::string &input = "")
-    {
-        logMark = server.verbLog().size();
-        words.push_back("-password=secret1");
-        return run(words, input, 60000);
-    }
     // The verbs of the runs since the last vrkc(), once the server logged the end of their session.
     std::vector<Verb> verbs() const
     {
-        std::vector<std::string> lines;
-        for (int waited = 0; waited < 3000; waited += 20) {
-            lines = server.verbLog();
-            bool closed = false;
-            for (size_t i = logMark; i < lines.size(); ++i) closed |= lines[i].find(" close ") != std::string::npos;
-            if (closed) break;
-            usleep(20000);
-        }
         std::vector<Verb> out;
-        for (size_t i = logMark; i < lines.size(); ++i) out.push_back(parse(lines[i]));
+        for (const std::string &l : verbLinesSince(logMark)) out.push_back(parse(l));
         return out;
     }
     // The names of the verbs of that name received (type 1 files, 2 directories, 0 both).

@@ -7,11 +7,14 @@
 #include "tests/support/extcmd.h"
 #include "tests/support/testserver.h"
 #include "tests/support/tracecapture.h"
+#include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace vrkcfixture {
@@ -207,6 +210,21 @@ protected:
     {
         return child.start([&] { exec(words); });
     }
+    // The verb-log lines from line mark on, once the server logged the end of a session there (it writes its
+    // log on its own thread); at most three seconds are waited.
+    std::vector<std::string> verbLinesSince(size_t mark) const
+    {
+        std::vector<std::string> lines;
+        for (int waited = 0; waited < 3000; waited += 20) {
+            lines = server.verbLog();
+            bool closed = false;
+            for (size_t i = mark; i < lines.size(); ++i) closed |= lines[i].find(" close ") != std::string::npos;
+            if (closed) break;
+            usleep(20000);
+        }
+        if (mark >= lines.size()) return {};
+        return {lines.begin() + static_cast<std::ptrdiff_t>(mark), lines.end()};
+    }
     std::string errorLog() const
     {
         std::ifstream in(dir.file("vrkerror.log"));
@@ -215,6 +233,36 @@ protected:
         return s.str();
     }
     static std::string banner() { return termtest::format(11000, 3, 1, 0, 8, " "); }
+};
+
+// A program run whose test tree is a file space of its own (VIRTUALMOUNTPOINT), with the mark in the verb log
+// from which a test reads what its runs sent.
+class TreeProgram : public Program {
+protected:
+    std::string tree;
+    std::string password = "secret1"; // of the node the option files name
+    size_t logMark = 0;
+
+    void SetUp() override
+    {
+        Program::SetUp();
+        tree = dir.file("tree");
+        ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+        stanzaOptions = "   VIRTUALMOUNTPOINT " + tree + "\n";
+    }
+    // A file of the tree (rel begins with "/"), its directories made as needed.
+    void file(const std::string &rel, const std::string &text = "data")
+    {
+        std::filesystem::create_directories(std::filesystem::path(tree + rel).parent_path());
+        std::ofstream(tree + rel) << text;
+    }
+    // A batch run with the node's password, the verb log marked before it.
+    termtest::PipeRun vrkc(std::vector<std::string> words, const std::string &input = "")
+    {
+        logMark = server.verbLog().size();
+        words.push_back("-password=" + password);
+        return run(words, input, 60000);
+    }
 };
 
 } // namespace vrkcfixture

@@ -1,0 +1,14 @@
+// The commands of vrkc that change what the server keeps for the node without moving object data: SET ACCESS
+// (an access rule for another node and user) and DELETE FILESPACE (a file space with every copy in it). DELETE
+// ACCESS and QUERY ACCESS share the rule listing of clquery.h.
+#pragma once
+
+struct fileSpec_t;
+
+// SET ACCESS type file-specification node [user] -> 0, 1, or the failure of the session or the verb.
+int SetAccess();
+// DELETE FILESPACE: lists the file spaces, asks which to delete and whether, and deletes it -> 0, 1 (refused
+// or stopped), -1, or the failure of the session or the verb.
+int DeleteFilespace();
+// 1 when the text ends in the specification's directory delimiter.
+int isADirectory(const char *text, const fileSpec_t *spec);

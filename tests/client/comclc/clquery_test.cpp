@@ -1,0 +1,142 @@
+// The listing helpers of vrkc's queries: the size column of objects stored through the programming interface,
+// the backup and archive lines, and VrcDisplayResp cutting a line to the screen width under one page heading,
+// on a terminal of known width and in a pipe.
+#include "client/comclc/clcmain.h"
+#include "client/comclc/clquery.h"
+#include "common/fio/fioattr.h"
+#include "tests/client/comclc/termtest.h"
+#include "tests/support/tracecapture.h"
+#include <gtest/gtest.h>
+#include <string>
+
+using termtest::format;
+
+namespace {
+
+class Listing : public ::testing::Test {
+protected:
+    tracecapture::TraceCapture messages;
+    void SetUp() override { ASSERT_TRUE(messages.openMessages()); }
+
+    static ServerAttrib copy(uint8_t state, uint16_t year2 = 2025)
+    {
+        ServerAttrib s{};
+        s.state = state;
+        s.date1 = {{0x07, 0xE8}, 2, 29, 13, 5, 9}; // 2024-02-29 13:05:09
+        s.date2 = {{static_cast<uint8_t>(year2 >> 8), static_cast<uint8_t>(year2)}, 12, 31, 0, 0, 0};
+        return s;
+    }
+    static Attrib object(uint64_t size, uint8_t format)
+    {
+        Attrib a{};
+        a.format = format;
+        a.size = pkSet64(static_cast<uint32_t>(size >> 32), static_cast<uint32_t>(size));
+        return a;
+    }
+};
+
+TEST_F(Listing, SizeColumnOfProgrammingInterfaceObjects)
+{
+    struct Case {
+        uint64_t size;
+        uint8_t format;
+        const char *column;
+    } cases[] = {
+        {1000, 2, "API        1000 B"},
+        {99614720, 2, "API    99614720 B"},
+        {99614721, 2, "API       99614 K"},
+        {100000000, 2, "API      100000 K"},
+        {(1ULL << 40) + 1, 2, "API     1099511 M"},
+        {(1ULL << 46) + 1, 2, "API       70368 G"},
+        {(1ULL << 56) + 1, 2, "API       72057 T"},
+        {4294967295ULL, 2, "API     UNKNOWN  "},
+        {~0ULL, 2, "API     UNKNOWN  "},
+        // Other objects: the byte count.
+        {100000000, 1, "        100000000"},
+        {4294967295ULL, 1, "       4294967295"},
+    };
+    const ServerAttrib s = copy(1);
+    for (const Case &c : cases) {
+        const Attrib a = object(c.size, c.format);
+        char line[256];
+        clcBackupLine(&a, &s, "CLASS", "/fs", "/d", "/f", line, sizeof line);
+        EXPECT_EQ(std::string(line).substr(0, 17), c.column) << c.size;
+        clcArchiveLine(&a, &s, "/fs", "/d", "/f", "desc", line, sizeof line);
+        EXPECT_EQ(std::string(line).substr(0, 17), c.column) << c.size;
+    }
+}
+
+TEST_F(Listing, BackupAndArchiveLines)
+{
+    const Attrib a = object(42, 1);
+    char line[256];
+    ServerAttrib active = copy(1), inactive = copy(2);
+    clcBackupLine(&a, &active, "AVERYLONGCLASSNAME", "/home", "/ann", "/notes.txt", line, sizeof line);
+    EXPECT_STREQ(line, "               42  02/29/2024 13:05:09    AVERYLONGC  A  /home/ann/notes.txt");
+    clcBackupLine(&a, &inactive, "STANDARD", "/home", "", "/", line, sizeof line);
+    EXPECT_STREQ(line, "               42  02/29/2024 13:05:09    STANDARD    I  /home/");
+
+    clcArchiveLine(&a, &active, "/home", "/ann", "/notes.txt", "Q1 report", line, sizeof line);
+    EXPECT_STREQ(line, "               42  02/29/2024 13:05:09    /home/ann/notes.txt 12/31/2025 Q1 report");
+    // An archive copy kept for ever.
+    ServerAttrib never = copy(1, 65535);
+    clcArchiveLine(&a, &never, "/home", "/ann", "/notes.txt", "", line, sizeof line);
+    char neverText[NL_MSG_MAX];
+    nlsprintf(neverText, 11040);
+    EXPECT_EQ(std::string(line),
+              std::string("               42  02/29/2024 13:05:09    /home/ann/notes.txt ") + neverText + " ");
+}
+
+// Shows the texts through VrcDisplayResp in a child whose standard output is a pipe -> what appeared, and the
+// results.
+termtest::PipeRun showInPipe(const std::vector<std::string> &texts)
+{
+    return termtest::runWithPipes(
+        [&]() -> std::string {
+            std::string results;
+            int counter = 0;
+            for (const std::string &t : texts) results += std::to_string(VrcDisplayResp(t.c_str(), &counter)) + " ";
+            fflush(stdout);
+            return results;
+        },
+        "");
+}
+
+TEST_F(Listing, LinesCutToTheScreenWidthUnderOneHeading)
+{
+    InitVrkcCB(&vrkcCB);
+    vrkcCB.cmd = CMD_QUERY;
+    vrkcCB.subCmd = SUB_BACKUP;
+    const std::string twice(80, 'a'), longer = std::string(80, 'b') + "c", huge(3000, 'd');
+    termtest::PtyOptions narrow;
+    narrow.cols = 41; // 40 usable columns
+    termtest::PtyChild child;
+    ASSERT_TRUE(child.start(
+        [&](int result) {
+            std::string results;
+            int counter = 0;
+            for (const std::string &t : {twice, std::string("abc   \n\n"), std::string(), std::string("\n"), longer})
+                results += std::to_string(VrcDisplayResp(t.c_str(), &counter)) + " ";
+            results += std::to_string(counter);
+            fflush(stdout);
+            termtest::sendFrame(result, 'R', results);
+            return 0;
+        },
+        narrow));
+    char tag;
+    std::string results;
+    ASSERT_TRUE(child.next(&tag, &results));
+    child.finish();
+    // One empty text shows nothing; the counter counts the pieces.
+    EXPECT_EQ(results, "0 0 999 0 0 7");
+    const std::string expected = format(11017) + format(11018) + std::string(40, 'a') + "\n" + std::string(40, 'a') +
+                                 "\nabc\n\n" + std::string(40, 'b') + "\n" + std::string(40, 'b') + "\nc\n";
+    EXPECT_EQ(child.screen, termtest::onScreen(expected));
+
+    // In a pipe the width is 1024 and a text is taken up to 2046 characters.
+    termtest::PipeRun r = showInPipe({huge});
+    EXPECT_EQ(r.result, "0 ");
+    EXPECT_EQ(r.out, format(11017) + format(11018) + std::string(1024, 'd') + "\n" + std::string(1022, 'd') + "\n");
+}
+
+} // namespace
