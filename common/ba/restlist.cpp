@@ -197,9 +197,11 @@ void SortRestList(restEntry_t **slots, uint32_t count)
     });
 }
 
-void rpSortUnique(RestoreObj *ro)
+void rpSortUnique(RestoreObj *ro) { rpSortByName(ro->restList, ro->count); }
+
+void rpSortByName(restEntry_t **slots, uint32_t count)
 {
-    std::sort(ro->restList, ro->restList + ro->count, [](const restEntry_t *a, const restEntry_t *b) {
+    std::sort(slots, slots + count, [](const restEntry_t *a, const restEntry_t *b) {
         SwitchProcess(0);
         if (a->fsID != b->fsID) return a->fsID < b->fsID;
         if (int c = strcoll(a->srvPath, b->srvPath)) return c < 0;

@@ -51,6 +51,8 @@ fileSpec_t *GetDestName(const restEntry_t *entry);
 void SortRestList(restEntry_t **slots, uint32_t count);
 // Name order: file-space id, server path, server name, newest insert date first.
 void rpSortUnique(RestoreObj *ro);
+// The same order for any array of entries (the pick list's, which holds the hard-link members too).
+void rpSortByName(restEntry_t **slots, uint32_t count);
 // On a list in name order: every entry but the first not-done one of a name is marked done (only
 // directories when dirsOnly is 1); repeated names inside a hard-link group too.
 void MakeUnique(restEntry_t **slots, uint32_t count, int dirsOnly);

@@ -147,6 +147,8 @@ void rmDestroyMemPool(RestoreObj *ro)
     if (ro->pool != MEMPOOL_INVALID) mpDestroy(ro->pool);
     ro->pool = MEMPOOL_INVALID;
     ro->hardLinks = nullptr;
+    ro->pickList = nullptr; // it lived in the pool
+    ro->pickCount = 0;
 }
 
 int rmInitDefaultSpec(RestoreObj *ro, restSpec_t *spec, const fileSpec_t *source, const fileSpec_t *dest,

@@ -147,6 +147,9 @@ struct RestoreObj {
     char lastVolume[2][RM_VOLUME_SIZE];
     idObject_t *idCache;
     rCallback_t callback; // may be null for an archive deletion
+    // The pick list: every entry of the restore list and of its hard-link groups in name order, in the pool.
+    restEntry_t **pickList;
+    uint32_t pickCount;
 };
 
 // The request of one restore, retrieve or archive deletion; owned by the caller.
@@ -229,7 +232,7 @@ void delete_RestoreObj(RestoreObj *ro);
 void rmSetrpType(RestoreObj *ro, uint32_t kind);
 void rmSetCallback(RestoreObj *ro, rCallback_t callback);
 void rmSetactiveState(RestoreObj *ro, uint32_t state);
-// Destroys the name hash table and the pool; the slot array is released by the list's discard.
+// Destroys the name hash table and the pool with the pick list; the slot array is released by the list's discard.
 void rmDestroyMemPool(RestoreObj *ro);
 
 // Clears the record and fills it with the session's node and owner, the operation and copies of both
