@@ -418,6 +418,12 @@ void DispInsertStats(vrkcStat_t stats, Sess_o *sess, int32_t cmd)
                  numFormatUint64ToString(stats.bytesBefore, before, sizeof before));
         trPrintf(__FILE__, __LINE__, "Total number of bytes post-compress: %8s\n",
                  numFormatUint64ToString(stats.bytesAfter, after, sizeof after));
+        if (stats.backedUp > 0) {
+            vrUint64_t rest;
+            char average[64];
+            trNlsPrintf(__FILE__, __LINE__, 14962,
+                        numFormatUint64ToMegKB(Div64(stats.bytesBefore, pkMake64(stats.backedUp), &rest), average, 8));
+        }
     }
     if (flags & 8) sess->sessFlushVerb(sess);
 }

@@ -9,6 +9,7 @@
 #include "common/opt/optspec.h"
 #include "common/opt/optsrc.h"
 #include "common/opt/optvalid.h"
+#include "common/pol/polset.h"
 #include "common/ut/strutil.h"
 #include "common/ut/vrcore.h"
 #include "common/ut/vrktypes.h"
@@ -177,6 +178,35 @@ void optFreeOptions(optionObject *object)
     }
     // errorList is not used on this platform; nothing is ever put on it.
     o->errorList = nullptr;
+}
+
+void optFreePMMgmtClass(pmMgmtClass *list)
+{
+    auto freeText = [](char *text) {
+        if (text) VRK_FREE(text);
+    };
+    while (list) {
+        pmMgmtClass *next = list->next;
+        for (BackupCopyGroup_t *g = list->backupCG; g;) {
+            BackupCopyGroup_t *after = g->next;
+            freeText(g->name);
+            freeText(g->destination);
+            VRK_FREE(g);
+            g = after;
+        }
+        for (ArchiveCopyGroup_t *g = list->archiveCG; g;) {
+            ArchiveCopyGroup_t *after = g->next;
+            freeText(g->name);
+            freeText(g->destination);
+            VRK_FREE(g);
+            g = after;
+        }
+        freeText(list->name);
+        freeText(list->description);
+        freeText(list->text3070);
+        VRK_FREE(list);
+        list = next;
+    }
 }
 
 // Fields that keep their value across a partial reset.

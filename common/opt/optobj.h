@@ -358,3 +358,6 @@ void optErrorLog(optError *record);
 
 // Frees what the values block owns (lists and allocated texts) and empties those fields.
 void optFreeOptions(optionObject *object);
+// Frees a management-class list built on the heap: each class with its backup and archive copy groups (each with
+// its name and destination), its name, description and third text, and the class itself. Null is ignored.
+void optFreePMMgmtClass(pmMgmtClass *list);

@@ -1,10 +1,15 @@
 // The options object: defaults, client types and valid modes, partial resets and the process-wide pointer.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include "common/opt/optinex.h"
 #include "common/opt/optobj.h"
 #include "common/opt/optvalid.h"
+#include "common/mem/vrkmem.h"
+#include "common/pol/polset.h"
+#include "common/ut/trace.h"
 #include "common/ut/vrcore.h"
 #include "tests/support/logcapture.h"
 
@@ -293,3 +298,59 @@ TEST(OptObject, ErrorRecord)
 }
 
 } // namespace
+
+namespace {
+
+// The bytes the checked heap holds for its callers, as its validation reports them.
+long heapAllocated()
+{
+    const bool hadObject = traceObj != nullptr;
+    if (!hadObject) new_TraceObject();
+    FILE *out = tmpfile();
+    FILE *saved = trGet();
+    trSet(out);
+    trStartTracing();
+    unsigned char detail = Trace[TR_MEMDETAIL];
+    Trace[TR_MEMDETAIL] = 1;
+    vrkCheckMemory();
+    Trace[TR_MEMDETAIL] = detail;
+    trSet(saved);
+    rewind(out);
+    long total = -1;
+    char line[512];
+    while (fgets(line, sizeof line, out))
+        if (const char *at = strstr(line, "Total memory allocated: ")) total = atol(at + 24);
+    fclose(out);
+    if (!hadObject) delete_TraceObject();
+    return total;
+}
+
+} // namespace
+
+// A heap list of classes goes back whole: the copy groups with their texts, the class texts and the classes.
+TEST(OptObject, ManagementClassListIsFreedWhole)
+{
+    const long before = heapAllocated();
+    ASSERT_GE(before, 0);
+    pmMgmtClass *list = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        auto *mc = static_cast<pmMgmtClass *>(VRK_CALLOC(1, sizeof(pmMgmtClass)));
+        ASSERT_NE(mc, nullptr);
+        mc->name = VRK_STRDUP(("CLASS" + std::to_string(i)).c_str());
+        mc->description = i == 1 ? nullptr : VRK_STRDUP("a class");
+        mc->text3070 = VRK_STRDUP("t");
+        if (i != 2) {
+            mc->backupCG = static_cast<BackupCopyGroup_t *>(VRK_CALLOC(1, sizeof(BackupCopyGroup_t)));
+            mc->backupCG->name = VRK_STRDUP("STANDARD");
+            mc->backupCG->destination = VRK_STRDUP("BACKUPPOOL");
+        }
+        mc->archiveCG = static_cast<ArchiveCopyGroup_t *>(VRK_CALLOC(1, sizeof(ArchiveCopyGroup_t)));
+        mc->archiveCG->name = VRK_STRDUP("STANDARD");
+        mc->next = list;
+        list = mc;
+    }
+    EXPECT_GT(heapAllocated(), before);
+    optFreePMMgmtClass(list);
+    optFreePMMgmtClass(nullptr);
+    EXPECT_EQ(heapAllocated(), before);
+}
