@@ -2,8 +2,9 @@
 // a file space of its own (VIRTUALMOUNTPOINT): a tree of every kind of object backed up by INCREMENTAL and
 // restored to an empty directory, compressed and not, equal in contents, modes, times, link targets and link
 // counts; REPLACE NO and ALL and the replace question answered from batch input and at a terminal; a restore
-// at a point in time between three backups; copies stored under names that climb out of the destination; a
-// retrieve by description and the deletion of archive copies.
+// at a point in time between three backups; inactive and latest versions, the date windows and a preserve-path
+// mode; a full disk asked about for each object; copies stored under names that climb out of the destination;
+// an interrupt in the middle of an object; a retrieve by description and the deletion of archive copies.
 #include "tests/client/comclc/vrkcfixture.h"
 #include "common/ba/txnblock.h"
 #include "common/com/sesscntl.h"
@@ -267,6 +268,123 @@ TEST_F(Restore, PointInTimeOfTheSecondOfThreeBackups)
     ASSERT_TRUE(r.exited(0)) << r.out << r.err;
     EXPECT_EQ(contents(dir.file("now") + "/f"), "version 3");
     EXPECT_FALSE(fs::exists(dir.file("now") + "/only2"));
+}
+
+TEST_F(Restore, VersionsDateWindowsAndPreservedPaths)
+{
+    startServer(kInit + "REGISTER NODE OTHER secret2\nUPDATE NODE OTHER DOMAIN D\n");
+    // f has two versions; g is deleted after its backup, so that only an inactive version of it is left.
+    auto dateAndTime = [](time_t t, std::string *date, std::string *time) {
+        char d[32], h[32];
+        strftime(d, sizeof d, "%m/%d/%Y", localtime(&t));
+        strftime(h, sizeof h, "%H:%M:%S", localtime(&t));
+        *date = d;
+        *time = h;
+    };
+    file("/d/f", "first f");
+    file("/d/g", "only g");
+    ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+    sleep(2);
+    std::string midDate, midTime;
+    dateAndTime(::time(nullptr) - 1, &midDate, &midTime);
+    file("/d/f", "second f");
+    fs::remove(tree + "/d/g");
+    ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+    struct Case {
+        const char *what;
+        std::vector<std::string> options;
+        std::map<std::string, std::string> expected; // below out; "" for an object that must not be there
+    } const cases[] = {
+        {"active versions", {}, {{"/d/f", "second f"}, {"/d/g", ""}}},
+        {"with the inactive ones, the newest of each", {"-inactive"}, {{"/d/f", "second f"}, {"/d/g", "only g"}}},
+        {"latest", {"-latest"}, {{"/d/f", "second f"}, {"/d/g", "only g"}}},
+        {"stored up to a date",
+         {"-inactive", "-todate=" + midDate, "-totime=" + midTime},
+         {{"/d/f", "first f"}, {"/d/g", "only g"}}},
+        {"stored from a date",
+         {"-inactive", "-fromdate=" + midDate, "-fromtime=" + midTime},
+         {{"/d/f", "second f"}, {"/d/g", ""}}},
+        {"without the source's directory", {"-preservepath=nobase"}, {{"/f", "second f"}, {"/d/f", ""}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out);
+        std::vector<std::string> words = {"restore", tree + "/d/*", out + "/", "-subdir=yes", "-replace=all"};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        termtest::PipeRun r = vrkc(words);
+        EXPECT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
+        for (const auto &[rel, text] : c.expected) {
+            if (text.empty()) {
+                EXPECT_FALSE(fs::exists(out + rel)) << rel;
+            } else {
+                EXPECT_EQ(contents(out + rel), text) << rel;
+            }
+        }
+    }
+    // Another node's objects go only to a destination.
+    termtest::PipeRun r = vrkc({"restore", tree + "/d/*", "-fromnode=OTHER"});
+    EXPECT_TRUE(r.exited(255)) << r.status << "\n" << r.out << r.err;
+    EXPECT_NE(r.err.find(format(1906)), std::string::npos) << r.err;
+}
+
+TEST_F(Restore, AFullDiskIsAskedAboutForEachObjectAndCounted)
+{
+    startServer(kInit);
+    file("/a", "new a");
+    file("/b", "new b");
+    ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+    // Every write of the restore fails as on a full disk.
+    stanzaOptions += "   TESTFLAGS RETURNRC:111\n";
+    writeOptions();
+    struct Case {
+        const char *what;
+        std::string answers;
+        int exit;
+        size_t asked;
+    } const cases[] = {{"each skipped", "2\n2\n", 4, 2}, {"stopped at the first", "a\n", 101, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        std::ofstream(out + "/a") << "old a";
+        std::ofstream(out + "/b") << "old b";
+        termtest::PipeRun r = vrkc({"restore", tree + "/*", out + "/", "-replace=all"}, c.answers);
+        EXPECT_TRUE(r.exited(c.exit)) << r.status << "\n" << r.out << r.err;
+        size_t asked = 0;
+        for (size_t at = r.err.find(format(11420)); at != std::string::npos; at = r.err.find(format(11420), at + 1))
+            ++asked;
+        EXPECT_EQ(asked, c.asked) << r.err;
+        EXPECT_EQ(contents(out + "/a"), "old a");
+        EXPECT_EQ(contents(out + "/b"), "old b");
+        EXPECT_TRUE(leftoversIn(out).empty());
+        if (c.exit == 4) { EXPECT_NE(r.out.find(statistic(14959, 2)), std::string::npos) << r.out; }
+    }
+}
+
+TEST_F(Restore, AnInterruptLeavesTheOldFileAndNoHalfOfTheNewOne)
+{
+    // Small data verbs, each held a little, so that the object is still coming when the signal comes.
+    startServer(kInit + "SET DATACHUNK 4000\nFAULT DELAY 2\n");
+    file("/big", std::string(4 << 20, 'n'));
+    ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+    fs::create_directories(out);
+    std::ofstream(out + "/big") << "old big";
+    vrkcfixture::Interactive child;
+    ASSERT_TRUE(startInteractive(child, {"restore", tree + "/*", out + "/", "-replace=all", "-password=secret1"}));
+    bool writing = false;
+    for (int waited = 0; waited < 20000 && !writing; waited += 10) {
+        writing = !leftoversIn(out).empty();
+        usleep(10000);
+    }
+    ASSERT_TRUE(writing) << child.out << child.err;
+    child.signal(SIGINT);
+    int status = child.finish(20000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status << "\n" << child.out << child.err;
+    EXPECT_EQ(contents(out + "/big"), "old big");
+    EXPECT_TRUE(leftoversIn(out).empty());
+    bool signedOff = false;
+    for (const std::string &l : server.verbLog()) signedOff |= l.find(" close SignOff") != std::string::npos;
+    EXPECT_TRUE(signedOff) << "no orderly sign-off";
 }
 
 // Copies stored under names the server should never have taken: they are planted with the client library as a

@@ -1,7 +1,8 @@
 // Restore execution against a server that breaks the retrieve stream: each row feeds the client an answer that
 // names objects it did not ask for, ends another object than the one begun, slips in a verb that does not
 // belong, or ends the transaction early. The run must end with the row's code (or go on past the object), write
-// nothing it should not, and leave the session in step with every verb of the stream read.
+// nothing it should not, and leave the session in step with every verb of the stream read. Also the answers to
+// the mount question and the media-wait mode they leave.
 #include "common/ba/rcout.h"
 #include "common/ba/restexec.h"
 #include "common/ba/restlist.h"
@@ -152,6 +153,83 @@ TEST_F(Wire, BrokenStreamsEndTheRunAndLeaveTheSessionInStep)
             << "nothing else is left behind";
         EXPECT_EQ(link.unread(), 0u) << "every verb of the stream was read";
         rmDestroyRestSpec(&rs);
+        delete_RestoreObj(ro);
+    }
+}
+
+// The answers to the mount question in turn, and the codes raised.
+struct Mounts {
+    std::vector<int> answers;
+    std::vector<std::pair<int, int>> raised;
+};
+int mountAnswer(int code, rCallBackData *, void *data, int rc, vrUint64_t, double, int)
+{
+    auto *m = static_cast<Mounts *>(data);
+    m->raised.push_back({code, rc});
+    if (code != RC_CB_MEDIAWAIT || m->answers.empty()) return RC_CONTINUE;
+    int a = m->answers.front();
+    m->answers.erase(m->answers.begin());
+    return a;
+}
+
+TEST_F(Wire, MediaWaitAnswersBecomeTheMode)
+{
+    using Raised = std::vector<std::pair<int, int>>;
+    struct Row {
+        const char *what;
+        uint32_t mode; // before
+        std::vector<int> answers;
+        int result;
+        uint32_t modeAfter;
+        Raised raised;
+    } const rows[] = {
+        {"wait and ask again",
+         RM_MEDIA_ASK,
+         {RM_MEDIA_ASK},
+         RP_RC_RETRY_MOUNT,
+         RM_MEDIA_ASK,
+         Raised{{RC_CB_MEDIAWAIT, 9}, {RC_CB_WAITINGMEDIA, 9}}},
+        {"wait and ask no more",
+         RM_MEDIA_ASK,
+         {RM_MEDIA_WAIT},
+         RP_RC_RETRY_MOUNT,
+         RM_MEDIA_WAIT,
+         Raised{{RC_CB_MEDIAWAIT, 9}, {RC_CB_WAITINGMEDIA, 9}}},
+        {"waiting without a question",
+         RM_MEDIA_WAIT,
+         {},
+         RP_RC_RETRY_MOUNT,
+         RM_MEDIA_WAIT,
+         Raised{{RC_CB_WAITINGMEDIA, 9}}},
+        {"this object passed over",
+         RM_MEDIA_ASK,
+         {RM_MEDIA_SKIP_OBJECT},
+         RC_ANS_SKIP_ERROR,
+         RM_MEDIA_SKIP_OBJECT,
+         Raised{{RC_CB_MEDIAWAIT, 9}, {RC_CB_FAILED, RC_SKIPPED}}},
+        {"every object needing a mount passed over",
+         RM_MEDIA_SKIP_ALL,
+         {},
+         RC_ANS_SKIP_ERROR,
+         RM_MEDIA_SKIP_ALL,
+         Raised{{RC_CB_FAILED, RC_SKIPPED}}},
+        {"stopped", RM_MEDIA_ASK, {RC_ABORT_BY_USER}, RC_ABORT_BY_USER, RM_MEDIA_ASK, Raised{{RC_CB_MEDIAWAIT, 9}}},
+        {"an answer of no meaning asks again next time",
+         RM_MEDIA_ASK,
+         {RC_CONTINUE},
+         RP_RC_RETRY_MOUNT,
+         RM_MEDIA_ASK,
+         Raised{{RC_CB_MEDIAWAIT, 9}}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Mounts m{r.answers, {}};
+        RestoreObj *ro = new_RestoreObj(sess, RM_RESTORE, mountAnswer, &m);
+        ASSERT_NE(ro, nullptr);
+        ro->mediaWait = r.mode;
+        EXPECT_EQ(HandleMediaWaitCallBack(ro, RP_RC_MEDIA_WAIT), r.result);
+        EXPECT_EQ(ro->mediaWait, r.modeAfter);
+        EXPECT_EQ(m.raised, r.raised);
         delete_RestoreObj(ro);
     }
 }
