@@ -37,25 +37,27 @@ void upperInPlace(char *text)
 
 } // namespace
 
-int cuObjRtrv(Sess_o *sess, const vrUint64_t *ids, uint32_t count, uint8_t repository, uint8_t mountWait)
+namespace {
+
+// Lays out and sends a retrieve request of the type: count entries of entryLen bytes after the fixed part,
+// each written by put(at, index). traceMsg shows the request under VERBINFO.
+template <typename Put> int sendRetrieve(Sess_o *sess, uint32_t type, uint32_t count, uint32_t entryLen,
+                                         uint8_t repository, uint8_t mountWait, unsigned traceMsg, Put put)
 {
-    if (!sess || (count && !ids)) return RC_INVALID_ARG;
-    const uint64_t length = vbFixedLen(VB_ObjRtrv) + 8ull * count;
+    const uint32_t fixed = type == VB_ObjRtrv ? vbFixedLen(VB_ObjRtrv) : vbFixedLen(VB_ObjRtrvPartial);
+    const uint64_t length = fixed + uint64_t{entryLen} * count;
     if (length > sessGetBufferSize(sess) || length > 0xFFFF) return RC_INVALID_ARG;
 
     if (Trace[TR_VERBINFO])
-        trNlsPrintf(__FILE__, __LINE__, 20127, count, repositoryName(repository), mountWait == 2 ? "true" : "false");
+        trNlsPrintf(__FILE__, __LINE__, traceMsg, count, repositoryName(repository), mountWait == 2 ? "true" : "false");
     unsigned char *verb = sess->sessGetBufferP(sess);
     verb[4] = repository;
     verb[5] = mountWait;
     SetTwo(verb + 6, 0);
-    SetTwo(verb + 8, 8 * count);
-    unsigned char *at = verb + vbFixedLen(VB_ObjRtrv);
-    for (uint32_t i = 0; i < count; ++i, at += 8) {
-        SetFour(at, ids[i].hi);
-        SetFour(at + 4, ids[i].lo);
-    }
-    vbSetHeader(verb, VB_ObjRtrv, static_cast<uint32_t>(length));
+    SetTwo(verb + 8, entryLen * count);
+    unsigned char *at = verb + fixed;
+    for (uint32_t i = 0; i < count; ++i, at += entryLen) put(at, i);
+    vbSetHeader(verb, type, static_cast<uint32_t>(length));
 
     trNlsTracePoint(__FILE__, __LINE__, TR_VERBINFO, 20128);
     if (Trace[TR_INSTR_CLIENT_DETAIL]) trPrintInstrDetail(13);
@@ -65,6 +67,33 @@ int cuObjRtrv(Sess_o *sess, const vrUint64_t *ids, uint32_t count, uint8_t repos
     // The server may wait for a volume before its first answer.
     else if (mountWait == CU_MOUNTWAIT_YES) sessHoldAnswers(sess, SESS_HOLD_NEXT, true);
     return rc;
+}
+
+} // namespace
+
+int cuObjRtrv(Sess_o *sess, const vrUint64_t *ids, uint32_t count, uint8_t repository, uint8_t mountWait)
+{
+    if (!sess || (count && !ids)) return RC_INVALID_ARG;
+    return sendRetrieve(sess, VB_ObjRtrv, count, 8, repository, mountWait, 20127, [&](unsigned char *at, uint32_t i) {
+        SetFour(at, ids[i].hi);
+        SetFour(at + 4, ids[i].lo);
+    });
+}
+
+int cuObjRtrvPartial(Sess_o *sess, const cuPartialEntry_t *entries, uint32_t count, uint8_t repository,
+                     uint8_t mountWait)
+{
+    if (!sess || (count && !entries)) return RC_INVALID_ARG;
+    return sendRetrieve(sess, VB_ObjRtrvPartial, count, CU_PARTIAL_ENTRY_LEN, repository, mountWait, 20148,
+                        [&](unsigned char *at, uint32_t i) {
+                            const cuPartialEntry_t &e = entries[i];
+                            SetFour(at, e.id.hi);
+                            SetFour(at + 4, e.id.lo);
+                            SetFour(at + 8, e.offset.hi);
+                            SetFour(at + 12, e.offset.lo);
+                            SetFour(at + 16, e.length.hi);
+                            SetFour(at + 20, e.length.lo);
+                        });
 }
 
 int cuOpenReg(Sess_o *sess, char *password, const char *contact)

@@ -17,6 +17,19 @@ constexpr uint32_t CU_OPENREG_CONTACT_MAX = 255;
 // result; 109 when the ids would not fit the verb buffer.
 int cuObjRtrv(Sess_o *sess, const vrUint64_t *ids, uint32_t count, uint8_t repository, uint8_t mountWait);
 
+// One object of a partial retrieve: the byte range of its stored data, counted from the data's first byte as
+// the server keeps it; offset and length both 0 ask for the whole object.
+struct cuPartialEntry_t {
+    vrUint64_t id;
+    vrUint64_t offset;
+    vrUint64_t length;
+};
+constexpr uint32_t CU_PARTIAL_ENTRY_LEN = 24;
+// Sends ObjRtrvPartial for count entries (in array order) with the repository and mount-wait bytes of ObjRtrv
+// -> the send's result; 109 when the entries would not fit the verb buffer.
+int cuObjRtrvPartial(Sess_o *sess, const cuPartialEntry_t *entries, uint32_t count, uint8_t repository,
+                     uint8_t mountWait);
+
 // Registers the node in a transaction of its own: the password (1 to 64 characters, upper-cased in place in
 // the caller's string) and the contact text (below 256 characters) -> 0, 113 for a refused length with
 // nothing sent, the server's abort reason, or the error of a step.

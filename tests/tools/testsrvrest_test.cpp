@@ -66,6 +66,25 @@ Bytes objRtrv(const std::vector<uint64_t> &ids, unsigned repository = 11)
     return v.done();
 }
 
+// ObjRtrvPartial of {id, offset, length} entries from the backup repository.
+struct Part {
+    uint64_t id, offset, length;
+};
+Bytes objRtrvPartial(const std::vector<Part> &parts)
+{
+    V v(73, 10);
+    v.u8(4, 11).u8(5, 1).u16(6, 0).u16(8, static_cast<unsigned>(24 * parts.size()));
+    for (const Part &p : parts) {
+        Bytes b(24);
+        for (auto [at, x] : {std::pair<size_t, uint64_t>{0, p.id}, {8, p.offset}, {16, p.length}}) {
+            put32(b, at, static_cast<uint32_t>(x >> 32));
+            put32(b, at + 4, static_cast<uint32_t>(x));
+        }
+        v.raw(std::string(b.begin(), b.end()));
+    }
+    return v.done();
+}
+
 // A NoQueryRestore for the path and name patterns ("*" as the wildcard byte), of the object types.
 struct Nqr {
     uint32_t fsid;
@@ -136,8 +155,9 @@ Received readStream(Conn &c, unsigned endType, unsigned confirmVote = 1)
             r.headers.push_back(v);
             break;
         case 7:
+        case 82:
         case 256: {
-            size_t head = t == 7 ? 4 : 12;
+            size_t head = t == 256 ? 12 : 4;
             r.objData[current] += std::string(v.begin() + static_cast<long>(head), v.end());
             r.dataSizes.push_back(v.size() - head);
             break;
@@ -273,6 +293,43 @@ TEST_F(RestoreVerbs, RetrieveRefusesUnknownIdsAndAsksConfirmOnRequest)
     EXPECT_EQ(r.last[5], 101);
     c.send(ping());
     EXPECT_EQ(verbType(c.verb()), 24u) << "the session goes on";
+}
+
+TEST_F(RestoreVerbs, PartialRetrieveSendsByteRangesOfTheStoredData)
+{
+    // The indicator byte and the stream's version byte, then bytes that show where a range was taken from.
+    std::string stored("\0\x02", 2);
+    for (int i = 0; i < 49999; ++i) stored += static_cast<char>(i % 251);
+    start("SET DATACHUNK 4000\n", {{"/d/", "a", 1, stored}, {"/d/", "empty", 1, ""}});
+    Conn c(server->port());
+    signOnNode(c, "ALPHA", true);
+    c.send(beginTxn());
+    const uint64_t a = ids["a"];
+    c.send(objRtrvPartial({{a, 11, 100}, {a, 0, 0}, {a, 49990, 100}, {a, 5000, 9000}, {ids["empty"], 1, 1}}));
+    // Each object is framed by its begin and end; its range comes in PartialObjData verbs of at most the
+    // chunk, the whole object as ObjRtrv sends it.
+    Received r = readStream(c, 19);
+    ASSERT_EQ(r.last.size(), 6u);
+    EXPECT_EQ(r.last[4], 1) << "commit";
+    std::vector<unsigned> expect = {80, 82, 81, 80};
+    expect.insert(expect.end(), 13, 256);
+    for (unsigned t : {81u, 80u, 82u, 81u, 80u, 82u, 82u, 82u, 81u, 80u, 81u, 19u}) expect.push_back(t);
+    EXPECT_EQ(r.types, expect);
+    EXPECT_EQ(r.objData[a], stored.substr(11, 100) + stored + stored.substr(49990) + stored.substr(5000, 9000));
+    EXPECT_EQ(r.status[ids["empty"]], 5u) << "no data";
+    for (size_t n : r.dataSizes) EXPECT_LE(n, 4000u);
+    EXPECT_NE(server->awaitLog({"S2 in 73 ObjRtrvPartial 130 repo=11 wait=1 parts=" + std::to_string(a) + ":11:100," +
+                                std::to_string(a) + ":0:0,"}),
+              "")
+        << server->logText();
+    EXPECT_NE(server->awaitLog({"S2 out 82 PartialObjData 104 bytes=100"}), "");
+
+    // A copy the node cannot reach: nothing but the EndTxn.
+    c.send(beginTxn());
+    c.send(objRtrvPartial({{a, 0, 10}, {a + 1000, 0, 10}}));
+    r = readStream(c, 19);
+    EXPECT_EQ(r.types, std::vector<unsigned>{19});
+    EXPECT_EQ(r.last[5], 2);
 }
 
 TEST_F(RestoreVerbs, NoQueryRestoreStreamsEveryMatchingCopyWithItsHeader)
@@ -475,6 +532,8 @@ TEST_F(RestoreVerbs, MalformedOrMisplacedRestoreVerbsCloseTheSession)
     put16(shortInfo, 44, get16(shortInfo, 44) + 1);
     Bytes oddIds = objRtrv({1});
     put16(oddIds, 8, 7);
+    Bytes shortPart = objRtrvPartial({{1, 0, 0}});
+    put16(shortPart, 8, 25);
     Bytes longCancel = cancelRestore(1, Bytes(7, 0));
     longCancel.push_back(0);
     put16(longCancel, 0, static_cast<unsigned>(longCancel.size()));
@@ -489,6 +548,8 @@ TEST_F(RestoreVerbs, MalformedOrMisplacedRestoreVerbsCloseTheSession)
         {"object types 3", false, badTypes, "bad NoQueryRestore: object types 3 is not 1, 2 or 5"},
         {"options information past the end", false, shortInfo, "bad NoQueryRestore: options information"},
         {"id list of 7 bytes", true, oddIds, "bad ObjRtrv: id list at offset 0 length 7"},
+        {"entry list longer than the verb", true, shortPart,
+         "bad ObjRtrvPartial: entry list at offset 0 length 25 where the 24 variable bytes are"},
         {"cancel of 27 bytes", true, longCancel, "bad CancelRestore is 27 bytes long instead of 26"},
         {"restore inside a transaction", true, noQueryRestore({fsid, "/d/", "*"}),
          "close unexpected NoQueryRestore (83), a no-query restore is not sent inside a transaction"},

@@ -127,6 +127,46 @@ public:
         return out;
     }
 
+    // length bytes of the copy's stored data from offset (fewer when the data ends first), in PartialObjData
+    // verbs of raw bytes; kObjNoData or kObjDataUnavailable in *status when there is none to send.
+    Out sendRange(const StoredObject &o, uint64_t offset, uint64_t length, unsigned *status)
+    {
+        *status = kObjDataDone;
+        if (o.dataFile.empty()) {
+            *status = kObjNoData;
+            return Out::Ok;
+        }
+        std::string path = dataDir(s_) + o.dataFile;
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+            logServerErr("session %u: data of copy %" PRId64 " cannot be read: %s", s_.id, o.id, strerror(errno));
+            if (fd >= 0) close(fd);
+            *status = kObjDataUnavailable;
+            return Out::Ok;
+        }
+        size_t most = kSmallDataMax;
+        if (s_.set.dataChunk != 0 && s_.set.dataChunk < most) most = s_.set.dataChunk;
+        std::vector<unsigned char> buf(most);
+        Out out = Out::Ok;
+        while (length > 0) {
+            ssize_t n = read(fd, buf.data(), static_cast<size_t>(std::min<uint64_t>(length, buf.size())));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                logServerErr("session %u: data of copy %" PRId64 " cannot be read: %s", s_.id, o.id, strerror(errno));
+                *status = kObjDataUnavailable;
+                break;
+            }
+            if (n == 0) break;
+            length -= static_cast<uint64_t>(n);
+            Builder b(vtPartialObjData, kHeaderLen + static_cast<size_t>(n));
+            b.bytes(kHeaderLen, buf.data(), static_cast<size_t>(n));
+            if ((out = send(b.finish())) != Out::Ok) break;
+            if ((out = confirmAfterData()) != Out::Ok) break;
+        }
+        close(fd);
+        return out;
+    }
+
 private:
     Out confirmAfterData()
     {
@@ -171,17 +211,32 @@ bool inRepository(const StoredObject &o, unsigned repository)
     }
 }
 
-ObjResult onObjRtrv(ObjectSession &s, const Verb &v, const Parsed &p)
+// One object of a retrieve: the copy and, for a partial retrieve, the byte range of its stored data.
+struct Wanted {
+    StoredObject copy;
+    bool whole = true;
+    uint64_t offset = 0, length = 0;
+};
+
+// ObjRtrv (entries of 8 bytes: the id) and ObjRtrvPartial (24 bytes: id, offset, length): every copy asked
+// for must be there and reachable, else nothing is sent but EndTxn vote 2.
+ObjResult retrieve(ObjectSession &s, const Verb &v, const Parsed &p, size_t entryLen)
 {
-    const Field &ids = p.fields[fRtrvIds];
-    std::vector<StoredObject> wanted;
-    for (size_t at = 0; at < ids.length; at += 8) {
-        const unsigned char *b = v.bytes.data() + ids.start + at;
-        int64_t id = static_cast<int64_t>((uint64_t(GetFour(b)) << 32) | GetFour(b + 4));
-        StoredObject o;
+    const Field &list = p.fields[fRtrvIds];
+    std::vector<Wanted> wanted;
+    for (size_t at = 0; at < list.length; at += entryLen) {
+        const unsigned char *b = v.bytes.data() + list.start + at;
+        auto u64 = [](const unsigned char *x) { return (uint64_t(GetFour(x)) << 32) | GetFour(x + 4); };
+        int64_t id = static_cast<int64_t>(u64(b));
+        Wanted w;
+        if (entryLen > 8) {
+            w.offset = u64(b + 8);
+            w.length = u64(b + 16);
+            w.whole = w.offset == 0 && w.length == 0;
+        }
         bool found;
-        std::string why = objFind(s.db, id, o, found);
-        if (why.empty() && found && (!reachable(s, o, why) || !inRepository(o, v.u8(4)))) found = false;
+        std::string why = objFind(s.db, id, w.copy, found);
+        if (why.empty() && found && (!reachable(s, w.copy, why) || !inRepository(w.copy, v.u8(4)))) found = false;
         if (!why.empty()) {
             logServerErr("session %u: retrieve failed: %s", s.id, why.c_str());
             return s.send(endTxn(2, kReasonServerFailure)) ? ObjResult::TxnEnded : ObjResult::Ended;
@@ -190,13 +245,15 @@ ObjResult onObjRtrv(ObjectSession &s, const Verb &v, const Parsed &p)
             logServer("session %u: retrieve of copy %" PRId64 ", which the node cannot reach", s.id, id);
             return s.send(endTxn(2, kReasonNoMatch)) ? ObjResult::TxnEnded : ObjResult::Ended;
         }
-        wanted.push_back(std::move(o));
+        wanted.push_back(std::move(w));
     }
     Stream stream(s, 0);
-    for (const StoredObject &o : wanted) {
+    for (const Wanted &w : wanted) {
+        const StoredObject &o = w.copy;
         unsigned status;
         Out out = stream.send(idVerb(vtBeginObjData, 12, o.id));
-        if (out == Out::Ok) out = stream.sendData(o, &status);
+        if (out == Out::Ok)
+            out = w.whole ? stream.sendData(o, &status) : stream.sendRange(o, w.offset, w.length, &status);
         if (out == Out::Stopped) return s.send(endTxn(2, kRestoreStopped)) ? ObjResult::TxnEnded : ObjResult::Ended;
         if (out != Out::Ok) return ObjResult::Ended;
         Verb end = idVerb(vtEndObjData, 13, o.id);
@@ -536,22 +593,35 @@ ObjResult onCancelRestore(ObjectSession &s, const Verb &v)
 
 } // namespace
 
-std::string checkObjRtrv(const Verb &v, Parsed &p)
+namespace {
+
+// The retrieve requests: repository, mount-wait byte and one list of whole entries that fills the verb.
+std::string checkRetrieve(const Verb &v, Parsed &p, const char *name, const char *list, const char *entries,
+                          size_t entryLen)
 {
     size_t fixedEnd = v.pos(kObjRtrvFixed);
     if (v.length < fixedEnd)
-        return formatText("ObjRtrv of %u bytes is shorter than its fixed part of %zu", v.length, kObjRtrvFixed);
+        return formatText("%s of %u bytes is shorter than its fixed part of %zu", name, v.length, kObjRtrvFixed);
     unsigned repo = v.u8(4), wait = v.u8(5);
     if (repo != kRepoAll && repo != kRepoArchive && repo != kRepoBackup && repo != 12 && repo != 13)
-        return formatText("ObjRtrv: repository %u is not 1, 10, 11, 12 or 13", repo);
-    if (wait != 1 && wait != 2) return formatText("ObjRtrv: mount-wait byte %u is not 1 or 2", wait);
+        return formatText("%s: repository %u is not 1, 10, 11, 12 or 13", name, repo);
+    if (wait != 1 && wait != 2) return formatText("%s: mount-wait byte %u is not 1 or 2", name, wait);
     size_t off = v.u16(6), len = v.u16(8), varLen = v.length - fixedEnd;
     if (off != 0 || len != varLen)
-        return formatText("ObjRtrv: id list at offset %zu length %zu where the %zu variable bytes are", off, len,
+        return formatText("%s: %s at offset %zu length %zu where the %zu variable bytes are", name, list, off, len,
                           varLen);
-    if (len % 8 != 0) return formatText("ObjRtrv: id list of %zu bytes is no whole number of 8-byte ids", len);
+    if (len % entryLen != 0)
+        return formatText("%s: %s of %zu bytes is no whole number of %zu-byte %s", name, list, len, entryLen, entries);
     p.fields.push_back({fixedEnd, len});
     return "";
+}
+
+} // namespace
+
+std::string checkObjRtrv(const Verb &v, Parsed &p) { return checkRetrieve(v, p, "ObjRtrv", "id list", "ids", 8); }
+std::string checkObjRtrvPartial(const Verb &v, Parsed &p)
+{
+    return checkRetrieve(v, p, "ObjRtrvPartial", "entry list", "entries", 24);
 }
 
 std::string checkNoQueryRestore(const Verb &v, Parsed &p)
@@ -634,7 +704,8 @@ std::string checkCancelRestore(const Verb &v, Parsed &)
 }
 
 ObjResult serveNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p) { return onNoQueryRestore(s, v, p); }
-ObjResult serveObjRtrv(ObjectSession &s, const Verb &v, const Parsed &p) { return onObjRtrv(s, v, p); }
+ObjResult serveObjRtrv(ObjectSession &s, const Verb &v, const Parsed &p) { return retrieve(s, v, p, 8); }
+ObjResult serveObjRtrvPartial(ObjectSession &s, const Verb &v, const Parsed &p) { return retrieve(s, v, p, 24); }
 ObjResult serveRestoreQry(ObjectSession &s, const Verb &v, const Parsed &p) { return onRestoreQry(s, v, p); }
 ObjResult serveCancelRestore(ObjectSession &s, const Verb &v, const Parsed &) { return onCancelRestore(s, v); }
 

@@ -12,7 +12,7 @@ namespace tsrv {
 
 // Field indices into Parsed::fields of the received restore verbs.
 enum : size_t {
-    fRtrvIds = 0, // ObjRtrv
+    fRtrvIds = 0, // ObjRtrv: 8-byte ids; ObjRtrvPartial: 24-byte entries {id, offset, length}
     fNqrNode = 0, // NoQueryRestore
     fNqrOwner = 1,
     fNqrPath = 2,
@@ -29,6 +29,7 @@ constexpr unsigned kRestoreNothing = 2, kRestoreCannotRestart = 37, kRestoreStop
 // The readers of the received restore verbs, which the verb table names: empty when the verb is sound, else the
 // reason; parsed gets the fields above.
 std::string checkObjRtrv(const Verb &verb, Parsed &parsed);
+std::string checkObjRtrvPartial(const Verb &verb, Parsed &parsed);
 std::string checkNoQueryRestore(const Verb &verb, Parsed &parsed);
 std::string checkRestoreQry(const Verb &verb, Parsed &parsed);
 std::string checkCancelRestore(const Verb &verb, Parsed &parsed);
@@ -38,6 +39,9 @@ std::string checkCancelRestore(const Verb &verb, Parsed &parsed);
 // transaction.
 ObjResult serveNoQueryRestore(ObjectSession &session, const Verb &verb, const Parsed &parsed);
 ObjResult serveObjRtrv(ObjectSession &session, const Verb &verb, const Parsed &parsed);
+// ObjRtrvPartial: each entry's byte range of the copy's stored data in PartialObjData verbs (an entry of
+// offset and length 0: the whole copy, as ObjRtrv sends it).
+ObjResult serveObjRtrvPartial(ObjectSession &session, const Verb &verb, const Parsed &parsed);
 ObjResult serveRestoreQry(ObjectSession &session, const Verb &verb, const Parsed &parsed);
 ObjResult serveCancelRestore(ObjectSession &session, const Verb &verb, const Parsed &parsed);
 

@@ -574,6 +574,18 @@ std::string describeObjRtrv(const Verb &v, const Parsed &p, uint8_t)
     return formatText("repo=%u wait=%u ids=%s", v.u8(4), v.u8(5), ids.empty() ? "-" : ids.c_str());
 }
 
+std::string describeObjRtrvPartial(const Verb &v, const Parsed &p, uint8_t)
+{
+    std::string parts;
+    const Field &f = p.fields[fRtrvIds];
+    auto u64 = [](const unsigned char *b) { return std::to_string((uint64_t(GetFour(b)) << 32) | GetFour(b + 4)); };
+    for (size_t at = 0; at < f.length; at += 24) {
+        const unsigned char *b = v.bytes.data() + f.start + at;
+        parts += (at ? "," : "") + u64(b) + ":" + u64(b + 8) + ":" + u64(b + 16);
+    }
+    return formatText("repo=%u wait=%u parts=%s", v.u8(4), v.u8(5), parts.empty() ? "-" : parts.c_str());
+}
+
 std::string describeNoQueryRestore(const Verb &v, const Parsed &p, uint8_t cp)
 {
     return formatText("node=%s fs=%u types=%u owner=%s pit=%s skip=%u prompt=%u restart=%u hl=%s ll=%s info=%zu",
@@ -898,10 +910,22 @@ constexpr VerbRow kVerbs[] = {
      .serve = node(serveObjRtrv),
      .states = inTxn,
      .alone = kRestoreAlone},
-    {.type = 73, .name = "ObjRtrvPartial"},
+    {.type = vtObjRtrvPartial,
+     .name = "ObjRtrvPartial",
+     .travels = toServer,
+     .layout = {.fixedLen = 10, .fields = Fields::Own},
+     .check = checkObjRtrvPartial,
+     .describe = describeObjRtrvPartial,
+     .serve = node(serveObjRtrvPartial),
+     .states = inTxn,
+     .alone = kRestoreAlone},
     {.type = vtBeginObjData, .name = "BeginObjData", .travels = fromServer, .describe = describeBeginObjData},
     {.type = vtEndObjData, .name = "EndObjData", .travels = fromServer, .describe = describeEndObjData},
-    {.type = 82, .name = "PartialObjData"},
+    {.type = vtPartialObjData,
+     .name = "PartialObjData",
+     .travels = fromServer,
+     .layout = {.fixedLen = 4, .fields = Fields::Data},
+     .describe = describeObjectData},
     {.type = vtNoQueryRestore,
      .name = "NoQueryRestore",
      .travels = toServer,

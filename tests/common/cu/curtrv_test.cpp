@@ -56,6 +56,26 @@ TEST_F(Retrieve, ObjRtrvThatWouldNotFitIsRefused)
     EXPECT_TRUE(link.sent.empty());
 }
 
+TEST_F(Retrieve, ObjRtrvPartialLayout)
+{
+    const cuPartialEntry_t entries[2] = {{{1, 2}, {0, 111}, {0, 50}}, {{0xFFFFFFFF, 7}, {3, 4}, {0xA0B0C0D0, 9}}};
+    ASSERT_EQ(cuObjRtrvPartial(sess, entries, 2, 10, 2), 0);
+    auto v = sent();
+    ASSERT_EQ(v.size(), 1u);
+    const Bytes two = {0x00, 0x3A, 73,   0xA5, 10,   2,    0,    0,    0, 48, // header, repository, wait, list pair
+                       0,    0,    0,    1,    0,    0,    0,    2,           // id
+                       0,    0,    0,    0,    0,    0,    0,    111,         // offset
+                       0,    0,    0,    0,    0,    0,    0,    50,          // length
+                       0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    7,    0, 0,  0, 3,
+                       0,    0,    0,    4,    0xA0, 0xB0, 0xC0, 0xD0, 0, 0,  0, 9};
+    EXPECT_EQ(v[0], two);
+    const uint32_t tooMany = (bufferSize() - 10) / CU_PARTIAL_ENTRY_LEN + 1;
+    std::vector<cuPartialEntry_t> many(tooMany);
+    EXPECT_EQ(cuObjRtrvPartial(sess, many.data(), tooMany, 11, 1), RC_INVALID_ARG);
+    EXPECT_EQ(cuObjRtrvPartial(sess, nullptr, 1, 11, 1), RC_INVALID_ARG);
+    EXPECT_EQ(sent().size(), 1u) << "nothing more sent";
+}
+
 TEST_F(Retrieve, OpenRegLengthsRefusedBeforeAnythingIsSent)
 {
     const struct {
