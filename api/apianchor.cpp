@@ -4,6 +4,7 @@
 #include "api/apianchor.h"
 #include "api/apibind.h"
 #include "api/apidata.h"
+#include "api/apiget.h"
 #include "api/apiquery.h"
 #include "api/apitxn.h"
 #include <cstdarg>
@@ -126,7 +127,7 @@ int anDeleteAnchor(uint32_t handle)
         delete_CorrSTable(info->fsTable);
         if (info->sess) delete_SessionObject(info->sess);
         apiFreeBindRec(info);
-        freeIf(info->getRec);
+        apiFreeGetRec(info);
         apiEndTxn(info);
         freeIf(info->accessRules);
         info->magic = 0;

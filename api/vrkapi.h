@@ -133,7 +133,10 @@ enum {
     fsRegisterRecVersion = 1,
     fsUpdateRecVersion = 1,
     fsQueryRecVersion = 1,
-    fsReplyRecVersion = 2 /* 1 without the two backup dates, and fsType without its "API:" prefix */
+    fsReplyRecVersion = 2, /* 1 without the two backup dates, and fsType without its "API:" prefix */
+    vrkGetListVersion = 2,
+    vrkGetListPORVer = 3, /* with partial-object entries */
+    partialEntryRecVersion = 1
 };
 
 /* Object types of objName; queries also take any (255). */
@@ -151,8 +154,9 @@ enum {
 /* Version states of a backup query and of a backup version. */
 enum { VRK_STATE_ACTIVE = 1, VRK_STATE_INACTIVE = 2, VRK_STATE_ANY = 255 };
 
-/* Repositories of vrkDeleteFS. */
+/* Repositories: of vrkDeleteFS (all three), and the get types of vrkBeginGetData (backup 0, archive any other). */
 enum { VRK_REPOS_ALL = 1, VRK_REPOS_ARCHIVE = 10, VRK_REPOS_BACKUP = 11 };
+enum { VRK_GET_BACKUP = 0, VRK_GET_ARCHIVE = 1 };
 
 /* File-space update actions of vrkUpdateFS (at least one must be given). */
 enum {
@@ -176,8 +180,10 @@ enum {
     VRK_OBJINFO_SIZE = 256,
     VRK_MCDESCR_SIZE = 257,
     VRK_FSTYPE_SIZE = 33,
-    VRK_FSINFO_SIZE = 500,      /* fsInfo of the register and update records */
-    VRK_FSREPLY_INFO_SIZE = 502 /* fsInfo of fsReplyRec */
+    VRK_FSINFO_SIZE = 500,       /* fsInfo of the register and update records */
+    VRK_FSREPLY_INFO_SIZE = 502, /* fsInfo of fsReplyRec */
+    VRK_MAX_GET_OBJIDS = 4080,   /* objects of one get list */
+    VRK_MAX_PARTIAL_OBJIDS = 1300
 };
 
 typedef struct apiLevelRec {
@@ -469,6 +475,23 @@ typedef struct fsReplyRec {
     vrkDate backCompleteDate;
 } fsReplyRec;
 
+/* ---- Getting objects back. */
+
+/* A byte range of one object; offset and length both 0 mean the whole object. */
+typedef struct partialEntryRec {
+    uint16_t version; /* 1 */
+    vrUint64_t offset;
+    vrUint64_t length;
+} partialEntryRec;
+
+/* The objects of vrkBeginGetData, in the order the server is to send them. */
+typedef struct vrkGetList {
+    uint16_t version;  /* 1 or 2; vrkGetListPORVer with partial entries */
+    uint32_t numObjId; /* at most VRK_MAX_GET_OBJIDS, VRK_MAX_PARTIAL_OBJIDS for vrkGetListPORVer */
+    vrUint64_t *objId;
+    partialEntryRec *partialObjData; /* vrkGetListPORVer: one entry per object */
+} vrkGetList;
+
 /* Stands the client core up in the process (explicit set-up), and tears it down again once no handle exists. */
 int16_t vrkSetUp(uint32_t mtFlag, setUpRec *setUp);
 int16_t vrkCleanUp(uint32_t mtFlag);
@@ -514,6 +537,15 @@ int16_t vrkEndQuery(vrkHandle handle);
 int16_t vrkRegisterFS(vrkHandle handle, fsRegisterRec *fs);
 int16_t vrkUpdateFS(vrkHandle handle, const char *fsName, fsUpdateRec *fs, uint32_t fsUpdAct);
 int16_t vrkDeleteFS(vrkHandle handle, const char *fsName, uint8_t repository);
+
+/* Getting objects back: vrkBeginGetData with the list; per object, in the list's order (objects may be
+ * skipped), vrkGetObj, vrkGetData while it answers 2200, and vrkEndGetObj; then vrkEndGetData. getType 0 gets
+ * backup versions, any other value archive copies. */
+int16_t vrkBeginGetData(vrkHandle handle, uint32_t mountWait, uint32_t getType, vrkGetList *list);
+int16_t vrkGetObj(vrkHandle handle, vrUint64_t *objId, DataBlk *data);
+int16_t vrkGetData(vrkHandle handle, DataBlk *data);
+int16_t vrkEndGetObj(vrkHandle handle);
+int16_t vrkEndGetData(vrkHandle handle);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -149,6 +149,11 @@ TEST(InterfaceRecords, FieldsStandInDeclaredOrderWithNaturalAlignment)
         AT(fsReplyRec, fsInfo, 1078),
         AT(fsReplyRec, backStartDate, 1580),
         AT(fsReplyRec, backCompleteDate, 1588),
+        AT(partialEntryRec, offset, 4),
+        AT(partialEntryRec, length, 12),
+        AT(vrkGetList, numObjId, 4),
+        AT(vrkGetList, objId, 8),
+        AT(vrkGetList, partialObjData, 16),
     };
     for (const Field &f : fields) EXPECT_EQ(f.offset, f.expected) << f.name;
 }
@@ -177,6 +182,7 @@ TEST(InterfaceRecords, Sizes)
         {"mcReplyRec", sizeof(mcReplyRec), 290},
         {"mcDetailReplyRec", sizeof(mcDetailReplyRec), 436},
         {"fsReplyRec", sizeof(fsReplyRec), 1596},
+        {"partialEntryRec", sizeof(partialEntryRec), 20},
     };
     for (const Size &s : sizes) EXPECT_EQ(s.size, s.expected) << s.name;
     // 64-bit quantities travel as two 32-bit halves, the high half first.

@@ -2,7 +2,7 @@
 // sends, read by the session through an in-memory peer. The first byte picks the parser (and the size of the
 // small area for a raw receive); the parser runs until the stream is used up or it fails. Nothing may be read
 // or written outside the verb buffer, the caller's area or the received verb.
-#include "tests/support/fakelink.h"
+#include "tests/fuzz/fuzzsession.h"
 #include "common/cu/cusess.h"
 #include "common/cu/cutxn.h"
 #include "common/cu/cuverb.h"
@@ -12,28 +12,7 @@
 #include <cstring>
 #include <vector>
 
-using namespace fakelink;
-
 namespace {
-
-struct Harness {
-    optionObject *options = nullptr;
-    Sess_o *sess = nullptr;
-    FakeLink link;
-
-    Harness()
-    {
-        memset(Trace, 0, sizeof Trace);
-        options = new_optionObject(CLIENT_BACKUP, nullptr);
-        if (!options) return;
-        options->privP->nodeNameSet = 1;
-        sess = new_SessionObject(options->optP);
-        if (!sess) return;
-        sess->sessFillSCBstartUp(sess, "127.0.0.1", 1500, "node", COMM_METHOD_TCPIP, 0, "AMENG");
-        if (sess->sessInit(sess) != 0) sess = nullptr;
-        else install(sess, &link);
-    }
-};
 
 int runOne(Sess_o *sess, unsigned which, unsigned areaSize)
 {
@@ -71,12 +50,9 @@ int runOne(Sess_o *sess, unsigned which, unsigned areaSize)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static Harness h;
+    static fuzzsession::Harness h;
     if (!h.sess || size < 2) return 0;
-    h.link.inbound.assign(data + 2, data + size);
-    h.link.pos = 0;
-    h.link.sent.clear();
-    h.link.flushedAt.clear();
+    h.feed(data + 2, size - 2);
     for (int round = 0; round < 16 && h.link.unread() > 0; ++round) {
         h.sess->sessSetUint8(h.sess, SESS_U8_STATE, sSignedOn);
         h.sess->sessSetUint8(h.sess, SESS_U8_LINKBROKEN, 0);
