@@ -77,6 +77,32 @@ std::string ruler(int offset, int columns)
     return r;
 }
 
+// The restore restores the members chained behind the first entry of a hard-link group together with it, and
+// passes over a first entry that is done with its chain. So that exactly the picked entries are processed, each
+// group becomes the chain of its picked members alone, the first of them leading; a group with none picked
+// keeps its first entry, done, without a chain.
+void keepPickedGroups(RestoreObj *ro)
+{
+    uint32_t chained = 0;
+    for (uint32_t i = 0; i < ro->count; ++i) {
+        restEntry_t *first = ro->restList[i], *lead = nullptr, *last = nullptr;
+        for (restEntry_t *e = first, *next = nullptr; e; e = next) {
+            next = e->nextLink;
+            e->nextLink = nullptr;
+            if (e->done) continue;
+            if (lead) {
+                last->nextLink = e;
+                ++chained;
+            } else {
+                lead = e;
+            }
+            last = e;
+        }
+        ro->restList[i] = lead ? lead : first;
+    }
+    ro->chained = chained;
+}
+
 } // namespace
 
 void FitStringToScreenSize(char *out, const char *in, int offset, int width)
@@ -250,7 +276,7 @@ int pkPickHandler(RestoreObj *ro, restSpec_t *spec, const char *fileSpaceName, i
         switch (nls.ToUpper(static_cast<unsigned char>(answer[0]))) {
         case 'C':
         case 'Q': return 0;
-        case 'O': return 1;
+        case 'O': keepPickedGroups(ro); return 1;
         case 'T': top = 1; break;
         case 'B':
             if (top + page <= count) top = count - page + 1;

@@ -21,7 +21,8 @@ constexpr int PK_SHIFT_MAX = 1053;
 constexpr int PK_SIZE_WIDTH = 13;
 
 // Shows the list and reads answers until the user goes on (O) or quits (C, Q, end of input) -> 1 to go on with
-// the picked entries, 0 to do nothing (also when the list is empty or cannot be shown).
+// the picked entries, 0 to do nothing (also when the list is empty or cannot be shown). Going on leaves in each
+// hard-link group of the restore list only its picked members.
 int pkPickHandler(RestoreObj *ro, restSpec_t *spec, const char *fileSpaceName, int purpose);
 // Builds the pick list from the restore list (name order, hard-link members included) with nothing picked ->
 // the number of entries, 0 when it cannot be allocated (the restore pool is then destroyed).

@@ -3,9 +3,9 @@
 // asked for, the operands parsed and checked, the specification filled, the list built by query and run.
 #include "client/comclc/clrest.h"
 #include "client/comclc/clbprog.h"
-#include "client/comclc/clchand.h"
 #include "client/comclc/clcmain.h"
 #include "client/comclc/clerrmsg.h"
+#include "client/comclc/clpick.h"
 #include "client/comclc/clprompt.h"
 #include "client/comclc/clrprog.h"
 #include "common/ba/rcout.h"
@@ -122,9 +122,6 @@ int restoreOrRetrieve(Sess_o *sess, bool retrieve)
         nlfprintf(stderr, 1079);
         return kSetUp;
     }
-    // The pick list is not part of this client.
-    if (cb->pick) return clcNotAvailable("PICK");
-
     RestoreRun run;
     run.ro = new_RestoreObj(sess, retrieve ? RM_RETRIEVE : RM_RESTORE, RestNotifyFunc, &run.status);
     if (run.ro == nullptr) {
@@ -199,6 +196,17 @@ int restoreOrRetrieve(Sess_o *sess, bool retrieve)
         return kSetUp;
     }
     if (run.spec.somethingAdded && run.ro->count > 0) {
+        if (run.spec.pick) {
+            if (!pkPickHandler(run.ro, &run.spec, run.fsName, retrieve ? PK_RETRIEVE : PK_RESTORE)) {
+                rpAbort(run.ro, &run.spec);
+                return RC_OK;
+            }
+            // The user may have taken long over the list.
+            if (!retrieve && CheckSession(sess, 0) != RC_OK) {
+                rpAbort(run.ro, &run.spec);
+                return RC_REOPEN_FAILED;
+            }
+        }
         if (!run.spec.subdir && (rc = makeTargetPath(run, sess)) != RC_OK) return rc;
         rc = rpDoIt(run.ro, &run.spec);
         if (rc != RC_OK) {
@@ -264,7 +272,6 @@ int VrcDeleteArchive(Sess_o *sess)
         nlfprintf(stderr, 1079);
         return kSetUp;
     }
-    if (cb->pick) return clcNotAvailable("PICK");
     int rc = CheckSession(sess, 1);
     if (rc != RC_OK) {
         ProcessError2(rc, sess, "", "", "", 0, __FILE__, __LINE__);
@@ -309,6 +316,10 @@ int VrcDeleteArchive(Sess_o *sess)
     }
     if (!run.spec.somethingAdded || run.ro->count == 0) {
         nlfprintf(stderr, 1092);
+        return RC_OK;
+    }
+    if (run.spec.pick && !pkPickHandler(run.ro, &run.spec, run.fsName, PK_DELETE_ARCHIVE)) {
+        rpAbort(run.ro, &run.spec);
         return RC_OK;
     }
     if (!cb->noPrompt) {

@@ -1,8 +1,8 @@
 // vrkc's RESTORE and RETRIEVE commands and DELETE ARCHIVE: the operands parsed against the server's file spaces
 // and the destination checked, the restore specification filled from the command's options, the restore list
-// built by query and run by the engine with the progress output of clrprog.h (for DELETE ARCHIVE the listed
-// copies deleted on the server with the backup progress output of clbprog.h). The run statistics are shown by
-// the dispatcher afterwards.
+// built by query, with PICK narrowed to the entries the user picks on the pick list (clpick.h), and run by the
+// engine with the progress output of clrprog.h (for DELETE ARCHIVE the listed copies deleted on the server with
+// the backup progress output of clbprog.h). The run statistics are shown by the dispatcher afterwards.
 #pragma once
 
 struct Sess_o;

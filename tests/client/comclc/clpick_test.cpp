@@ -153,6 +153,33 @@ TEST_F(Pick, ListInNameOrderWithHardLinksNothingPicked)
     EXPECT_EQ(picked(), Picks{});
 }
 
+TEST_F(Pick, GoingOnKeepsOnlyThePickedMembersOfHardLinkGroups)
+{
+    const uint16_t link = ATTR_TYPE_FILE | ATTR_CLASS_ORDINARY | ATTR_MULTI_LINK;
+    add("/d", "/a", 5, 1, true, link, 900); // first of its group
+    add("/d", "/b", 5, 1, true, link, 900);
+    add("/d", "/c", 5, 1, true, link, 900);
+    add("/e", "/x", 7, 1, true, link, 901);
+    add("/e", "/y", 7, 1, true, link, 901);
+    add("/f", "/plain", 1);
+    ASSERT_EQ(ro.count, 3u);
+    // The list: /d/a /d/b /d/c /e/x /e/y /f/plain; b, c and plain are picked.
+    termtest::PipeRun r = termtest::runWithPipes(
+        [&]() -> std::string {
+            std::string groups = std::to_string(pkPickHandler(&ro, &spec, "/fs", PK_RESTORE));
+            for (uint32_t i = 0; i < ro.count; ++i) {
+                groups += " [";
+                for (restEntry_t *e = ro.restList[i]; e; e = e->nextLink)
+                    groups += std::string(e->srvPath) + e->srvName + (e->done ? "!" : "") + (e->nextLink ? " " : "");
+                groups += "]";
+            }
+            return groups + " " + std::to_string(ro.chained);
+        },
+        "2:3+6\no\n");
+    // The groups in the order of their chains; the group with nothing picked keeps its first entry, done.
+    EXPECT_EQ(r.result, "1 [/d/c /d/b] [/e/x!] [/f/plain] 1");
+}
+
 TEST_F(Pick, NumbersAndRangesOfAnAnswer)
 {
     files(12);
@@ -322,18 +349,11 @@ TEST_F(Pick, TerminalScreenAndKeys)
         return 0;
     }));
     const std::string prompt = format(11303);
-    auto drawings = [&] {
-        size_t n = 0;
-        for (size_t at = child.screen.find(prompt); at != std::string::npos; at = child.screen.find(prompt, at + 1))
-            ++n;
-        return n;
-    };
-    for (int i = 0; i < 1000 && drawings() < 1; ++i) child.pump(10);
-    child.type("2:4+6+\n");
-    for (int i = 0; i < 1000 && drawings() < 2; ++i) child.pump(10);
-    child.type("d\n");
-    for (int i = 0; i < 1000 && drawings() < 3; ++i) child.pump(10);
-    child.type("o\n");
+    size_t drawn = 0;
+    for (const char *answer : {"2:4+6+\n", "d\n", "o\n"}) {
+        ASSERT_TRUE(child.waitShown(prompt, ++drawn)) << child.screen;
+        child.type(answer);
+    }
     char tag;
     std::string result;
     ASSERT_TRUE(child.next(&tag, &result)) << child.screen;

@@ -274,6 +274,19 @@ public:
         return false;
     }
 
+    // Waits until the screen shows text at least count times -> false at the deadline.
+    bool waitShown(const std::string &text, size_t count = 1, int ms = kDeadlineMs)
+    {
+        auto until = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            size_t n = 0;
+            for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++n;
+            if (n >= count) return true;
+            if (Clock::now() >= until) return false;
+            pump(10);
+        }
+    }
+
     // Collects the screen for a while.
     void pump(int ms)
     {

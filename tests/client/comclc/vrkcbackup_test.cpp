@@ -18,12 +18,8 @@ using termtest::format;
 
 namespace {
 
-const std::string kInit = "SET AUTHENTICATION ON\n"
-                          "REGISTER NODE NODE1 secret1\n"
-                          "DEFINE DOMAIN D\nDEFINE POLICYSET D S\nDEFINE MGMTCLASS D S C\n"
-                          "DEFINE COPYGROUP D S C TYPE BACKUP\nDEFINE COPYGROUP D S C TYPE ARCHIVE\n"
-                          "DEFINE MGMTCLASS D S K\nDEFINE COPYGROUP D S K TYPE ARCHIVE\n"
-                          "ASSIGN DEFMGMTCLASS D S C\nACTIVATE POLICYSET D S\nUPDATE NODE NODE1 DOMAIN D\n";
+// The policy set also has class K, with an archive copy group only.
+const std::string kInit = vrkcfixture::kOneNode + "DEFINE MGMTCLASS D S K\nDEFINE COPYGROUP D S K TYPE ARCHIVE\n";
 
 using Names = std::multiset<std::string>;
 

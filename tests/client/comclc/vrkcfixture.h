@@ -19,6 +19,14 @@
 
 namespace vrkcfixture {
 
+// Test-server commands for node NODE1 (password secret1) in domain D, whose active policy set S has the
+// default class C with a backup and an archive copy group.
+inline const std::string kOneNode = "SET AUTHENTICATION ON\n"
+                                    "REGISTER NODE NODE1 secret1\n"
+                                    "DEFINE DOMAIN D\nDEFINE POLICYSET D S\nDEFINE MGMTCLASS D S C\n"
+                                    "DEFINE COPYGROUP D S C TYPE BACKUP\nDEFINE COPYGROUP D S C TYPE ARCHIVE\n"
+                                    "ASSIGN DEFMGMTCLASS D S C\nACTIVATE POLICYSET D S\nUPDATE NODE NODE1 DOMAIN D\n";
+
 inline std::string programPath()
 {
     const char *bin = getenv("VRK_BINARY_DIR");

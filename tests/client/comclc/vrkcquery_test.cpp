@@ -292,19 +292,9 @@ TEST_F(Query, PagePromptOnATerminalOnly)
     {
         termtest::PtyChild child;
         ASSERT_TRUE(child.start([&](int) -> int { exec(query); }, wide));
-        auto waitScreen = [&](const std::string &text, size_t count) {
-            for (int i = 0; i < 1000; ++i) {
-                size_t n = 0;
-                for (size_t at = child.screen.find(text); at != std::string::npos; at = child.screen.find(text, at + 1))
-                    ++n;
-                if (n >= count) return true;
-                child.pump(10);
-            }
-            return false;
-        };
-        ASSERT_TRUE(waitScreen(termtest::onScreen(prompt), 1)) << child.screen;
+        ASSERT_TRUE(child.waitShown(termtest::onScreen(prompt), 1)) << child.screen;
         child.type("\n");
-        ASSERT_TRUE(waitScreen(termtest::onScreen(prompt), 2)) << child.screen;
+        ASSERT_TRUE(child.waitShown(termtest::onScreen(prompt), 2)) << child.screen;
         child.type("c\n");
         int status = child.finish();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << child.screen;
@@ -322,7 +312,7 @@ TEST_F(Query, PagePromptOnATerminalOnly)
     termtest::PtyChild child;
     logMark = server.verbLog().size();
     ASSERT_TRUE(child.start([&](int) -> int { exec(query); }, wide));
-    for (int i = 0; i < 1000 && child.screen.find(termtest::onScreen(prompt)) == std::string::npos; ++i) child.pump(10);
+    ASSERT_TRUE(child.waitShown(termtest::onScreen(prompt))) << child.screen;
     child.type("q\n");
     int status = child.finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status << child.screen;
@@ -339,11 +329,21 @@ TEST_F(Query, AccessRulesSetUsedAndDeleted)
     startServer(kInit);
     file("/a.txt", "alpha");
     ASSERT_TRUE(vrkc({"selective", tree + "/a.txt"}).exited(0));
+    // Node 2 lists node 1's backups and restores them to a place of its own; true when it saw the file and got
+    // it back whole.
+    int attempt = 0;
     auto otherNodeSees = [&] {
         asNode("node2", "secret2");
         termtest::PipeRun r = vrkc({"q", "b", tree + "/*", "-fromnode=node1"});
+        const bool listed = r.out.find(tree + "/a.txt") != std::string::npos;
+        const std::string dest = dir.file("got" + std::to_string(++attempt)) + "/";
+        r = vrkc({"restore", tree + "/a.txt", dest, "-fromnode=node1"});
+        EXPECT_NE(r.status, -1) << r.out << r.err;
         asNode("node1", "secret1");
-        return r.out.find(tree + "/a.txt") != std::string::npos;
+        std::ifstream got(dest + "a.txt");
+        std::string text((std::istreambuf_iterator<char>(got)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(listed, text == "alpha") << "the listing and the restore agree";
+        return listed && text == "alpha";
     };
     EXPECT_FALSE(otherNodeSees());
 
