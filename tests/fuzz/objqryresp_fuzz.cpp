@@ -9,6 +9,7 @@
 #include "common/cu/cuqryresp.h"
 #include "common/filem/filespec.h"
 #include "common/fio/fioattr.h"
+#include "common/ut/vrktypes.h"
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         uint32_t fsID = 0;
         int rc = cuParseObjQryResp(verb, length, (pick & 1) ? CU_QRY_ARCHIVE : CU_QRY_BACKUP, codePage, &fsID,
                                    hl.span(), ll.span(), &attr, &sAttr, descr.span());
-        if (rc != 0 && rc != 122 && rc != 136) abort();
+        // 134: a name holds a NUL; everything else of the record was read.
+        if (rc != 0 && rc != 122 && rc != RC_UNSAFE_NAME && rc != 136) abort();
         hl.check(rc != 136);
         ll.check(rc != 136);
         descr.check(false);
