@@ -1,13 +1,15 @@
 // The listing helpers of vrkc's queries: the size column of objects stored through the programming interface,
-// the backup and archive lines, and VrcDisplayResp cutting a line to the screen width under one page heading,
-// on a terminal of known width and in a pipe.
+// the backup and archive lines, VrcDisplayResp cutting a line to the screen width under one page heading, on a
+// terminal of known width and in a pipe, and the listing of restartable restores.
 #include "client/comclc/clcmain.h"
 #include "client/comclc/clquery.h"
+#include "common/ba/restobj.h"
 #include "common/fio/fioattr.h"
 #include "tests/client/comclc/termtest.h"
 #include "tests/support/tracecapture.h"
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using termtest::format;
 
@@ -137,6 +139,53 @@ TEST_F(Listing, LinesCutToTheScreenWidthUnderOneHeading)
     termtest::PipeRun r = showInPipe({huge});
     EXPECT_EQ(r.result, "0 ");
     EXPECT_EQ(r.out, format(11017) + format(11018) + std::string(1024, 'd') + "\n" + std::string(1022, 'd') + "\n");
+}
+
+// An options-info string as a server-driven restore carries it: preserve-path, replace and subdirectory bytes,
+// the source and the destination (each a 16-bit length counting its zero, then the bytes), the if-newer byte.
+std::vector<unsigned char> optionsInfo(const std::string &source, const std::string &dest)
+{
+    std::vector<unsigned char> b = {1, 2, 1};
+    for (const std::string *text : {&source, &dest}) {
+        const size_t n = text->empty() ? 0 : text->size() + 1;
+        b.push_back(static_cast<unsigned char>(n >> 8));
+        b.push_back(static_cast<unsigned char>(n));
+        b.insert(b.end(), text->c_str(), text->c_str() + n);
+    }
+    b.push_back(0);
+    return b;
+}
+
+TEST_F(Listing, RestartableRestoresUnderTheirHeading)
+{
+    InitVrkcCB(&vrkcCB);
+    vrkcCB.cmd = CMD_QUERY;
+    vrkcCB.subCmd = SUB_RESTORE;
+    RestartList_t *list = new_RestartList();
+    ASSERT_NE(list, nullptr);
+    OptionsInfo_t info{};
+    info.startDate = {{0x07, 0xE8}, 2, 29, 13, 5, 9};
+    for (const char *dest : {"/back/", ""}) {
+        const std::vector<unsigned char> text = optionsInfo("/home/ann/*", dest);
+        ASSERT_NE(list->AddRestartItem(list, &info, text.data(), static_cast<uint16_t>(text.size()), "NODE1", "ann"),
+                  nullptr);
+    }
+    termtest::PipeRun r = termtest::runWithPipes(
+        [&]() -> std::string {
+            VrcPrintRestQryResp(list);
+            fflush(stdout);
+            return "";
+        },
+        "");
+    delete_RestartList(list);
+    std::string expected = format(11560);
+    for (int i = 1; i <= 2; ++i) {
+        for (const std::string &line : {format(11561, i), format(11562, "02/29/2024", "13:05:09"), format(11563, "ann"),
+                                        format(11564, "/home/ann/*"), i == 1 ? format(11565, "/back/") : format(11566)})
+            expected += line + "\n";
+        expected += "\n";
+    }
+    EXPECT_EQ(r.out, expected);
 }
 
 } // namespace
