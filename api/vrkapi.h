@@ -477,7 +477,9 @@ typedef struct fsReplyRec {
 
 /* ---- Getting objects back. */
 
-/* A byte range of one object; offset and length both 0 mean the whole object. */
+/* A byte range of one object, counted in the application's data; offset and length both 0 mean the whole
+ * object. The server takes the range from the object as stored: ask for ranges only of objects that were
+ * stored uncompressed. */
 typedef struct partialEntryRec {
     uint16_t version; /* 1 */
     vrUint64_t offset;

@@ -1,0 +1,171 @@
+// The public header and the example application as an application gets them: installed with the library,
+// compiled by the C compiler (C99) and the C++ compiler against the installed files alone, the records laid
+// out alike by the C compiler and by the library's, and the example run against the loopback test server.
+#include "api/vrkapi.h"
+#include "tests/api/apiserver.h"
+#include "tests/support/extcmd.h"
+#include <gtest/gtest.h>
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every record of the header, and the fields whose place shows that a version's layout holds.
+// clang-format off
+#define VRK_RECORDS(X) \
+    X(vrUint64_t) \
+    X(vrkDate) \
+    X(apiLevelRec) \
+    X(objName) \
+    X(objAttrRec) \
+    X(DataBlk) \
+    X(bindResultRec) \
+    X(setUpRec) \
+    X(optionsRec) \
+    X(apiInfo) \
+    X(delBack) \
+    X(delArch) \
+    X(deleteRec) \
+    X(archSendBuff) \
+    X(logEventRec) \
+    X(archQueryRec) \
+    X(backQueryRec) \
+    X(activeQueryRec) \
+    X(archReplyRec) \
+    X(backReplyRec) \
+    X(activeReplyRec) \
+    X(mcQueryRec) \
+    X(mcReplyRec) \
+    X(archDetailCG) \
+    X(backupDetailCG) \
+    X(mcDetailReplyRec) \
+    X(fsRegisterRec) \
+    X(fsUpdateRec) \
+    X(fsQueryRec) \
+    X(fsReplyRec) \
+    X(partialEntryRec) \
+    X(vrkGetList)
+#define VRK_FIELDS(X) \
+    X(objAttrRec, sizeEst) \
+    X(objAttrRec, objInfo) \
+    X(DataBlk, bufferPtr) \
+    X(apiInfo, serverName) \
+    X(archQueryRec, descr) \
+    X(backQueryRec, pointInTime) \
+    X(archReplyRec, orderKeyFull) \
+    X(archReplyRec, sizeEst) \
+    X(backReplyRec, orderKeyFull) \
+    X(activeReplyRec, objInfo) \
+    X(mcDetailReplyRec, backupDet) \
+    X(fsRegisterRec, fsInfo) \
+    X(fsReplyRec, backStartDate) \
+    X(vrkGetList, partialObjData)
+// clang-format on
+
+std::string binaryDir()
+{
+    const char *bin = getenv("VRK_BINARY_DIR");
+    return bin ? bin : VRK_BINARY_DIR;
+}
+
+std::string readAll(const std::string &path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class Installed : public apitest::ApiServerTest {
+protected:
+    std::string prefix, output;
+
+    void SetUp() override
+    {
+        ApiServerTest::SetUp();
+        prefix = dir.file("sdk");
+        output = dir.file("output");
+        ASSERT_EQ(run(std::string(VRK_CMAKE_COMMAND) + " --install '" + binaryDir() + "' --prefix '" + prefix +
+                      "' --component api"),
+                  0)
+            << readAll(output);
+    }
+    // Runs the shell command with its standard output and error in output -> its exit status.
+    int run(const std::string &command) { return vrktest::runProgram({"sh", "-c", command + " 2>&1"}, "", output); }
+    // Compiles source (C or C++ by the compiler given) against the installed header, linking the installed
+    // library when asked.
+    int compile(const std::string &compiler, const std::string &source, const std::string &program, bool link)
+    {
+        std::string cmd = compiler + " -pedantic -Wall -Wextra -Werror " + VRK_SAMPLE_FLAGS + " -I'" + prefix +
+                          "/include' '" + source + "' -o '" + program + "'";
+        if (link) cmd += " -L'" + prefix + "/lib' -lApiVR -Wl,-rpath,'" + prefix + "/lib'";
+        return run(cmd);
+    }
+};
+
+TEST_F(Installed, HeaderStandsAloneInCAndCppWithTheLibrarysLayout)
+{
+    const std::string header = readAll(prefix + "/include/vrkapi.h");
+    ASSERT_FALSE(header.empty());
+    std::istringstream lines(header);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("#include", 0) == 0) { EXPECT_EQ(line, "#include <stdint.h>") << "nothing of the core"; }
+    }
+
+    // The C compiler lays every record out as the library's compiler does.
+    std::string c = "#include <stddef.h>\n#include <stdio.h>\n#include <vrkapi.h>\nint main(void)\n{\n";
+    std::ostringstream expected;
+#define SIZE_LINE(t)                                                                                                   \
+    c += "    printf(\"%s %lu\\n\", \"" #t "\", (unsigned long)sizeof(" #t "));\n";                                    \
+    expected << #t << " " << sizeof(t) << "\n";
+#define FIELD_LINE(t, f)                                                                                               \
+    c += "    printf(\"%s %lu\\n\", \"" #t "." #f "\", (unsigned long)offsetof(" #t ", " #f "));\n";                   \
+    expected << #t "." #f << " " << offsetof(t, f) << "\n";
+    VRK_RECORDS(SIZE_LINE)
+    VRK_FIELDS(FIELD_LINE)
+    c += "    return 0;\n}\n";
+    const std::string source = dir.file("layout.c"), program = dir.file("layout");
+    std::ofstream(source) << c;
+    ASSERT_EQ(compile("cc -std=c99", source, program, false), 0) << readAll(output);
+    ASSERT_EQ(run("'" + program + "'"), 0);
+    EXPECT_EQ(readAll(output), expected.str());
+
+    // And as C++ of an older standard, every declaration of the header in use.
+    const std::string cpp = dir.file("uses.cpp");
+    std::ofstream(cpp) << "#include <vrkapi.h>\nint main()\n{\n    fsReplyRec r = fsReplyRec();\n"
+                          "    vrkGetList l = vrkGetList();\n    int16_t (*get)(vrkHandle, DataBlk *) = vrkGetData;\n"
+                          "    return r.version + l.version + (get ? 0 : 1);\n}\n";
+    ASSERT_EQ(compile("c++ -std=c++11", cpp, dir.file("uses"), true), 0) << readAll(output);
+}
+
+TEST_F(Installed, ExampleApplicationGetsBackWhatItSent)
+{
+    const std::string program = dir.file("apisample");
+    ASSERT_EQ(compile("cc -std=c99", std::string(VRK_SOURCE_DIR) + "/api/sample/apisample.c", program, true), 0)
+        << readAll(output);
+    start("REGISTER NODE SAMPLE sample COMPRESSION YES\nDEFINE COPYGROUP STANDARD STANDARD STANDARD TYPE ARCHIVE\n"
+          "SET FUNCTION 3 ON\n");
+    const int status = run("'" + program + "' SAMPLE sample");
+    const std::string said = readAll(output);
+    EXPECT_EQ(status, 0) << said << errorLog();
+    for (const char *line : {"archive: /sample/data/arch \"sample archive\" archived\n",
+                             "active backup: /sample/data/big class DEFAULT large one\n",
+                             "get: object 0: 10 bytes in 1 calls, the same as sent\n",
+                             "get: object 1: 70000 bytes in 71 calls, the same as sent\n",
+                             "partial get: object 0: 50 bytes in 1 calls, the same as sent\n", "all data came back\n"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+    // The large object travelled compressed.
+    size_t largest = 0;
+    for (const std::string &l : server.verbLog()) {
+        size_t at = l.find(" size=");
+        if (l.find(" stored ") != std::string::npos && at != std::string::npos)
+            largest = std::max<size_t>(largest, std::stoul(l.substr(at + 6)));
+    }
+    EXPECT_GT(largest, 1500u);
+    EXPECT_LT(largest, 70000u);
+}
+
+} // namespace
