@@ -458,7 +458,8 @@ void LoopCleanUp()
         const char *node = sess->sessGetString(sess, SESS_STR_NODENAME);
         const char *owner = sess->sessGetString(sess, SESS_STR_OWNER);
         if (node && *node) sess->sessSetString(sess, SESS_STR_ACCESSNODE, node);
-        if (owner && *owner) sess->sessSetString(sess, SESS_STR_ACCESSOWNER, owner);
+        // The super-user's own owner is empty (any owner): a FROMOWNER of the last command must not outlive it.
+        if (owner) sess->sessSetString(sess, SESS_STR_ACCESSOWNER, owner);
         // A query of another node (FROMNODE) pointed the file-space table there; the next command's
         // registrations and look-ups are this node's again.
         if (node && *node && cb->fsTable) ctTempSetFromNode(cb->fsTable, sess, node);

@@ -268,6 +268,29 @@ TEST_F(Query, BackupDateWindowAndFailures)
     EXPECT_EQ(r.err, format(1093));
 }
 
+TEST_F(Query, LoopCommandsForgetTheLastNodeAndOwner)
+{
+    startServer(kInit);
+    file("/a.txt", "alpha");
+    ASSERT_TRUE(vrkc({"selective", tree + "/a.txt"}).exited(0));
+    // Node 2 gets access, so that its file-space table holds node 1's file space for a moment.
+    ASSERT_TRUE(vrkc({"set", "access", "backup", "*", "node2"}).exited(0));
+    asNode("node2", "secret2");
+    file("/b.txt", "bravo");
+    ASSERT_TRUE(vrkc({"selective", tree + "/b.txt"}).exited(0));
+    const std::string query = "q b " + tree + "/*";
+    termtest::PipeRun r = vrkc({"loop"},
+                               query + " -fromowner=nobody\n" + query + " -fromnode=node1\n" + query + "\nquit\n");
+    EXPECT_TRUE(r.exited(0)) << r.status << r.out << r.err;
+    // Nobody owns nothing; node 1 has a.txt; the last query is node 2's own again, with any owner.
+    const size_t first = r.out.find(tree + "/a.txt"), second = r.out.find(tree + "/b.txt");
+    EXPECT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(second, std::string::npos) << r.out;
+    EXPECT_LT(first, second) << r.out;
+    EXPECT_EQ(r.out.find(tree + "/a.txt", first + 1), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find(format(1092)), 0u) << r.err;
+}
+
 TEST_F(Query, PagePromptOnATerminalOnly)
 {
     stanzaOptions += "   SCROLLPROMPT YES\n   SCROLLLINES 3\n";
