@@ -183,6 +183,25 @@ TEST_F(Gets, EndingEarlyDrainsTheStream)
     EXPECT_EQ(vrkEndGetData(handle), 0);
 }
 
+TEST_F(Gets, TerminateEndsAnOpenGetOrQuery)
+{
+    openWith({obj("/1", textOf(std::string(70000, '1')))}, "", "", true);
+    ASSERT_EQ(begin({ids["/1"]}), 0);
+    std::vector<char> buffer(10);
+    DataBlk d{DataBlkVersion, 10, 0, buffer.data()};
+    vrUint64_t first = ids["/1"];
+    ASSERT_EQ(vrkGetObj(handle, &first, &d), VRK_RC_MORE_DATA) << "an expander at work";
+    EXPECT_EQ(vrkTerminate(handle), 0);
+    EXPECT_EQ(globalAnchor, nullptr);
+
+    ASSERT_EQ(init("NODE3", "secret3"), 0) << errorLog();
+    objName any = objNameOf("/app", "/*", "/*", VRK_OBJ_ANY);
+    backQueryRec q{1, &any, nullptr, VRK_STATE_ANY, {}};
+    ASSERT_EQ(vrkBeginQuery(handle, VRK_QUERY_BACKUP, &q), 0);
+    EXPECT_EQ(vrkTerminate(handle), 0);
+    EXPECT_EQ(globalAnchor, nullptr);
+}
+
 TEST_F(Gets, ByteRangesOfObjects)
 {
     Bytes data;
