@@ -131,8 +131,8 @@ protected:
         }
         EXPECT_EQ(text, readFile(path)) << "golden file " << path;
     }
-    // Three versions of /a.txt (one second apart), a file below sub, an archive copy with a description. The
-    // three clock readings before the backups are kept.
+    // Three versions of /a.txt (one second apart), a file below sub, an archive copy with a description and
+    // one with the default description. The three clock readings before the backups are kept.
     std::vector<time_t> seed()
     {
         file("/a.txt", "one");
@@ -141,7 +141,9 @@ protected:
         for (const char *text : {"one", "two two", "three three three"}) {
             file("/a.txt", text);
             started.push_back(nextSecond());
-            termtest::PipeRun r = vrkc({"selective", tree + "/*", "-subdir=yes"});
+            // The first is an incremental backup of the whole file space, which dates the file space's last one.
+            termtest::PipeRun r = started.size() == 1 ? vrkc({"incremental", tree})
+                                                      : vrkc({"selective", tree + "/*", "-subdir=yes"});
             EXPECT_TRUE(r.exited(0)) << r.out << r.err;
         }
         termtest::PipeRun r = vrkc({"archive", tree + "/a.txt", "-description=quarterly report"});
