@@ -125,7 +125,7 @@ struct BenchSession {
         services.logText = quietLog;
         trSetServices(&services);
         options = new_optionObject(CLIENT_BACKUP, nullptr);
-        options->privP->nodeNameSet = 1;
+        optSetNodeNameGiven(options, true);
         options->optP->useExtendedDataVerb = large ? 1 : 0;
         strcpy(options->optP->tcpServerAddr, "127.0.0.1");
         options->optP->tcpPortNum = port;

@@ -9,6 +9,7 @@
 #include "common/com/commobj.h"
 #include "common/com/sesscntl.h"
 #include "common/com/sessobj.h"
+#include "common/com/sessshm.h"
 #include "common/com/verb.h"
 #include "common/cu/cusess.h"
 #include "common/mem/mempool.h"

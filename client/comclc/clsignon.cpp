@@ -58,7 +58,7 @@ int DoPasswordExpDialog(loginNewPassword_t *rec)
 {
     nlfprintf(stderr, 11344);
     optionObject *object = optionObjectP;
-    const bool locked = object && object->privP && object->privP->nodeNameSet;
+    const bool locked = optNodeNameGiven(object);
     if (psGetpswdA() != 0 && !locked) nlfprintf(stderr, 1835, object ? object->optP->serverName : "");
     int rc = DoPassword(rec->nodeName, const_cast<char *>(rec->password), LOGIN_TEXT_CAP + 1);
     if (rc == RC_OK) rc = GetNewPassword(rec->newPassword, static_cast<uint16_t>(rec->newPasswordCap + 1), 11345);

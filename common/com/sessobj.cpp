@@ -9,6 +9,7 @@
 #include "common/mem/mempool.h"
 #include "common/mem/vrkmem.h"
 #include "common/opt/optobj.h"
+#include "common/opt/optpriv.h"
 #include "common/pol/polset.h"
 #include "common/unx/psextp.h"
 #include "common/unx/pssec.h"

@@ -2,6 +2,7 @@
 // the accessors); nothing outside this folder includes it.
 #pragma once
 #include "common/com/sessobj.h"
+#include "common/com/sessshm.h"
 
 // A broken precondition of a caller: reported with the rule's text and the caller's position; the operation
 // then returns its failure value.

@@ -154,7 +154,7 @@ int NewPassword(Sess_o *sess, const char *oldPassword, const char *newPassword)
     int rc = scProgramType(sess, &programType);
     if (rc != RC_OK) return rc;
     optionObject *object = scOptionObject(sess);
-    const bool nodeNameSet = object && object->privP && object->privP->nodeNameSet;
+    const bool nodeNameSet = optNodeNameGiven(object);
     if (psGetpswdA() == 0 && !nodeNameSet) {
         scMessage(sess, LOGIN_MSG_CHANGE_NEEDS_AUTHORITY, nullptr);
         return RC_AUTH_FAILURE;

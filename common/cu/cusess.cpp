@@ -104,7 +104,7 @@ bool nodeNameSetByOption(Sess_o *sess)
 {
     clientOptions *options = sess->sessGetOptions(sess);
     optionObject *object = options ? options->owner : nullptr;
-    return object && object->privP && object->privP->nodeNameSet;
+    return optNodeNameGiven(object);
 }
 
 int checkPassword(const char *text)

@@ -8,6 +8,7 @@
 #include "common/cu/confirm.h"
 #include "common/cu/cuarch.h"
 #include "common/cu/cuback.h"
+#include "common/cu/cuobjverb.h"
 #include "common/cu/cutxn.h"
 #include "common/filem/filespec.h"
 #include "common/fio/fiolocal.h"
@@ -29,12 +30,15 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr uint16_t kClassLink = ATTR_CLASS_SYMLINK;
 constexpr uint16_t kClassMountPoint = 0x28;
+// Name spaces of the distributed file systems whose mount points travel as links.
+constexpr uint32_t kNameSpaceAfs = 4, kNameSpaceDfs = 7;
 constexpr uint32_t kLinkVerbMax = SD_DATA_VERB_SIZE; // a link target or mount-point text travels in one verb
 
 inline bool oneOf(uint32_t kind, std::initializer_list<uint32_t> kinds)
@@ -45,8 +49,16 @@ inline bool oneOf(uint32_t kind, std::initializer_list<uint32_t> kinds)
 }
 
 // Kinds whose owner is the session's owner and whose serialization comes from the archive copy group.
-inline bool archiveLike(uint32_t kind) { return oneOf(kind, {6, 24, 25, 28, 29, 31, 32}); }
-inline bool backupLike(uint32_t kind) { return oneOf(kind, {1, 2, 4, 8, 9, 23, 30}); }
+inline bool archiveLike(uint32_t kind)
+{
+    return oneOf(kind, {TXN_ARCH_FILE, TXN_SM_ARCH, TXN_ARCH_FILE_DEL, TXN_SM_ARCH_ALT, TXN_ARCH_DIR, TXN_ARCH_LINK,
+                        TXN_ARCH_LINK_DEL});
+}
+inline bool backupLike(uint32_t kind)
+{
+    return oneOf(kind, {TXN_BACK_FILE, TXN_BACK_DIR, TXN_BACK_LINK, TXN_BACK_REBIND, TXN_BACK_UPDATE, TXN_BACK_FILE_ALT,
+                        TXN_BACK_MOUNTPOINT});
+}
 
 inline uint16_t attrClass(const Attrib &a) { return a.kind & ATTR_CLASS_MASK; }
 inline bool isZero(vrUint64_t v) { return v.hi == 0 && v.lo == 0; }
@@ -400,8 +412,9 @@ vrUint64_t sizeEstimate(const Attrib *attr, uint32_t allowance)
 
 bool archiveInsert(Sess_o *sess, uint32_t kind)
 {
-    if (oneOf(kind, {6, 25, 29, 32})) return true;
-    if (!oneOf(kind, {24, 28})) return false;
+    if (oneOf(kind, {TXN_ARCH_FILE, TXN_ARCH_FILE_DEL, TXN_ARCH_DIR, TXN_ARCH_LINK_DEL})) return true;
+    // Space-management objects are archived only when they go to another server than the migration server.
+    if (!oneOf(kind, {TXN_SM_ARCH, TXN_SM_ARCH_ALT})) return false;
     const clientOptions *opts = sess->sessGetOptions(sess);
     return opts && nls.StrCmp(opts->migrateServerName, opts->serverName) != 0;
 }
@@ -440,7 +453,7 @@ int SendMntData(Sess_o *sess, const char *fileSpace, const char *path, const cha
                 void *cbData, vrUint64_t *bytesSent, uint32_t nameSpace)
 {
     *bytesSent = pkMake64(0);
-    if (nameSpace != 4 && nameSpace != 7) return RC_OK;
+    if (nameSpace != kNameSpaceAfs && nameSpace != kNameSpaceDfs) return RC_OK;
     std::string full = std::string(fileSpace ? fileSpace : "") + (path ? path : "") + (name ? name : "");
     size_t cut = full.rfind('/');
     std::string directory = cut == std::string::npos ? std::string() : full.substr(0, cut);
@@ -448,8 +461,8 @@ int SendMntData(Sess_o *sess, const char *fileSpace, const char *path, const cha
     unsigned char *verb = sess->sessGetBufferP(sess);
     char *text = reinterpret_cast<char *>(verb + VB_HDR_LEN);
     uint32_t length = 0;
-    int rc = nameSpace == 4 ? getAfsMountPoint(directory.c_str(), leaf.c_str(), text, &length)
-                            : getDfsMountPoint(directory.c_str(), leaf.c_str(), text, &length);
+    int rc = nameSpace == kNameSpaceAfs ? getAfsMountPoint(directory.c_str(), leaf.c_str(), text, &length)
+                                        : getDfsMountPoint(directory.c_str(), leaf.c_str(), text, &length);
     if (length == 0) return RC_OK;
     if (rc != RC_OK) return rc;
     if (length > kLinkVerbMax) return RC_INVALID_ARG;
@@ -489,7 +502,8 @@ int sdSendObj(Sess_o *sess, TxnBlock *item, baCallback_t callback, void *cbData,
     // 2. Re-check flag; where it is set the item's own record is refreshed and is what gets sent.
     int recheck = 0;
     if (kind != TXN_ARCH_LINK && kind != TXN_ARCH_LINK_DEL)
-        recheck = (attrClass(work) == kClassLink && kind == TXN_BACK_DIR) || oneOf(kind, {6, 29, 25});
+        recheck = (attrClass(work) == kClassLink && kind == TXN_BACK_DIR) ||
+                  oneOf(kind, {TXN_ARCH_FILE, TXN_ARCH_DIR, TXN_ARCH_FILE_DEL});
     if (recheck && kind != TXN_SM_ITEM) {
         Attrib fresh;
         rc = fioGetAttrib(spec, &fresh, recheck);
@@ -513,10 +527,10 @@ int sdSendObj(Sess_o *sess, TxnBlock *item, baCallback_t callback, void *cbData,
     }
     if (kind == TXN_BACK_MOUNTPOINT) {
         work.kind = static_cast<uint16_t>((work.kind ^ kClassMountPoint) | kClassLink);
-        work.plat.mode = (work.plat.mode ^ 0x4000) | 0xA000;
+        work.plat.mode = (work.plat.mode ^ S_IFDIR) | S_IFLNK;
         const char *name = sess->sessGetString(sess, SESS_STR_ACCESSOWNER);
         snprintf(owner, sizeof owner, "%s", name ? name : "");
-    } else if (work.nameSpace == 7 && !sessionOwner) {
+    } else if (work.nameSpace == kNameSpaceDfs && !sessionOwner) {
         owner[0] = '\0';
         fioUnixNumToName(work.plat.uid, owner);
     }
@@ -533,15 +547,15 @@ int sdSendObj(Sess_o *sess, TxnBlock *item, baCallback_t callback, void *cbData,
     };
 
     // 5. Links, mount points and attribute updates.
-    if (oneOf(kind, {4, 31, 32, 30})) {
+    if (oneOf(kind, {TXN_BACK_LINK, TXN_ARCH_LINK, TXN_ARCH_LINK_DEL, TXN_BACK_MOUNTPOINT})) {
         vrUint64_t est = work.size;
         if (item->sizeAllowance == 1) est = Incr64(est, SD_ALLOWANCE_LINK);
         if ((rc = swapIn()) != RC_OK) return rc;
         if (kind == TXN_ARCH_LINK || kind == TXN_ARCH_LINK_DEL)
-            rc = cuArchIns(sess, spec, 1, work.mcId, work.cgId, owner, item->description, block, blockLen, est.hi,
-                           est.lo, static_cast<uint8_t>(item->mountWait));
+            rc = cuArchIns(sess, spec, CU_OBJ_FILE, work.mcId, work.cgId, owner, item->description, block, blockLen,
+                           est.hi, est.lo, static_cast<uint8_t>(item->mountWait));
         else
-            rc = cuBackIns(sess, spec, 1, work.mcId, work.cgId, owner, block, blockLen, est.hi, est.lo,
+            rc = cuBackIns(sess, spec, CU_OBJ_FILE, work.mcId, work.cgId, owner, block, blockLen, est.hi, est.lo,
                            static_cast<uint8_t>(item->mountWait));
         rc = swapBack(rc);
         if (rc != RC_OK) return rc;
@@ -556,8 +570,9 @@ int sdSendObj(Sess_o *sess, TxnBlock *item, baCallback_t callback, void *cbData,
         return rc;
     }
     if (kind == TXN_BACK_UPDATE) {
-        uint8_t objType = ((work.kind & ATTR_TYPE_MASK) == ATTR_TYPE_DIR && attrClass(work) == ATTR_CLASS_ORDINARY) ? 2
-                                                                                                                    : 1;
+        uint8_t objType = (work.kind & ATTR_TYPE_MASK) == ATTR_TYPE_DIR && attrClass(work) == ATTR_CLASS_ORDINARY
+                              ? CU_OBJ_DIR
+                              : CU_OBJ_FILE;
         if ((rc = swapIn()) != RC_OK) return rc;
         rc = swapBack(cuBackUpd(sess, spec, objType, work.cgId, nullptr, block, blockLen, CU_BACKUPD_ATTRIBS));
         if (rc == RC_OK && spec->doRename) rc = sendRename(sess, spec, objType, alt);
@@ -566,8 +581,10 @@ int sdSendObj(Sess_o *sess, TxnBlock *item, baCallback_t callback, void *cbData,
 
     // 6. Files and directories: insert, data, rename.
     uint8_t objType = 0;
-    if (oneOf(kind, {1, 6, 21, 23, 24, 25, 28})) objType = 1;
-    else if (kind == TXN_BACK_DIR || kind == TXN_ARCH_DIR) objType = 2;
+    if (oneOf(kind, {TXN_BACK_FILE, TXN_ARCH_FILE, TXN_MIGR_FILE, TXN_BACK_FILE_ALT, TXN_SM_ARCH, TXN_ARCH_FILE_DEL,
+                     TXN_SM_ARCH_ALT}))
+        objType = CU_OBJ_FILE;
+    else if (kind == TXN_BACK_DIR || kind == TXN_ARCH_DIR) objType = CU_OBJ_DIR;
     else if (Trace[TR_TXN]) trNlsPrintf(__FILE__, __LINE__, 21704, static_cast<int>(kind));
 
     vrUint64_t est = sizeEstimate(&work, item->sizeAllowance);

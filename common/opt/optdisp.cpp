@@ -5,6 +5,7 @@
 #include <cstring>
 #include "common/opt/optinex.h"
 #include "common/opt/optobj.h"
+#include "common/opt/optpriv.h"
 #include "common/ut/numfmt.h"
 #include "common/ut/pattern.h"
 #include "common/ut/trace.h"

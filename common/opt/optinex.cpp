@@ -12,6 +12,7 @@
 #include "common/nls/nlsstr.h"
 #include "common/opt/optcb.h"
 #include "common/opt/optobj.h"
+#include "common/opt/optpriv.h"
 #include "common/ut/hooks.h"
 #include "common/ut/pattern.h"
 #include "common/ut/strutil.h"

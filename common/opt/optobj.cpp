@@ -5,6 +5,7 @@
 #include "common/mem/vrkmem.h"
 #include "common/opt/optdisp.h"
 #include "common/opt/optinex.h"
+#include "common/opt/optpriv.h"
 #include "common/opt/optserv.h"
 #include "common/opt/optspec.h"
 #include "common/opt/optsrc.h"
@@ -458,3 +459,10 @@ void optErrorReset(optError *record)
 }
 
 void optErrorLog(optError *) {}
+
+bool optNodeNameGiven(const optionObject *object) { return object && object->privP && object->privP->nodeNameSet; }
+
+void optSetNodeNameGiven(optionObject *object, bool given)
+{
+    if (object && object->privP) object->privP->nodeNameSet = given ? 1 : 0;
+}

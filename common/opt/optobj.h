@@ -12,6 +12,9 @@ struct OptDirExcl;
 struct DomainEntry;
 struct pmMgmtClass;
 struct optError;
+// The options object's private data (common/opt/optpriv.h): only the options layer and the trusted agent, which
+// carries it across to its own process, see its fields; the rest of the client uses the accessors below.
+struct optPrivData;
 
 // Source flags recorded per option id by every successful store.
 enum : uint8_t {
@@ -231,32 +234,6 @@ struct clientOptions {
     optionObject *owner;         // last member: the options object that owns the block
 };
 
-struct optPrivData {
-    uint32_t clitype;
-    uint32_t clientType;
-    uint32_t validMode;
-    uint32_t environment;
-    uint8_t source;
-    uint32_t optionsAllocated;
-    uint32_t GetAllLocal;
-    uint32_t gotSpecChars;
-    uint32_t hitInclExcl;
-    mxSpecialChars_t specialChars; // pattern special characters, filled by mxSetSpecialChars
-    uint32_t gotAllLocal;
-    DomainEntry *LastNotAllLocal;
-    uint32_t localAdded;
-    uint32_t tableEntries;
-    uint8_t *sourceFlags;              // OPT_ID_LIMIT bytes
-    const optionTableEntry **rowIndex; // OPT_ID_LIMIT rows; the end row under OPT_END
-    uint32_t nodeNameSet;
-    uint32_t preparsedNodename;
-    uint32_t localLoadPending;
-    // While statements are read from files: the keys of the include/exclude statements in the lists, so that a
-    // duplicate is found without walking the list (optinex.h, optInExIndexBegin).
-    void *inExIndex;
-    uint32_t inExIndexDepth;
-};
-
 struct optionObject {
     clientOptions *optP;
     optSharedTable *shTabP;
@@ -326,6 +303,10 @@ struct optError {
 extern optionObject *optionObjectP;
 
 optionObject *new_optionObject(cliType_t clientType, clientOptions *values);
+// Whether the node name came from a NODENAME option of the user's rather than from the machine name: the sign-on
+// then neither replaces nor offers to change it. False for a null object.
+bool optNodeNameGiven(const optionObject *object);
+void optSetNodeNameGiven(optionObject *object, bool given);
 void delete_optionObject(optionObject *object);
 void optResetMethods(optionObject *object);
 int optPrivateDataInitialize(optionObject *object, int32_t clientType);

@@ -1,6 +1,7 @@
 // Server-defined options: each item of the server's option set becomes "KEYWORD value" and goes through the
 // ordinary validation with source flag 2 (a default) or 4 (forced); a default never replaces a local value.
 // Include/exclude statements arrive under INCLEXCL and are applied under their own keyword.
+#include "common/opt/optpriv.h"
 #include "common/opt/optserv.h"
 #include "common/cu/codepage.h"
 #include "common/nls/nlsstr.h"

@@ -1,5 +1,6 @@
 // The options that check and store their values themselves (LANGUAGE, the node names, the log retentions,
 // SCHEDRUNS, the trace and test flags) and the small value helpers of the option processing.
+#include "common/opt/optpriv.h"
 #include "common/opt/optspec.h"
 #include <cctype>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // The option sources: environment variables for the directories and file names, the user option file, the system
 // option file whose stanza is chosen by SERVERNAME (else DEFAULTSERVER, else the first stanza), the update file
 // and the include/exclude file, plus the USERS/GROUPS check and the early look for the LANGUAGE option.
+#include "common/opt/optpriv.h"
 #include "common/opt/optsrc.h"
 #include <fcntl.h>
 #include <sys/stat.h>

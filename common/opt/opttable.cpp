@@ -1,5 +1,6 @@
 // The constant option table, the keyword table with its minimum abbreviations, the LANGUAGE and COMMMETHOD
 // vocabularies, and the keyword table object that indexes the keyword rows by option id.
+#include "common/opt/optpriv.h"
 #include "common/opt/opttable.h"
 #include <cstring>
 #include "common/mem/vrkmem.h"

@@ -1,6 +1,7 @@
 // Validation of option statements: the entry points, the general callback that implements every table rule
 // (numbers and ranges, toggles, texts, paths, formats, communication method ...), and the callbacks of DOMAIN,
 // AUTOMOUNT, FILESPACE, VIRTUALMOUNTPOINT, FSTYPES, USERS, GROUPS and REVOKEREMOTEACCESS.
+#include "common/opt/optpriv.h"
 #include "common/opt/optvalid.h"
 #include <sys/stat.h>
 #include <unistd.h>

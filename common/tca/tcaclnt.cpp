@@ -2,6 +2,7 @@
 // set-user-id agent, starting it, the hand-over of each request on the two semaphores, and the notice of the
 // agent's end from the child reaper. The agent never gives the node's password or the session key back: the
 // client sees the session's public values only.
+#include "common/com/sessshm.h"
 #include "common/tca/tcaclnt.h"
 #include "common/com/sessobj.h"
 #include "common/com/verb.h"

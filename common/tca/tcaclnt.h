@@ -4,6 +4,7 @@
 // System V semaphores. The agent's side of the same protocol is helpers/vrktca.cpp.
 #pragma once
 #include "common/opt/optobj.h"
+#include "common/opt/optpriv.h"
 #include "common/ut/trace.h"
 #include <cstddef>
 #include <cstdint>

@@ -18,7 +18,7 @@ struct Harness {
         memset(Trace, 0, sizeof Trace);
         options = new_optionObject(CLIENT_BACKUP, nullptr);
         if (!options) return;
-        options->privP->nodeNameSet = 1;
+        optSetNodeNameGiven(options, true);
         sess = new_SessionObject(options->optP);
         if (!sess) return;
         sess->sessFillSCBstartUp(sess, "127.0.0.1", 1500, "node", COMM_METHOD_TCPIP, 0, "AMENG");

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     optionObject *options = new_optionObject(CLIENT_BACKUP, nullptr);
     if (!options) return 0;
     options->optP->traceFileName[0] = 'x';
-    options->privP->nodeNameSet = 1;
+    optSetNodeNameGiven(options, true);
     optSetValidMode(options, VALID_SYSTEM);
     optValidateOptionStr(options, "TXNBYTELIMIT 400", 1, 1);
     optValidateOptionStr(options, "EXCLUDE /tmp/*", 1, 1);

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     memset(Trace, 0, sizeof Trace);
     optionObject *options = new_optionObject(CLIENT_BACKUP, nullptr);
     if (!options) return 0;
-    options->privP->nodeNameSet = 1;
+    optSetNodeNameGiven(options, true);
     optSetValidMode(options, VALID_SYSTEM);
     optValidateOptionStr(options, "INCLUDE /a/* MC1", 1, 1);
     optValidateOptionStr(options, "INCLUDE /b/*", 1, 1);

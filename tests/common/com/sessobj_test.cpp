@@ -2,6 +2,7 @@
 // names, the state machine over every operation and state, and verb framing on the wire through an in-memory
 // peer, including headers that do not fit the buffer they are received into.
 #include "tests/support/sessfixture.h"
+#include "common/com/sessshm.h"
 #include "common/cu/cuverb.h"
 #include "common/mem/mempool.h"
 #include "common/mem/vrkmem.h"

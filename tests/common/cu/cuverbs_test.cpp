@@ -96,7 +96,7 @@ protected:
         auto all = sentVerbs(link);
         return all.empty() ? Bytes{} : all.back();
     }
-    void explicitNode() { options->privP->nodeNameSet = 1; }
+    void explicitNode() { optSetNodeNameGiven(options, true); }
 };
 
 // ---- Transaction verbs

@@ -90,7 +90,7 @@ protected:
         opt->useExtendedDataVerb = large ? 1 : 0;
         opt->tcpPortNum = server->port();
         strcpy(opt->tcpServerAddr, "127.0.0.1");
-        options->privP->nodeNameSet = 1;
+        optSetNodeNameGiven(options, true);
         sess = new_SessionObject(opt);
         ASSERT_NE(sess, nullptr);
         sess->sessFillSCBstartUp(sess, "127.0.0.1", static_cast<uint32_t>(server->port()), "alpha", COMM_METHOD_TCPIP,

@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(server->start("REGISTER NODE ALPHA secret\n" + extraInit));
         options = new_optionObject(CLIENT_BACKUP, nullptr);
         ASSERT_NE(options, nullptr);
-        options->privP->nodeNameSet = 1;
+        optSetNodeNameGiven(options, true);
         strcpy(options->optP->tcpServerAddr, "127.0.0.1");
         options->optP->tcpPortNum = server->port();
         sess = new_SessionObject(options->optP);

@@ -6,6 +6,7 @@
 #include "common/fs/fslist.h"
 #include "common/opt/optinex.h"
 #include "common/opt/optobj.h"
+#include "common/opt/optpriv.h"
 #include "common/opt/optserv.h"
 #include "common/opt/optvalid.h"
 #include "tests/support/logcapture.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include "common/opt/optinex.h"
 #include "common/opt/optobj.h"
+#include "common/opt/optpriv.h"
 #include "common/opt/optvalid.h"
 #include "common/mem/vrkmem.h"
 #include "common/pol/polset.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include "common/opt/optinex.h"
 #include "common/opt/optobj.h"
+#include "common/opt/optpriv.h"
 #include "common/opt/optspec.h"
 #include "common/opt/optvalid.h"
 
