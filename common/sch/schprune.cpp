@@ -1,8 +1,8 @@
 // Schedule-log pruning. The kept lines are written to a work file beside the log and the removed ones, with the
-// save flag, to the save file; only when every line has been written is the old log removed and the work file
-// copied in its place. A log that is a symbolic link is pruned in the file the link names, and only when the
-// link belongs to the user the client runs as or to the super-user: a link another user planted must not make
-// the client remove or rewrite a file of its choosing.
+// save flag, to the save file; only when every line has been written does the work file take the log's place,
+// by a rename within the log's directory, so that the log is whole at every moment: the old one until the
+// rename, the pruned one after it. A symbolic link at the log's name is never followed: such a log is left as
+// it is, and so is the file the link names (the log layer refuses to write through a link as well).
 #include "common/sch/schprune.h"
 #include "common/filem/filespec.h"
 #include "common/fio/fioattr.h"
@@ -13,7 +13,6 @@
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -24,15 +23,15 @@
 namespace {
 
 constexpr uint16_t kNeverPrune = 10000;
-constexpr size_t kLinkTextMax = 1280;
 constexpr long kEmptySaveFile = 8;
 
-// Attributes of a name through the file-system layer -> 0 with attr filled, or the layer's code.
-int attributes(const char *name, Attrib *attr, int follow)
+// Attributes of a name through the file-system layer, a final symbolic link not followed -> 0 with attr
+// filled, or the layer's code.
+int attributes(const char *name, Attrib *attr)
 {
     fileSpec_t *spec = fmNewFileSpec("", "", name);
     if (spec == nullptr) return RC_NO_MEMORY;
-    int rc = fioGetAttrib(spec, attr, follow);
+    int rc = fioGetAttrib(spec, attr, 0);
     fmDeleteFileSpec(spec);
     return rc;
 }
@@ -45,34 +44,24 @@ bool isRegular(const Attrib &a)
 // A file opened for writing with the given flags, never through a final symbolic link; null on failure.
 FILE *openForWriting(const char *name, int flags, const char *mode)
 {
-    int fd = open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
+    int fd = open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0600);
     if (fd < 0) return nullptr;
     FILE *f = fdopen(fd, mode);
     if (f == nullptr) close(fd);
     return f;
 }
 
-// Where the pruned log is written back: the log itself, or the file its symbolic link names, read at the
-// length that reading the link returns and taken from the link's directory when it is relative. -> 0, or an
-// errno value (EPERM for a link of another user).
-int writeBackName(const std::string &logName, const std::string &dir, std::string &target, bool &isLink)
+// The work file, made afresh: whatever a name of it left behind is removed first, and the new file is
+// created exclusively, so that nothing planted at the name is truncated or written through. It takes the
+// log's permissions (and, for the super-user, its owner), which the rename hands on to the pruned log.
+FILE *openWorkFile(const char *name, const struct stat &log)
 {
-    target = logName;
-    isLink = false;
-    Attrib a;
-    if (attributes(logName.c_str(), &a, 0) != 0 || (a.kind & ATTR_CLASS_MASK) != ATTR_CLASS_SYMLINK) return 0;
-    isLink = true;
-    struct stat st;
-    if (lstat(logName.c_str(), &st) != 0) return errno;
-    if (st.st_uid != geteuid() && st.st_uid != 0) return EPERM;
-    char text[kLinkTextMax];
-    ssize_t n = readlink(logName.c_str(), text, sizeof text);
-    if (n < 0) return errno;
-    if (static_cast<size_t>(n) >= sizeof text) return ENAMETOOLONG;
-    target.assign(text, static_cast<size_t>(n));
-    if (target.empty()) return ENOENT;
-    if (target[0] != '/') target = dir + target;
-    return 0;
+    if (unlink(name) != 0 && errno != ENOENT) return nullptr;
+    FILE *f = openForWriting(name, O_EXCL, "w");
+    if (f == nullptr) return nullptr;
+    (void)fchmod(fileno(f), log.st_mode & 07777);
+    if (geteuid() == 0) (void)fchown(fileno(f), log.st_uid, log.st_gid);
+    return f;
 }
 
 int failed()
@@ -97,28 +86,26 @@ int PruneScheduleLog(void *)
     const std::string logName = o->schedLogName;
     const bool save = o->schedLogDisposition == 'S';
     Attrib a;
-    if (attributes(logName.c_str(), &a, 1) == 0 && !isRegular(a)) {
+    if (attributes(logName.c_str(), &a) == 0 && !isRegular(a)) {
         trNlsTracePoint(__FILE__, __LINE__, TR_GENERAL, 21203, logName.c_str());
         return 0;
     }
     const size_t slash = logName.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : logName.substr(0, slash + 1);
     const std::string workName = dir + SCHED_PRUNE_WORK_NAME, saveName = dir + SCHED_PRUNE_SAVE_NAME;
-    std::string target;
-    bool isLink;
-    int linkErr = writeBackName(logName, dir, target, isLink);
-    if (linkErr == EPERM) {
-        trNlsTracePoint(__FILE__, __LINE__, TR_GENERAL, 21217, logName.c_str());
-        return failed();
-    }
 
     nlprintf(1483);
-    FILE *log = fopen(logName.c_str(), "r");
+    // The log is read only as the regular file it was found to be, not through a link put there since.
+    int logFd = open(logName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat logStat;
+    FILE *log = nullptr;
+    if (logFd >= 0 && fstat(logFd, &logStat) == 0 && S_ISREG(logStat.st_mode)) log = fdopen(logFd, "r");
     if (log == nullptr) {
+        if (logFd >= 0) close(logFd);
         trNlsTracePoint(__FILE__, __LINE__, TR_GENERAL, 21203, logName.c_str());
         return failed();
     }
-    FILE *work = openForWriting(workName.c_str(), O_TRUNC, "w");
+    FILE *work = openWorkFile(workName.c_str(), logStat);
     if (work == nullptr) {
         trNlsTracePoint(__FILE__, __LINE__, TR_GENERAL, 21204, workName.c_str());
         fclose(log);
@@ -145,6 +132,7 @@ int PruneScheduleLog(void *)
     // A line that did not reach the work file, or a removed line that did not reach the save file, keeps the
     // log as it is.
     written = fflush(work) == 0 && written;
+    written = fsync(fileno(work)) == 0 && written;
     written = fclose(work) == 0 && written;
     if (!written || readFailed) {
         trNlsTracePoint(__FILE__, __LINE__, TR_GENERAL, 21233, workName.c_str());
@@ -168,23 +156,11 @@ int PruneScheduleLog(void *)
         }
     }
 
-    // The old log goes; through a symbolic link the file it names goes and the link stays.
-    int removeErr = linkErr != 0 ? linkErr : (unlink(target.c_str()) == 0 ? 0 : errno);
-    if (removeErr != 0) {
-        trNlsTracePoint(__FILE__, __LINE__, TR_GENERAL, 21207, removeErr);
+    // The pruned log replaces the old one in one step; a link put at the name meanwhile is replaced, not
+    // followed.
+    if (rename(workName.c_str(), logName.c_str()) != 0) {
+        trNlsTracePoint(__FILE__, __LINE__, TR_GENERAL, 21208, workName.c_str(), logName.c_str());
         remove(workName.c_str());
-        return failed();
-    }
-    if (!pkCopyFile(workName.c_str(), target.c_str())) {
-        // The kept lines now exist only in the work file: it moves into the log's place when it can, else it
-        // stays and the message names it.
-        if (rename(workName.c_str(), target.c_str()) != 0) {
-            trNlsTracePoint(__FILE__, __LINE__, TR_GENERAL, 21208, workName.c_str(), target.c_str());
-            nlprintf(1486, workName.c_str());
-            return failed();
-        }
-    } else if (remove(workName.c_str()) != 0) {
-        trNlsTracePoint(__FILE__, __LINE__, TR_GENERAL, 21209, errno);
         return failed();
     }
 

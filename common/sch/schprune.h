@@ -7,9 +7,8 @@
 constexpr const char *SCHED_PRUNE_WORK_NAME = "vrkprune.log";
 constexpr const char *SCHED_PRUNE_SAVE_NAME = "vrksched.pru";
 
-// Prunes the log named by SCHEDLOGNAME -> 0 (pruned, or nothing to do) or -1 (failed: the log is as it was,
-// or, when it had already been removed, its kept lines are in the work file, which the message names). The
-// argument is not used.
+// Prunes the log named by SCHEDLOGNAME -> 0 (pruned, or nothing to do: no pruning asked, or the name is not a
+// regular file, a symbolic link included) or -1 (failed: the log is as it was). The argument is not used.
 int PruneScheduleLog(void *schedPrivate);
 
 // Copies a text file line by line into target (created or truncated, never through a final symbolic link)

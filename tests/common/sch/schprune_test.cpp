@@ -1,7 +1,7 @@
 // Schedule-log pruning by retention: old lines and the undated lines among them leave the log, the first line
 // dated within the retention and every line after it stay, removed lines are appended to the save file when
-// asked, a symbolic link is followed only when it is the user's own, nothing is lost when a write fails, and
-// the text-file copy routine.
+// asked, a symbolic link at the log's name is left alone, the pruned log replaces the old one whole, nothing is
+// lost when a write fails, and the text-file copy routine.
 #include "common/nls/nlmsg.h"
 #include "common/nls/nlsopt.h"
 #include "common/nls/nlsstr.h"
@@ -163,27 +163,41 @@ TEST_F(SchedPrune, LinesOfAnotherDateFormatAreUndated)
     EXPECT_EQ(readAll(log), "");
 }
 
-TEST_F(SchedPrune, ASymbolicLinkStaysAndItsTargetIsPruned)
+TEST_F(SchedPrune, ASymbolicLinkAtTheLogsNameIsNotFollowed)
 {
     Sample s;
     mkdir(dir.file("real").c_str(), 0700);
     std::string target = dir.file("real/sched.log");
     writeAll(target, s.old + s.kept);
-    // A relative link names a file beside the link, whatever the working directory is.
     ASSERT_EQ(symlink("real/sched.log", log.c_str()), 0);
     EXPECT_EQ(PruneScheduleLog(nullptr), 0) << output.get();
     struct stat st;
     ASSERT_EQ(lstat(log.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(readAll(target), s.kept);
-
-    if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs the super-user to make";
-    writeAll(target, s.old + s.kept);
-    ASSERT_EQ(lchown(log.c_str(), 4242, 4242), 0);
-    output.clear();
-    EXPECT_EQ(PruneScheduleLog(nullptr), -1);
     EXPECT_EQ(readAll(target), s.old + s.kept);
-    EXPECT_NE(output.get().find("KVL1485E"), std::string::npos) << output.get();
+    EXPECT_EQ(output.get(), "");
+}
+
+TEST_F(SchedPrune, ThePrunedLogTakesTheOldOnesPlaceWhole)
+{
+    Sample s;
+    writeAll(log, s.old + s.kept);
+    ASSERT_EQ(chmod(log.c_str(), 0640), 0);
+    // What an earlier run or another user left at the work file's name is neither truncated nor written
+    // through.
+    writeAll(dir.file("precious"), "keep me\n");
+    ASSERT_EQ(symlink(dir.file("precious").c_str(), dir.file("vrkprune.log").c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat(log.c_str(), &before), 0);
+    EXPECT_EQ(PruneScheduleLog(nullptr), 0) << output.get();
+    EXPECT_EQ(readAll(log), s.kept);
+    EXPECT_EQ(readAll(dir.file("precious")), "keep me\n");
+    EXPECT_FALSE(exists(dir.file("vrkprune.log")));
+    struct stat after;
+    ASSERT_EQ(stat(log.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    // A new file in the log's place: a reader that has the old one open keeps reading it whole.
+    EXPECT_NE(after.st_ino, before.st_ino);
 }
 
 TEST_F(SchedPrune, NoLineIsLostWhenAWriteFails)
