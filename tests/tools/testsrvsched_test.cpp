@@ -306,7 +306,8 @@ TEST_F(SchedVerbs, DefinitionCommands)
         {"DEFINE ASSOCIATION STANDARD ODD alpha", 0},
         {"SET SCHEDMODES SOMETIMES", 3},
         {"SET MAXCMDRETRIES 10000", 3},
-        {"SET RETRYPERIOD 0", 3},
+        {"SET RETRYPERIOD 10000", 3},
+        {"SET QUERYSCHEDPERIOD 0", 0},
         {"SET RETRYPERIOD NONE", 0},
         {"CONTACT NODE alpha AS", 3},
     };

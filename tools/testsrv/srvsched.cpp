@@ -552,9 +552,9 @@ CmdResult runSchedCommand(const std::string &keywords, Db &db, const std::vector
     if (keywords == "SET MAXCMDRETRIES")
         return setServerValue(db, args, "sched_retries", "usage: SET MAXCMDRETRIES n|NONE", 0);
     if (keywords == "SET RETRYPERIOD")
-        return setServerValue(db, args, "sched_retryperiod", "usage: SET RETRYPERIOD minutes|NONE", 1);
+        return setServerValue(db, args, "sched_retryperiod", "usage: SET RETRYPERIOD minutes|NONE", 0);
     if (keywords == "SET QUERYSCHEDPERIOD")
-        return setServerValue(db, args, "sched_queryperiod", "usage: SET QUERYSCHEDPERIOD hours|NONE", 1);
+        return setServerValue(db, args, "sched_queryperiod", "usage: SET QUERYSCHEDPERIOD hours|NONE", 0);
     if (keywords == "CONTACT NODE") return contactNode(db, args);
     return syntax("unknown command " + keywords);
 }
