@@ -4,9 +4,15 @@
 #include "client/comclc/clcmain.h"
 #include "client/comclc/clsignon.h"
 #include "client/comclc/clutil.h"
+#include "common/sch/sched.h"
 #include <cstdint>
 
 // The session layer's sign-on hook: vrkc asks at the terminal.
 int gsLoginCallback(uint16_t code, void *record) { return clcLoginCallback(code, record); }
 
-int main(int argc, char **argv) { return clUtExitStatus(vrcmain(argc, argv)); }
+int main(int argc, char **argv)
+{
+    // While the scheduler waits for the server's contact, an interrupt is acted on at once.
+    schedSetWaitHook(clUtInterruptWhileWaiting);
+    return clUtExitStatus(vrcmain(argc, argv));
+}

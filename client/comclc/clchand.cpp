@@ -1,4 +1,4 @@
-// Command handlers of vrkc. A command whose handler this client lacks names itself in message 1821 and is
+// Command handlers of vrkc. A command whose handler this client lacks names itself in message 1822 and is
 // refused, so that a batch run ends with a non-zero code instead of seeming to have done the work.
 #include "client/comclc/clchand.h"
 #include "client/comclc/clcmain.h"
@@ -10,12 +10,15 @@
 #include "common/nls/nlmsg.h"
 #include "common/opt/optdisp.h"
 #include "common/opt/optobj.h"
+#include "common/sch/sched.h"
+#include "common/ut/dates.h"
 #include "common/ut/trace.h"
+#include "common/ut/vrktypes.h"
 #include <cstdio>
 
 int clcNotAvailable(const char *command)
 {
-    nlfprintf(stderr, 1821, command);
+    nlfprintf(stderr, 1822, command);
     return CLC_RC_NOT_AVAILABLE;
 }
 
@@ -34,9 +37,46 @@ int VrcDeleteTop() { return clcRunSubCommand(&vrkcCB); }
 int VrcSetTop() { return clcRunSubCommand(&vrkcCB); }
 int VrcCancelTop() { return clcRunSubCommand(&vrkcCB); }
 int VrcRestartTop() { return clcRunSubCommand(&vrkcCB); }
-int VrcSchedule(vrkcCB_t *) { return clcNotAvailable("SCHEDULE"); }
-bool clcCurrentSchedule(vrkcCB_t *, char *, size_t, char *) { return false; }
-void clcDeleteScheduler(vrkcCB_t *cb) { cb->scheduler = nullptr; }
+
+namespace {
+// The scheduler's way into the command dispatcher.
+int scheduledCommand(char *commandLine, void *) { return schCallBack(commandLine); }
+} // namespace
+
+int VrcSchedule(vrkcCB_t *cb)
+{
+    SchedObj *scheduler = new_SchedObj(cb->sess, scheduledCommand, cb, cb->sleepCallback, cb->sleepCallbackArg);
+    if (!scheduler) {
+        nlprintf(1075);
+        return RC_NO_MEMORY;
+    }
+    // From now on every message also reaches the schedule log.
+    getNlsGlobalObjectHandle()->schedLogCopy = 1;
+    cb->scheduler = scheduler;
+    int rc = scheduler->InitScheduler(scheduler);
+    if (rc == 0) {
+        if (cb->operandCount > 0 && cb->operands[0]) scheduler->UseExternalTimer(scheduler, cb->operands[0]);
+        rc = scheduler->Scheduler(scheduler);
+    }
+    cb->scheduler = nullptr;
+    delete_SchedObj(scheduler);
+    return rc;
+}
+
+bool clcCurrentSchedule(vrkcCB_t *cb, char *name, size_t nameSize, char *dateText)
+{
+    if (!cb->scheduler) return false;
+    const pendingSchedule_t *current = cb->scheduler->GetCurrentSchedule(cb->scheduler);
+    snprintf(name, nameSize, "%s", current->schedName);
+    dateNfDateToString(&current->windowStart, dateText);
+    return true;
+}
+
+void clcDeleteScheduler(vrkcCB_t *cb)
+{
+    delete_SchedObj(cb->scheduler);
+    cb->scheduler = nullptr;
+}
 
 int VrcQueryTop()
 {

@@ -271,9 +271,17 @@ int vrcLoop(int argc, char **argv)
         }
         if (o->tcpDebug) nlprintf(11290);
         if (cb->cmd == CMD_SCHEDULE) {
-            if (psGetpswdA() == 0) nlprintf(1817);
-            else if (cb->loop) nlprintf(1818);
-            else rc = VrcSchedule(cb);
+            // An unattended client needs the node's password in its keeping (PASSWORDACCESS GENERATE). A
+            // refused SCHEDULE is a failed command: a batch run of it must not end as a success.
+            if (o->passwordAccess != 1) {
+                nlprintf(1817);
+                rc = CLC_RC_REFUSED;
+            } else if (cb->loop) {
+                nlprintf(1818);
+                rc = CLC_RC_REFUSED;
+            } else {
+                rc = VrcSchedule(cb);
+            }
         } else {
             rc = DoFunc(cb);
         }

@@ -178,6 +178,8 @@ int ciDoMountPrompt(const char *objectName, const char *volumeText, const char *
 
 int clcSleepCallbackFunc(int code, vrTimer_t *timer, void *)
 {
+    // An interrupt noted during the wait ends it, so that the program reaches its next safe point.
+    if (code == vrSleepPoll && clUtInterruptPending()) return RC_ABORT_BY_USER;
     if (clUtIsStdoutRedirected() || !verboseMessages()) {
         if (code == vrSleepWait) psSuspendCPU(1);
         return RC_CONTINUE;

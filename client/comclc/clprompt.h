@@ -31,8 +31,9 @@ void ReadAnswer(char *answer, int maximum);
 int ciDoMountPrompt(const char *objectName, const char *volumeText, const char *deviceText, int option3Allowed,
                     int option4Allowed);
 
-// Callback of vrkSleep showing a countdown that the user may end with Q -> 140, or 101 to stop the wait. It
-// shows nothing when standard output is redirected or messages are QUIET. The context is not used.
+// Callback of vrkSleep showing a countdown that the user may end with Q -> 140, or 101 to stop the wait; a
+// noted interrupt stops it too. It shows nothing when standard output is redirected or messages are QUIET.
+// The context is not used.
 int clcSleepCallbackFunc(int code, vrTimer_t *timer, void *context);
 
 // SET PASSWORD: form 0 (the SET command) passes the sub-command word first. Operands: the old password, then

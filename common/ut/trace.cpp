@@ -188,6 +188,7 @@ constexpr TestRow TestClassTable[] = {
     {"ASCIIOBJNAMES", 33, 0},
     {"EBCDICOBJNAMES", 34, 0},
     {"SENDVERBSIZE", 35, 0},
+    {"SCHEDMINUTE", 36, 0},
     {"IGNORESOCKETS", 37, 0},
     {"DIAGENTTCPPORT", 38, 0},
     {"INSTALLCONSOLE", 39, 0},

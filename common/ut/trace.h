@@ -106,6 +106,7 @@ enum TestFlag : unsigned {
     TEST_ASCIIOBJNAMES = 33,
     TEST_EBCDICOBJNAMES = 34,
     TEST_SENDVERBSIZE = 35,
+    TEST_SCHEDMINUTE = 36, // the scheduler's minute lasts value milliseconds (tests only)
     TEST_IGNORESOCKETS = 37,
     TEST_DIAGENTTCPPORT = 38,
     TEST_INSTALLCONSOLE = 39,

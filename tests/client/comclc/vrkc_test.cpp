@@ -52,8 +52,8 @@ TEST_F(Vrkc, BatchCommandsAndExitCodes)
         // HELP without an installed help file: its message on the output, and a failure.
         {{"help"}, 255, ""},
         // Commands still to come are refused by name; another spelling of a sub-command by its first one.
-        {{"cancel", "restore"}, 1, format(1821, "CANCEL RESTORE")},
-        {{"restart", "restore"}, 1, format(1821, "RESTART RESTORE")},
+        {{"cancel", "restore"}, 1, format(1822, "CANCEL RESTORE")},
+        {{"restart", "restore"}, 1, format(1822, "RESTART RESTORE")},
         // A restore or retrieve needs its source.
         {{"ret"}, 255, format(1079)},
     };
