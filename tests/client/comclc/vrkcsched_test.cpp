@@ -1,8 +1,9 @@
-// vrkc's SCHEDULE command end to end against the loopback test server: Command and INCREMENTAL events run,
-// announced and reported with their status, pre- and post-commands, retries, an options text the client
-// refuses, the sleeps between queries and until an event's window (on a fast scheduler clock: the test flag
-// SCHEDMINUTE), a scheduling mode the client does not know, the timer file of an outside timer, prompted mode
-// with the server's contacts, the schedule log, and SCHEDULE refused without a stored password. Every run is
+// vrkc's SCHEDULE command end to end against the loopback test server: Command, INCREMENTAL, RESTORE and
+// RETRIEVE events run, announced and reported with their status, pre- and post-commands, retries, an options
+// text the client refuses, an event announced again after its session was reopened, the sleeps between
+// queries and until an event's window (on a fast scheduler clock: the test flag SCHEDMINUTE), a scheduling
+// mode the client does not know, the timer file of an outside timer, prompted mode with the server's contacts,
+// the schedule log, QUERY SCHEDULE's listing, and SCHEDULE refused without a stored password. Every run is
 // bounded; a scheduler that would sleep on is ended by a signal.
 #include "tests/client/comclc/vrkcfixture.h"
 #include "tests/support/srvclient.h"
@@ -264,6 +265,88 @@ TEST_F(Schedule, AnIncrementalEventBacksUpAndAFailingOneIsRetried)
     EXPECT_EQ(results[0].fields["ok"], "0");
     EXPECT_EQ(results[0].fields["result"], "-1");
     EXPECT_TRUE(has(r.err, format(1146, "missing.mac"))) << r.err;
+}
+
+TEST_F(Schedule, RestoreAndRetrieveEventsBringFilesBack)
+{
+    const std::string tree = dir.file("tree");
+    std::filesystem::create_directories(tree);
+    std::ofstream(tree + "/a.txt") << "backed up";
+    std::ofstream(tree + "/b.txt") << "archived";
+    startServer(kNode + kPolicy + "DEFINE COPYGROUP D S C TYPE ARCHIVE\nACTIVATE POLICYSET D S\n" +
+                scheduleOf("R1", "ACTION RESTORE OBJECTS " + tree + "/a.txt") +
+                scheduleOf("R2", "ACTION RETRIEVE OPTIONS -replace=all OBJECTS " + tree + "/b.txt"));
+    options("   SCHEDCOMPLETEACTION QUIT\n   VIRTUALMOUNTPOINT " + tree + "\n");
+    for (const char *command : {"selective", "archive"}) {
+        termtest::PipeRun r = run({command, tree + (command[0] == 's' ? "/a.txt" : "/b.txt"), "-password=secret1"});
+        ASSERT_TRUE(r.exited(0)) << r.out << r.err;
+    }
+    std::filesystem::remove(tree + "/a.txt");
+    std::ofstream(tree + "/b.txt") << "changed since";
+
+    // A restore of a file that is gone, and a retrieve over a file that the event's option replaces.
+    for (const char *name : {"R1", "R2"}) {
+        SCOPED_TRACE(name);
+        termtest::PipeRun r = schedule();
+        EXPECT_TRUE(r.exited(0)) << r.out << r.err;
+        std::vector<LogVerb> results = named(verbs(), "CSResults");
+        ASSERT_FALSE(results.empty());
+        EXPECT_EQ(results.back().fields["sched"], name);
+        EXPECT_EQ(results.back().fields["result"], "0") << r.out << r.err;
+    }
+    EXPECT_EQ(readAll(tree + "/a.txt"), "backed up");
+    EXPECT_EQ(readAll(tree + "/b.txt"), "archived");
+    const std::string log = readAll(schedLog);
+    EXPECT_TRUE(has(log, format(11434)) && has(log, format(11435))) << log;
+}
+
+TEST_F(Schedule, ARunningEventIsAnnouncedAgainAfterTheSessionWasReopened)
+{
+    const std::string tree = dir.file("tree");
+    std::filesystem::create_directories(tree);
+    std::ofstream(tree + "/a.txt") << "alpha";
+    std::ofstream(tree + "/b.txt") << "bravo";
+    startServer(kNode + kPolicy + "REGISTER ADMIN boss bosspw\n" +
+                scheduleOf("P1", "ACTION SELECTIVE OBJECTS " + tree + "/*") +
+                scheduleOf("P2", "ACTION SELECTIVE OBJECTS " + tree + "/*"));
+    options("   SCHEDCOMPLETEACTION QUIT\n   VIRTUALMOUNTPOINT " + tree +
+            "\n   COMMRESTARTDURATION 1\n   COMMRESTARTINTERVAL 0\n");
+    termtest::PipeRun r = run({"selective", tree + "/*", "-password=secret1"});
+    ASSERT_TRUE(r.exited(0)) << r.out << r.err;
+
+    // The first event shows how many verbs its session reads up to the first object.
+    size_t mark = server.verbLog().size();
+    r = schedule();
+    ASSERT_TRUE(r.exited(0)) << r.out << r.err;
+    std::vector<LogVerb> all = verbs();
+    all.erase(all.begin(), all.begin() + static_cast<long>(mark));
+    size_t upToObject = 0;
+    for (const LogVerb &v : all) {
+        if (v.dir != "in" || v.session != all.front().session) continue;
+        ++upToObject;
+        if (v.name == "BackIns") break;
+    }
+    ASSERT_GT(upToObject, 5u);
+
+    // The second one loses its connection there: the session is opened again, the event announced again in the
+    // new session, and its result reported there.
+    srvtest::Conn admin(static_cast<unsigned>(server.port()));
+    srvtest::signOnAdmin(admin);
+    auto [text, rc] = srvtest::adminCommand(admin, "FAULT DROP AFTER " + std::to_string(upToObject));
+    ASSERT_EQ(rc, 0) << text;
+    mark = server.verbLog().size();
+    r = schedule();
+    EXPECT_TRUE(r.exited(0)) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, format(1809))) << r.out;
+    all = verbs();
+    all.erase(all.begin(), all.begin() + static_cast<long>(mark));
+    std::vector<LogVerb> starts = named(all, "CSStartOp"), results = named(all, "CSResults");
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_NE(starts[1].session, starts[0].session);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].session, starts[1].session);
+    EXPECT_EQ(results[0].fields["sched"], "P2");
+    EXPECT_EQ(results[0].fields["result"], "0");
 }
 
 TEST_F(Schedule, WithoutAnEventTheClientSleepsTheQueryPeriodUntilASignal)
