@@ -107,7 +107,12 @@ template <typename Fn> void forEachWindowUp(Widget w, Fn fn)
 
 } // namespace
 
-MotifApplication::MotifApplication(int *argc, char **argv, const char *name) : MotifComponent(name)
+MotifApplication::MotifApplication(int *argc, char **argv, const char *name) : MotifApplication(argc, argv, name, "vrk")
+{
+}
+
+MotifApplication::MotifApplication(int *argc, char **argv, const char *name, const char *applicationClass)
+    : MotifComponent(name)
 {
     terminateFlag = 0;
     debugFlags = 0;
@@ -129,7 +134,8 @@ MotifApplication::MotifApplication(int *argc, char **argv, const char *name) : M
     XtToolkitInitialize();
     applicationContext = XtCreateApplicationContext();
     XtAppSetFallbackResources(applicationContext, fallbackResources);
-    display = XtOpenDisplay(applicationContext, nullptr, nullptr, const_cast<char *>("vrk"), nullptr, 0, argc, argv);
+    display = XtOpenDisplay(applicationContext, nullptr, nullptr, const_cast<char *>(applicationClass), nullptr, 0,
+                            argc, argv);
     if (!display) {
         fputs("+-----------------------------+\n", stdout);
         fputs("| ZOMA: Can't open display !! |\n", stdout);
@@ -144,8 +150,8 @@ MotifApplication::MotifApplication(int *argc, char **argv, const char *name) : M
     ++n;
     XtSetArg(shellArgs[n], XtNargv, savedArgv);
     ++n;
-    toplevelWidget = XtAppCreateShell(nullptr, const_cast<char *>("vrk"), applicationShellWidgetClass, display,
-                                      shellArgs, n);
+    toplevelWidget = XtAppCreateShell(nullptr, const_cast<char *>(applicationClass), applicationShellWidgetClass,
+                                      display, shellArgs, n);
     XtFree(reinterpret_cast<char *>(savedArgv));
     setWidget(toplevelWidget);
 

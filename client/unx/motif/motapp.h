@@ -36,8 +36,10 @@ public:
     int colorCellCount; // palette mode: colour cells actually allocated (slots 2 upward)
 
     // Ends the process with status 1 after a framed message when the display cannot be opened. Xt removes
-    // the options it recognises from the argument count and vector.
+    // the options it recognises from the argument count and vector. The X application class is "vrk".
     MotifApplication(int *argc, char **argv, const char *name);
+    // The same with the X application class given, under which the X resources of the program are found.
+    MotifApplication(int *argc, char **argv, const char *name, const char *applicationClass);
     // Releases the palette's colour cells; the top-level shell stays.
     ~MotifApplication() override;
 
