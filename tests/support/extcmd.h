@@ -70,6 +70,14 @@ inline bool readFile(const std::string &path, std::vector<unsigned char> &out)
     return ok;
 }
 
+// The whole file as text; empty when it cannot be read.
+inline std::string readText(const std::string &path)
+{
+    std::vector<unsigned char> bytes;
+    readFile(path, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // Runs argv[0] (found on PATH) with standard input from inPath and standard output to outPath (either may
 // be empty: /dev/null); standard error goes to /dev/null. Returns the exit status, 127 when the program
 // could not be started, -1 when it died of a signal or could not be forked.

@@ -20,6 +20,17 @@
 
 namespace testserver {
 
+// An init for a client's ordinary start: the node NODE1 with the password secret1, authentication on, and the
+// STANDARD policy domain with its default management class and backup copy group.
+inline const char *const kNodeWithPolicy = "SET AUTHENTICATION ON\n"
+                                           "REGISTER NODE NODE1 secret1\n"
+                                           "DEFINE DOMAIN STANDARD\n"
+                                           "DEFINE POLICYSET STANDARD STANDARD\n"
+                                           "DEFINE MGMTCLASS STANDARD STANDARD STANDARD\n"
+                                           "DEFINE COPYGROUP STANDARD STANDARD STANDARD\n"
+                                           "ASSIGN DEFMGMTCLASS STANDARD STANDARD STANDARD\n"
+                                           "ACTIVATE POLICYSET STANDARD STANDARD\n";
+
 // The server of this build: under VRK_BINARY_DIR when it is set, else beside the running program's folder
 // (tests and benchmarks sit one level below the build directory).
 inline std::string serverPath()

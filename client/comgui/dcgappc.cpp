@@ -1,0 +1,240 @@
+// The application controller and the hub controller: the session guard and busy flag around every opening
+// inform, the from-node check of the operations that work only on the user's own node, and the switch
+// between the two forms of the main window.
+#include "client/comgui/dcgappc.h"
+#include "client/comgui/dcgappst.h"
+#include "client/comgui/dcghelp.h"
+#include "client/comgui/dcginform.h"
+#include "client/comgui/dcgsoup.h"
+#include "client/comgui/dvrkapp.h"
+#include "client/unx/dguiutil.h"
+#include "client/unx/dhubview.h"
+#include "client/unx/dpsinit.h"
+#include "common/com/sesscntl.h"
+#include "common/com/sessobj.h"
+#include "common/nls/nlmsg.h"
+#include "common/ut/strutil.h"
+#include "common/ut/vrktypes.h"
+#include <cstring>
+
+namespace {
+
+// The informs that need a signed-on session before anything else happens.
+constexpr unsigned short kGuarded[] = {INFORM_BACKUP,   INFORM_RESTORE,        INFORM_ARCHIVE,
+                                       INFORM_RETRIEVE, INFORM_ARCHIVE_DELETE, INFORM_FILESPACE_DELETE,
+                                       INFORM_POLICY,   INFORM_BACKUP_DOMAIN,  INFORM_RESTARTABLE_RESTORES};
+
+// The session's archive-delete permission as the server sent it at sign-on: 2 means not permitted.
+constexpr uint8_t kArchiveDeleteRefused = 2;
+
+Sess_o *currentSession() { return gSoup.appState ? gSoup.appState->cgGetCurrentSession() : nullptr; }
+
+bool guarded(unsigned short inform)
+{
+    for (unsigned short g : kGuarded)
+        if (g == inform) return true;
+    return false;
+}
+
+void warnFor(int rc) { msgAlertBoxNLS(DpsRCMap::ciMap(rc), MSGBOX_WARNING, nullptr); }
+
+// Deletes a controller and forgets it.
+template <typename T> void drop(T *&controller)
+{
+    delete controller;
+    controller = nullptr;
+}
+
+} // namespace
+
+DcgApplicationController::DcgApplicationController(DVrkApplication *app)
+    : application(app), hubController(nullptr), backupController(nullptr), archiveController(nullptr),
+      restoreController(nullptr), retrieveController(nullptr), archiveDeleteController(nullptr),
+      authorisationController(nullptr), mgmtClassController(nullptr), busy(0)
+{
+}
+
+DcgApplicationController::~DcgApplicationController()
+{
+    drop(hubController);
+    drop(backupController);
+    drop(archiveController);
+    drop(restoreController);
+    drop(retrieveController);
+    drop(archiveDeleteController);
+    drop(authorisationController);
+    drop(mgmtClassController);
+}
+
+int DcgApplicationController::sessionGuard(unsigned short inform)
+{
+    if (busy || !guarded(inform)) return 0;
+    busy = 1;
+    int rc = CheckSession(currentSession(), 1);
+    busy = 0;
+    if (rc != 0) warnFor(rc);
+    return rc;
+}
+
+void DcgApplicationController::showMainWindow()
+{
+    if (hubController && hubController->cgGetCurrentHubView()) hubController->cgGetCurrentHubView()->ciShowWindow();
+}
+
+void DcgApplicationController::hideMainWindow()
+{
+    if (hubController && hubController->cgGetCurrentHubView()) hubController->cgGetCurrentHubView()->ciHideWindow();
+}
+
+int DcgApplicationController::cgSetUpFromNodeOwner(vrBool_t anyNode)
+{
+    Sess_o *s = currentSession();
+    DcgAppState *state = gSoup.appState;
+    if (!s || !state) return 0;
+    char node[SESS_NAME_SIZE + 1] = "", owner[SESS_NAME_SIZE + 1] = "";
+    if (state->fromNode) snprintf(node, sizeof node, "%s", state->fromNode);
+    if (state->fromOwner) snprintf(owner, sizeof owner, "%s", state->fromOwner);
+    if (anyNode == bTrue) {
+        s->sessSetString(s, SESS_STR_ACCESSNODE, node);
+        s->sessSetString(s, SESS_STR_ACCESSOWNER, owner);
+        return 0;
+    }
+    const char *ownNode = s->sessGetString(s, SESS_STR_NODENAME);
+    const char *ownOwner = s->sessGetString(s, SESS_STR_OWNER);
+    ownNode = ownNode ? ownNode : "";
+    ownOwner = ownOwner ? ownOwner : "";
+    if (strcmp(node, ownNode) == 0 && strcmp(owner, ownOwner) == 0) return 0;
+    if (msgAlertBoxNLS(NLMSG(5146), MSGBOX_QUESTION, nullptr) != 1) return -1;
+    // Copies first: the session's own fields are written below.
+    char myNode[SESS_NAME_SIZE + 1], myOwner[SESS_NAME_SIZE + 1];
+    snprintf(myNode, sizeof myNode, "%s", ownNode);
+    snprintf(myOwner, sizeof myOwner, "%s", ownOwner);
+    s->sessSetString(s, SESS_STR_ACCESSNODE, myNode);
+    s->sessSetString(s, SESS_STR_ACCESSOWNER, myOwner);
+    state->cgSetFromNodeOwner(myNode, myOwner);
+    return 0;
+}
+
+int32_t DcgApplicationController::cgListenToInforms(unsigned short inform, void *)
+{
+    if (int rc = sessionGuard(inform)) return rc;
+
+    // Informs that create or run something: dropped while another one is handled.
+    auto busyStep = [this](auto step) {
+        if (busy) return;
+        busy = 1;
+        step();
+        busy = 0;
+    };
+    Sess_o *s = currentSession();
+    switch (inform) {
+    case INFORM_START:
+        busyStep([this] {
+            if (!hubController) hubController = new DcgHubController(this);
+            if (hubController) hubController->cgListenToInforms(INFORM_HUB_NORMAL, application);
+        });
+        break;
+    case INFORM_DELETE_HUB: drop(hubController); break;
+    // The operations: the controller of each comes with its window; until then nothing is opened and the
+    // main window stays.
+    case INFORM_BACKUP:
+    case INFORM_ARCHIVE:
+    case INFORM_FILESPACE_DELETE:
+    case INFORM_BACKUP_DOMAIN:
+    case INFORM_RESTARTABLE_RESTORES: busyStep([this] { cgSetUpFromNodeOwner(bFalse); }); break;
+    case INFORM_RESTORE:
+    case INFORM_RETRIEVE: busyStep([this] { cgSetUpFromNodeOwner(bTrue); }); break;
+    case INFORM_ARCHIVE_DELETE:
+        busyStep([this, s] {
+            if (cgSetUpFromNodeOwner(bTrue) != 0) return;
+            if (s && s->sessGetUint8(s, SESS_U8_DELPERM13) == kArchiveDeleteRefused)
+                msgAlertBoxNLS(NLMSG(5139), MSGBOX_WARNING, nullptr);
+        });
+        break;
+    case INFORM_ACCESS_RULES:
+    case INFORM_POLICY: busyStep([] {}); break;
+    case INFORM_SET_USER: busyStep([this] { cgSetUpFromNodeOwner(bTrue); }); break;
+    case INFORM_BACKUP_CLOSED:
+        drop(backupController);
+        showMainWindow();
+        break;
+    case INFORM_RESTORE_CLOSED:
+        drop(restoreController);
+        showMainWindow();
+        break;
+    case INFORM_ARCHIVE_CLOSED:
+        drop(archiveController);
+        showMainWindow();
+        break;
+    case INFORM_RETRIEVE_CLOSED:
+        drop(retrieveController);
+        showMainWindow();
+        break;
+    case INFORM_ARCHIVE_DELETE_CLOSED:
+        drop(archiveDeleteController);
+        showMainWindow();
+        break;
+    case INFORM_ACCESS_RULES_CLOSED: drop(authorisationController); break;
+    case INFORM_POLICY_CLOSED: drop(mgmtClassController); break;
+    case INFORM_GETTING_STARTED:
+        if (gSoup.help) gSoup.help->cgDisplayGettingStarted();
+        break;
+    case INFORM_NOTHING: break;
+    case INFORM_CONNECTION_INFO:
+        busyStep([s] {
+            if (s) ConnectionInfo(s);
+        });
+        break;
+    case INFORM_CHANGE_PASSWORD:
+        busyStep([s] {
+            if (!s) return;
+            char current[SESS_NAME_SIZE];
+            const char *kept = s->sessGetPasswordAddr(s);
+            snprintf(current, sizeof current, "%s", kept ? kept : "");
+            int rc = NewPassword(s, current, nullptr);
+            utWipe(current, sizeof current);
+            if (rc != 0) warnFor(rc);
+        });
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+DcgHubController::DcgHubController(DcgBaseController *p)
+    : parent(p), currentView(nullptr), normalView(nullptr), smallView(nullptr)
+{
+}
+
+DcgHubController::~DcgHubController() {}
+
+int32_t DcgHubController::cgListenToInforms(unsigned short inform, void *data)
+{
+    auto *application = static_cast<MotifComponent *>(data);
+    switch (inform) {
+    case INFORM_HUB_NORMAL:
+        if (smallView) smallView->ciHideWindow();
+        if (!normalView) {
+            normalView = DHubNormalView::ciCreateHubNormalView(application);
+            if (normalView) normalView->controller = this;
+        } else {
+            normalView->ciShowWindow();
+        }
+        currentView = normalView;
+        break;
+    case INFORM_HUB_SMALL:
+        if (normalView) normalView->ciHideWindow();
+        if (!smallView) {
+            smallView = DHubSmallView::ciCreateHubSmallView(application);
+            if (smallView) smallView->controller = this;
+        } else {
+            smallView->ciShowWindow();
+        }
+        currentView = smallView;
+        break;
+    default:
+        if (parent) parent->cgListenToInforms(inform, nullptr);
+        break;
+    }
+    return 0;
+}

@@ -1,0 +1,4 @@
+// The process-wide block of the window client.
+#include "client/comgui/dcgsoup.h"
+
+DcgSoup gSoup = {nullptr, nullptr, nullptr, nullptr, nullptr};

@@ -1,0 +1,51 @@
+// Signals, the interrupt watch on the event loop, the help set-up and the return-code mapping of start-up.
+#include "client/unx/dpsinit.h"
+#include "client/comclc/clutil.h"
+#include "client/comgui/dcgrcmap.h"
+#include "client/comgui/dcgsoup.h"
+#include "client/unx/dunxhelp.h"
+#include "client/unx/motif/motapp.h"
+#include "common/mem/mempool.h"
+#include <csignal>
+#include <initializer_list>
+
+namespace {
+
+constexpr unsigned long kInterruptWatchMs = 200;
+
+void watchInterrupts(XtPointer clientData, XtIntervalId *)
+{
+    // A safe point: no verb, no heap operation and no message is half done here.
+    clUtCheckInterrupt();
+    auto *app = static_cast<MotifApplication *>(clientData);
+    XtAppAddTimeOut(app->applicationContext, kInterruptWatchMs, watchInterrupts, app);
+}
+
+} // namespace
+
+int unxPreInitialize(int *, char ***, void (*handler)(int))
+{
+    clUtSetInterruptAction(handler, nullptr);
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM}) clUtCatchSignal(sig);
+    for (int sig : {SIGPIPE, SIGUSR1, SIGXFSZ}) pkInstallSignalHandler(sig, SIG_IGN);
+    return 0;
+}
+
+void unxWatchInterrupts(MotifApplication *app)
+{
+    if (app) XtAppAddTimeOut(app->applicationContext, kInterruptWatchMs, watchInterrupts, app);
+}
+
+int DpsAppInitAndCleanup::ciPreInitialize()
+{
+    gSoup.help = new DNoCdeHelp("%s/vrkhelp", "");
+    return 0;
+}
+
+int DpsAppInitAndCleanup::ciPostInitialize()
+{
+    if (gSoup.help) gSoup.help->cgReInitialize();
+    return 0;
+}
+
+unsigned short DpsRCMap::ciMap(int rc) { return static_cast<unsigned short>(DcgRCMap::cgMap(rc)); }

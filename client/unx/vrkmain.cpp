@@ -1,0 +1,43 @@
+// vrk, the window client: the program's entry, its signal clean-up and the yield hook that the client core
+// calls during long work. Everything else is in the vrkwin library. main ends with 0, also when start-up
+// failed after its message; fatal start-up errors end the process earlier with their own status.
+#include "client/comgui/dcginit.h"
+#include "client/comgui/dcgsoup.h"
+#include "client/comgui/dvrkapp.h"
+#include "client/unx/dpsinit.h"
+#include "common/ut/hooks.h"
+#include "common/ut/vrcore.h"
+#include <Xm/Xm.h>
+#include <cstdlib>
+
+// The core's yield hook: exposed parts of every window are redrawn while the engine works. No other event is
+// dispatched here; the progress windows drain the event queue themselves.
+void SwitchProcess(int)
+{
+    if (applicationBaseWidget) XmUpdateDisplay(applicationBaseWidget);
+}
+
+// The interrupt action: it runs in the main flow, from the event loop, once SIGINT, SIGQUIT or SIGTERM was
+// noted. The settings file is not written on this path.
+static void CleanUp(int)
+{
+    DcgAppInitAndCleanup::cgPrepareToExitApplication();
+    exit(255);
+}
+
+int main(int argc, char **argv)
+{
+    unxPreInitialize(&argc, &argv, CleanUp);
+    vrCoreInit();
+    DVrkApplication *app = new DVrkApplication(&argc, argv);
+    gSoup.application = app;
+    unxWatchInterrupts(app);
+    if (app->StartUp() == 0) {
+        app->Run();
+        DcgAppInitAndCleanup::cgPrepareToExitApplication();
+    }
+    delete app;
+    gSoup.application = nullptr;
+    vrCoreCleanUp();
+    return 0;
+}

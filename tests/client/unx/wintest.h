@@ -1,0 +1,245 @@
+// Fixture for the window client's own windows and services in the test's process: the process's X session
+// (Xvfb with mwm), one DVrkApplication on it with HOME, the settings file and the help files in the session's
+// directory, the numbered message repository (every text reads "[number inserts]"), and the process-wide block
+// filled as start-up fills it. A modal call runs in the test while a child process drives it as a user would:
+// it finds widgets through the UI hook (served by the modal loop) and clicks and types with xdotool.
+#pragma once
+#include <gtest/gtest.h>
+#include "tests/client/unx/motif/guitest.h"
+#include "tests/support/extcmd.h"
+#include "client/comgui/dcgappst.h"
+#include "client/comgui/dcgbase.h"
+#include "client/comgui/dcgsoup.h"
+#include "client/comgui/dvrkapp.h"
+#include "client/unx/dcursor.h"
+#include "client/unx/dunxhelp.h"
+#include "common/nls/nlmsg.h"
+#include <X11/IntrinsicP.h>
+#include <X11/CoreP.h>
+#include <Xm/FileSB.h>
+#include <Xm/Text.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/wait.h>
+
+namespace wintest {
+
+// The built files the tests use: the numbered repository and the help files.
+inline std::string buildFile(const std::string &name)
+{
+    const char *bin = getenv("VRK_BINARY_DIR");
+    return std::string(bin && *bin ? bin : VRK_BINARY_DIR) + "/" + name;
+}
+
+struct World {
+    std::unique_ptr<vrktest::XSession> session;
+    DVrkApplication *app = nullptr;
+    std::string hookSocket, home, clientDir;
+    std::vector<std::string> args = {"vrk", "-xrm", "*fontList: fixed"};
+    std::vector<char *> argv;
+    int argc = 0;
+};
+
+inline World &world()
+{
+    static World w;
+    if (w.session) return w;
+    w.session = std::make_unique<vrktest::XSession>();
+    if (!w.session->ok()) return w;
+    w.session->exportEnvironment();
+    w.home = w.session->dir() + "/home";
+    w.clientDir = w.session->dir() + "/client";
+    std::filesystem::create_directories(w.home);
+    std::filesystem::create_directories(w.clientDir + "/en_US");
+    for (const char *f : {"vrkhelp.key", "vrkhelp.text"})
+        std::filesystem::copy_file(buildFile(std::string("en_US/") + f), w.clientDir + "/en_US/" + f);
+    setenv("HOME", w.home.c_str(), 1);
+    setenv("VRK_DIR", w.clientDir.c_str(), 1);
+    setenv("LANG", "C", 1);
+    setenv("LC_ALL", "C", 1);
+    if (!getNlsGlobalObjectHandle()->nlsPrivDataP) newNlsGlobalObject(nullptr);
+    nlinit(buildFile("nls-numbered/vrcameng.txt").c_str(), 30, (w.session->dir() + "/errors.log").c_str());
+    w.hookSocket = vrktest::uiHookSocketIn(w.session->dir());
+    setenv("VRK_UITEST", w.hookSocket.c_str(), 1);
+    for (std::string &a : w.args) w.argv.push_back(a.data());
+    w.argv.push_back(nullptr);
+    w.argc = static_cast<int>(w.args.size());
+    w.app = new DVrkApplication(&w.argc, w.argv.data());
+    unsetenv("VRK_UITEST");
+    gSoup.application = w.app;
+    gSoup.appState = new DcgAppState();
+    gSoup.cursor = new DCursor();
+    gSoup.help = new DNoCdeHelp("%s/vrkhelp", "");
+    return w;
+}
+
+// The managed file chooser below w (a modal file selection of the application), or null.
+inline Widget managedChooser(Widget w)
+{
+    if (XmIsFileSelectionBox(w) && XtIsManaged(w)) return w;
+    if (XtIsComposite(w)) {
+        WidgetList children = nullptr;
+        Cardinal count = 0;
+        XtVaGetValues(w, XtNchildren, &children, XtNnumChildren, &count, nullptr);
+        for (Cardinal i = 0; i < count; ++i)
+            if (Widget f = managedChooser(children[i])) return f;
+    }
+    if (XtIsWidget(w))
+        for (Cardinal i = 0; i < w->core.num_popups; ++i)
+            if (Widget f = managedChooser(w->core.popup_list[i])) return f;
+    return nullptr;
+}
+
+// Answers the file chooser of a modal run from a timer of the application: notes the directory it opened on and
+// the path it offered, then types a path and presses OK, or presses Cancel. Arm it just before the call.
+struct ChooserAnswer {
+    MotifApplication *app;
+    bool cancel;
+    std::string typed;
+    std::string directory, offered;
+    int polls = 0;
+
+    void arm() { XtAppAddTimeOut(app->applicationContext, 20, poll, this); }
+    static void poll(XtPointer data, XtIntervalId *)
+    {
+        auto *a = static_cast<ChooserAnswer *>(data);
+        Widget fsb = managedChooser(a->app->toplevelWidget);
+        if (!fsb) {
+            if (++a->polls < 500) a->arm();
+            return;
+        }
+        XmString dir = nullptr;
+        XtVaGetValues(fsb, XmNdirectory, &dir, nullptr);
+        char *text = static_cast<char *>(
+            XmStringUnparse(dir, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+        a->directory = text ? text : "";
+        XtFree(text);
+        XmStringFree(dir);
+        char *offered = XmTextGetString(XmFileSelectionBoxGetChild(fsb, XmDIALOG_TEXT));
+        a->offered = offered ? offered : "";
+        XtFree(offered);
+        XmAnyCallbackStruct cbs{XmCR_ACTIVATE, nullptr};
+        if (a->cancel) {
+            XtCallCallbacks(XmFileSelectionBoxGetChild(fsb, XmDIALOG_CANCEL_BUTTON), XmNactivateCallback, &cbs);
+        } else {
+            XmTextSetString(XmFileSelectionBoxGetChild(fsb, XmDIALOG_TEXT), const_cast<char *>(a->typed.c_str()));
+            XtCallCallbacks(XmFileSelectionBoxGetChild(fsb, XmDIALOG_OK_BUTTON), XmNactivateCallback, &cbs);
+        }
+        vrktest::wakeEventLoop(a->app);
+    }
+};
+
+class WinTest : public ::testing::Test {
+protected:
+    vrktest::XSession *session = nullptr;
+    DVrkApplication *app = nullptr;
+    std::string hookSocket;
+
+    void SetUp() override
+    {
+        if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (tools/install-deps)";
+        World &w = world();
+        if (!w.session->ok()) GTEST_SKIP() << w.session->problem();
+        ASSERT_NE(w.app, nullptr);
+        session = w.session.get();
+        app = w.app;
+        hookSocket = w.hookSocket;
+    }
+    void TearDown() override
+    {
+        if (!session) return;
+        if (HasFailure()) {
+            const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+            session->keepScreenshotOfFailure(std::string(info->test_suite_name()) + "." + info->name(), pump());
+        }
+        vrktest::pumpApplication(app);
+    }
+
+    vrktest::XPump pump() const
+    {
+        MotifApplication *a = app;
+        return [a] { vrktest::pumpApplication(a); };
+    }
+    void settle(long ms = 150) const { vrktest::XSession::settle(pump(), ms); }
+    vrktest::UiTree tree() const { return vrktest::uiTree(hookSocket, pump()); }
+    DcgBaseDataServer *store() const { return static_cast<DcgBaseDataServer *>(app->getBaseDataServer()); }
+
+    // The first visible shell whose title is the text, or null.
+    static const vrktest::UiWidget *shellTitled(const vrktest::UiTree &t, const std::string &title)
+    {
+        for (const vrktest::UiWidget &w : t.widgets)
+            if (w.visible && w.has("title") && w.get("title") == title) return &w;
+        return nullptr;
+    }
+    // The first visible widget of the shell with that name path tail.
+    static const vrktest::UiWidget *inShell(const vrktest::UiTree &t, const std::string &shell, const std::string &tail)
+    {
+        for (const vrktest::UiWidget *w : t.byPath(tail))
+            if (w->shell == shell && w->visible) return w;
+        return nullptr;
+    }
+    // Waits until the tree holds a visible widget that the test accepts.
+    const vrktest::UiWidget *waitFor(vrktest::UiTree &t,
+                                     const std::function<const vrktest::UiWidget *(const vrktest::UiTree &)> &find,
+                                     long ms = 10000) const
+    {
+        long end = vrktest::monotonicMs() + ms;
+        do {
+            t = tree();
+            if (const vrktest::UiWidget *w = find(t)) return w;
+            settle(50);
+        } while (vrktest::monotonicMs() < end);
+        return nullptr;
+    }
+    // A click in the middle of a widget of this process.
+    bool clickWidget(Widget w) const
+    {
+        Position rx = 0, ry = 0;
+        Dimension width = 0, height = 0;
+        XtTranslateCoords(w, 0, 0, &rx, &ry);
+        XtVaGetValues(w, XtNwidth, &width, XtNheight, &height, nullptr);
+        bool ok = session->click(rx + width / 2, ry + height / 2, 1, pump());
+        settle();
+        return ok;
+    }
+    bool clickAt(const vrktest::UiWidget *w) const
+    {
+        bool ok = w && session->click(w->centreX(), w->centreY(), 1, pump());
+        settle();
+        return ok;
+    }
+
+    // Runs a call that waits in a modal loop while steps, in a child process, answer it as the user would.
+    // The child sees the hook socket and the session; it returns 0 when it did what it had to. -> its status.
+    int whileModal(const std::function<void()> &modal, const std::function<int(const std::string &socket)> &steps)
+    {
+        fflush(stdout);
+        fflush(stderr);
+        pid_t child = fork();
+        if (child == 0) _exit(steps(hookSocket));
+        modal();
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Helpers for the child of whileModal: the widget, polled for, and a click on it.
+    static const vrktest::UiWidget *find(vrktest::UiTree &t, const std::string &socket,
+                                         const std::function<const vrktest::UiWidget *(const vrktest::UiTree &)> &match)
+    {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            t = vrktest::uiTree(socket);
+            if (const vrktest::UiWidget *w = match(t)) return w;
+            usleep(50000);
+        }
+        return nullptr;
+    }
+    int childClick(const vrktest::UiWidget *w) const
+    {
+        if (!w) return 2;
+        return session->click(w->centreX(), w->centreY()) ? 0 : 3;
+    }
+};
+
+} // namespace wintest
