@@ -10,6 +10,7 @@
 #include "client/unx/motif/motfsd.h"
 #include "client/unx/motif/motoption.h"
 #include "common/ut/linklist.h"
+#include "tests/common/nls/nlstest.h"
 #include <Xm/Separator.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Text.h>
@@ -99,6 +100,25 @@ TEST_F(GuiUtilTest, TheRepositoryStartUpMessagesComeInAFixedErrorBox)
     // Any other message of the shown severities: a warning box titled by message 15640.
     driven = whileModal([] { msgAlertString("KVL1038E The option or operand is not valid."); },
                         [&](const std::string &socket) { return clickButton(socket, "[15640]", "[15641]"); });
+    EXPECT_EQ(driven, 0);
+}
+
+TEST_F(GuiUtilTest, ARepositoryWithoutTheBoxTextsStillShowsTheMessage)
+{
+    // The warning box looks up its title; a repository that lacks it reports that through the alert hook
+    // again, which must not start the same lookup once more.
+    vrktest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    nlstest::writeFile(dir.file("messages.txt"), "@control date 1 time 1 number 1\n15641 R OK\n");
+    ASSERT_EQ(nlstest::compile(dir.file("messages.txt"), dir.file("vrcameng.txt")), 0);
+    NlsGlobalObject_t *nls = getNlsGlobalObjectHandle();
+    nlOutputFunc_t saved = nls->output[NL_SEV_E];
+    nls->output[NL_SEV_E] = msgAlertString;
+    ASSERT_EQ(nlinit(dir.file("vrcameng.txt").c_str(), 10, dir.file("errors.log").c_str()), 0);
+    int driven = whileModal([] { msgAlertString("KVL1038E The option or operand is not valid."); },
+                            [&](const std::string &socket) { return clickButton(socket, "??15640??", "OK"); });
+    nls->output[NL_SEV_E] = saved;
+    ASSERT_EQ(nlinit(wintest::buildFile("nls-numbered/vrcameng.txt").c_str(), 30, dir.file("errors.log").c_str()), 0);
     EXPECT_EQ(driven, 0);
 }
 
