@@ -3,13 +3,13 @@
 // object's transaction list, loads the inventory when the kind of backup needs it, processes the file-space
 // root and the directory that holds the operand's objects, and walks the file space.
 #pragma once
+#include "common/ba/barc.h"
 #include "common/ba/baobj.h"
 #include "common/ut/nfdate.h"
 
 struct _CorrCInfo;
 
-// An archive description with wildcard characters.
-constexpr int BA_RC_WILD_DESCRIPTION = 924;
+// An archive description with wildcard characters: BA_RC_WILD_DESCRIPTION (barc.h).
 
 int baIncremental(BackupObj *obj, BackupSpec *spec);
 int baPartIncremental(BackupObj *obj, BackupSpec *spec, const nfDate *since);

@@ -22,8 +22,6 @@ namespace {
 
 constexpr uint16_t kClassMountPoint = 0x28;
 constexpr uint16_t kClassLinkLoop = 0x30;
-constexpr int kRcLinkLoop = 118;
-constexpr int kRcDeleteSkipped = 814;
 
 uint16_t typeOf(const Attrib *a) { return a->kind & ATTR_TYPE_MASK; }
 uint16_t classOf(const Attrib *a) { return a->kind & ATTR_CLASS_MASK; }
@@ -265,7 +263,7 @@ int CompareSel(BackupObj *obj, BackupSpec *spec, const char *localName, Attrib *
                                                         : (spec->deleteFiles ? TXN_ARCH_FILE_DEL : TXN_ARCH_FILE);
             rc = tlArchFile(obj->txnList, kind, spec->fileSpec, localAttr, spec->description);
         }
-        if (rc != RC_OK && rc != kRcDeleteSkipped)
+        if (rc != RC_OK && rc != BA_RC_DELETE_SKIPPED)
             TRACE(TR_INCR, "CompareSel: %s of '%s' failed, rc %d\n", archive ? "Archive" : "Backup", localName, rc);
         return rc;
     }
@@ -276,7 +274,7 @@ int CompareSel(BackupObj *obj, BackupSpec *spec, const char *localName, Attrib *
         item.kind = TXN_BACK_FILE;
         item.fileSpec = spec->fileSpec;
         item.attrib = *localAttr;
-        item.rc = kRcLinkLoop;
+        item.rc = RC_LINK_LOOP;
         obj->callback(BA_CB_FAILED, &item, obj->cbData);
     }
     return RC_OK;

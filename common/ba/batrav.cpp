@@ -32,8 +32,6 @@ namespace {
 constexpr uint16_t kClassMountPoint = 0x28;
 constexpr uint32_t kPathLimit = 1024;
 constexpr uint32_t kProgressEvery = 100;
-constexpr int kRcDirNotFound = 105;
-constexpr int kRcReopenGaveUp = 500;
 constexpr uint16_t kKnownTypes = 0x40;
 constexpr uint16_t kKindFlagBits = 0x0FC0;
 constexpr uint16_t kOrdinaryFile = ATTR_CLASS_ORDINARY | ATTR_TYPE_FILE;
@@ -201,7 +199,7 @@ int FillDirTree(BackupObj *obj, int kind, BackupSpec *spec)
         if (rc == RC_OK) rc = FillDirTree2(obj, kind, spec);
         else break;
     }
-    return rc < 0 || rc == kRcReopenGaveUp ? first : rc;
+    return rc < 0 || rc == RC_REOPEN_FAILED ? first : rc;
 }
 
 int GetServerDirList(BackupObj *obj, int32_t pool, fileSpec_t *dir, baSrvEntry_t **list)
@@ -363,7 +361,7 @@ int PrivIncrFileSpace(BackupObj *obj, BackupSpec *spec, const nfDate *since)
     if (fmSetPathName(fileCopy, thisPath.c_str()) != RC_OK || fmSetFileName(fileCopy, pattern.c_str()) != RC_OK)
         return RC_NO_MEMORY;
     spec->fileSpec = fileCopy;
-    if (rc != RC_OK && rc != kRcDirNotFound) return readFailure(rc, fileCopy);
+    if (rc != RC_OK && rc != RC_DIR_NOT_FOUND) return readFailure(rc, fileCopy);
 
     if ((rc = FilterObjList(obj, &dirList, nz(callerSpec->fs), thisPath.c_str(), DirFilter)) != RC_OK) return rc;
     if ((rc = FilterObjList(obj, &fileList, nz(callerSpec->fs), thisPath.c_str(), FileFilter)) != RC_OK) return rc;

@@ -2,6 +2,7 @@
 // one directory loaded into the backup object's inventory tree (or a list for one directory), and the local
 // directories read from the operand's directory downwards, filtered, merged with the inventory and descended.
 #pragma once
+#include "common/ba/barc.h"
 #include <cstdint>
 #include "common/ba/baobj.h"
 #include "common/fio/fiodir.h"
@@ -9,8 +10,7 @@
 
 // Kinds of inventory loaded.
 enum : int { BA_FILL_FILES = 1, BA_FILL_DIRS = 2 };
-// What a filter answers to drop an object.
-constexpr int BA_RC_FILTERED = 144;
+// What a filter answers to drop an object: BA_RC_FILTERED (barc.h).
 
 // One stored file of a server directory list (newest response first).
 struct baSrvEntry_t {

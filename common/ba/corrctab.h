@@ -4,6 +4,7 @@
 // file-space id it has been associated with. The local twin of the server file-space table: a record of
 // operation slots over a private block; every entry and its texts live in the table's memory pool.
 #pragma once
+#include "common/ba/barc.h"
 #include <cstdint>
 #include "common/ut/vruint64.h"
 
@@ -13,8 +14,7 @@ struct llNode_t;
 
 // Selection mask of the iteration and the fill.
 enum : uint16_t { CT_SEL_LOCAL = 1, CT_SEL_REMOTE = 2, CT_SEL_REMOVABLE = 4, CT_SEL_ALL = 0xFF };
-// A file space that cannot be examined.
-constexpr int CT_RC_FS_NOT_EXAMINED = 124;
+// A file space that cannot be examined: CT_RC_FS_NOT_EXAMINED (barc.h).
 
 // One local file space.
 struct _CorrCInfo {

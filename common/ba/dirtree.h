@@ -3,6 +3,7 @@
 // The incremental backup loads the server's inventory into it and examines it one directory at a time; the
 // queries, the transaction list and the restore list keep directories in it too. Everything comes from pools.
 #pragma once
+#include "common/ba/barc.h"
 #include <cstdint>
 #include "common/fio/fioattr.h"
 
@@ -19,11 +20,10 @@ constexpr uint32_t DT_WALK_PATH_SIZE = 1280;
 constexpr int DT_MAX_LEVELS = 512;
 
 // Codes of the tree beyond the shared ones.
-constexpr int DT_RC_NOT_FOUND = 1;       // a directory lookup found no such directory
-constexpr int DT_RC_HAD_ATTRIB = 1;      // dtInsDir: the directory already had attributes; nothing given to store
-constexpr int DT_RC_NO_ENTRY = -1;       // a file entry or server record could not be allocated
-constexpr int DT_RC_MISSING_DIR = 105;   // dtFindMissingDir: a directory of the path is missing
-constexpr int DT_RC_PATH_TOO_LONG = 128; // the path does not fit the lookup's working copy
+constexpr int DT_RC_NOT_FOUND = 1;  // a directory lookup found no such directory
+constexpr int DT_RC_HAD_ATTRIB = 1; // dtInsDir: the directory already had attributes; nothing given to store
+constexpr int DT_RC_NO_ENTRY = -1;  // a file entry or server record could not be allocated
+// DT_RC_MISSING_DIR and DT_RC_PATH_TOO_LONG: barc.h.
 
 // Kinds of dtGetNext.
 enum : int { DT_NEXT_DIR = 1, DT_NEXT_FILE = 2 };

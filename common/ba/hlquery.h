@@ -3,6 +3,7 @@
 // use. Each query runs in a transaction of its own; the listings hand back one directory at a time from a tree
 // built at the first call. A point-in-time date, when set, hides every version stored after it.
 #pragma once
+#include "common/ba/barc.h"
 #include <cstdint>
 #include "common/fio/fioattr.h"
 #include "common/ut/nfdate.h"
@@ -15,8 +16,7 @@ struct LinkedList_t;
 // Kinds of inventory: the repository bytes of the verbs.
 enum : uint8_t { HL_ARCHIVE = 10, HL_BACKUP = 11 };
 
-// A server that cannot answer description queries.
-constexpr int HL_RC_NO_DESC_QUERY = 906;
+// A server that cannot answer description queries: HL_RC_NO_DESC_QUERY (barc.h).
 // Bytes of the path buffers that the listings fill (the iteration's path size of the inventory tree).
 constexpr uint32_t HL_PATH_SIZE = 1280;
 

@@ -21,7 +21,6 @@ namespace {
 
 // Further codes of the open that the output answers apart: one more access refusal (120), one more failure
 // reported as it is (264), and local creation failures reported and then taken as denied access (116, 119).
-constexpr int RC_OPEN_DENIED = 120, RC_OPEN_FAILED = 264, RC_OPEN_TXTBUSY = 116, RC_OPEN_OTHER = 119;
 constexpr uint16_t kExpanderBits = 16;
 constexpr uint32_t kNameSpaceAlwaysNeeded = 7;
 

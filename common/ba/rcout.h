@@ -3,6 +3,7 @@
 // data, the times of parent directories put back, the replace, access and disk-full prompts asked through the
 // restore callback, and the choice of the directories a restore needs under the preserve-path rules.
 #pragma once
+#include "common/ba/barc.h"
 #include "common/ba/restobj.h"
 #include "common/fio/fioattr.h"
 #include "common/fio/fiosafe.h"
@@ -14,9 +15,7 @@ struct fioHandle_t;
 
 constexpr uint32_t RC_LINK_NAME_SIZE = 1300;
 
-// Codes the output reports beyond the shared ones.
-constexpr int RC_EXISTS = 108;
-constexpr int RC_DISK_FULL = 111;
+// Codes the output reports beyond the shared ones: RC_EXISTS and RC_DISK_FULL (common/ut/vrkrc.h).
 
 // The receive state of one restore or retrieve run, shared with the receive loops that fill the verb fields.
 struct RestData {

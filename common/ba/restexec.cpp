@@ -39,7 +39,6 @@ namespace {
 constexpr uint8_t kRepoBackup = 11, kRepoArchive = 10;
 constexpr uint8_t kWaitNo = 1, kWaitYes = 2;
 constexpr uint8_t kVoteAbort = 2;
-constexpr int RC_LINK_FAILED = 115;
 constexpr uint32_t kNameSpaceKeepName = 7;
 constexpr uint8_t kEndObjDataStatusAt = 12, kMigrEndStatusAt = 8;
 constexpr uint32_t VB_MigrBeginData = 56, VB_MigrEndData = 57;
@@ -454,7 +453,7 @@ int linkErrno(int e)
     case ENFILE: return 107;
     case ENOSPC: return RC_DISK_FULL;
     case ELOOP: return 118;
-    default: return RC_LINK_FAILED;
+    default: return RC_CREATE_FAILED;
     }
 }
 
@@ -931,7 +930,7 @@ int ProcessFile(RestoreObj *ro, restSpec_t *spec, restEntry_t *e)
         answer = raise(ro, RC_CB_NULLSYMLINK, 0);
         rc = RC_OK;
     } else if (oneOf(rc, {109, 110, 122, 137, 150, RC_UNSAFE_NAME, -250}) || inRange(rc, 105, 107) || rc == 112 ||
-               inRange(rc, 116, 119) || inRange(rc, 128, 130) || inRange(rc, 164, 166) || rc == RC_LINK_FAILED) {
+               inRange(rc, 116, 119) || inRange(rc, 128, 130) || inRange(rc, 164, 166) || rc == RC_CREATE_FAILED) {
         rc = RC_OK; // reported already, or nothing to report
     } else if (oneOf(rc, {1, 3, 4, 6, 7, 8, 10, 11, 12, 13, 15, RC_ABORT_BY_USER, RC_NOT_FOUND, RC_PATH_NOT_DIR,
                           RC_ANS_RETRY}) ||

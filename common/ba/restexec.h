@@ -5,6 +5,7 @@
 // session reopened after a communication failure. Also the deletion of listed archive copies on the server and
 // the discard of a list that will not be run. Every event goes to the restore callback.
 #pragma once
+#include "common/ba/barc.h"
 #include "common/ba/restlist.h"
 #include "common/ba/restobj.h"
 #include "common/ba/txnblock.h"
@@ -12,16 +13,9 @@
 
 struct fileSpec_t;
 
-// Codes of the executor beyond the shared ones.
-enum : int {
-    RP_RC_NO_DATA = 5,         // the server holds no data for the object
-    RP_RC_MEDIA_WAIT = 9,      // the server must wait for a volume
-    RP_RC_UNAVAILABLE = 14,    // the object's data is unavailable
-    RP_RC_BUSY = 113,          // the restore object is running its list
-    RP_RC_NULL_SYMLINK = 180,  // a symbolic link without link text could not be made
-    RP_RC_RETRY_MOUNT = 907,   // try again with the server waiting for the volume
-    RP_UNAVAILABLE_LIMIT = 21, // objects without data after which the run ends
-};
+// Codes of the executor beyond the shared ones: RP_RC_* (barc.h).
+// Objects without data after which the run ends.
+constexpr int RP_UNAVAILABLE_LIMIT = 21;
 
 // Runs the whole list -> 0, or the run's result. Raises code 1 before the first batch and code 9 at the end
 // (not after an abort at code 1). The list is discarded afterwards; 113 while the object is busy.

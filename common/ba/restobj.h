@@ -2,6 +2,7 @@
 // callback by which the engine reports each event to the user interface and takes its answer, the restore
 // specification record of a request, and the list of the server's restartable restores of a node and owner.
 #pragma once
+#include "common/ba/barc.h"
 #include "common/ba/rsverb.h"
 #include "common/fio/fioattr.h"
 #include "common/ut/nfdate.h"
@@ -57,15 +58,7 @@ enum : int {
     RC_CB_REOPEN_FIRST = 20,
     RC_CB_REOPEN_LAST = 24,
 };
-// Answers of the callback beyond continue (140) and abort (101).
-enum : int {
-    RC_ANS_REPLACE = 141,
-    RC_ANS_SKIP = 142,
-    RC_ANS_RETRY = 143,
-    RC_ANS_SKIP_ERROR = 144,
-    RC_ANS_ALL = 904,
-    RC_ANS_NONE = 905,
-};
+// Answers of the callback beyond continue (140) and abort (101): RC_ANS_* (barc.h).
 // Media-wait modes, also the answers to a mount prompt.
 enum : uint32_t {
     RM_MEDIA_ASK = 908,
@@ -77,10 +70,8 @@ enum : uint32_t {
 // Data kinds of the wake-up event: before the output opens, plain data, expanded data, compressed data.
 enum : int { RC_DATA_NONE = 0, RC_DATA_PLAIN = 1, RC_DATA_EXPANDED = 2, RC_DATA_COMPRESSED = 3 };
 
-// Code a skipped object ends with.
-constexpr int RC_SKIPPED = 159;
-// A restart entry whose source names no file space the server knows.
-constexpr int RC_RESTART_NO_FILESPACE = 133;
+// The code a skipped object ends with, and a restart entry whose source names no file space the server knows:
+// RC_SKIPPED and RC_RESTART_NO_FILESPACE (barc.h).
 
 constexpr uint32_t RM_NAME_SIZE = 65;
 constexpr uint32_t RM_DESCRIPTION_SIZE = 255;

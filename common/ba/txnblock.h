@@ -3,6 +3,7 @@
 // the records passed with the codes that do not carry an item. The object sender reads and fills the kind,
 // names, attributes, byte counts, description, compression, mount-wait and estimate fields of an item.
 #pragma once
+#include "common/ba/barc.h"
 #include <cstddef>
 #include <cstdint>
 #include "common/fio/fioattr.h"
@@ -26,6 +27,7 @@ enum : uint32_t {
     TXN_SM_ARCH = 24,         // space-management object, archive-like
     TXN_ARCH_FILE_DEL = 25,   // archive of a file whose local copy is deleted afterwards
     TXN_SM_ITEM = 26,         // space-management item
+    TXN_SM_ITEM_ALT = 27,     // never queued; sent as data like a space-management item
     TXN_SM_ARCH_ALT = 28,     // space-management object, archive-like
     TXN_ARCH_DIR = 29,        // archive of a directory
     TXN_BACK_MOUNTPOINT = 30, // backup of a mount point, sent as a symbolic link
@@ -83,16 +85,8 @@ enum : int {
     BA_CB_STATUS = 0x53, // system-drive preparation: a status record
 };
 
-// Answers besides RC_CONTINUE (140) and the user's stop (101).
-constexpr int BA_ANSWER_SKIP = 159;
-// Answers to the media-wait question, also the media-wait modes of a list.
-enum : int {
-    BA_MEDIA_ASK = 908,  // wait, and ask again at the next mount
-    BA_MEDIA_WAIT = 909, // wait without asking any more
-    BA_MEDIA_SKIP_OBJECT = 910,
-    BA_MEDIA_SKIP_SAME = 911,
-    BA_MEDIA_SKIP_ALL = 912, // skip this object and every later one that needs a mount
-};
+// Answers besides RC_CONTINUE (140) and the user's stop (101): BA_ANSWER_SKIP, and to the media-wait question
+// BA_MEDIA_* (barc.h), which are also the media-wait modes of a list.
 
 // Timer record kinds (the first word of the record passed with BA_CB_STATS).
 enum : uint32_t { BA_TIMER_DATA = 0x10, BA_TIMER_TXN = 0x11, BA_TIMER_TICK = 0x12 };

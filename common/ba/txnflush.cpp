@@ -63,9 +63,15 @@ uint8_t objTypeOf(const Attrib &a)
 
 bool insertsWithData(uint32_t kind)
 {
-    return tlOneOf(kind, {1, 2, 4, 6, 9, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32});
+    return tlOneOf(kind, {TXN_BACK_FILE, TXN_BACK_DIR, TXN_BACK_LINK, TXN_ARCH_FILE, TXN_BACK_UPDATE, TXN_MIGR_FILE,
+                          TXN_BACK_FILE_ALT, TXN_SM_ARCH, TXN_ARCH_FILE_DEL, TXN_SM_ITEM, TXN_SM_ITEM_ALT,
+                          TXN_SM_ARCH_ALT, TXN_ARCH_DIR, TXN_BACK_MOUNTPOINT, TXN_ARCH_LINK, TXN_ARCH_LINK_DEL});
 }
-bool archiveSide(uint32_t kind) { return tlOneOf(kind, {6, 24, 25, 28, 29, 31, 32}); }
+bool archiveSide(uint32_t kind)
+{
+    return tlOneOf(kind, {TXN_ARCH_FILE, TXN_SM_ARCH, TXN_ARCH_FILE_DEL, TXN_SM_ARCH_ALT, TXN_ARCH_DIR, TXN_ARCH_LINK,
+                          TXN_ARCH_LINK_DEL});
+}
 
 // The verbs of one item -> the send's result.
 int sendIt(TxnList_t *l, TxnBlock *t)
@@ -109,9 +115,14 @@ NextState findNextState(TxnBlock *t, int rc)
         TRACE(TR_TXN, "findNextState: the session failed, rc = %d\n", rc);
         return {TXN_ST_FATAL, rc};
     }
-    if (oneOf(rc, {101, 102, 113, 114, 115, 131, 136, 154, 156, 500})) return {TXN_ST_FATAL, rc};
-    // Retrying cannot help: the object is gone, cannot be read, was skipped or has no copy group.
-    if (oneOf(rc, {104, 106, 109, 118, 159, 184, 186, 192, 800, 802, 803})) return {TXN_ST_FAILED, 0};
+    if (oneOf(rc, {RC_ABORT_BY_USER, RC_NO_MEMORY, RC_PASSWORD_LENGTH, CM_RC_BAD_STATE, RC_CREATE_FAILED,
+                   RC_UNEXPECTED_ERRNO, RC_PROTOCOL, RC_COMPRESS_START, RC_COMM_UNAVAILABLE, RC_REOPEN_FAILED}))
+        return {TXN_ST_FATAL, rc};
+    // Retrying cannot help: the object is gone, cannot be read, was skipped or has no copy group (800, 802 and 803
+    // are codes of the space-management client).
+    if (oneOf(rc, {RC_NOT_FOUND, RC_ACCESS_DENIED, RC_INVALID_ARG, RC_LINK_LOOP, RC_SKIPPED, TL_RC_NO_BACKUP_CG,
+                   TL_RC_NO_ARCHIVE_CG, TL_RC_SM_MIGRATED, 800, 802, 803}))
+        return {TXN_ST_FAILED, 0};
     if (rc == TL_RC_SERVER_ABORT) return {TXN_ST_PENDING, 0};
     if (rc == RC_COMPRESS_GREW) t->compress = 0;
     return {TXN_ST_PENDING | TXN_ST_LEAD, 0};
@@ -238,7 +249,12 @@ NextState findAbortState(TxnList_t *l, TxnBlock *t, int reason, uint32_t sent)
     }
 }
 
-bool dataKind(uint32_t kind) { return tlOneOf(kind, {1, 2, 6, 23, 24, 25, 28, 29}); }
+// The kinds whose objects the run statistics count.
+bool dataKind(uint32_t kind)
+{
+    return tlOneOf(kind, {TXN_BACK_FILE, TXN_BACK_DIR, TXN_ARCH_FILE, TXN_BACK_FILE_ALT, TXN_SM_ARCH, TXN_ARCH_FILE_DEL,
+                          TXN_SM_ARCH_ALT, TXN_ARCH_DIR});
+}
 
 void countCommitted(TxnList_t *l, const TxnBlock *t)
 {
@@ -436,7 +452,7 @@ int flushPasses(TxnList_t *l, bool resumed)
                     t->state = TXN_ST_FAILED;
                 } else {
                     int answer = migrReport(l, BA_CB_START, t);
-                    if (oneOf(answer, {102, 131, 810, 827})) {
+                    if (oneOf(answer, {RC_NO_MEMORY, RC_UNEXPECTED_ERRNO, 810, 827})) { // 810, 827: space management
                         tlAbort(l);
                         return answer;
                     }

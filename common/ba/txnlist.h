@@ -5,6 +5,7 @@
 // answer. Missing parent directories of a queued object are queued first (the sparse tree). Every step is
 // reported through the backup callback (common/ba/txnblock.h).
 #pragma once
+#include "common/ba/barc.h"
 #include <cstdint>
 #include "common/ba/txnblock.h"
 #include "common/cu/sdsend.h"
@@ -28,20 +29,7 @@ enum : uint32_t {
 // Operations of the sparse tree, also the kinds of inventory it asks about.
 enum : uint32_t { TL_OP_ARCHIVE = 10, TL_OP_BACKUP = 11 };
 
-// Codes of the list and the flush besides the shared ones.
-enum : int {
-    TL_RC_SPACE = 11,         // the server had no storage space for the object
-    TL_RC_SKIP_MOUNT = 144,   // an object is passed over after a mount request (internal)
-    TL_RC_SERVER_ABORT = 157, // the server voted to abort
-    TL_RC_NOT_OWNER = 175,    // an ordinary user may not back up another user's object
-    TL_RC_NO_BACKUP_CG = 184,
-    TL_RC_EXCLUDED = 185,
-    TL_RC_NO_ARCHIVE_CG = 186,
-    TL_RC_SM_NOT_ALLOWED = 191,
-    TL_RC_SM_MIGRATED = 192,
-    TL_RC_WAIT_MOUNT = 907, // wait for the volume (internal)
-    TL_RC_SM_EXCLUDED = 821,
-};
+// Codes of the list and the flush besides the shared ones: TL_RC_* (barc.h).
 
 // One server inventory tree of the sparse tree per file space met.
 struct tlSparseTree_t {

@@ -2,6 +2,7 @@
 // session's communication method, the per-object comm info block filled from the options, and the process-wide
 // table of each method's start and end functions. The session layer calls only the generic vector.
 #pragma once
+#include "common/com/sessrc.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -20,12 +21,7 @@ enum : uint16_t {
     COMM_METHOD_SSL = 13, // TCP/IP through secure sockets; no toolkit on this platform
 };
 
-// Results of the TCP/IP driver besides 0 and the shared return codes.
-enum : int {
-    COMM_RC_FAILURE = -50, // the connection failed or could not be made
-    COMM_RC_NO_HOST = -53, // the server's host name could not be resolved
-    COMM_RC_ABORTED = -58, // the connection was aborted on this side
-};
+// Results of the TCP/IP driver besides 0 and the shared return codes: COMM_RC_* of common/com/sessrc.h.
 
 constexpr size_t COMM_METHOD_AREA_SIZE = 1024; // private state of the method driver
 constexpr size_t COMM_INFO_SIZE = 164;         // what sizeofCommInfo returns

@@ -3,18 +3,14 @@
 // password, AuthResult; expired passwords, open registration, password changes, re-opening a lost session.
 // Every user dialogue goes through the program's gsLoginCallback with the records declared here.
 #pragma once
+#include "common/com/sessrc.h"
 #include "common/ut/nfdate.h"
 #include <cstdint>
 
 struct Sess_o;
 
-// Return codes of the sign-on besides the shared ones (a refused sign-on gives 50 plus the server's result).
-enum : int {
-    RC_PASSWORD_EXPIRED = 52,    // result 2
-    RC_NODE_NOT_REGISTERED = 53, // result 3; also when open registration is not possible
-    RC_REOPEN_REFUSED = 69,      // result 19 during a re-open: the session may not go on
-    RC_REOPEN_FAILED = 500,      // re-opening is off, or failed for a communication reason
-};
+// Return codes of the sign-on besides the shared ones (a refused sign-on gives 50 plus the server's result):
+// RC_PASSWORD_EXPIRED, RC_NODE_NOT_REGISTERED, RC_REOPEN_REFUSED and RC_REOPEN_FAILED of common/com/sessrc.h.
 
 // Sign-on client types (session uint8 19).
 enum : uint8_t {

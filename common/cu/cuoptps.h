@@ -2,6 +2,7 @@
 // the policy-set query (PSQry answered by one PSQryResp and EndTxn) and EventLog, one formatted message for the
 // server's activity log, sent at once or held in the session's event list.
 #pragma once
+#include "common/com/sessrc.h"
 #include <cstdint>
 
 struct Sess_o;
@@ -10,8 +11,8 @@ struct Sess_o;
 // the verb in the session's event list.
 enum : uint8_t { CU_EV_SERVER = 0x08, CU_EV_HOLD = 0x10 };
 
-// Codes of these verbs beyond the shared ones.
-enum : int { RC_PS_NOT_FOUND = 188, RC_EVENT_EMPTY = 616, RC_EVENT_TOO_LONG = 623 };
+// Codes of these verbs beyond the shared ones: RC_PS_NOT_FOUND, RC_EVENT_EMPTY and RC_EVENT_TOO_LONG of
+// common/com/sessrc.h.
 
 // Limits of an event: the formatting buffer, the longest message sent, the EventLog block.
 enum : uint32_t { CU_EVENT_FORMAT_SIZE = 7164, CU_EVENT_MAX = 3000, CU_EVENT_BLOCK = 3030 };

@@ -2,6 +2,7 @@
 // its attribute record and the server's record of the stored copy (or one archive description), the end of the
 // list, and the attribute data of a record read back from the generic header and the platform block.
 #pragma once
+#include "common/com/sessrc.h"
 #include "common/ut/nfdate.h"
 #include <cstdint>
 #include <span>
@@ -10,8 +11,7 @@ struct Sess_o;
 struct Attrib;
 struct ServerAttrib;
 
-// End of a description list that the client asked the server to stop.
-constexpr int CU_RC_LIST_STOPPED = 907;
+// The end of a description list that the client asked the server to stop: CU_RC_LIST_STOPPED (sessrc.h).
 
 // Readers of the backup queries (BackQryResp, BackQryRespEnhanced2, BackActiveQryResp) and of the archive query
 // (ArchQryResp, ArchQryRespEnhanced2) -> 0 for a record, 121 at the end of the list, the server's abort reason,

@@ -2,17 +2,15 @@
 // of the next verb into the session's verb buffer or a small area of the caller's, seen through a view whose
 // fields are reached only through bounds-checked pairs (common/com/verb.h).
 #pragma once
+#include "common/com/sessrc.h"
 #include "common/com/verb.h"
 #include <cstdint>
 
 struct Sess_o;
 
-// Return codes of the verb layer besides the shared ones.
-enum : int {
-    RC_SIGNON_REFUSED_BASE = 50, // a refused sign-on gives 50 plus the server's result byte
-    RC_PASSWORD_LENGTH = 113,    // a password empty or longer than 64 characters
-    RC_CONFIRM_NO = 157,         // the server answered Confirm with No
-};
+// Return codes of the verb layer besides the shared ones: RC_PASSWORD_LENGTH and RC_CONFIRM_NO of
+// common/com/sessrc.h; a refused sign-on gives this base plus the server's result byte.
+constexpr int RC_SIGNON_REFUSED_BASE = 50;
 
 // The initial chaining value of every password and key encryption of the sign-on verbs.
 extern const unsigned char cuCipherIv[8];

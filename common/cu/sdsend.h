@@ -3,6 +3,7 @@
 // contents as Data or ExtendedData verbs, plain or LZW-compressed, paced by Confirm verbs; afterwards it reads
 // the object's attributes again to report an object that changed or vanished while it was sent.
 #pragma once
+#include "common/com/sessrc.h"
 #include <cstdint>
 #include "common/ba/txnblock.h"
 #include "common/fio/fioattr.h"
@@ -15,11 +16,8 @@ struct idObject_t;
 struct pmMgmtClass;
 struct vrConfirmSettings_t;
 
-// Return codes of the sender besides those of the verbs and the file layer.
-enum : int {
-    RC_COMPRESS_START = 154, // the compressor could not be started (no memory)
-    RC_COMPRESS_GREW = 155,  // the compressed data grew and compression is not forced
-};
+// Return codes of the sender besides those of the verbs and the file layer: RC_COMPRESS_START and
+// RC_COMPRESS_GREW of common/com/sessrc.h.
 
 // Attribute block of an insert or update verb: the generic header, then the platform attribute block.
 constexpr uint32_t SD_ATTR_HDR_LEN = 20;

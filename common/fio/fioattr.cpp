@@ -2,6 +2,7 @@
 // attached to the file specification), the platform attribute block in both directions, the comparison
 // verdicts of the backup and the small date and permission helpers.
 #include "common/fio/fioattr.h"
+#include "common/fs/fsrc.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr int RC_BAD_STREAM = 150;
-constexpr int RC_FOREIGN_ATTRIBS = 922;
 
 uint64_t value64(vrUint64_t v) { return (static_cast<uint64_t>(v.hi) << 32) | v.lo; }
 vrUint64_t make64(uint64_t v) { return pkSet64(static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v)); }
@@ -261,9 +260,9 @@ int transSrvAttribDep(const uint8_t *header, Attrib *attr, const uint8_t *b, uin
 {
     attribPlat_t *p = &attr->plat;
     if ((header[0] == 5 || header[0] == 6) && header[7] == 1) {
-        if (!b || length < ATTRIB_BLOCK_V1_SIZE) return RC_BAD_STREAM;
+        if (!b || length < ATTRIB_BLOCK_V1_SIZE) return RC_STREAM_INVALID;
         if (b[0] >= 2) {
-            if (length < ATTRIB_BLOCK_SIZE) return RC_BAD_STREAM;
+            if (length < ATTRIB_BLOCK_SIZE) return RC_STREAM_INVALID;
             p->devMajor = GetFour(b + 69);
             p->devMinor = GetFour(b + 73);
         }

@@ -40,9 +40,6 @@ struct fioScanState_t {
 
 namespace {
 
-constexpr int RC_LINK_LOOP = 118;
-constexpr int RC_STALE = 171;
-constexpr int RC_TOO_BIG = 166;
 constexpr uint16_t ATTR_CLASS_LOOP = 0x30;
 constexpr size_t PATH_BUFFER = PATH_MAX + FIO_NAME_MAX + 2;
 

@@ -2,6 +2,7 @@
 // owner, mode and times of restored objects, deletion, the size estimate of a data stream, and the platform
 // answers about name spaces, alternate names and cell-prefixed names; thin wrappers over the file calls.
 #pragma once
+#include "common/fs/fsrc.h"
 #include <cstdint>
 #include <cstdio>
 #include "common/ut/vruint64.h"
@@ -9,13 +10,7 @@
 struct fileSpec_t;
 struct Attrib;
 
-// Codes of these operations beyond the shared ones.
-constexpr int RC_DIR_NOT_FOUND = 105;
-constexpr int RC_NO_DELIMITER = 124;
-constexpr int RC_PATH_NOT_DIR = 126;
-constexpr int RC_PATH_TOO_LONG = 128;
-constexpr int RC_MKDIR_DENIED = 167;
-constexpr int RC_SUPERUSER_NO_WRITE = 907;
+// Codes of these operations beyond the shared ones: those of common/fs/fsrc.h.
 
 constexpr uint32_t FIO_PATH_LIMIT = 1024;
 

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int RC_EXISTS = 108;
 constexpr mode_t kDirMode = 0777; // less the umask, as every directory a restore makes on its way
 constexpr int kTempAttempts = 64;
 

@@ -3,6 +3,7 @@
 // by fioWrite in pieces of any size; the mechanism table, the low-level open of the object and the file-data
 // mechanism that writes holes for all-zero pieces of sparse files.
 #pragma once
+#include "common/fs/fsrc.h"
 #include <cstdint>
 #include "common/fio/fioattr.h"
 #include "common/ut/vruint64.h"
@@ -31,15 +32,7 @@ enum : int16_t {
     FIO_WRITE_DMI = 256
 };
 
-// Codes of the data stream.
-constexpr int RC_INVALID_HANDLE = 110;
-constexpr int RC_SHORT_WRITE = 111;
-constexpr int RC_STREAM_INVALID = 150;
-constexpr int RC_READ_DEVICE = 152;
-constexpr int RC_WRITE_DEVICE = 165;
-constexpr int RC_TOO_LARGE = 166;
-constexpr int RC_SOCKET = 172;
-constexpr int RC_CONN_ABORTED = 830;
+// Codes of the data stream: those of common/fs/fsrc.h.
 
 constexpr uint32_t FIO_HANDLE_MAGIC = 0x0F1E2D3C;
 constexpr uint32_t HL_HANDLE_MAGIC = 0x11112222;

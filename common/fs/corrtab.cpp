@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int CT_POOL_KB = 2;
-constexpr int RC_FS_NOT_KNOWN = 162; // registration ended with "no such file space"
 
 // File-space types of other platforms' name spaces, services and directory trees: never entered here.
 constexpr const char *kForeignTypes[] = {"NTWFS",    "NTW:MAC",   "NTW:NFS",  "NTW:FTAM", "NTW:LONG", "NWBINDRY",

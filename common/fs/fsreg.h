@@ -3,6 +3,7 @@
 // type or delimiter, and renames a network file space whose name form changed. Every server exchange is one
 // of the file-space verbs, each in its own transaction; the session's node (string 5) is the one queried.
 #pragma once
+#include "common/fs/fsrc.h"
 #include "common/fs/corrtab.h"
 #include <cstdint>
 
@@ -10,12 +11,7 @@ struct Sess_o;
 struct fileSpec_t;
 struct fsStatInfo;
 
-// Return codes produced here beside the shared ones.
-enum : int {
-    FS_RC_BAD_DATE_MASK = 113, // a date mask other than start or completion
-    FS_RC_NAME_TAKEN = 124,    // the new name belongs to another file space
-    FS_RC_FS_UNKNOWN = 133,    // the file space to update is not known to the server
-};
+// Return codes produced here beside the shared ones: FS_RC_* of common/fs/fsrc.h.
 
 // Registers or refreshes the file space of spec under record->fsName. On success record holds the server's
 // id and data, record->changed is 1 when the file space was added and 0 when it was only refreshed, and

@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include "common/ut/nfdate.h"
+#include "common/ut/vrkrc.h"
 
-// Results of LogMsg besides the count of characters written.
-enum { NL_RC_LOG_OPEN = 620, NL_RC_LOG_WRITE = 621, NL_RC_LOG_NONAME = 622 };
 
-int LogMsg(const char *text);      // -> characters written, 0 when logging is off, or NL_RC_LOG_*
+int LogMsg(const char *text);      // -> characters written, 0 when logging is off, or NL_RC_LOG_* (vrkrc.h)
 int LogSchedMsg(const char *text); // -> 0, or 1 when the schedule log cannot be opened
 int ErrorLogPrune();               // -> 0, or -1 when the error log cannot be read
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include "common/nls/nlsstr.h"
+#include "common/ut/vrkrc.h"
 
 // Message numbers in code: pass a numeric literal straight to the nl* and trNls* calls, or write NLMSG(n)
 // where a number travels through a variable or a table. A test checks every such number against the
@@ -16,13 +17,7 @@
 // most NL_MSG_MAX characters with the terminating zero; callers' buffers must be that large.
 enum { NL_MSG_MAX = 3584, NL_PREFIX_LEN = 9 };
 
-// Results of nlinit.
-enum {
-    NL_RC_OPEN = 610,      // the repository cannot be opened
-    NL_RC_HEADER = 611,    // its control record cannot be read
-    NL_RC_CONTROL = 612,   // the control record does not begin with "V3R1"
-    NL_RC_NUMBERFMT = 615, // the default number format is outside 1 to 6
-};
+// Results of nlinit: NL_RC_OPEN, NL_RC_HEADER, NL_RC_CONTROL and NL_RC_NUMBERFMT of common/ut/vrkrc.h.
 
 // Severity codes of the repository; 3 to 7 print with the "KVL%04u%c " prefix, 5 to 7 also go to the error log.
 enum nlSeverity_t : uint8_t {

@@ -2,6 +2,7 @@
 // pushed at the head, so the statement processed last is searched first) and the DOMAIN list (appended at the
 // tail, explicit names first, then the local file systems).
 #pragma once
+#include "common/opt/optrc.h"
 #include <cstdint>
 
 struct optionObject;
@@ -11,8 +12,7 @@ struct pmMgmtClass;
 enum : uint8_t { IE_INCLUDE = 1, IE_EXCLUDE = 2 };
 enum : uint8_t { IE_ALL = 1, IE_ARCHIVE = 2, IE_BACKUP = 3, IE_SPACEMGMT = 4, IE_SPACEMGMT_IMPLICIT = 5 };
 
-// Include/exclude error codes beyond those of the option rules.
-enum : int { RC_IE_PATTERN = 411, RC_IE_INCOMPLETE = 412 };
+// Include/exclude error codes beyond those of the option rules: RC_IE_* of common/opt/optrc.h.
 
 enum : uint32_t { IE_PATTERN_MAX = 1023, IE_COMPILED_MAX = 2048 };
 

@@ -2,13 +2,14 @@
 // source, under the rules by which a server value may replace a local one; and the removal of include/exclude
 // entries by source.
 #pragma once
+#include "common/opt/optrc.h"
 #include <cstdint>
 
 struct optionObject;
 struct Sess_o;
 
-// Codes of server options refused by the precedence rules.
-enum : int { RC_OPT_NOT_ADMINISTERED = 417, RC_OPT_LOCAL_VALUE = 418 };
+// Codes of server options refused by the precedence rules: RC_OPT_NOT_ADMINISTERED and RC_OPT_LOCAL_VALUE of
+// common/opt/optrc.h.
 
 // Every item is {u16 length of the whole item, u16 option id, u8 force flag, value text}.
 constexpr uint32_t OPT_ITEM_HEADER = 5;

@@ -2,6 +2,7 @@
 // backup and archive copy groups) parsed from its item stream into a memory pool of its own, the look-ups of
 // classes by name and id, and the classes the options name (include statements, DIRMC, ARCHMC) resolved in it.
 #pragma once
+#include "common/opt/optrc.h"
 #include <cstdint>
 #include "common/ut/nfdate.h"
 
@@ -59,15 +60,7 @@ enum : uint8_t {
     PSQ_DIRARCHMC = 8
 };
 
-// Codes of the policy-set query beyond the shared ones.
-enum : int {
-    RC_PS_DUP_BACKUP_CG = 181,
-    RC_PS_DUP_ARCHIVE_CG = 182,
-    RC_PS_NO_DEFAULT = 183,
-    RC_PS_ARCHMC_UNKNOWN = 187,
-    RC_PS_DIRMC_UNKNOWN = 189,
-    RC_PS_DIRMC_NO_BACKUP_CG = 190
-};
+// Codes of the policy-set query beyond the shared ones: RC_PS_* of common/opt/optrc.h.
 
 // Copy-group serialization and mode bytes.
 enum : uint8_t { CG_SER_STATIC = 1, CG_SER_SHARED_STATIC = 2, CG_SER_SHARED_DYNAMIC = 3, CG_SER_DYNAMIC = 4 };

@@ -3,6 +3,7 @@
 // operation that touches the server through the agent area TcaObj, and the two take turns on a pair of
 // System V semaphores. The agent's side of the same protocol is helpers/vrktca.cpp.
 #pragma once
+#include "common/com/sessrc.h"
 #include "common/opt/optobj.h"
 #include "common/opt/optpriv.h"
 #include "common/ut/trace.h"
@@ -26,19 +27,7 @@ enum : uint32_t {
     TCA_REQ_PASSEXPGEN = 10,
 };
 
-// Result codes of the agent's client besides the shared ones.
-enum : int {
-    TCA_RC_VERB_TOO_LARGE = 131, // a caller's verb does not fit the small verb buffer
-    TCA_RC_NOT_SETUID = 138,     // the agent is not a set-user-id program of the super-user (or unreadable)
-    TCA_RC_NOT_FOUND = 160,      // the agent program does not exist
-    TCA_RC_NO_ACCESS = 161,      // the agent program cannot be accessed or executed
-    TCA_RC_EXEC_OTHER = 115,     // exit status of a child whose exec failed for another reason
-    TCA_RC_NO_CHILD = 292,       // the child process could not be created
-    TCA_RC_AGENT_ENDED = 294,    // the agent has ended
-    TCA_RC_INVALID_REQUEST = 295,
-    TCA_RC_SEM_ALLOC = 297, // the semaphores could not be allocated
-    TCA_RC_SEM_INIT = 298,  // the semaphores could not be initialised
-};
+// Result codes of the agent's client besides the shared ones: TCA_RC_* of common/com/sessrc.h.
 
 // Exit statuses of the agent.
 enum : int {

@@ -2,14 +2,10 @@
 // The stream is stored by the server as sent, so its format never changes. Both objects are resumable over
 // input and output buffers of the caller's sizes and keep all their state between calls.
 #pragma once
+#include "common/ut/vrkrc.h"
 #include <cstdint>
 
-// Return codes of the data operations beyond 0 and 121 (end of the stream).
-enum : int {
-    CM_RC_BAD_STATE = 114, // the object is in no known state (not initialised, or ended)
-    CM_RC_BAD_MAGIC = 129, // the stream does not start with the magic bytes (or has an impossible width)
-    CM_RC_TOO_WIDE = 130,  // the stream's maximum code width exceeds the width the expander allows
-};
+// Return codes of the data operations beyond 0 and 121 (end of the stream): CM_RC_* of common/ut/vrkrc.h.
 
 // Status word of the data operations: what the caller does next.
 enum : int {

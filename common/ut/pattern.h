@@ -2,6 +2,7 @@
 // (mxCompile), then matched against full path names (mxMatch). The special characters come from a record chosen
 // by platform code (mxSetSpecialChars); this system always uses record 12, the UNIX one.
 #pragma once
+#include "common/ut/vrkrc.h"
 #include <cstdint>
 
 struct mxSpecialChars_t {
@@ -40,14 +41,7 @@ enum : unsigned char {
 constexpr int MX_HEADER_SIZE = 4;
 constexpr int MX_CLASS_BITMAP_SIZE = 32;
 
-// Return codes of the compiler and the display.
-enum : int {
-    MX_RC_TOO_LONG = 146,        // the compiled form (or the text) would exceed the output size
-    MX_RC_INCOMPLETE = 147,      // ends inside a class, after an escape or range character, or after "..."
-    MX_RC_CROSS_NO_DELIM = 148,  // a directory-crossing form not followed by the delimiter
-    MX_RC_CROSS_NOT_AFTER = 149, // a directory-crossing form that does not follow a delimiter
-    MX_RC_DBCS_IN_CLASS = 176,   // a double-byte character inside a class
-};
+// Return codes of the compiler and the display: MX_RC_* of common/ut/vrkrc.h.
 
 // Fills the record for a platform code -> 0, or 109 (record untouched) for a code without a record.
 int mxSetSpecialChars(int code, mxSpecialChars_t *record);

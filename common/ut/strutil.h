@@ -4,13 +4,13 @@
 // wiping of secrets and the hiding of passwords in texts made from a command line.
 // Character classes and character sizes come from the process's NLS information object.
 #pragma once
+#include "common/ut/vrkrc.h"
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <cstdio>
 
-// GetQuotedToken: a quote never closed, or a quote inside an unquoted word.
-enum { RC_QUOTE_ERROR = 177 };
+// GetQuotedToken fails with RC_QUOTE_ERROR (common/ut/vrkrc.h).
 // utilParseToggle: the word is neither a yes word nor a no word.
 enum { TOGGLE_UNKNOWN = -9999 };
 
