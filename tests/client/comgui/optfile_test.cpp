@@ -19,24 +19,13 @@
 #include "common/nls/nlmsg.h"
 #include "common/opt/optobj.h"
 #include "common/opt/optsrc.h"
+#include "tests/support/optfiledir.h"
 
 namespace fs = std::filesystem;
+using vrktest::readText;
+using vrktest::writeText;
 
 namespace {
-
-std::string readFile(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path &p, const std::string &text)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
 
 std::vector<std::string> entries(const fs::path &dir)
 {
@@ -46,21 +35,14 @@ std::vector<std::string> entries(const fs::path &dir)
     return names;
 }
 
-constexpr uid_t kNobody = 65534;
-
 class OptionFiles : public ::testing::Test {
 protected:
-    fs::path dir;
+    vrktest::OptionFileDir files;
     optionObject *options = nullptr;
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/vrkoptfXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        setenv("VRK_DIR", dir.c_str(), 1);
-        setenv("VRK_LOG", dir.c_str(), 1);
-        setenv("VRK_CONFIG", (dir / "vrk.opt").c_str(), 1);
+        ASSERT_TRUE(files.ok());
         SetMsgLoggingMode(0);
         options = new_optionObject(CLIENT_BACKUP, nullptr);
         ASSERT_NE(options, nullptr);
@@ -69,13 +51,8 @@ protected:
     }
     void TearDown() override
     {
-        if (geteuid() != getuid()) { EXPECT_EQ(seteuid(getuid()), 0); }
+        files.superUserAgain();
         delete_optionObject(options);
-        unsetenv("VRK_DIR");
-        unsetenv("VRK_LOG");
-        unsetenv("VRK_CONFIG");
-        chmod(dir.c_str(), 0700);
-        fs::remove_all(dir);
     }
     static fs::path golden(const std::string &name)
     {
@@ -130,8 +107,8 @@ TEST_F(OptionFiles, EditCasesGiveTheGoldenFiles)
     };
     for (const EditCase &c : cases) {
         SCOPED_TRACE(c.name);
-        fs::path file = dir / (c.system ? "vrk.sys" : "vrk.opt");
-        writeFile(file, readFile(golden(std::string(c.name) + ".in")));
+        fs::path file = c.system ? files.system() : files.user();
+        writeText(file, readText(golden(std::string(c.name) + ".in")));
         optionUserFileClass user(options);
         optionSystemFileClass system(options);
         optionFileClass &f = c.system ? static_cast<optionFileClass &>(system) : user;
@@ -142,14 +119,14 @@ TEST_F(OptionFiles, EditCasesGiveTheGoldenFiles)
         }
         ASSERT_EQ(f.setFile(), 1);
         EXPECT_EQ(f.getFileP(), nullptr);
-        EXPECT_EQ(readFile(file), readFile(golden(std::string(c.name) + ".out")));
+        EXPECT_EQ(readText(file), readText(golden(std::string(c.name) + ".out")));
         fs::remove(file);
     }
 }
 
 TEST_F(OptionFiles, LinesAreReadAndLookedUp)
 {
-    writeFile(dir / "vrk.sys", "SERVERNAME srv1\n  TCPP 1500\nSERVERNAME srv2\nTCPPORT 1600 * second\n* end");
+    writeText(files.system(), "SERVERNAME srv1\n  TCPP 1500\nSERVERNAME srv2\nTCPPORT 1600 * second\n* end");
     optionSystemFileClass f(options);
     EXPECT_EQ(f.getFile(nullptr), 0);
     ASSERT_EQ(f.getFile("r"), 1);
@@ -157,7 +134,7 @@ TEST_F(OptionFiles, LinesAreReadAndLookedUp)
     EXPECT_EQ(f.getStringCount(), 5);
     char path[OPTFILE_PATH_SIZE] = "";
     ASSERT_EQ(f.getPathFileName(path), bTrue);
-    EXPECT_EQ(std::string(path), (dir / "vrk.sys").string());
+    EXPECT_EQ(std::string(path), files.system().string());
 
     std::vector<std::string> lines;
     for (char *s = f.getFirstString(); s; s = f.getNextString()) lines.push_back(s);
@@ -184,18 +161,18 @@ TEST_F(OptionFiles, LinesAreReadAndLookedUp)
     EXPECT_EQ(f.getFirstString(), nullptr);
     EXPECT_EQ(f.getPathFileName(path), bFalse);
     // A missing file: nothing loaded, nothing created.
-    fs::remove(dir / "vrk.sys");
+    fs::remove(files.system());
     EXPECT_EQ(f.getFile("r+"), 0);
-    EXPECT_FALSE(fs::exists(dir / "vrk.sys"));
+    EXPECT_FALSE(fs::exists(files.system()));
 }
 
 TEST_F(OptionFiles, ReplacedFileKeepsModeAndOwner)
 {
     const bool superUser = geteuid() == 0;
-    fs::path file = dir / "vrk.opt";
-    writeFile(file, "TAPEPROMPT yes\n");
+    const fs::path file = files.user(), dir = file.parent_path();
+    writeText(file, "TAPEPROMPT yes\n");
     ASSERT_EQ(chmod(file.c_str(), 0640), 0);
-    if (superUser) { ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0); }
+    if (superUser) { ASSERT_EQ(chown(file.c_str(), vrktest::kNobody, vrktest::kNobody), 0); }
     struct stat before {};
     ASSERT_EQ(stat(file.c_str(), &before), 0);
 
@@ -205,7 +182,7 @@ TEST_F(OptionFiles, ReplacedFileKeepsModeAndOwner)
     ASSERT_EQ(f.setFile(), 1);
     struct stat after {};
     ASSERT_EQ(stat(file.c_str(), &after), 0);
-    EXPECT_EQ(readFile(file), "TAPEPROMPT NO\n");
+    EXPECT_EQ(readText(file), "TAPEPROMPT NO\n");
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
@@ -219,7 +196,7 @@ TEST_F(OptionFiles, ReplacedFileKeepsModeAndOwner)
     ASSERT_EQ(f.setOptionString("TAPEPROMPT yes"), 1);
     ASSERT_EQ(f.setFile(), 1);
     EXPECT_TRUE(fs::is_symlink(file));
-    EXPECT_EQ(readFile(dir / "real/options"), "TAPEPROMPT yes\n");
+    EXPECT_EQ(readText(dir / "real/options"), "TAPEPROMPT yes\n");
     EXPECT_EQ(entries(dir / "real"), std::vector<std::string>{"options"});
 }
 
@@ -227,38 +204,38 @@ TEST_F(OptionFiles, FailedWriteLeavesTheOldFile)
 {
     const bool superUser = geteuid() == 0;
     const std::string original = "* keep me\nTAPEPROMPT yes\nCOMPRESSALWAYS no";
+    const fs::path file = files.user(), dir = file.parent_path();
+    // The super-user meets permissions as the file's ordinary owner would.
+    auto asOwner = [&] {
+        if (!superUser) return;
+        ASSERT_EQ(chown(file.c_str(), vrktest::kNobody, vrktest::kNobody), 0);
+        ASSERT_EQ(setegid(vrktest::kNobody), 0);
+        ASSERT_EQ(seteuid(vrktest::kNobody), 0);
+    };
     struct Case {
         const char *name;
-        std::function<void(const fs::path &file)> before; // runs after the file is loaded
+        std::function<void()> before; // runs after the file is loaded
         std::function<void()> after;
     } cases[] = {
-        // The directory takes no new file: the super-user meets it as an ordinary owner of the file would.
         {"read-only directory",
-         [&](const fs::path &file) {
-             if (superUser) {
-                 ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
-                 ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-                 ASSERT_EQ(seteuid(kNobody), 0);
-             } else {
-                 ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
-             }
+         [&] {
+             ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+             asOwner();
          },
          [&] {
-             if (superUser) { ASSERT_EQ(seteuid(0), 0); }
+             files.superUserAgain();
              chmod(dir.c_str(), 0700);
          }},
         // The file itself has become read-only since it was loaded.
         {"read-only file",
-         [&](const fs::path &file) {
-             ASSERT_EQ(chmod(file.c_str(), 0444), 0);
-             if (superUser) { ASSERT_EQ(seteuid(kNobody), 0); }
-         },
          [&] {
-             if (superUser) { ASSERT_EQ(seteuid(0), 0); }
-         }},
+             ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+             asOwner();
+         },
+         [&] { files.superUserAgain(); }},
         // No room for the new contents: a file size limit makes the write fail as a full disk does.
         {"full disk",
-         [&](const fs::path &) {
+         [&] {
              signal(SIGXFSZ, SIG_IGN);
              rlimit limit{16, RLIM_INFINITY};
              ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -269,20 +246,18 @@ TEST_F(OptionFiles, FailedWriteLeavesTheOldFile)
              signal(SIGXFSZ, SIG_DFL);
          }},
         // The file is gone: it is not created again.
-        {"file removed", [&](const fs::path &file) { fs::remove(file); }, [] {}},
+        {"file removed", [&] { fs::remove(file); }, [] {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        chmod(dir.c_str(), 0700);
-        fs::path file = dir / "vrk.opt";
         fs::remove(file);
-        writeFile(file, original);
+        writeText(file, original);
         ASSERT_EQ(chmod(file.c_str(), 0644), 0);
         optionUserFileClass f(options);
         ASSERT_EQ(f.getFile("r+"), 1);
         ASSERT_EQ(f.setOptionString("TAPEPROMPT NO"), 1);
         ASSERT_EQ(f.setOptionString("PRESCHEDULECMD \"a command long enough to pass the size limit\""), 1);
-        c.before(file);
+        c.before();
         int rc = f.setFile();
         int err = f.writeErrno;
         c.after();
@@ -291,17 +266,15 @@ TEST_F(OptionFiles, FailedWriteLeavesTheOldFile)
         if (std::string(c.name) == "file removed") {
             EXPECT_FALSE(fs::exists(file));
             EXPECT_TRUE(entries(dir).empty());
-        } else {
-            EXPECT_EQ(readFile(file), original);
-            EXPECT_EQ(entries(dir), std::vector<std::string>{"vrk.opt"});
+            continue;
         }
+        EXPECT_EQ(readText(file), original);
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"vrk.opt"});
         // The list is kept: once the obstacle is gone the same lines are written.
-        if (fs::exists(file)) {
-            chmod(file.c_str(), 0644);
-            EXPECT_EQ(f.setFile(), 1);
-            EXPECT_EQ(readFile(file), "* keep me\nTAPEPROMPT NO\nCOMPRESSALWAYS no\n"
-                                      "PRESCHEDULECMD \"a command long enough to pass the size limit\"\n");
-        }
+        chmod(file.c_str(), 0644);
+        EXPECT_EQ(f.setFile(), 1);
+        EXPECT_EQ(readText(file), "* keep me\nTAPEPROMPT NO\nCOMPRESSALWAYS no\n"
+                                  "PRESCHEDULECMD \"a command long enough to pass the size limit\"\n");
     }
 }
 
