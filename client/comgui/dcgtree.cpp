@@ -84,6 +84,13 @@ void DcgHierTreeLinks::cgSortItemsFromList(S_TreeLink **list, unsigned int count
     list[count - 1]->sibling = nullptr;
 }
 
+void DcgHierTreeLinks::cgCutFront(S_TreeLink *parent, S_TreeLink *keep, vrBool_t childList)
+{
+    if (!parent) return;
+    if (childList == bTrue) parent->child = keep;
+    else parent->pet = keep;
+}
+
 // ---- DcgBaseTree
 
 DcgBaseTree::DcgBaseTree(cliFuncState_t operation)
@@ -288,4 +295,16 @@ void DcgBaseTree::cgFreeAllDataInSubtree(void *node)
     for (void *child = cgGetChild(node); child; child = cgGetSibling(child)) cgFreeAllDataInSubtree(child);
     cgDeleteNodeRecord(cgGetDataItem(node));
     cgSetDataItem(node, nullptr);
+}
+
+void DcgBaseTree::cgDropEntriesBefore(void *node, void *oldChild, void *oldPet)
+{
+    if (!node) return;
+    for (void *c = cgGetChild(node); c && c != oldChild; c = cgGetSibling(c)) cgFreeAllDataInSubtree(c);
+    for (void *p = cgGetPet(node); p && p != oldPet; p = cgGetSibling(p)) {
+        cgDeleteNodeRecord(cgGetDataItem(p));
+        cgSetDataItem(p, nullptr);
+    }
+    links->cgCutFront(asLink(node), asLink(oldChild), bTrue);
+    links->cgCutFront(asLink(node), asLink(oldPet), bFalse);
 }

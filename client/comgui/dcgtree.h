@@ -114,6 +114,9 @@ public:
     // Relinks count (at least 1) ordered siblings of one existing parent as its child list (childList true)
     // or pet list.
     virtual void cgSortItemsFromList(S_TreeLink **list, unsigned int count, vrBool_t childList);
+    // Makes the child list (childList true) or pet list of parent start at keep again, unlinking what was
+    // inserted in front of it; the unlinked links stay in the pool.
+    void cgCutFront(S_TreeLink *parent, S_TreeLink *keep, vrBool_t childList);
 
 private:
     S_TreeLink *newLink(S_TreeLink *parent, S_TreeLink *sibling, uint16_t level, void *data);
@@ -186,6 +189,10 @@ public:
     virtual void cgPropagateSelectionChangeUp(void *node, vrSelState_t state);
     virtual void cgFreeAllData();
     virtual void cgFreeAllDataInSubtree(void *node);
+
+    // Takes back what a read added in front of a node's former first child and first pet: the records of
+    // those entries and of everything below them are deleted and the lists start at the former heads again.
+    void cgDropEntriesBefore(void *node, void *oldChild, void *oldPet);
 
     void cgSetStyleFlags(unsigned int flags) { styleFlags = flags; }
     unsigned int cgGetStyleFlags() const { return styleFlags; }
