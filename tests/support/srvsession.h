@@ -6,6 +6,7 @@
 #pragma once
 #include "common/com/sesscntl.h"
 #include "common/com/sessobj.h"
+#include "common/cu/cutxn.h"
 #include "common/opt/optobj.h"
 #include "common/unx/psextp.h"
 #include "common/unx/psos.h"
@@ -111,6 +112,19 @@ protected:
             return nullptr;
         }
         return s;
+    }
+    // Runs send() in one transaction of the first session -> the server's abort reason, 0 for a commit, or the
+    // code of a failed step.
+    template <typename F> int txn(F send)
+    {
+        int rc = cuBeginTxn(sess);
+        if (rc != 0) return rc;
+        rc = send();
+        if (rc != 0) return rc;
+        uint8_t vote = TXN_VOTE_COMMIT, reason = 0;
+        rc = cuEndTxn(sess, &vote, &reason);
+        if (rc != 0) return rc;
+        return vote == TXN_VOTE_ABORT ? reason : 0;
     }
     // Ends a session at once, whatever its state: signs off when signed on, then closes and deletes it.
     void end(Sess_o *s)

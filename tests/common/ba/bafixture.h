@@ -112,18 +112,6 @@ protected:
         EXPECT_EQ(rc, 121);
         return id;
     }
-    // Runs send() in one transaction -> the server's abort reason, 0 for a commit, or a code.
-    template <typename F> int txn(F send)
-    {
-        int rc = cuBeginTxn(sess);
-        if (rc != 0) return rc;
-        rc = send();
-        if (rc != 0) return rc;
-        uint8_t vote = TXN_VOTE_COMMIT, reason = 0;
-        rc = cuEndTxn(sess, &vote, &reason);
-        if (rc != 0) return rc;
-        return vote == TXN_VOTE_ABORT ? reason : 0;
-    }
     // Stores one backup version of hl + ll (object type 1 file, 2 directory) with a record of that mtime.
     int storeBackup(const char *hl, const char *ll, uint8_t objType, int32_t mtime, const char *owner = "")
     {

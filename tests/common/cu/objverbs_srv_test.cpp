@@ -111,18 +111,6 @@ protected:
         EXPECT_EQ(cuGetFSQryResp(sess, {}, nullptr, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr), 121);
         return id;
     }
-    // Runs the verbs of send() in one transaction -> the server's abort reason, 0 for a commit.
-    template <typename F> int txn(F send)
-    {
-        int rc = cuBeginTxn(sess);
-        if (rc != 0) return rc;
-        rc = send();
-        if (rc != 0) return rc;
-        uint8_t vote = TXN_VOTE_COMMIT, reason = 0;
-        rc = cuEndTxn(sess, &vote, &reason);
-        if (rc != 0) return rc;
-        return vote == TXN_VOTE_ABORT ? reason : 0;
-    }
 };
 
 TEST_F(ServerObjVerbs, FileSpacesRegisterOnceAndList)
