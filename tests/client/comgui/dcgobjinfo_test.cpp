@@ -1,7 +1,7 @@
 // The object information of tree nodes, with the session's policy set from the loopback test server: a file
 // of a restore tree (size, dates, the backup date of its version, its class), a server file space that never
-// completed a backup, a machine, a local file with and without a binding, a local file space's figures, and
-// a node without a tree.
+// completed a backup (also in the file-space delete tree), a machine, a local file with and without a binding,
+// a local file space's figures, and a node without a tree.
 #include <gtest/gtest.h>
 #include "client/comgui/dcgappst.h"
 #include "client/comgui/dcgcltree.h"
@@ -105,6 +105,15 @@ TEST_F(ObjectInfoTest, RestoreTreeFileFileSpaceAndMachine)
     EXPECT_STREQ(space.kind, "File space (EXT4)");
     EXPECT_STREQ(space.backup, "-") << "never completed a backup";
     EXPECT_STREQ(space.size, "-");
+
+    // The file-space delete tree is a server tree too: its volumes are server entries.
+    DcgServerFileSystemTree deleting(sess, cliFuncFsDelete);
+    void *top = deleting.cgInsSibling(nullptr, deleting.cgCreateMachineNode(const_cast<char *>("ALPHA"), selNone));
+    ASSERT_EQ(deleting.cgLoadNode(top, bFalse, bFalse), 0);
+    void *deletingVol = at(deleting, {fsName});
+    DcgObjectInformation toDelete(deleting.cgGetDataItem(deletingVol), deletingVol, &deleting);
+    EXPECT_STREQ(toDelete.kind, "File space (EXT4)");
+    EXPECT_STREQ(toDelete.size, "-");
 
     DcgObjectInformation node(tree.cgGetDataItem(machine), machine, &tree);
     EXPECT_STREQ(node.name, "ALPHA");

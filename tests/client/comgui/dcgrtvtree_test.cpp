@@ -81,6 +81,21 @@ TEST_F(ArchiveTreeTest, DescriptionsThenTheirFileSpaces)
     EXPECT_TRUE(children(*tree, b2).empty());
 }
 
+TEST_F(ArchiveTreeTest, ADescriptionWithWildcardsShowsOnlyItsOwnFileSpaces)
+{
+    ASSERT_EQ(storeArchive("", "/f", CU_OBJ_FILE, 1, "a*"), 0);
+    uint32_t kept = fsID;
+    fsID = fileSpace("/second");
+    ASSERT_EQ(storeArchive("", "/g", CU_OBJ_FILE, 1, "ab"), 0);
+    fsID = kept;
+    makeTree();
+    EXPECT_EQ(children(*tree, machine), (std::vector<std::string>{"ab", "a*"}));
+    // Asked as a pattern, "a*" also matches ab, whose copies are in /second.
+    void *star = at(*tree, {"a*"});
+    ASSERT_EQ(tree->cgLoadNode(star, bTrue, bFalse), 0);
+    EXPECT_EQ(children(*tree, star), std::vector<std::string>{fsName});
+}
+
 TEST_F(ArchiveTreeTest, OneLevelPerOpenWithTheDescription)
 {
     ASSERT_EQ(storeArchive("", "/u", CU_OBJ_DIR, 10, "d1"), 0);
