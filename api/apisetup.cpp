@@ -62,27 +62,18 @@ int failSetUp(int rc)
     return rc;
 }
 
-} // namespace
-
-int ApiSetUp(uint32_t mtFlag, const setUpRec *setUp, const char *configFile, const char *optString)
+// The core, the trace, the option object with its defaults (and the set-up record's directories) and the
+// message repository; the whole set-up also starts the file layer and the platform's process record -> 0 or the
+// failing step's code, with everything made undone.
+int standUp(const setUpRec *setUp, bool whole)
 {
-    // The record is checked before anything is started, so its refusal leaves the process as it was.
-    if (setUp) {
-        if (setUp->version < 1) return VRK_RC_UNSUPPORTED_VERSION;
-        if (!fits(setUp->vrkiDir, sizeof setUp->vrkiDir, OPT_DIR_LEN) ||
-            !fits(setUp->vrkiConfig, sizeof setUp->vrkiConfig, OPT_DIR_LEN) ||
-            !fits(setUp->vrkiLog, sizeof setUp->vrkiLog, OPT_DIR_LEN) ||
-            (setUp->version >= 2 && !fits(setUp->logName, sizeof setUp->logName, OPT_PATH_LEN)))
-            return RC_INVALID_ARG;
-    }
-
     int rc = vrCoreInit();
     if (rc != RC_OK) return rc;
     anMutexInit();
     new_TraceObject();
     trReset();
     trSetNoStdout();
-    FileSubsystemInit();
+    if (whole) FileSubsystemInit();
 
     optionObjectP = new_optionObject(CLIENT_API, nullptr);
     if (!optionObjectP) {
@@ -99,20 +90,41 @@ int ApiSetUp(uint32_t mtFlag, const setUpRec *setUp, const char *configFile, con
     }
     optEnvVarInit(optionObjectP);
 
-    vrGetSystemInfo();
-    char **argv = setUp && setUp->argv ? setUp->argv : nullptr;
-    if (!argv) {
-        snprintf(defaultProgram, sizeof defaultProgram, "%s/", o->vr_dir);
-        argv = defaultArgv;
+    if (whole) {
+        vrGetSystemInfo();
+        char **argv = setUp && setUp->argv ? setUp->argv : nullptr;
+        if (!argv) {
+            snprintf(defaultProgram, sizeof defaultProgram, "%s/", o->vr_dir);
+            argv = defaultArgv;
+        }
+        if (psInitialization(argv) != 0) TRACE(TR_API, "ApiSetUp: the program path of >%s< is not known.\n", argv[0]);
     }
-    if (psInitialization(argv) != 0) TRACE(TR_API, "ApiSetUp: the program path of >%s< is not known.\n", argv[0]);
 
     // Every message the library prints by number goes to the error log, never to a terminal.
     NlsGlobalObject_t *messages = getNlsGlobalObjectHandle();
     for (nlOutputFunc_t &output : messages->output) output = LogMsg;
 
     rc = nlinit(o->language, 10, o->error_log);
-    if (rc != RC_OK) return failSetUp(rc);
+    return rc == RC_OK ? RC_OK : failSetUp(rc);
+}
+
+} // namespace
+
+int ApiSetUp(uint32_t mtFlag, const setUpRec *setUp, const char *configFile, const char *optString)
+{
+    // The record is checked before anything is started, so its refusal leaves the process as it was.
+    if (setUp) {
+        if (setUp->version < 1) return VRK_RC_UNSUPPORTED_VERSION;
+        if (!fits(setUp->vrkiDir, sizeof setUp->vrkiDir, OPT_DIR_LEN) ||
+            !fits(setUp->vrkiConfig, sizeof setUp->vrkiConfig, OPT_DIR_LEN) ||
+            !fits(setUp->vrkiLog, sizeof setUp->vrkiLog, OPT_DIR_LEN) ||
+            (setUp->version >= 2 && !fits(setUp->logName, sizeof setUp->logName, OPT_PATH_LEN)))
+            return RC_INVALID_ARG;
+    }
+    int rc = standUp(setUp, true);
+    if (rc != RC_OK) return rc;
+    clientOptions *o = optionObjectP->optP;
+    char **argv = setUp && setUp->argv ? setUp->argv : defaultArgv;
     rc = SetAPIConfigOptions(optionObjectP, configFile, optString);
     if (rc != RC_OK) return failSetUp(rc);
 
@@ -131,6 +143,8 @@ int ApiSetUp(uint32_t mtFlag, const setUpRec *setUp, const char *configFile, con
     apiTraceExit("vrkSetUp", RC_OK);
     return RC_OK;
 }
+
+int ApiMessageSetUp() { return standUp(nullptr, false); }
 
 int apiProcessCleanUp()
 {

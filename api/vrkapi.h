@@ -47,7 +47,7 @@ enum {
     VRK_RC_OK = 0,
     VRK_RC_MORE_DATA_END = 121,        /* no more records, or the object's data is complete */
     VRK_RC_UNKNOWN_OBJINFO = 122,      /* a record's object information is of an unknown form */
-    VRK_RC_FS_NOT_IN_TABLE = 124,      /* the file space of a query is not registered */
+    VRK_RC_FS_NOT_IN_TABLE = 124,      /* the file space of a query or an access rule is not registered */
     VRK_RC_LZW_BITS = 130,             /* the object was compressed with more code bits than the expander takes */
     VRK_RC_UNEXPECTED_VERB = 131,      /* the server sent a verb that has no place in the object stream */
     VRK_RC_PROTOCOL = 136,             /* the server's answer broke the protocol */
@@ -68,7 +68,7 @@ enum {
     VRK_RC_NULL_BUFFER_PTR = 2009,     /* a DataBlk without a buffer */
     VRK_RC_WRONG_OBJTYPE = 2010,       /* an object type other than file (1) or directory (2), or any (255) */
     VRK_RC_INVALID_VOTE = 2011,        /* a transaction vote other than commit (1) or abort (2) */
-    VRK_RC_INVALID_FSUPDACT = 2012,    /* a file-space update without an accepted action bit */
+    VRK_RC_INVALID_FSUPDACT = 2012,    /* a file-space or object update without an accepted action bit */
     VRK_RC_INVALID_HANDLE = 2014,      /* no handle of that number, or a damaged handle record */
     VRK_RC_INVALID_REPOSITORY = 2015,  /* a repository other than 1 (both), 10 (archive) or 11 (backup) */
     VRK_RC_INVALID_FS = 2016,          /* file-space name empty or not beginning with '/' */
@@ -77,11 +77,14 @@ enum {
     VRK_RC_OWNER_DIFFERS = 2019,       /* an object owner other than the session's owner */
     VRK_RC_BIND_SENDTYPE = 2020,       /* a binding for a send type other than 0 to 3 */
     VRK_RC_INVALID_SENDTYPE = 2022,    /* a send type other than 0 to 3 */
+    VRK_RC_INVALID_DELTYPE = 2023,     /* a delete type other than dtArchive and dtBackup */
     VRK_RC_INVALID_VERSTATE = 2024,    /* a version state other than 1 (active), 2 (inactive) or 255 (both) */
     VRK_RC_MCNAME_TOO_LONG = 2025,     /* management-class name too long, or not in the policy set */
     VRK_RC_EMPTY_FSNAME = 2027,        /* an empty file-space name */
     VRK_RC_INVALID_HL = 2028,          /* high-level name not empty and not beginning with '/', '*' or '?' */
     VRK_RC_TOO_MANY_OBJIDS = 2029,     /* a get list of more objects than one request carries */
+    VRK_RC_NO_NEW_PASSWORD = 2030,     /* the new password of a password change is missing */
+    VRK_RC_NO_OLD_PASSWORD = 2031,     /* the old password of a password change is missing */
     VRK_RC_OWNER_WITH_GENERATE = 2032, /* an owner name given while PASSWORDACCESS is generate */
     VRK_RC_NODE_WITH_GENERATE = 2033,  /* a node name given while PASSWORDACCESS is generate */
     VRK_RC_BAD_CALL_SEQUENCE = 2041,   /* a call out of sequence, or a second handle or set-up */
@@ -102,13 +105,18 @@ enum {
     VRK_RC_FS_TOO_LONG = 2104,         /* file-space name of 1,025 characters or more */
     VRK_RC_LL_TOO_LONG = 2105,         /* low-level name of 257 characters or more */
     VRK_RC_FSINFO_TOO_LONG = 2106,     /* file-space information longer than the operation takes */
+    VRK_RC_ACCESS_CHECK_FAILED = 2111, /* the server could not be asked whether an access rule matches anything */
+    VRK_RC_NO_BACKUP_TO_GRANT = 2112,  /* no backup version matches the access rule's pattern */
+    VRK_RC_NO_ARCHIVE_TO_GRANT = 2113, /* no archive copy matches the access rule's pattern */
+    VRK_RC_INVALID_ACCESS = 2114,      /* an access rule without a node, or a pattern the server check refused */
     VRK_RC_MESSAGE_TOO_LONG = 2120,    /* event-log message of more than 1,024 characters */
     VRK_RC_MORE_DATA = 2200,           /* a record or buffer was returned and more follows */
     VRK_RC_BUFFER_TOO_SMALL = 2210,    /* the caller's record is too small for its version */
     VRK_RC_NO_SYSTEM_OPTFILE = 2230,   /* the system option file was not found */
     VRK_RC_NO_PARTIAL_RETRIEVE = 2231, /* the server cannot send parts of objects */
-    VRK_RC_NOT_ALLOWED = 2300,         /* an active-backup query with an owner, or a file-space delete without
-                                          PASSWORDACCESS generate */
+    VRK_RC_NOT_ALLOWED = 2300,         /* an active-backup query with an owner, a file-space delete without
+                                          PASSWORDACCESS generate, or a password change by a process that may
+                                          not change the node's password */
     VRK_RC_NOT_BOUND = 2301,           /* the object sent is not the one the last vrkBindMC bound */
     VRK_RC_TXN_ABORTED = 2302          /* the transaction ended aborted; the reason is the server's */
 };
@@ -548,6 +556,11 @@ int16_t vrkGetObj(vrkHandle handle, vrUint64_t *objId, DataBlk *data);
 int16_t vrkGetData(vrkHandle handle, DataBlk *data);
 int16_t vrkEndGetObj(vrkHandle handle);
 int16_t vrkEndGetData(vrkHandle handle);
+
+/* The text of a return code of the interface, marked with the code, in any state and also before vrkSetUp
+ * (handle is not read). The text is at most VRK_RCMSG_SIZE bytes, its terminator included. */
+enum { VRK_RCMSG_SIZE = 1024 };
+int16_t vrkRCMsg(vrkHandle handle, int16_t rc, char *msg);
 
 #ifdef __cplusplus
 } /* extern "C" */
