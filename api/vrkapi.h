@@ -557,6 +557,15 @@ int16_t vrkGetData(vrkHandle handle, DataBlk *data);
 int16_t vrkEndGetObj(vrkHandle handle);
 int16_t vrkEndGetData(vrkHandle handle);
 
+/* DES of a short text under the caller's 8-byte key: vrkEncryptEx enciphers a text of 1 to 64 characters into
+ * 64 bytes of the 65-byte area out (another text leaves out untouched); vrkDecryptEx turns the 64 bytes back
+ * into the text in its 65-byte area out. vrkCreateDesKeyEx derives an 8-byte key from a text, or makes a random
+ * one from the system's random source when the text is null or empty; it returns key, or null when no random
+ * key could be had (key untouched). */
+void vrkEncryptEx(const char *key, const char *text, char *out);
+void vrkDecryptEx(const char *key, const char *enciphered, char *out);
+char *vrkCreateDesKeyEx(char *key, const char *text);
+
 /* The text of a return code of the interface, marked with the code, in any state and also before vrkSetUp
  * (handle is not read). The text is at most VRK_RCMSG_SIZE bytes, its terminator included. */
 enum { VRK_RCMSG_SIZE = 1024 };

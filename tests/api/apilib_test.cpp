@@ -38,7 +38,7 @@ std::set<std::string> namesIn(const std::string &path, const std::regex &pattern
 TEST(SharedLibrary, ExportsExactlyTheOperationsOfTheHeaderByName)
 {
     const std::set<std::string> declared = namesIn(std::string(VRK_SOURCE_DIR) + "/api/vrkapi.h",
-                                                   std::regex(R"(^(?:int16_t|void) (vrk\w+)\()"));
+                                                   std::regex(R"(^(?:int16_t |void |char \*)(vrk\w+)\()"));
     const std::set<std::string> mapped = namesIn(std::string(VRK_SOURCE_DIR) + "/api/libApiVR.map",
                                                  std::regex(R"(^\s+(vrk\w+);)"));
     ASSERT_TRUE(declared.count("vrkInit") && declared.count("vrkQueryApiVersion")) << "the header is read";
