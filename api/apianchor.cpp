@@ -302,6 +302,15 @@ int checkDirDel(const objName *name)
     return RC_OK;
 }
 
+int checkNameFields(const objName *name)
+{
+    if (!name) return VRK_RC_NULL_OBJNAME;
+    if (strnlen(name->fs, sizeof name->fs) >= sizeof name->fs) return VRK_RC_FS_TOO_LONG;
+    if (strnlen(name->hl, sizeof name->hl) >= sizeof name->hl) return VRK_RC_HL_TOO_LONG;
+    if (strnlen(name->ll, sizeof name->ll) >= sizeof name->ll) return VRK_RC_LL_TOO_LONG;
+    return checkDirDel(name);
+}
+
 // The library runs on its caller's thread and has nothing to yield to.
 void SwitchProcess(int) {}
 

@@ -141,6 +141,9 @@ constexpr uint32_t AN_FULLPATH_SIZE = VRK_FS_SIZE + VRK_HL_SIZE + VRK_LL_SIZE;
 int getFullPath(char *out, const objName *name);
 // The form check of an object name -> 0, 2016, 2028, 2018 (109 for a null record).
 int checkDirDel(const objName *name);
+// Each name part must end inside its field, then the form check -> 0, 2000 (null record), 2104, 2102, 2105,
+// or checkDirDel's code.
+int checkNameFields(const objName *name);
 
 // Entry hook of set-up, clean-up, vrkInit, vrkTerminate, vrkQueryCliOptions and vrkRCMsg; always 0.
 int psIsEntryAllowed(int entry);

@@ -164,6 +164,14 @@ void ApiAttribToNet(unsigned char *dest, uint16_t objInfoLen, uint32_t sizeEstHi
     if (headerLen) *headerLen = API_ATTR_HDR_LEN;
 }
 
+uint16_t apiBuildAttrBlock(unsigned char *dest, const objAttrRec *attr)
+{
+    uint16_t headerLen = 0;
+    ApiAttribToNet(dest, attr->objInfoLen, attr->sizeEst.hi, attr->sizeEst.lo, &headerLen);
+    if (attr->objInfoLen) memcpy(dest + headerLen, attr->objInfo, attr->objInfoLen);
+    return static_cast<uint16_t>(headerLen + attr->objInfoLen);
+}
+
 int ApiObjRead(const char *source, uint32_t sourceLen, unsigned char *dest, uint32_t room, uint32_t *placed,
                uint32_t *used, Anchor *anchor)
 {

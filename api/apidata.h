@@ -78,3 +78,6 @@ int ApiObjRead(const char *source, uint32_t sourceLen, unsigned char *dest, uint
 // Writes the generic attribute header (API_ATTR_HDR_LEN bytes) -> its length in *headerLen.
 void ApiAttribToNet(unsigned char *dest, uint16_t objInfoLen, uint32_t sizeEstHi, uint32_t sizeEstLo,
                     uint16_t *headerLen);
+// The attribute block of an insert or update verb into dest (API_ATTR_HDR_LEN + objInfoLen bytes): the generic
+// header with the record's size estimate, then its object information -> the block's length.
+uint16_t apiBuildAttrBlock(unsigned char *dest, const objAttrRec *attr);

@@ -50,16 +50,6 @@ template <size_t N> void copyText(char (&field)[N], const char *text)
 
 bool validType(uint8_t type) { return type == VRK_OBJ_FILE || type == VRK_OBJ_DIRECTORY || type == VRK_OBJ_ANY; }
 
-// The name parts of a query buffer must each end inside its field.
-int checkNameFields(const objName *name)
-{
-    if (!name) return VRK_RC_NULL_OBJNAME;
-    if (strnlen(name->fs, sizeof name->fs) >= sizeof name->fs) return VRK_RC_FS_TOO_LONG;
-    if (strnlen(name->hl, sizeof name->hl) >= sizeof name->hl) return VRK_RC_HL_TOO_LONG;
-    if (strnlen(name->ll, sizeof name->ll) >= sizeof name->ll) return VRK_RC_LL_TOO_LONG;
-    return checkDirDel(name);
-}
-
 void freeSaveArea(apiQueryRec *rec)
 {
     if (!rec || !rec->saveArea) return;

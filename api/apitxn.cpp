@@ -42,9 +42,10 @@ bool isZero(const vrUint64_t &v) { return v.hi == 0 && v.lo == 0; }
 
 bool hasWildcard(const char *text, size_t length) { return clmAnyWildCards(text, static_cast<int32_t>(length)) != 0; }
 
-// The parameter checks of vrkSendObj, in their order.
-int checkSendArgs(uint32_t sendType, const archSendBuff *sendBuff, const objName *name, const objAttrRec *attr,
-                  bool allowWildcards)
+} // namespace
+
+int apiCheckSendArgs(uint32_t sendType, bool hasSendBuffer, const char *description, const objName *name,
+                     const objAttrRec *attr, bool allowWildcards)
 {
     if (!name) return VRK_RC_NULL_OBJNAME;
     size_t fsLen = strnlen(name->fs, sizeof name->fs);
@@ -67,14 +68,15 @@ int checkSendArgs(uint32_t sendType, const archSendBuff *sendBuff, const objName
     const bool typeOk = name->objType == VRK_OBJ_FILE || name->objType == VRK_OBJ_DIRECTORY;
     if (apiIsArchiveSend(sendType)) {
         if (!typeOk) return VRK_RC_WRONG_OBJTYPE;
-        if (!sendBuff) return RC_INVALID_ARG;
-        const char *description = sendBuff->description;
+        if (!hasSendBuffer) return RC_INVALID_ARG;
         if (description && strnlen(description, kDescriptionMax + 1) > kDescriptionMax) return VRK_RC_DESC_TOO_LONG;
         return RC_OK;
     }
     if (apiIsBackupSend(sendType)) return typeOk ? RC_OK : static_cast<int>(VRK_RC_WRONG_OBJTYPE);
     return VRK_RC_INVALID_SENDTYPE;
 }
+
+namespace {
 
 // The object must be the one the last vrkBindMC bound: the same names and type.
 bool isBoundObject(const apiBindRec *bind, const objName *name)
@@ -146,9 +148,7 @@ int prepareAndSend(Anchor *anchor, uint32_t sendType, uint16_t kind, fileSpec_t 
     rec->attrLen = static_cast<uint16_t>(API_ATTR_HDR_LEN + attr->objInfoLen);
     rec->attrBlock = static_cast<unsigned char *>(VRK_MALLOC(rec->attrLen));
     if (!rec->attrBlock) return RC_NO_MEMORY;
-    uint16_t headerLen = 0;
-    ApiAttribToNet(rec->attrBlock, attr->objInfoLen, attr->sizeEst.hi, attr->sizeEst.lo, &headerLen);
-    if (attr->objInfoLen) memcpy(rec->attrBlock + headerLen, attr->objInfo, attr->objInfoLen);
+    apiBuildAttrBlock(rec->attrBlock, attr);
 
     const uint8_t objType = isFile ? VRK_OBJ_FILE : VRK_OBJ_DIRECTORY;
     if (!isFile) TRACE(TR_API, "vrkSendObj: Sending Directory '%s%s%s'\n", name->fs, name->hl, name->ll);
@@ -302,7 +302,8 @@ extern "C" int16_t vrkSendObj(vrkHandle handle, uint32_t sendType, archSendBuff 
     rc = anFindAnchor(handle, &anchor);
     if (rc != RC_OK) return finish(op, rc);
     AnchorInfo *info = anchor->info;
-    rc = checkSendArgs(sendType, sendBuff, name, attr, info->optObject->optP->allowWildcardCh == 1);
+    rc = apiCheckSendArgs(sendType, sendBuff != nullptr, sendBuff ? sendBuff->description : nullptr, name, attr,
+                          info->optObject->optP->allowWildcardCh == 1);
     if (rc != RC_OK) return finish(op, rc);
     rc = anRunStateMachine(anchor, AN_EV_SENDOBJ);
     if (rc != RC_OK) return finish(op, rc);

@@ -18,6 +18,16 @@ struct apiTxnRec {
 
 struct AnchorInfo;
 
+struct objAttrRec;
+struct objName;
+
+// The parameter checks of an object's send, in their order: the name parts, the attributes and what the send
+// type asks (an archive send needs its send buffer, hasSendBuffer, and a description, if any, of at most 255
+// characters) -> 0, 2000, 2104, 2050, 2102, 2105, 2016, 2028, 2018, 2004, 2065, 2101, 2010, 2100, 2022, 109.
+// Wildcards in the high-level name pass with allowWildcards (ALLOWWILDCARDCH).
+int apiCheckSendArgs(uint32_t sendType, bool hasSendBuffer, const char *description, const objName *name,
+                     const objAttrRec *attr, bool allowWildcards);
+
 // Frees the handle's transaction record with its confirm settings and the object being sent, if any -> 0.
 // Sends nothing: the handle's clean-up uses it too.
 int apiEndTxn(AnchorInfo *info);

@@ -314,6 +314,9 @@ typedef struct archSendBuff {
     const char *description; /* 255 characters at most; empty: no description */
 } archSendBuff;
 
+/* Update actions of vrkUpdateObj: backup versions take the first two, archive copies all three. */
+enum { VRK_OBJUPD_OWNER = 0x1, VRK_OBJUPD_OBJINFO = 0x2, VRK_OBJUPD_DESCR = 0x4 };
+
 /* A message for the event log. */
 typedef struct logEventRec {
     const char *message;  /* 1,024 characters at most */
@@ -556,6 +559,17 @@ int16_t vrkGetObj(vrkHandle handle, vrUint64_t *objId, DataBlk *data);
 int16_t vrkGetData(vrkHandle handle, DataBlk *data);
 int16_t vrkEndGetObj(vrkHandle handle);
 int16_t vrkEndGetData(vrkHandle handle);
+
+/* Deletes one stored object inside a transaction (the deletion counts against the transaction's objects): an
+ * archive copy by its id, or the backup version of a name with its copy group. The server's answer comes with
+ * vrkEndTxn. */
+int16_t vrkDeleteObj(vrkHandle handle, uint32_t delType, deleteRec delObj);
+/* Changes a stored object, called while idle (it runs a query and a transaction of its own): the owner
+ * (VRK_OBJUPD_OWNER), the object information (VRK_OBJUPD_OBJINFO, with the attributes' sizeEst) and, for archive
+ * send types, the description (VRK_OBJUPD_DESCR, taken from descr). A sizeEst of 0 is replaced by the stored
+ * object's estimate. 2: no such object is stored. */
+int16_t vrkUpdateObj(vrkHandle handle, uint32_t sendType, const char *descr, objName *name, objAttrRec *attr,
+                     uint32_t objUpdAct);
 
 /* DES of a short text under the caller's 8-byte key: vrkEncryptEx enciphers a text of 1 to 64 characters into
  * 64 bytes of the 65-byte area out (another text leaves out untouched); vrkDecryptEx turns the 64 bytes back
