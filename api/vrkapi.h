@@ -571,6 +571,14 @@ int16_t vrkDeleteObj(vrkHandle handle, uint32_t delType, deleteRec delObj);
 int16_t vrkUpdateObj(vrkHandle handle, uint32_t sendType, const char *descr, objName *name, objAttrRec *attr,
                      uint32_t objUpdAct);
 
+/* Changes the node's password on the server (each of 1 to 64 characters); also completes a handle whose
+ * vrkInit answered 52, which then works on with the new password. */
+int16_t vrkChangePW(vrkHandle handle, const char *oldPassword, const char *newPassword);
+/* Puts an application message into the server's event log, the local error log or both. */
+int16_t vrkLogEvent(vrkHandle handle, logEventRec *event);
+/* Writes a line of the application into the trace, when the API trace class is on. */
+int16_t vrkTrace(vrkHandle handle, const char *text);
+
 /* DES of a short text under the caller's 8-byte key: vrkEncryptEx enciphers a text of 1 to 64 characters into
  * 64 bytes of the 65-byte area out (another text leaves out untouched); vrkDecryptEx turns the 64 bytes back
  * into the text in its 65-byte area out. vrkCreateDesKeyEx derives an 8-byte key from a text, or makes a random
