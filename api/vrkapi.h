@@ -505,6 +505,21 @@ typedef struct vrkGetList {
     partialEntryRec *partialObjData; /* vrkGetListPORVer: one entry per object */
 } vrkGetList;
 
+/* ---- Access rules: another node (and owner) may get this node's backup versions or archive copies that
+ * match a name pattern. */
+
+enum { atBackup = 0, atArchive = 1 }; /* accessType */
+
+/* One rule as vrkQueryAccess lists it. */
+typedef struct accessRuleRec {
+    uint16_t version;          /* not written */
+    char node[VRK_NAME_SIZE];  /* the node the rule lets in */
+    char owner[VRK_NAME_SIZE]; /* the owner the rule lets in; "root" for a rule without one */
+    struct objName objName;    /* the pattern (its object type is not written); file space "*" is every one */
+    uint32_t accessType;       /* atBackup or atArchive */
+    uint32_t ruleNum;          /* the server's number of the rule, the key of vrkDeleteAccess */
+} accessRuleRec;
+
 /* Stands the client core up in the process (explicit set-up), and tears it down again once no handle exists. */
 int16_t vrkSetUp(uint32_t mtFlag, setUpRec *setUp);
 int16_t vrkCleanUp(uint32_t mtFlag);
@@ -587,6 +602,13 @@ int16_t vrkTrace(vrkHandle handle, const char *text);
 void vrkEncryptEx(const char *key, const char *text, char *out);
 void vrkDecryptEx(const char *key, const char *enciphered, char *out);
 char *vrkCreateDesKeyEx(char *key, const char *text);
+
+/* Access rules of the node: define one (after the server has shown that the pattern matches something; file
+ * space "*" matches every object), list them (an array the handle owns until the next vrkQueryAccess or its
+ * end) and delete one by its number. An owner "root", or none, stands for the rule without an owner. */
+int16_t vrkSetAccess(vrkHandle handle, uint32_t accessType, objName *pattern, const char *node, const char *owner);
+int16_t vrkQueryAccess(vrkHandle handle, accessRuleRec **rules, uint16_t *count);
+int16_t vrkDeleteAccess(vrkHandle handle, uint32_t ruleNum);
 
 /* The text of a return code of the interface, marked with the code, in any state and also before vrkSetUp
  * (handle is not read). The text is at most VRK_RCMSG_SIZE bytes, its terminator included. */

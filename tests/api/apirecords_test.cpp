@@ -149,6 +149,12 @@ TEST(InterfaceRecords, FieldsStandInDeclaredOrderWithNaturalAlignment)
         AT(fsReplyRec, fsInfo, 1078),
         AT(fsReplyRec, backStartDate, 1580),
         AT(fsReplyRec, backCompleteDate, 1588),
+        AT(accessRuleRec, version, 0),
+        AT(accessRuleRec, node, 2),
+        AT(accessRuleRec, owner, 67),
+        AT(accessRuleRec, objName, 132),
+        AT(accessRuleRec, accessType, 2440),
+        AT(accessRuleRec, ruleNum, 2444),
         AT(partialEntryRec, offset, 4),
         AT(partialEntryRec, length, 12),
         AT(vrkGetList, numObjId, 4),
@@ -183,6 +189,7 @@ TEST(InterfaceRecords, Sizes)
         {"mcDetailReplyRec", sizeof(mcDetailReplyRec), 436},
         {"fsReplyRec", sizeof(fsReplyRec), 1596},
         {"partialEntryRec", sizeof(partialEntryRec), 20},
+        {"accessRuleRec", sizeof(accessRuleRec), 2448},
     };
     for (const Size &s : sizes) EXPECT_EQ(s.size, s.expected) << s.name;
     // 64-bit quantities travel as two 32-bit halves, the high half first.
