@@ -47,6 +47,10 @@
     X(RC_ANS_NONE, 905)                                                                                                \
     X(RC_SKIPPED, 159)              /* the code a skipped object ends with */                                          \
     X(RC_RESTART_NO_FILESPACE, 133) /* a restart entry whose source names no file space the server knows */            \
+    /* the server-driven restore: the server cannot take up the restore it was asked to restart; a resumed stream   \
+       that skipped the object the restore had stopped at, so that the objects in between would be missing */  \
+    X(NQR_RC_CANNOT_RESTART, 37)                                                                                       \
+    X(NQR_RC_RESTART_MISSED, 936)                                                                                      \
     /* the restore output: opening the target refused, failed, or failed otherwise */                                  \
     X(RC_OPEN_DENIED, 120)                                                                                             \
     X(RC_OPEN_FAILED, 264)                                                                                             \

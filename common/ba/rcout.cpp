@@ -263,7 +263,7 @@ int splitTarget(const restSpec_t *spec, const fileSpec_t *dest, const char **rel
     *itself = below && **rel == '\0' && ll[0] == delim && ll[1] == '\0';
     if (!below || (**rel && !fioIsPlainPath(*rel, delim, false)) ||
         (!*itself && (*ll != delim || !fioIsPlainPath(ll, delim, true)))) {
-        trNlsPrintf(__FILE__, __LINE__, 22210, fmGetFullName(const_cast<fileSpec_t *>(dest)));
+        trNlsPrintf(__FILE__, __LINE__, 22228, fmGetFullName(const_cast<fileSpec_t *>(dest)));
         return RC_UNSAFE_NAME;
     }
     return RC_OK;

@@ -441,22 +441,6 @@ int fetchLinkText(RestoreObj *ro, restEntry_t *e, std::string *text)
     }
 }
 
-int linkErrno(int e)
-{
-    switch (e) {
-    case ENOENT:
-    case ENOTDIR: return RC_DIR_NOT_FOUND;
-    case EACCES:
-    case EEXIST:
-    case ETXTBSY:
-    case EROFS: return RC_ACCESS_DENIED;
-    case ENFILE: return 107;
-    case ENOSPC: return RC_DISK_FULL;
-    case ELOOP: return 118;
-    default: return RC_CREATE_FAILED;
-    }
-}
-
 // A link that could not be made is reported as failed with its code -> 159 (reported), or the answer.
 int failedLink(RestoreObj *ro, int rc)
 {
@@ -492,7 +476,7 @@ int RestoreSymLink(RestoreObj *ro, restSpec_t *spec, restEntry_t *e, fileSpec_t 
     rc = fioTempNameAt(dir.fd, temp);
     if (rc != RC_OK) return rc;
     if (rpCreateSymlink(text.c_str(), dir.fd, temp, e->attr.plat.mode) != 0) {
-        rc = text.empty() ? RP_RC_NULL_SYMLINK : linkErrno(errno);
+        rc = text.empty() ? RP_RC_NULL_SYMLINK : rpLinkErrno(errno);
     } else {
         fioApplyAttribAt(dir.fd, temp, -1, &e->attr);
         rc = fioCommitAt(dir.fd, temp, leaf, 1);
@@ -818,6 +802,23 @@ fileSpec_t *getDestFileSpec(restSpec_t *spec, restEntry_t *e)
     }
     t->isDestination = e->hasDestination;
     return t;
+}
+
+int rpLinkErrno(int e)
+{
+    switch (e) {
+    case ENOENT:
+    case ENOTDIR: return RC_DIR_NOT_FOUND;
+    case EACCES:
+    case EEXIST:
+    case ETXTBSY:
+    case EROFS: return RC_ACCESS_DENIED;
+    case ENFILE: return 107;
+    case ENOSPC: return RC_DISK_FULL;
+    case ENOSYS: return RP_RC_NULL_SYMLINK;
+    case ELOOP: return 118;
+    default: return RC_CREATE_FAILED;
+    }
 }
 
 int rpCreateSymlink(const char *text, int dirFd, const char *name, uint32_t mode)

@@ -41,6 +41,8 @@ void SetupCallback(RestoreObj *ro, restSpec_t *spec, restEntry_t *entry);
 // A new specification of the entry's target with the naming attributes of the destination (or the source), or
 // null.
 fileSpec_t *getDestFileSpec(restSpec_t *spec, restEntry_t *entry);
+// The return code of a link that could not be made, from the errno of the failed call.
+int rpLinkErrno(int e);
 // Makes link name in dirFd with text, under the permissions mode & 0777 -> the system call's result with its
 // errno kept.
 int rpCreateSymlink(const char *text, int dirFd, const char *name, uint32_t mode);

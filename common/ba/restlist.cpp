@@ -87,15 +87,15 @@ bool isDir(const restEntry_t *e) { return (e->attr.kind & ATTR_TYPE_MASK) == ATT
 
 } // namespace
 
-int rpAdd(RestoreObj *ro, restSpec_t *spec, uint32_t fsID, const char *srvPath, const char *srvName,
-          uint32_t connection, uint8_t tsaType, uint8_t nameSpace, const char *targetFs, const char *targetPath,
-          const char *targetName, const Attrib *attr, const ServerAttrib *sAttr)
+namespace {
+
+// Adds one entry; grouped puts it through the hard-link table, where it is chained behind the first entry of
+// the same file (*first set) or starts a group of its own. -> 0 or 102 (the list is gone then).
+int addEntry(RestoreObj *ro, restSpec_t *spec, uint32_t fsID, const char *srvPath, const char *srvName,
+             uint32_t connection, uint8_t tsaType, uint8_t nameSpace, const char *targetFs, const char *targetPath,
+             const char *targetName, const Attrib *attr, const ServerAttrib *sAttr, bool grouped, restEntry_t **first)
 {
-    if (ro->busy) {
-        TRACE(TR_GENERAL, "rpAdd(): the restore object is busy; %s%s not added.\n", srvPath ? srvPath : "",
-              srvName ? srvName : "");
-        return 131;
-    }
+    *first = nullptr;
     if (ro->pool == MEMPOOL_INVALID) {
         ro->pool = mpCreate(kPoolIncKB);
         if (ro->pool == MEMPOOL_INVALID) return 102;
@@ -121,17 +121,16 @@ int rpAdd(RestoreObj *ro, restSpec_t *spec, uint32_t fsID, const char *srvPath, 
         ro->restList = grown;
         ro->capacity += RM_LIST_GROWTH;
     }
-    restEntry_t *first = nullptr;
-    if (attr->kind & ATTR_MULTI_LINK) {
+    if (grouped) {
         hardLinkNode_t **tail = &ro->hardLinks;
         for (hardLinkNode_t *n = ro->hardLinks; n; n = n->next) {
             if (n->slot < ro->count && SameLink(ro->restList[n->slot], attr, fsID)) {
-                first = ro->restList[n->slot];
+                *first = ro->restList[n->slot];
                 break;
             }
             tail = &n->next;
         }
-        if (first == nullptr) {
+        if (*first == nullptr) {
             auto *n = static_cast<hardLinkNode_t *>(mpAlloc(ro->pool, sizeof(hardLinkNode_t)));
             if (n == nullptr) {
                 dropList(ro);
@@ -145,20 +144,53 @@ int rpAdd(RestoreObj *ro, restSpec_t *spec, uint32_t fsID, const char *srvPath, 
     restEntry_t *e = makeEntry(ro, spec, fsID, srvPath, srvName, connection, tsaType, nameSpace, targetFs, targetPath,
                                targetName, attr, sAttr);
     if (e == nullptr) {
+        *first = nullptr;
         dropList(ro);
         return 102;
     }
-    if (first == nullptr) {
+    if (*first == nullptr) {
         ro->restList[ro->count++] = e;
     } else {
-        e->nextLink = first->nextLink;
-        first->nextLink = e;
+        e->nextLink = (*first)->nextLink;
+        (*first)->nextLink = e;
         ro->chained++;
     }
     if (RP_DEBUG) {
         TRACE(TR_GENERAL, "rpAdd(): entry %u: %s%s\n", ro->count + ro->chained, e->srvPath, e->srvName);
         DebugRestEntry(e);
     }
+    return 0;
+}
+
+} // namespace
+
+int rpAdd(RestoreObj *ro, restSpec_t *spec, uint32_t fsID, const char *srvPath, const char *srvName,
+          uint32_t connection, uint8_t tsaType, uint8_t nameSpace, const char *targetFs, const char *targetPath,
+          const char *targetName, const Attrib *attr, const ServerAttrib *sAttr)
+{
+    if (ro->busy) {
+        TRACE(TR_GENERAL, "rpAdd(): the restore object is busy; %s%s not added.\n", srvPath ? srvPath : "",
+              srvName ? srvName : "");
+        return 131;
+    }
+    restEntry_t *first = nullptr;
+    return addEntry(ro, spec, fsID, srvPath, srvName, connection, tsaType, nameSpace, targetFs, targetPath, targetName,
+                    attr, sAttr, (attr->kind & ATTR_MULTI_LINK) != 0, &first);
+}
+
+int rpAddHL(RestoreObj *ro, restSpec_t *spec, uint32_t fsID, const char *srvPath, const char *srvName,
+            const fileSpec_t *target, const Attrib *attr, const ServerAttrib *sAttr, int *found,
+            fileSpec_t **linkTarget)
+{
+    *found = 0;
+    *linkTarget = nullptr;
+    restEntry_t *first = nullptr;
+    int rc = addEntry(ro, spec, fsID, srvPath, srvName, target->connection, uint8_t(target->tsaType),
+                      uint8_t(target->nameSpace), target->fs, target->hl, target->ll, attr, sAttr, true, &first);
+    if (rc != 0 || first == nullptr) return rc;
+    *linkTarget = GetDestName(first);
+    if (*linkTarget == nullptr) return 102;
+    *found = 1;
     return 0;
 }
 

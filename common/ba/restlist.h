@@ -39,6 +39,12 @@ extern uint16_t RP_DEBUG;
 int rpAdd(RestoreObj *ro, restSpec_t *spec, uint32_t fsID, const char *srvPath, const char *srvName,
           uint32_t connection, uint8_t tsaType, uint8_t nameSpace, const char *targetFs, const char *targetPath,
           const char *targetName, const Attrib *attr, const ServerAttrib *sAttr);
+// The server-driven restore's add of an object with more than one link, named by its target: the object is
+// chained behind an earlier entry of the same file (*found 1, *linkTarget a new specification of that entry's
+// target, the caller's to delete) or starts a group of its own (*found 0). -> 0, or 102 (the list is gone).
+int rpAddHL(RestoreObj *ro, restSpec_t *spec, uint32_t fsID, const char *srvPath, const char *srvName,
+            const fileSpec_t *target, const Attrib *attr, const ServerAttrib *sAttr, int *found,
+            fileSpec_t **linkTarget);
 // Frees the slot array; the entries stay in the pool until it is destroyed.
 void rpDestroyRestList(RestoreObj *ro);
 

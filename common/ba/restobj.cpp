@@ -263,6 +263,10 @@ int rmInitRestartObjs(RestoreObj *ro, restSpec_t *spec, const RestartEntry_t *en
             trPrintf(__FILE__, __LINE__, "rmInitRestartObjs: the destination '%s' cannot be used\n", entry->dest);
             return RC_RESTART_NO_FILESPACE;
         }
+        // A directory destination was kept with its delimiter at the end: it names the directory, no object in it.
+        if (spec->dest->ll && strcmp(spec->dest->ll, spec->dest->dirDelimiterStr) == 0 &&
+            fmSetFileName(spec->dest, "") != RC_OK)
+            return RC_NO_MEMORY;
     }
     spec->pitDate = entry->pitDate;
     const nfDate minusInfinity{};

@@ -289,6 +289,8 @@ int rsParseInsNorm(const unsigned char *verb, uint32_t length, std::span<char> p
     copyIf(name, ll, llLen);
     copyIf(mgmtClass, mc, mcLen);
     if (out != nullptr) *out = {attr, attrLen};
+    // A zero byte would cut the name short to another one than the server named.
+    if (memchr(hl, 0, hlLen) != nullptr || memchr(ll, 0, llLen) != nullptr) return RC_UNSAFE_NAME;
     return RC_OK;
 }
 

@@ -81,7 +81,8 @@ int cuCancelRestore(Sess_o *sess, const RestartEntry_t *entry);
 // Readers of the server-driven restore's stream. Names come back zero-terminated with the one-byte boundary
 // shift undone (the delimiter that ends the server's path begins the name); the texts of MediaMount in the
 // client's code page; an empty span skips its output. -> 0, or 136 for a verb that is too short, a field outside
-// it or a text its buffer cannot hold (outputs then untouched).
+// it or a text its buffer cannot hold (outputs then untouched); rsParseInsNorm also 134 for a path or name with a
+// zero byte in it (the outputs hold what precedes it).
 struct rsInsNorm_t {
     const unsigned char *attrib; // generic attribute header and platform block, inside the verb
     uint32_t attribLength;

@@ -69,11 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Guarded path(room), name(room), mc(room);
         rsInsNorm_t in{};
         int rc = rsParseInsNorm(verb, length, path.span(), name.span(), mc.span(), &in);
-        if (rc != 0 && rc != 136) abort();
-        path.check(rc == 0);
-        name.check(rc == 0);
-        mc.check(rc == 0);
-        if (rc == 0) inside(in.attrib, in.attribLength, verb, length);
+        // 134: a name with a zero byte in it, its outputs filled up to it.
+        if (rc != 0 && rc != 136 && rc != 134) abort();
+        path.check(rc != 136);
+        name.check(rc != 136);
+        mc.check(rc != 136);
+        if (rc != 136) inside(in.attrib, in.attribLength, verb, length);
         break;
     }
     case 4:

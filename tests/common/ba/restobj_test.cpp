@@ -292,7 +292,9 @@ TEST_F(RestartList, EntriesTurnBackIntoRequestsAndAreCancelled)
     restSpec_t rs2{};
     ASSERT_EQ(rmInitRestartObjs(ro, &rs2, b, table), 0);
     ASSERT_NE(rs2.dest, nullptr);
-    EXPECT_EQ(std::string(fmGetFullName(rs2.dest)), dest);
+    // The directory the restore went to, with no object name in it.
+    EXPECT_EQ(std::string(fmGetFullName(rs2.dest)) + "/", dest);
+    EXPECT_STREQ(rs2.dest->ll, "");
     EXPECT_EQ(rs2.dest->isDestination, 1u);
     EXPECT_EQ(rs2.preservePath, 2u);
     EXPECT_EQ(rs2.filesOnly, 0u);

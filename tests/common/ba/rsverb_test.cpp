@@ -397,6 +397,16 @@ TEST_F(RestoreVerbs, StreamReadersUndoTheBoundaryShift)
     const Bytes atStart = Layout(143, 66).pair(22, 0, 0).pair(26, 0, 1).pair(34, 1, 0).pair(42, 1, 0).var("f").done();
     EXPECT_EQ(rsParseInsNorm(atStart.data(), static_cast<uint32_t>(atStart.size()), path, name, mc, &in), RC_PROTOCOL);
     EXPECT_EQ(rsParseInsNorm(ins.data(), 60, path, name, mc, &in), RC_PROTOCOL);
+    // A zero byte inside the name would cut it short to another name: refused, with what precedes it.
+    const Bytes nul = Layout(143, 66)
+                          .pair(22, 0, 6)
+                          .pair(26, 6, 4)
+                          .pair(34, 10, 0)
+                          .pair(42, 10, 0)
+                          .var(std::string("/home/f\0le", 10))
+                          .done();
+    EXPECT_EQ(rsParseInsNorm(nul.data(), static_cast<uint32_t>(nul.size()), path, name, mc, &in), RC_UNSAFE_NAME);
+    EXPECT_STREQ(name, "/f");
     EXPECT_EQ(rsParseMediaMount(mount.data(), 30, 21, v1, v2, path, name), RC_PROTOCOL);
     EXPECT_EQ(rsParseEndObjData(end.data(), 12, &hi, &lo, &status), RC_PROTOCOL);
     EXPECT_EQ(rsParseEndObjData(endRestore.data(), 5, &hi, &lo, &status), RC_PROTOCOL) << "another verb";
