@@ -16,6 +16,24 @@
 #include "common/ut/vrktypes.h"
 #include <cstdio>
 
+namespace {
+
+// The session signed on (with the policy set when asked) and pointed at the node the command names -> 0, or the
+// failure after its message.
+int signOnForNode(vrkcCB_t *cb, int withPolicy)
+{
+    Sess_o *sess = cb->sess;
+    int rc = CheckSession(sess, withPolicy);
+    if (rc != 0) {
+        ProcessError2(rc, sess, "", "", "", 0, __FILE__, __LINE__);
+        return rc;
+    }
+    sess->sessSetString(sess, SESS_STR_ACCESSNODE, cb->nodeName);
+    return 0;
+}
+
+} // namespace
+
 int clcNotAvailable(const char *command)
 {
     nlfprintf(stderr, 1822, command);
@@ -35,7 +53,12 @@ int clcRunSubCommand(vrkcCB_t *cb)
 
 int VrcDeleteTop() { return clcRunSubCommand(&vrkcCB); }
 int VrcSetTop() { return clcRunSubCommand(&vrkcCB); }
-int VrcCancelTop() { return clcRunSubCommand(&vrkcCB); }
+int VrcCancelTop()
+{
+    vrkcCB_t *cb = &vrkcCB;
+    int rc = signOnForNode(cb, 0);
+    return rc != 0 ? rc : clcRunSubCommand(cb);
+}
 int VrcRestartTop() { return clcRunSubCommand(&vrkcCB); }
 
 namespace {
@@ -81,14 +104,9 @@ void clcDeleteScheduler(vrkcCB_t *cb)
 int VrcQueryTop()
 {
     vrkcCB_t *cb = &vrkcCB;
-    Sess_o *sess = cb->sess;
-    int rc = CheckSession(sess, 1);
-    if (rc != 0) {
-        ProcessError2(rc, sess, "", "", "", 0, __FILE__, __LINE__);
-        return rc;
-    }
-    sess->sessSetString(sess, SESS_STR_ACCESSNODE, cb->nodeName);
-    if (cb->ownerName[0]) sess->sessSetString(sess, SESS_STR_ACCESSOWNER, cb->ownerName);
+    int rc = signOnForNode(cb, 1);
+    if (rc != 0) return rc;
+    if (cb->ownerName[0]) cb->sess->sessSetString(cb->sess, SESS_STR_ACCESSOWNER, cb->ownerName);
     return clcRunSubCommand(cb);
 }
 

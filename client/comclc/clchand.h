@@ -1,9 +1,8 @@
 // Command handlers of vrkc that the command table (clctable.cpp) names; the backup and archive commands are in
-// clbackup.h, RESTORE, RETRIEVE and DELETE ARCHIVE in clrest.h, the queries of the server in clquery.h, SET
-// ACCESS and DELETE FILESPACE in cldelset.h, the scheduler in common/sch/sched.h. CANCEL and RESTART are not
-// part of this client yet: their rows have no handler, and they report that the command is not available and
-// refuse it. QUERY runs here the sub-commands that print what the client holds, SET runs SET PASSWORD, and
-// MACRO reads commands from a file.
+// clbackup.h, RESTORE (also as RESTART RESTORE), RETRIEVE and DELETE ARCHIVE in clrest.h, the queries of the
+// server in clquery.h, SET ACCESS, DELETE FILESPACE and CANCEL RESTORE in cldelset.h, the scheduler in
+// common/sch/sched.h. QUERY runs here the sub-commands that print what the client holds, SET runs SET PASSWORD,
+// and MACRO reads commands from a file.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -135,6 +135,14 @@ int queryFilespace(vrkcCB_t *) { return QueryFilespace(); }
 int queryMgmtclass(vrkcCB_t *) { return QueryMC(); }
 int queryRestore(vrkcCB_t *) { return QueryRE(); }
 int querySchedule(vrkcCB_t *) { return QuerySched(); }
+int cancelRestore(vrkcCB_t *) { return CancelRestore(); }
+// RESTART RESTORE is RESTORE from here on, taking up a restartable restore.
+int restartRestore(vrkcCB_t *cb)
+{
+    cb->restart = 1;
+    cb->cmd = CMD_RESTORE;
+    return VrcRestore(cb->sess);
+}
 
 constexpr clcSubCmdEntry_t deleteRows[] = {
     {"ACCESS", 2, SUB_ACCESS, nullptr, deleteAccess},
@@ -165,8 +173,8 @@ constexpr clcSubCmdEntry_t queryRows[] = {
     {"TSA", 3, SUB_TSA, nullptr, clcQueryTsa},
     {"TRACESTATUS", 1, SUB_TRACESTATUS, queryTracestatusOpts, clcQueryTraceStatus},
 };
-constexpr clcSubCmdEntry_t cancelRows[] = {{"RESTORE", 1, SUB_RESTORE, nullptr, nullptr}};
-constexpr clcSubCmdEntry_t restartRows[] = {{"RESTORE", 1, SUB_RESTORE, nullptr, nullptr}};
+constexpr clcSubCmdEntry_t cancelRows[] = {{"RESTORE", 1, SUB_RESTORE, nullptr, cancelRestore}};
+constexpr clcSubCmdEntry_t restartRows[] = {{"RESTORE", 1, SUB_RESTORE, nullptr, restartRestore}};
 
 // SCHEDULE runs from the command loop, which checks it first; as a scheduled command it does
 // nothing.

@@ -6,6 +6,9 @@
 #include "client/comclc/clerrmsg.h"
 #include "client/comclc/clprompt.h"
 #include "client/comclc/clquery.h"
+#include "client/comclc/clrest.h"
+#include "common/ba/restobj.h"
+#include "common/ba/rsverb.h"
 #include "common/com/sesscntl.h"
 #include "common/com/sessobj.h"
 #include "common/cu/cuauth.h"
@@ -161,5 +164,34 @@ int DeleteFilespace()
     if (rc == kFsDeleteNotAllowed) nlfprintf(stderr, 1126);
     else if (rc == kFsNotFound) nlfprintf(stderr, 1122, name);
     else ProcessError2(rc, sess, name, "", "", 0, __FILE__, __LINE__);
+    return rc;
+}
+
+int CancelRestore()
+{
+    Sess_o *sess = vrkcCB.sess;
+    int rc = CheckSession(sess, 1);
+    if (rc != RC_OK) {
+        ProcessError2(rc, sess, "", "", "", 0, __FILE__, __LINE__);
+        return rc;
+    }
+    RestartList_t *list = new_RestartList();
+    if (list == nullptr) return RC_NO_MEMORY;
+    rc = rmGetRestartList(sess, sessGetString(sess, SESS_STR_ACCESSNODE), sessGetString(sess, SESS_STR_ACCESSOWNER),
+                          list);
+    if (rc == RC_NOTHING_MATCHED) {
+        nlprintf(11046);
+        rc = RC_MORE_DATA_END;
+    } else if (rc != RC_OK) {
+        ProcessError2(rc, sess, "", "", "", 0, __FILE__, __LINE__);
+    } else {
+        RestartEntry_t *entry = nullptr;
+        rc = ChooseRestartSession(list, &entry, CL_RESTART_TO_CANCEL);
+        if (rc == RC_OK) {
+            rc = cuCancelRestore(sess, entry);
+            if (rc != RC_OK) ProcessError2(rc, sess, entry->source, "", "", 0, __FILE__, __LINE__);
+        }
+    }
+    delete_RestartList(list);
     return rc;
 }

@@ -58,7 +58,7 @@ constexpr codeMessage_t kCodeMessages[] = {
     {211, NLMSG(1411)},  {255, NLMSG(1412)},  {264, NLMSG(1056)},  {265, NLMSG(14036)}, {266, NLMSG(1058)},
     {267, NLMSG(1448)},  {268, NLMSG(1449)},  {269, NLMSG(1150)},  {292, NLMSG(1504)},  {294, NLMSG(1505)},
     {295, NLMSG(1506)},  {297, NLMSG(1508)},  {298, NLMSG(1509)},  {500, NLMSG(1029)},  {816, NLMSG(1807)},
-    {821, NLMSG(1269)},  {828, NLMSG(1260)},  {924, NLMSG(1904)},  {935, NLMSG(14042)},
+    {821, NLMSG(1269)},  {828, NLMSG(1260)},  {924, NLMSG(1904)},  {935, NLMSG(14042)}, {936, NLMSG(14043)},
 };
 
 constexpr bool ascendingCodes()

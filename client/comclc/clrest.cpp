@@ -7,7 +7,9 @@
 #include "client/comclc/clerrmsg.h"
 #include "client/comclc/clpick.h"
 #include "client/comclc/clprompt.h"
+#include "client/comclc/clquery.h"
 #include "client/comclc/clrprog.h"
+#include "common/ba/nqrest.h"
 #include "common/ba/rcout.h"
 #include "common/ba/restexec.h"
 #include "common/ba/restlist.h"
@@ -33,6 +35,9 @@ constexpr int kSetUp = -1, kRefused = 1, kFailed = 4;
 // The server's function of point-in-time and no-query restores.
 constexpr unsigned kFuncPointInTime = 6;
 constexpr int RC_FS_UNKNOWN = 133, RC_FS_OPTIONS = 162;
+// File spaces of this target-service type are restored through a listing.
+constexpr uint16_t kTsaNetware = 6;
+constexpr int kQuitAnswer = 1;
 
 clientOptions *options() { return optionObjectP ? optionObjectP->optP : nullptr; }
 bool verbose() { return options() && options()->msgMode != 0; }
@@ -113,6 +118,76 @@ int makeTargetPath(RestoreRun &run, Sess_o *sess)
     return kSetUp;
 }
 
+// The flags that the source's name implies: wildcards, and a name that stands for a whole directory.
+void setNameFlags(restSpec_t *spec)
+{
+    fileSpec_t *source = spec->source;
+    if (source == nullptr) return;
+    if (emptyText(source->hl) && emptyText(source->ll)) spec->wholeDir = spec->wildcards = 1;
+    const char *full = fmGetFullName(source);
+    spec->wildcards = full && clmAnyWildCards(full, static_cast<int32_t>(strlen(full))) ? 1 : 0;
+    if (spec->wildcards && allFilesName(source)) spec->wholeDir = 1;
+}
+
+// Whether RESTORE lets the server choose the objects: the server offers it and nothing asks for a listing first
+// (versions, dates, a pick list, the volume information) of a source that names a whole directory.
+bool noQueryPossible(const RestoreRun &run, Sess_o *sess)
+{
+    const vrkcCB_t *cb = &vrkcCB;
+    return sess->sessTestFuncMap(sess, kFuncPointInTime) && !cb->inactive && !cb->latest && !cb->pick &&
+           !cb->fromDateGiven && !cb->toDateGiven && run.spec.wholeDir && run.source->tsaType != kTsaNetware &&
+           !trTestVec[TEST_DISABLENQR].set && !cb->volInformation;
+}
+
+// The result of a server-driven restore as the command's: objects that failed make it show the failure.
+int serverDrivenResult(RestoreRun &run, Sess_o *sess, int rc)
+{
+    if (rc == RC_NOTHING_MATCHED) nlfprintf(stderr, 1092);
+    if (rc == RC_OK || rc == RC_NOTHING_MATCHED || rc == RC_PATH_NOT_DIR || rc == RC_OPEN_FAILED)
+        return vrkcStatVar.failed ? kFailed : RC_OK;
+    const char *fsName = run.fsName[0] ? run.fsName : run.spec.source ? nz(run.spec.source->fs) : "";
+    ProcessError2(rc, sess, fsName, "", "", 0, __FILE__, __LINE__);
+    sess->sessFlushEvent(sess);
+    return rc;
+}
+
+// RESTART RESTORE: the server's restartable restores of the node listed, one chosen and taken up.
+int restartRestore(RestoreRun &run, Sess_o *sess)
+{
+    struct List {
+        RestartList_t *l = new_RestartList();
+        ~List() { delete_RestartList(l); }
+    } list;
+    if (list.l == nullptr) return RC_NO_MEMORY;
+    int rc = rmInitDefaultSpec(run.ro, &run.spec, nullptr, nullptr, RM_OP_RESTORE);
+    if (rc == RC_OK)
+        rc = rmGetRestartList(sess, sessGetString(sess, SESS_STR_ACCESSNODE), sessGetString(sess, SESS_STR_ACCESSOWNER),
+                              list.l);
+    if (rc == RC_NOTHING_MATCHED) {
+        nlprintf(11046);
+        return RC_MORE_DATA_END;
+    }
+    if (rc != RC_OK) {
+        ProcessError2(rc, sess, "", "", "", 0, __FILE__, __LINE__);
+        return rc;
+    }
+    RestartEntry_t *entry = nullptr;
+    rc = ChooseRestartSession(list.l, &entry, CL_RESTART_TO_RESTART);
+    if (rc != RC_OK) return rc;
+    rc = rmInitRestartObjs(run.ro, &run.spec, entry, vrkcCB.fsTable);
+    if (rc == RC_OK) {
+        // The names are derived as for the restore that was cut off, so that the objects land where it put them.
+        setNameFlags(&run.spec);
+        rc = rmInitFinalSpec(run.ro, &run.spec);
+    }
+    if (rc != RC_OK) {
+        ProcessError2(rc, sess, run.spec.source ? nz(run.spec.source->fs) : "", "", "", 0, __FILE__, __LINE__);
+        return rc;
+    }
+    run.spec.serverDriven = 1;
+    return serverDrivenResult(run, sess, nqrNoQryRestore(run.ro, &run.spec));
+}
+
 // The query restore of RESTORE and RETRIEVE, steps shared by both.
 int restoreOrRetrieve(Sess_o *sess, bool retrieve)
 {
@@ -139,6 +214,7 @@ int restoreOrRetrieve(Sess_o *sess, bool retrieve)
         return kRefused;
     }
     cgInitRestoreStatus(&run.status);
+    if (!retrieve && cb->restart) return restartRestore(run, sess);
 
     const char *operand = cb->operands[0];
     run.source = parseRestOperand(operand, cb->nodeName, run.fsName, cb->fsTable, sess);
@@ -177,6 +253,10 @@ int restoreOrRetrieve(Sess_o *sess, bool retrieve)
     if (rc != RC_OK) {
         ProcessError2(rc, sess, "", "", "", 0, __FILE__, __LINE__);
         return kSetUp;
+    }
+    if (!retrieve && noQueryPossible(run, sess)) {
+        run.spec.serverDriven = 1;
+        return serverDrivenResult(run, sess, nqrNoQryRestore(run.ro, &run.spec));
     }
     if (retrieve) {
         TRACE(TR_GENERAL, "Issuing Archive query for node:'%s' owner:'%s'\n\t", run.spec.node, run.spec.owner);
@@ -248,13 +328,7 @@ void InitRestSpec(restSpec_t *spec, const char *)
         memcpy(spec->description, cb->description, n);
         spec->description[n] = '\0';
     }
-    fileSpec_t *source = spec->source;
-    if (source != nullptr) {
-        if (emptyText(source->hl) && emptyText(source->ll)) spec->wholeDir = spec->wildcards = 1;
-        const char *full = fmGetFullName(source);
-        spec->wildcards = full && clmAnyWildCards(full, static_cast<int32_t>(strlen(full))) ? 1 : 0;
-        if (spec->wildcards && allFilesName(source)) spec->wholeDir = 1;
-    }
+    setNameFlags(spec);
     const int32_t replace = o ? o->replace : RM_REPLACE_PROMPT;
     spec->replaceMode = replace >= RM_REPLACE_PROMPT && replace <= RM_REPLACE_FORCE ? uint8_t(replace)
                                                                                     : uint8_t(RM_REPLACE_PROMPT);
@@ -339,4 +413,28 @@ int VrcDeleteArchive(Sess_o *sess)
     if (rc != RC_OK) ProcessError2(rc, sess, run.fsName, "", "", 0, __FILE__, __LINE__);
     cgCleanupBackupStatus(&status);
     return RC_OK;
+}
+
+int ChooseRestartSession(RestartList_t *list, RestartEntry_t **chosen, int purpose)
+{
+    const uint16_t count = list->GetNumEntries(list);
+    VrcPrintRestQryResp(list);
+    const unsigned prompt = purpose == CL_RESTART_TO_CANCEL ? 11328 : 11327;
+    for (;;) {
+        nlfprintf(stderr, prompt, int(count));
+        fflush(stdout);
+        const int answer = CheckResp(prompt);
+        if (answer == kQuitAnswer || answer == CL_NO_ANSWER) {
+            nlprintf(1074);
+            putchar('\n');
+            return RC_ABORT_BY_USER;
+        }
+        const long long n = -static_cast<long long>(answer);
+        if (answer > 0 || n < 1 || n > count) {
+            nlfprintf(stderr, 1511);
+            continue;
+        }
+        *chosen = list->GetItemAt(list, static_cast<uint16_t>(n - 1));
+        return *chosen != nullptr ? RC_OK : -1;
+    }
 }

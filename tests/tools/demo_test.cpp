@@ -36,7 +36,7 @@ TEST(Demo, RunsEndToEndAgainstTheTestServer)
           "demo: what the second run sent:\n  BackIns /readme.txt\n  BackDel /data/random.bin\n  BackUpd "
           "/docs/note.txt\n",
           "demo: restore: vrkc restore ", "KVL4955I Total number of objects restored:    11\n",
-          "demo: the restored tree is the sample tree: 12 objects alike", "  ObjRtrv              ",
+          "demo: the restored tree is the sample tree: 12 objects alike", "  NoQueryRestore       ",
           "  SignOff              3\n"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_EQ(text.find("scratch.tmp"), std::string::npos) << text;

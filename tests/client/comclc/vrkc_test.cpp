@@ -51,9 +51,9 @@ TEST_F(Vrkc, BatchCommandsAndExitCodes)
         {{"inc", "-nodename=other"}, 255, format(1107, "-nodename")},
         // HELP without an installed help file: its message on the output, and a failure.
         {{"help"}, 255, ""},
-        // Commands still to come are refused by name; another spelling of a sub-command by its first one.
-        {{"cancel", "restore"}, 1, format(1822, "CANCEL RESTORE")},
-        {{"restart", "restore"}, 1, format(1822, "RESTART RESTORE")},
+        // CANCEL and RESTART RESTORE ask the server first: without one, the session's failure ends them.
+        {{"cancel", "restore"}, 241, ""},
+        {{"restart", "restore"}, 1, ""},
         // A restore or retrieve needs its source.
         {{"ret"}, 255, format(1079)},
     };

@@ -111,12 +111,19 @@ protected:
 
 TEST_F(Restore, EveryKindOfObjectComesBackAsItWas)
 {
-    for (const char *compression : {"NO", "YES"}) {
-        SCOPED_TRACE(std::string("compression ") + compression);
+    // The server sends the objects it chooses, or the client asks for each object it listed.
+    const struct {
+        const char *compression;
+        bool serverDriven;
+    } runs[] = {{"NO", true}, {"YES", true}, {"NO", false}, {"YES", false}};
+    for (const auto &run : runs) {
+        const char *compression = run.compression;
+        SCOPED_TRACE(std::string("compression ") + compression + (run.serverDriven ? ", server-driven" : ", by query"));
         fs::remove_all(tree);
         fs::remove_all(out);
         ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
-        stanzaOptions = "   VIRTUALMOUNTPOINT " + tree + "\n   COMPRESSION " + compression + "\n";
+        stanzaOptions = "   VIRTUALMOUNTPOINT " + tree + "\n   COMPRESSION " + compression + "\n" +
+                        (run.serverDriven ? "" : "   TESTFLAGS DISABLENQR\n");
         startServer(kInit);
         const std::string big = [] {
             std::string s(10 * 1024 * 1024, '\0');
@@ -150,9 +157,14 @@ TEST_F(Restore, EveryKindOfObjectComesBackAsItWas)
 
         termtest::PipeRun r = vrkc({"incremental", tree});
         ASSERT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
+        const size_t mark = server.verbLog().size();
         r = vrkc({"restore", tree + "/*", out + "/", "-subdir=yes", "-replace=all"});
         ASSERT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
         EXPECT_NE(r.out.find(statistic(14959, 0)), std::string::npos) << r.out;
+        bool serverDriven = false;
+        for (const std::string &l : verbLinesSince(mark))
+            serverDriven |= l.find(" in 83 NoQueryRestore ") != std::string::npos;
+        EXPECT_EQ(serverDriven, run.serverDriven);
         EXPECT_EQ(differences(tree, out), std::vector<std::string>{});
         // diff compares no FIFOs; the comparison above has.
         EXPECT_EQ(vrktest::runProgram({"diff", "-r", "--no-dereference", "--exclude=fifo", tree, out}, "",
