@@ -1,7 +1,9 @@
-// vrk, the window client: the program's entry, its signal clean-up and the yield hook that the client core
-// calls during long work. Everything else is in the vrkwin library. main ends with 0, also when start-up
-// failed after its message; fatal start-up errors end the process earlier with their own status.
+// vrk, the window client: the program's entry, its signal clean-up, the yield hook that the client core
+// calls during long work and the sign-on hook through which the session layer asks the user. Everything else
+// is in the vrkwin library. main ends with 0, also when start-up failed after its message; fatal start-up
+// errors end the process earlier with their own status.
 #include "client/comgui/dcginit.h"
+#include "client/comgui/dcglogin.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dvrkapp.h"
 #include "client/unx/dpsinit.h"
@@ -16,6 +18,9 @@ void SwitchProcess(int)
 {
     if (applicationBaseWidget) XmUpdateDisplay(applicationBaseWidget);
 }
+
+// The sign-on hook: the sign-on dialogs.
+int gsLoginCallback(uint16_t code, void *record) { return cgLoginCallback(code, record); }
 
 // The interrupt action: it runs in the main flow, from the event loop, once SIGINT, SIGQUIT or SIGTERM was
 // noted. The settings file is not written on this path.

@@ -1,11 +1,15 @@
-// Builds the window client's built-in icon library: draws the program's pictures (simple framed symbols, one
-// colour per task family), appends them to a fresh "icons.ncc" in a scratch directory through the library's
-// own writer, and exports that library as the source array that is compiled into the program.
-// Usage: vrkiconart OUTPUT.c
+// Builds the window client's built-in icon library: the program's pictures, appended to a fresh "icons.ncc" in a
+// scratch directory through the library's own writer, then exported as the source array that is compiled into
+// the program. A picture with a text drawing ART/NAME.txt in the art directory is taken from it: one line per
+// row of pixels, top to bottom, all of one length, one character per pixel naming its palette slot (the table
+// artSlots below; "." is slot 0, which highlighted rows show in their own background). Every other picture is
+// drawn here as a simple framed symbol, one colour per task family.
+// Usage: vrkiconart OUTPUT.c [ARTDIR]
 #include "client/unx/motif/iconlib.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -50,6 +54,51 @@ constexpr unsigned char slotColours[20][3] = {
     {128, 128, 255}, {128, 255, 255}, {255, 255, 128}, {255, 128, 255}, {0, 0, 128},
 };
 
+// The characters of a text drawing and the palette slots they name.
+constexpr struct {
+    char letter;
+    unsigned char slot;
+} artSlots[] = {
+    {'.', 0},  {'f', 1},  {'#', 2},  {'w', 3},  {'r', 4},  {'g', 5},  {'b', 6},  {'c', 7},  {'m', 8},  {'y', 9},
+    {'d', 10}, {'G', 11}, {'l', 12}, {'R', 13}, {'N', 14}, {'B', 15}, {'C', 16}, {'Y', 17}, {'M', 18}, {'n', 19},
+};
+
+// The text drawing of a picture: its size and pixels -> false when there is none; a drawing that is not
+// rectangular or uses an unknown character is an error (reported, and the run fails).
+bool readArt(const std::string &dir, const char *name, int *w, int *h, std::vector<unsigned char> *px, bool *bad)
+{
+    if (dir.empty()) return false;
+    std::ifstream in(dir + "/" + name + ".txt");
+    if (!in) return false;
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) rows.push_back(line);
+    *bad = rows.empty() || rows[0].size() > 512 || rows.size() > 512;
+    for (const std::string &r : rows) *bad = *bad || r.size() != rows[0].size();
+    if (*bad) {
+        fprintf(stderr, "vrkiconart: %s.txt: the rows are not all of one length\n", name);
+        return true;
+    }
+    *w = static_cast<int>(rows[0].size());
+    *h = static_cast<int>(rows.size());
+    px->clear();
+    for (const std::string &r : rows)
+        for (char c : r) {
+            bool known = false;
+            for (const auto &a : artSlots)
+                if (a.letter == c) {
+                    px->push_back(a.slot);
+                    known = true;
+                }
+            if (!known) {
+                fprintf(stderr, "vrkiconart: %s.txt: '%c' names no palette slot\n", name, c);
+                *bad = true;
+                return true;
+            }
+        }
+    return true;
+}
+
 bool startsWith(const char *name, const char *prefix) { return strncmp(name, prefix, strlen(prefix)) == 0; }
 
 // The body colour: one per task family, grey for the inactive forms.
@@ -92,15 +141,18 @@ std::vector<unsigned char> draw(const char *name, int w, int h)
     return px;
 }
 
-bool append(const Picture &pic)
+bool append(const Picture &pic, const std::string &artDir)
 {
     int w = pic.size ? pic.size : 412, h = pic.size ? pic.size : 90;
+    std::vector<unsigned char> px;
+    bool bad = false;
+    if (!readArt(artDir, pic.name, &w, &h, &px, &bad)) px = draw(pic.name, w, h);
+    if (bad) return false;
     std::vector<unsigned char> payload(12 + 768);
     iconLibSetInt(payload.data(), w);
     iconLibSetInt(payload.data() + 4, h);
     iconLibSetInt(payload.data() + 8, 20);
     memcpy(payload.data() + 12, slotColours, sizeof slotColours);
-    std::vector<unsigned char> px = draw(pic.name, w, h);
     payload.insert(payload.end(), px.begin(), px.end());
     IconLibrary *lib = IconLibrary::IconLibWriteOpen(pic.name, 77002);
     if (!lib) return false;
@@ -114,12 +166,14 @@ bool append(const Picture &pic)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: vrkiconart OUTPUT.c\n");
+    if (argc != 2 && argc != 3) {
+        fprintf(stderr, "usage: vrkiconart OUTPUT.c [ARTDIR]\n");
         return 2;
     }
     char *absolute = realpath(".", nullptr);
     std::string output = argv[1][0] == '/' ? argv[1] : std::string(absolute ? absolute : ".") + "/" + argv[1];
+    std::string artDir;
+    if (argc == 3) artDir = argv[2][0] == '/' ? argv[2] : std::string(absolute ? absolute : ".") + "/" + argv[2];
     free(absolute);
     char scratch[] = "/tmp/vrkiconart.XXXXXX";
     if (!mkdtemp(scratch) || chdir(scratch) != 0) {
@@ -127,7 +181,7 @@ int main(int argc, char **argv)
         return 1;
     }
     bool ok = IconLibrary::IconLibCreate();
-    for (const Picture &pic : pictures) ok = ok && append(pic);
+    for (const Picture &pic : pictures) ok = ok && append(pic, artDir);
     ok = ok && IconLibrary::IconLibCreateCFile(output.c_str());
     if (!ok) fprintf(stderr, "vrkiconart: %s\n", IconLibrary::IconLibErrorText(IconLibrary::IconLibLastError()));
     unlink(kIconLibFile);

@@ -262,3 +262,30 @@ TEST_F(IconTest, XBitmapTextFiles)
 }
 
 } // namespace
+
+TEST_F(IconTest, PicturesOfOneFamilyDifferFromEachOther)
+{
+    unlink(kIconLibFile);
+    // Pictures that stand for different states or kinds of one thing, each group of one size.
+    struct Family {
+        int size;
+        std::vector<const char *> names;
+    } families[] = {
+        {12, {"selectn", "selectp", "selectf", "selecta"}},
+        {12, {"inact12", "qumfold1", "qumfold2", "machine", "drive", "network", "descrip"}},
+        {32, {"password", "passold", "coninfo"}},
+        {32, {"lightneu", "lightrcv", "lightsnd"}},
+    };
+    for (const Family &f : families) {
+        std::vector<std::vector<unsigned char>> seen;
+        for (const char *name : f.names) {
+            Icon icon(name, 0);
+            ASSERT_EQ(icon.kind, kIconIndex) << name;
+            ASSERT_EQ(icon.width, f.size) << name;
+            ASSERT_EQ(icon.height, f.size) << name;
+            std::vector<unsigned char> px(icon.pictureData, icon.pictureData + f.size * f.size);
+            for (size_t i = 0; i < seen.size(); ++i) EXPECT_NE(px, seen[i]) << name << " looks like " << f.names[i];
+            seen.push_back(px);
+        }
+    }
+}
