@@ -40,6 +40,16 @@ protected:
         if (!text) return false;
         return click(waitButton(t, "[15322]", "[15641]"));
     }
+    // Opens the main window's pulldown labelled menu and clicks its entry of that name.
+    bool chooseFromMenu(vrktest::UiTree &t, const std::string &menu, const std::string &entryName)
+    {
+        if (!click(t.withLabel(menu))) return false;
+        return click(waitFor(t, [&](const vrktest::UiTree &tr) -> const vrktest::UiWidget * {
+            for (const vrktest::UiWidget *w : tr.byPath(entryName))
+                if (w->visible) return w;
+            return nullptr;
+        }));
+    }
     int count(const std::string &verb) const
     {
         std::vector<std::string> verbs = clientVerbs();
@@ -112,13 +122,7 @@ TEST_F(VrkSignOn, APasswordChangedFromTheMenuIsCheckedSentAndUsedNextTime)
     start({"-PASSWORD=secret1"});
     vrktest::UiTree t;
     ASSERT_NE(mainWindow(t), nullptr) << err();
-    ASSERT_TRUE(click(t.withLabel("[15229]")));
-    const vrktest::UiWidget *entry = waitFor(t, [](const vrktest::UiTree &tr) -> const vrktest::UiWidget * {
-        for (const vrktest::UiWidget *w : tr.byPath("res1011"))
-            if (w->visible) return w;
-        return nullptr;
-    });
-    ASSERT_TRUE(click(entry));
+    ASSERT_TRUE(chooseFromMenu(t, "[15229]", "res1011"));
     const vrktest::UiWidget *old = waitNamed(t, "[15302]", "res2201");
     ASSERT_NE(old, nullptr) << err();
 
@@ -203,13 +207,7 @@ TEST_F(VrkSignOn, TheConnectionInformationShowsTheServerAndTheOwner)
     start({"-PASSWORD=secret1"});
     vrktest::UiTree t;
     ASSERT_NE(mainWindow(t), nullptr) << err();
-    ASSERT_TRUE(click(t.withLabel("[15220]")));
-    const vrktest::UiWidget *entry = waitFor(t, [](const vrktest::UiTree &tr) -> const vrktest::UiWidget * {
-        for (const vrktest::UiWidget *w : tr.byPath("res1045"))
-            if (w->visible) return w;
-        return nullptr;
-    });
-    ASSERT_TRUE(click(entry));
+    ASSERT_TRUE(chooseFromMenu(t, "[15220]", "res1045"));
     const vrktest::UiWidget *close = waitButton(t, "[15121]", "[15122]");
     ASSERT_NE(close, nullptr) << err();
     // The value column, top to bottom.
