@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include "tests/support/extcmd.h"
 
 namespace srvtest {
 
@@ -490,5 +492,32 @@ inline std::pair<std::string, int> adminCommand(Conn &c, const std::string &text
     if (at + 7 != stream.size()) return {"bad stream", -1};
     return {out, static_cast<int>(get16(stream, at + 1))};
 }
+
+// Fixture of the raw-client server tests: the server on a state directory of the test's own, started with the
+// registrations of kInit and the test's init text, and one connection signed on as ALPHA; the server is stopped
+// (and must stop cleanly) at the end of the test.
+class RawServerTest : public ::testing::Test {
+protected:
+    vrktest::TempDir tmp;
+    std::string state = tmp.file("state");
+    Server srv{state};
+    std::unique_ptr<Conn> conn;
+    bool started = false;
+
+    void SetUp() override { ASSERT_TRUE(tmp.ok()); }
+    void TearDown() override
+    {
+        conn.reset();
+        if (started) { EXPECT_TRUE(srv.stop()); }
+    }
+    // The server alone, with exactly the init text given.
+    bool start(const std::string &init = "") { return started = srv.start(init); }
+    void startSignedOn(const std::string &init)
+    {
+        ASSERT_TRUE(start(std::string(kInit) + init)) << srv.errors();
+        conn = std::make_unique<Conn>(srv.port());
+        signOnNode(*conn);
+    }
+};
 
 } // namespace srvtest

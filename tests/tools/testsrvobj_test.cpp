@@ -463,24 +463,11 @@ Vote endOpen(Conn &c)
 }
 const Vote kCommit{1, 0}, kNoMatch{2, 2}, kExists{2, 19}, kRefused{2, 1};
 
-class ObjectVerbs : public ::testing::Test {
+class ObjectVerbs : public RawServerTest {
 protected:
-    vrktest::TempDir tmp;
-    std::string state = tmp.file("state");
-    Server srv{state};
     Conn *c = nullptr;
-    std::unique_ptr<Conn> conn;
     uint32_t home = 0, usr = 0;
 
-    bool started = false;
-
-    void SetUp() override { ASSERT_TRUE(tmp.ok()); }
-    void TearDown() override
-    {
-        conn.reset();
-        if (started) { EXPECT_TRUE(srv.stop()); }
-    }
-    bool start(const std::string &init = "") { return started = srv.start(init); }
     // Starts the server, signs ALPHA on and registers the file spaces /home and /usr.
     void startWithFileSpaces(const std::string &init = "")
     {

@@ -83,26 +83,8 @@ const char *kPolicy = "DEFINE DOMAIN dom1 BACKRETENTION 40 ARCHRETENTION 400\n"
                       "ACTIVATE POLICYSET dom1 ps1\n"
                       "UPDATE NODE alpha DOMAIN dom1\n";
 
-class PolicyVerbs : public ::testing::Test {
+class PolicyVerbs : public RawServerTest {
 protected:
-    vrktest::TempDir tmp;
-    std::string state = tmp.file("state");
-    Server srv{state};
-    std::unique_ptr<Conn> conn;
-    bool started = false;
-
-    void SetUp() override { ASSERT_TRUE(tmp.ok()); }
-    void TearDown() override
-    {
-        conn.reset();
-        if (started) { EXPECT_TRUE(srv.stop()); }
-    }
-    void startSignedOn(const std::string &init)
-    {
-        ASSERT_TRUE(started = srv.start(std::string(kInit) + init)) << srv.errors();
-        conn = std::make_unique<Conn>(srv.port());
-        signOnNode(*conn);
-    }
     // BeginTxn and the query; the answers up to and including the server's EndTxn.
     std::vector<Bytes> query(const Bytes &verb)
     {

@@ -114,27 +114,7 @@ private:
     unsigned port_ = 0;
 };
 
-class SchedVerbs : public ::testing::Test {
-protected:
-    vrktest::TempDir tmp;
-    std::string state = tmp.file("state");
-    Server srv{state};
-    std::unique_ptr<Conn> conn;
-    bool started = false;
-
-    void SetUp() override { ASSERT_TRUE(tmp.ok()); }
-    void TearDown() override
-    {
-        conn.reset();
-        if (started) { EXPECT_TRUE(srv.stop()); }
-    }
-    void startSignedOn(const std::string &init)
-    {
-        ASSERT_TRUE(started = srv.start(std::string(kInit) + init)) << srv.errors();
-        conn = std::make_unique<Conn>(srv.port());
-        signOnNode(*conn);
-    }
-};
+class SchedVerbs : public RawServerTest {};
 
 TEST_F(SchedVerbs, PendingAnswerLayout)
 {
