@@ -62,7 +62,10 @@ TEST_F(AccessRules, GrantedListedUsedByAnotherNodeAndRemoved)
     objName pattern = objNameOf("/app", "/dir", "/*");
     ASSERT_EQ(vrkSetAccess(handle, atBackup, &pattern, "node2", "root"), 0) << errorLog();
     EXPECT_EQ(state(), AN_ST_IDLE);
-    EXPECT_FALSE(lines("in 193 AuthDef").empty());
+    const auto defined = lines("in 193 AuthDef");
+    ASSERT_FALSE(defined.empty());
+    EXPECT_NE(defined.back().find(" owner= "), std::string::npos) << "root is the rule without an owner";
+    EXPECT_EQ(field(defined.back(), "kind"), "11");
 
     auto rules = list();
     ASSERT_EQ(rules.size(), 1u);
