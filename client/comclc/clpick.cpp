@@ -170,7 +170,12 @@ void ScaleFileSizeForPick(RestoreObj *ro, int zeroBasedIndex, char *out)
     char tail[32];
     int n = snprintf(tail, sizeof tail, "%8s%c", number, unit);
     const std::string field = std::string("API ").substr(0, static_cast<size_t>(std::max(0, PK_SIZE_WIDTH - n))) + tail;
-    snprintf(out, PK_SIZE_WIDTH + 1, "%*s", PK_SIZE_WIDTH, field.c_str());
+    // Right-aligned in exactly PK_SIZE_WIDTH columns; a longer field keeps its first columns.
+    const size_t width = static_cast<size_t>(PK_SIZE_WIDTH);
+    const size_t len = std::min(field.size(), width);
+    memset(out, ' ', width - len);
+    memcpy(out + (width - len), field.data(), len);
+    out[width] = '\0';
 }
 
 int pkFormatEntry(RestoreObj *ro, restSpec_t *, int purpose, std::span<char> out, const char *fileSpaceName, int index)

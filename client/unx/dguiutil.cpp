@@ -11,6 +11,7 @@
 #include "client/unx/motif/mottext.h"
 #include "common/nls/nlmsg.h"
 #include "common/ut/linklist.h"
+#include "common/ut/strutil.h"
 #include <cstdio>
 #include <cstring>
 
@@ -25,7 +26,7 @@ char placeholder[16];
 
 MotifApplication *application() { return gSoup.application; }
 
-void copyCut(char *out, size_t size, const char *text) { snprintf(out, size, "%s", text ? text : ""); }
+void copyCut(char *out, size_t size, const char *text) { utCopyText(std::span<char>(out, size), text); }
 
 // One box: the symbol of the message box type and one or two buttons by message number.
 int showBox(const char *text, const char *title, int symbol, int firstButton, int secondButton)

@@ -5,6 +5,7 @@
 #include "client/unx/motif/motbutton.h"
 #include "client/unx/motif/motlabel.h"
 #include "client/unx/motif/motmsg.h"
+#include "common/ut/strutil.h"
 #include <Xm/DialogS.h>
 #include <Xm/MwmUtil.h>
 #include <Xm/Protocols.h>
@@ -16,9 +17,7 @@ namespace {
 // Bounded copy that always terminates; size must be at least 1.
 void copyBounded(char *to, const char *from, int size)
 {
-    size_t n = from ? strnlen(from, static_cast<size_t>(size - 1)) : 0;
-    memmove(to, from ? from : "", n);
-    to[n] = '\0';
+    utCopyText(std::span<char>(to, static_cast<size_t>(size)), from);
 }
 
 // A compound string for a label text, freed when it goes out of scope.

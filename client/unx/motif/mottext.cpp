@@ -27,9 +27,7 @@ char *fetchText(Widget w)
 
 void copyBounded(char *buffer, int size, const char *text)
 {
-    if (!buffer || size <= 0) return;
-    strncpy(buffer, text, static_cast<size_t>(size - 1));
-    buffer[size - 1] = '\0';
+    if (buffer && size > 0) utCopyText(std::span<char>(buffer, static_cast<size_t>(size)), text);
 }
 
 // The number at the start of a text as "%d" reads it: blanks skipped, one sign, digits; no number gives 0.
