@@ -238,6 +238,7 @@ int PrintQryResp(fileSpec_t *spec, int kind, int *count, const char *subtree)
         int rc = kind == CLC_QRY_BACKUP ? cuGetBackQryResp(sess, &fsID, hl, ll, &attr, &sAttr)
                                         : cuGetArchQryResp(sess, &fsID, hl, ll, &attr, &sAttr, description);
         if (rc == RC_MORE_DATA_END) return RC_OK;
+        if (rc == RC_UNSAFE_NAME) continue; // a name that cannot be shown as it is; the listing goes on
         if (rc != RC_OK) return rc;
         if (subtree && !withinSubtree(hl.data(), subtree)) continue;
         if (kind == CLC_QRY_BACKUP) {

@@ -106,6 +106,7 @@ int readResponses(BackupObj *obj, int kind, fileSpec_t *copy, const BackupSpec *
                       clmAnyWildCards(copy->hl, static_cast<int32_t>(strlen(copy->hl)));
     for (;;) {
         int rc = cuGetBackQryResp(sess, &fsID, hl, ll, &attr, &sAttr);
+        if (rc == RC_UNSAFE_NAME) continue; // no local object can have that name: nothing to compare it with
         if (rc != RC_OK) return listEnd(rc) ? RC_OK : rc;
         if (++count % kProgressEvery == 0) {
             int answer = progressTick(obj);
@@ -227,6 +228,7 @@ int GetServerDirList(BackupObj *obj, int32_t pool, fileSpec_t *dir, baSrvEntry_t
     uint32_t fsID = 0, count = 0;
     for (;;) {
         rc = cuGetBackQryResp(sess, &fsID, hl, ll, &attr, &sAttr);
+        if (rc == RC_UNSAFE_NAME) continue;
         if (rc != RC_OK) break;
         if (count++ % kProgressEvery == 0) {
             int answer = progressTick(obj);

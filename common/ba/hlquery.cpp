@@ -126,6 +126,7 @@ int readIntoTree(Sess_o *sess, uint8_t kind, dirTree_t *tree, Insert how)
     for (;;) {
         int rc = kind == HL_BACKUP ? cuGetBackQryResp(sess, &fsID, n.hl, n.ll, &attr, &sAttr)
                                    : cuGetArchQryResp(sess, &fsID, n.hl, n.ll, &attr, &sAttr, description);
+        if (rc == RC_UNSAFE_NAME) continue; // a name no local object can have; the rest of the list follows
         if (rc != RC_OK) return rc;
         yieldEvery(++responses);
         if (hiddenByDate(sAttr)) continue;
@@ -288,6 +289,7 @@ int hlQryOneObj(Sess_o *sess, uint8_t kind, fileSpec_t *spec, uint8_t state, con
     for (;;) {
         rc = kind == HL_BACKUP ? cuGetBackQryResp(sess, &fsID, n.hl, n.ll, &a, &s)
                                : cuGetArchQryResp(sess, &fsID, n.hl, n.ll, &a, &s, descr);
+        if (rc == RC_UNSAFE_NAME) continue;
         if (rc != RC_OK) break;
         if (hiddenByDate(s)) continue;
         if (memcmp(&s.date1, &sAttr->date1, sizeof s.date1) > 0) {

@@ -190,7 +190,7 @@ int buValidateAccess(Sess_o *sess, uint8_t accessKind, fileSpec_t **spec, corrST
     do {
         rc = backup ? cuGetBackQryResp(sess, &fsID, {}, {}, &attr, &sAttr)
                     : cuGetArchQryResp(sess, &fsID, {}, {}, &attr, &sAttr, {});
-    } while (rc == RC_OK);
+    } while (rc == RC_OK || rc == RC_UNSAFE_NAME); // a record with an unusable name still counts as a match
     if (rc == RC_MORE_DATA_END) return 0;
     if (rc == RC_NOTHING_MATCHED) return 2;
     return 3;

@@ -217,10 +217,10 @@ CmdResult cmdFault(Ctx &c)
         return ok("The next " + std::to_string(a) + " challenge answers echo the client's nonce wrongly.");
     }
     if ((n == 2 || n == 4 || n == 6) && is(0, "MALFORM")) {
-        int k = choice(c.arg(1), {"TRUNCATED", "FIELDPAST", "OVERSIZE", "ZEROLEN", "BADMAGIC", "MIDCLOSE"});
+        int k = choice(c.arg(1), {"TRUNCATED", "FIELDPAST", "OVERSIZE", "ZEROLEN", "BADMAGIC", "MIDCLOSE", "NULNAME"});
         if (k < 0)
             return syntax(
-                "usage: FAULT MALFORM TRUNCATED|FIELDPAST|OVERSIZE|ZEROLEN|BADMAGIC|MIDCLOSE [VERB name [NTH n]]");
+                "usage: FAULT MALFORM TRUNCATED|FIELDPAST|OVERSIZE|ZEROLEN|BADMAGIC|MIDCLOSE|NULNAME [VERB name [NTH n]]");
         uint32_t verb = 0;
         a = 1;
         if (n >= 4) {
@@ -230,8 +230,9 @@ CmdResult cmdFault(Ctx &c)
         if (n == 6 && (!is(4, "NTH") || !number(c.arg(5), 1, 1000000, a)))
             return syntax("usage: FAULT MALFORM kind VERB name NTH n (n from 1)");
         Malform kind = static_cast<Malform>(k + 1);
-        if (kind == Malform::FieldPast && verb != 0 && firstPairOf(verb) == 0)
-            return failed("FIELDPAST needs an answer with variable fields: IdentifyResp, SignOnEResp, "
+        if ((kind == Malform::FieldPast || kind == Malform::NulName) && verb != 0 && firstPairOf(verb) == 0)
+            return failed(std::string(malformName(kind)) +
+                          " needs an answer with variable fields: IdentifyResp, SignOnEResp, "
                           "SignOnResp or a query answer");
         if (kind == Malform::Truncated && verb == vtPing)
             return failed("TRUNCATED needs an answer longer than its header; Ping is not");
@@ -349,6 +350,7 @@ const char *malformName(Malform kind)
     case Malform::ZeroLength: return "ZEROLEN";
     case Malform::BadMagic: return "BADMAGIC";
     case Malform::MidClose: return "MIDCLOSE";
+    case Malform::NulName: return "NULNAME";
     default: return "NONE";
     }
 }

@@ -12,7 +12,7 @@ namespace tsrv {
 class Db;
 
 // How the next session, or every session, is to misbehave. Shared by all sessions under its mutex.
-enum class Malform { None, Truncated, FieldPast, Oversize, ZeroLength, BadMagic, MidClose };
+enum class Malform { None, Truncated, FieldPast, Oversize, ZeroLength, BadMagic, MidClose, NulName };
 const char *malformName(Malform kind);
 
 struct Faults {

@@ -13,6 +13,7 @@
 #include "tools/testsrv/srvobj.h"
 #include "tools/testsrv/srvpol.h"
 #include "tools/testsrv/srvstate.h"
+#include "tools/testsrv/srvtable.h"
 #include "tools/testsrv/srvverb.h"
 #include <algorithm>
 #include <cerrno>
@@ -240,7 +241,8 @@ bool Session::send(const Verb &v, const std::string &extraFields)
     return true;
 }
 
-// Sends v spoilt as the armed fault says, then ends the session.
+// Sends v spoilt as the armed fault says, then ends the session (a NULNAME answer is sound but for its name, and
+// the session goes on).
 bool Session::sendMalformed(const Verb &v)
 {
     std::vector<unsigned char> b = v.bytes;
@@ -270,11 +272,23 @@ bool Session::sendMalformed(const Verb &v)
     case Malform::ZeroLength: SetTwo(b.data(), 0); break;
     case Malform::BadMagic: b[3] = 0xA4; break;
     case Malform::MidClose: sendLen = std::max<size_t>(2, b.size() / 2); break;
+    case Malform::NulName: { // the first variable field (a name) holds a zero byte; the verb stays well formed
+        const VerbRow *row = verbRow(v.type);
+        Field f = row ? pairField(v, row->layout.fixedLen, firstPairOf(v.type)) : Field{};
+        if (f.length >= 1) b[f.start + f.length - 1] = 0;
+        break;
+    }
     case Malform::None: break;
     }
+    const bool goesOn = malform_ == Malform::NulName;
     malform_ = Malform::None;
     logMalformedOut(id_, what, sendLen);
-    sendAll(fd_, b.data(), sendLen);
+    anySent_ = true;
+    if (!sendAll(fd_, b.data(), sendLen)) {
+        end(std::string("cannot send ") + verbName(v.type) + ": " + strerror(errno));
+        return false;
+    }
+    if (goesOn) return true;
     end("fault: sent " + what);
     return false;
 }

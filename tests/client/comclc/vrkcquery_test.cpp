@@ -6,6 +6,8 @@
 //
 // VRK_UPDATE_GOLDEN=1 writes the golden files from the output instead of comparing.
 #include "tests/client/comclc/vrkcfixture.h"
+#include "tests/support/srvclient.h"
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -533,3 +535,35 @@ TEST_F(Query, DeleteFilespaceAfterChoiceAndConfirmation)
 }
 
 } // namespace
+
+// A stored name the client cannot use (it holds a zero byte) is passed over by every reader of the inventory: the
+// listing and the incremental go on with the rest of the answers and the session ends in step with the server.
+TEST_F(Query, AStoredNameHoldingAZeroByteIsPassedOver)
+{
+    // Authentication off, so that the raw administrator session can arm the fault.
+    startServer(kInit.substr(strlen("SET AUTHENTICATION ON\n")) + "REGISTER ADMIN boss bosspw\n");
+    seed();
+    // The next session gets the name of its first backup answer spoilt.
+    auto armNulName = [&] {
+        srvtest::Conn admin(static_cast<unsigned>(port));
+        srvtest::signOnAdmin(admin);
+        ASSERT_EQ(srvtest::adminCommand(admin, "FAULT MALFORM NULNAME VERB BackQryResp").second, 0);
+    };
+    auto signedOff = [&] {
+        for (const std::string &l : verbs())
+            if (l.find("SignOff") != std::string::npos) return true;
+        return false;
+    };
+    armNulName();
+    termtest::PipeRun r = vrkc({"q", "b", tree + "/a.txt", "-inactive"});
+    EXPECT_TRUE(r.exited(0)) << r.status << r.out << r.err;
+    size_t listed = 0;
+    for (const std::string &l : linesOf(r.out)) listed += l.find(tree + "/a.txt") != std::string::npos;
+    EXPECT_EQ(listed, 2u) << "the other two versions\n" << r.out;
+    EXPECT_TRUE(signedOff()) << "the session ended in step";
+
+    armNulName();
+    r = vrkc({"incremental", tree});
+    EXPECT_TRUE(r.exited(0)) << r.status << r.out << r.err;
+    EXPECT_TRUE(signedOff());
+}
