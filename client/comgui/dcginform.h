@@ -28,9 +28,35 @@ enum : unsigned short {
     INFORM_BACKUP_DOMAIN = 3022,         // back up the default domain
     INFORM_SET_USER = 3802,              // access another node's data
     INFORM_RESTARTABLE_RESTORES = 4000,  // restartable restore sessions
+    // To the operation controllers (backup, archive, archive delete, restore, retrieve, file-space delete,
+    // management class) from the application controller, their windows and themselves.
+    INFORM_BACKUP_OPEN = 3200,       // create the backup window and its tree
+    INFORM_BACKUP_RUN = 3201,        // back up the selection
+    INFORM_BACKUP_CLOSE = 3205,      // close the backup window and its tree, then 3003
+    INFORM_ESTIMATE = 3206,          // the transfer-time estimate of the selection
+    INFORM_SCRIPT = 3207,            // the backup window's Script button
+    INFORM_BACKUP_DOMAIN_RUN = 3208, // back up the default domain without a window
+    INFORM_ARCHIVE_OPEN = 3400,      // create the archive window and its tree
+    INFORM_ARCHIVE_RUN = 3401,       // archive the selection
+    INFORM_ARCHIVE_CLOSE = 3402,     // close the archive window and its tree, then 3007
+    INFORM_REDISPLAY = 3505,         // the activity controller switched windows: the statistics redisplay all
+    INFORM_OPEN = 3600,              // open the window (file-space delete: run its dialog)
+    INFORM_RUN = 3601,               // run the operation
+    INFORM_CLOSE = 3602,             // close the window, then 3005, 3009, 3013 or 3019
+    INFORM_SHOW_INACTIVE = 3604,     // the restore window's active/inactive choice changed
+    INFORM_POINT_IN_TIME = 3609,     // the restore window's point-in-time values changed
     // To the hub controller; datum the application.
     INFORM_HUB_NORMAL = 3100, // show the normal main window
     INFORM_HUB_SMALL = 3101,  // show the small main window
+    // From a progress window to the activity controller, which passes all but the detail switch on to the
+    // operation's controller.
+    INFORM_ACTIVITY_LESS = 3202,  // show the small progress window
+    INFORM_ACTIVITY_MORE = 3204,  // show the detailed progress window
+    INFORM_ACTIVITY_CLOSE = 3500, // the run is over and the user closes its window
+    INFORM_FAILED_LIST = 3501,    // open the list of the objects that failed
+    INFORM_SKIP_OBJECT = 3502,    // datum: the name shown; the answer 159 confirms the skip
+    // From the failed-objects list to the operation's controller: it has closed.
+    INFORM_FAILED_LIST_CLOSED = 3900,
     // To a window or its controller.
     INFORM_STATUS_TEXT = 3603,  // datum: the text for the status line
     INFORM_FILTER_STATE = 3610, // datum: int*, 1 or 0 for the filter indicator

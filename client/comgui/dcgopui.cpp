@@ -1,0 +1,52 @@
+// The boxes and the window hooks of the operation controllers (dcgopui.h).
+#include "client/comgui/dcgopui.h"
+#include "client/unx/dpsinit.h"
+#include "client/comgui/dcgsoup.h"
+#include "client/unx/dcursor.h"
+#include "client/unx/dguiutil.h"
+#include "common/nls/nlmsg.h"
+#include <cstdarg>
+
+namespace {
+
+int showBox(int kind, unsigned, const char *text, const char *title) { return msgAlertBoxString(text, kind, title); }
+
+} // namespace
+
+int (*dcgBoxHook)(int kind, unsigned message, const char *text, const char *title) = showBox;
+DcgViews dcgViews = {};
+
+DcgPolicyView::~DcgPolicyView() {}
+DcgProgressView::~DcgProgressView() {}
+DcgFailedView::~DcgFailedView() {}
+
+int dcgBoxMsg(int kind, unsigned message)
+{
+    char text[NL_MSG_MAX];
+    if (nlsprintf(text, message, "", "", "", "") == 0)
+        snprintf(text, sizeof text, "%s", DGuiUtil::ciGetNLSMessage(static_cast<int>(message)));
+    return dcgBoxHook ? dcgBoxHook(kind, message, text, nullptr) : 0;
+}
+
+int dcgBoxFmt(int kind, unsigned message, ...)
+{
+    char text[NL_MSG_MAX];
+    va_list args;
+    va_start(args, message);
+    int n = nlvsprintf(text, static_cast<uint16_t>(message), args);
+    va_end(args);
+    if (n == 0) snprintf(text, sizeof text, "%s", DGuiUtil::ciGetNLSMessage(static_cast<int>(message)));
+    return dcgBoxHook ? dcgBoxHook(kind, message, text, nullptr) : 0;
+}
+
+int dcgBoxText(int kind, const char *text, const char *title)
+{
+    return dcgBoxHook ? dcgBoxHook(kind, 0, text ? text : "", title) : 0;
+}
+
+int dcgBoxRc(int rc) { return dcgBoxMsg(MSGBOX_WARNING, DpsRCMap::ciMap(rc)); }
+
+void dcgSpin(vrBool_t on)
+{
+    if (gSoup.cursor) gSoup.cursor->ciSpinCursor(on);
+}

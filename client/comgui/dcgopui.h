@@ -1,0 +1,103 @@
+// What the operation controllers show and open besides the informs they send: the message boxes of a run, the
+// busy cursor, and the windows and modal dialogs of their operations. A controller knows its windows only by
+// the small interfaces below and makes them through the creation hooks of dcgViews, which the window modules
+// set when the program starts; a hook left null means that the window cannot be made here, which the
+// controller reports as a lack of memory. Tests put recorders in the hooks' place, so that a controller runs
+// without a display.
+#pragma once
+#include "client/comgui/dcgsnap.h"
+#include "client/comgui/dcgtree.h"
+#include "common/com/sessobj.h"
+#include "common/ut/vrktypes.h"
+#include <cstdint>
+
+class DcgBaseController;
+class DcgServerFileSystemTree;
+class MotifComponent;
+
+// Every box a controller shows goes through this hook: its kind (MSGBOX_* of dguiutil.h), the message it
+// shows (0 for a text made otherwise), the formatted text and the title (null: the client's name) -> 1 for
+// yes or OK, else 0. The default shows the window client's message box.
+extern int (*dcgBoxHook)(int kind, unsigned message, const char *text, const char *title);
+
+// The message without inserts (a text that names an insert gets an empty one).
+int dcgBoxMsg(int kind, unsigned message);
+// The message formatted with its text inserts.
+int dcgBoxFmt(int kind, unsigned message, ...);
+// A ready text under a title of the caller's.
+int dcgBoxText(int kind, const char *text, const char *title);
+// The box of a return code: a warning with the message the return-code map gives.
+int dcgBoxRc(int rc);
+
+// The application's busy cursor on or off; nothing when there is none.
+void dcgSpin(vrBool_t on);
+
+// The policy window as its controller sees it.
+class DcgPolicyView {
+public:
+    virtual ~DcgPolicyView();
+    virtual void ciSetController(DcgBaseController *controller) = 0;
+    // Fills the window from the controller -> what the controller's cgGetPolicyInfo answered.
+    virtual int ciInitializeWindowItems() = 0;
+    virtual void ciShowWindow() = 0;
+};
+
+// What survives the switch between a progress window and its replacement.
+struct DcgProgressState {
+    uint32_t stopRequested; // Stop was pressed and the engine has not been told yet
+    uint32_t finished;      // Stop was pressed or the run completed
+    uint32_t skipping;      // a confirmed Skip waits for the next object
+};
+
+// A progress window of either family as the activity controller sees it.
+class DcgProgressView {
+public:
+    virtual ~DcgProgressView();
+    virtual void ciSetController(DcgBaseController *controller) = 0;
+    // The window as the parent of prompts and of the failed list.
+    virtual MotifComponent *ciComponent() = 0;
+    virtual void ciShowWindow() = 0;
+    virtual void ciHideWindow() = 0;
+    // The snapshot's fields that the mask names; the pending events processed -> 101 once after Stop, else 140.
+    virtual int ciUpdateBackupStatus(const DcgBackupStatus &status, unsigned int mask) = 0;
+    virtual int ciUpdateRestoreStatus(const DcgRestoreStatus &status, unsigned int mask) = 0;
+    virtual void ciActionComplete() = 0;
+    // Removes the window (one inside its own update goes when the update returns).
+    virtual void ciDestroyActivityView() = 0;
+    virtual void ciAdjustNLS(cliFuncState_t operation) = 0;
+    virtual void ciSessionFeedBack(sessFeedbackState_t state) = 0;
+    virtual DcgProgressState ciGetState() = 0;
+    virtual void ciSetState(DcgProgressState state) = 0;
+};
+
+// The list of the objects that failed.
+class DcgFailedView {
+public:
+    virtual ~DcgFailedView();
+    virtual void ciSetController(DcgBaseController *controller) = 0;
+    virtual void ciWindowToFront() = 0;
+    // Closes the window: 3900 goes to its controller.
+    virtual int ciDestroyListView() = 0;
+    virtual int ciInitListView(LinkedList_t *list) = 0;
+    virtual int ciInsertItemToListView(FailedObjInfo *info) = 0;
+};
+
+struct DcgViews {
+    // The progress windows: small and detailed, of the backup family and of the restore family.
+    DcgProgressView *(*createActivityLow)(MotifComponent *parent, MotifComponent *second);
+    DcgProgressView *(*createActivityHigh)(MotifComponent *parent, MotifComponent *second);
+    DcgProgressView *(*createRestActivityLow)(MotifComponent *parent, MotifComponent *second);
+    DcgProgressView *(*createRestActivityHigh)(MotifComponent *parent, MotifComponent *second);
+    DcgFailedView *(*createListView)(MotifComponent *supervisor, MotifComponent *owner);
+    // The media mount prompt of an object -> the reply (908 to 912).
+    int (*doMountPrompt)(const char *objectName, const char *volumeText, const char *deviceText, vrBool_t third,
+                         vrBool_t fourth, MotifComponent *supervisor, MotifComponent *owner);
+    // The policy window (not yet shown) and its removal.
+    DcgPolicyView *(*createPolicyInfo)(MotifComponent *parent, MotifComponent *second);
+    void (*destroyPolicyInfo)(DcgPolicyView *window);
+    // The modal file-space delete dialog: sends 3601 to the controller when the user presses Delete, returns
+    // when it has closed -> 0 after Delete, 101 after Cancel.
+    int (*doFilespaceDelete)(DcgBaseController *controller, DcgServerFileSystemTree *tree, MotifComponent *parent,
+                             MotifComponent *second);
+};
+extern DcgViews dcgViews;
