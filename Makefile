@@ -6,7 +6,7 @@ FUZZBUILD ?= build-fuzz
 BENCHBUILD?= build-bench
 FUZZTIME  ?= 20
 
-.PHONY: all deps configure build check check-asan fuzz demo bench bench-build clean
+.PHONY: all deps configure build check check-asan fuzz demo bench bench-build bench-e2e clean
 
 all: build
 
@@ -45,6 +45,11 @@ bench-build: deps
 
 bench: bench-build
 	tools/run-bench $(BENCHBUILD)/bench
+
+# Backup, restore and the unchanged incremental of a generated tree (VRK_E2E_MIB, default 2048), side by side
+# with rsync, borg and restic; see bench/e2e.sh.
+bench-e2e: bench-build
+	bench/e2e.sh $(BENCHBUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZBUILD) $(BENCHBUILD)

@@ -1,0 +1,173 @@
+// Helpers of the end-to-end benchmark (bench/e2e.sh), none of them part of the product:
+//   e2ekit tree DIR MIB SEED   writes the benchmark tree: small files of 1 to 64 KiB in nested directories, files
+//                              of 1 to 4 MiB and four large files, half of each kind compressible text, half random
+//                              bytes; at 2048 MiB 20,000 small, 200 medium and four files of 256 MiB
+//   e2ekit sink                listens on 127.0.0.1, prints its port, takes one connection and reads it to its end
+//   e2ekit send PORT           copies standard input to 127.0.0.1:PORT
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <random>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t kKiB = 1024, kMiB = 1024 * 1024;
+
+bool writeAll(int fd, const char *p, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Text that compresses about as well as prose: words drawn from a small vocabulary.
+void fillText(std::mt19937_64 &rng, std::vector<char> &buf)
+{
+    static const char *kWords[] = {"backup", "restore", "archive", "server", "client",  "node",   "file",
+                                   "space",  "version", "policy",  "the",    "of",      "and",    "data",
+                                   "object", "session", "verb",    "copy",   "inactive", "active", "expire"};
+    constexpr size_t kCount = sizeof kWords / sizeof kWords[0];
+    size_t at = 0;
+    while (at < buf.size()) {
+        const char *w = kWords[rng() % kCount];
+        size_t n = strlen(w);
+        for (size_t i = 0; i < n && at < buf.size(); ++i) buf[at++] = w[i];
+        if (at < buf.size()) buf[at++] = rng() % 12 == 0 ? '\n' : ' ';
+    }
+}
+
+void fillRandom(std::mt19937_64 &rng, std::vector<char> &buf)
+{
+    size_t i = 0;
+    for (; i + 8 <= buf.size(); i += 8) {
+        uint64_t r = rng();
+        memcpy(&buf[i], &r, 8);
+    }
+    for (; i < buf.size(); ++i) buf[i] = static_cast<char>(rng());
+}
+
+bool writeFile(const std::string &path, uint64_t size, bool text, std::mt19937_64 &rng)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    std::vector<char> buf(std::min<uint64_t>(size, 4 * kMiB));
+    bool ok = true;
+    for (uint64_t left = size; left > 0 && ok;) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
+        buf.resize(n);
+        text ? fillText(rng, buf) : fillRandom(rng, buf);
+        ok = writeAll(fd, buf.data(), n);
+        left -= n;
+    }
+    return close(fd) == 0 && ok;
+}
+
+int tree(const char *dir, uint64_t mib, uint64_t seed)
+{
+    std::mt19937_64 rng(seed);
+    const double scale = static_cast<double>(mib) / 2048.0;
+    const uint64_t small = std::max<uint64_t>(1, static_cast<uint64_t>(20000 * scale));
+    const uint64_t medium = std::max<uint64_t>(1, static_cast<uint64_t>(200 * scale));
+    const uint64_t large = std::max<uint64_t>(kMiB, static_cast<uint64_t>(256.0 * scale * kMiB));
+    if (mkdir(dir, 0755) != 0 && errno != EEXIST) return perror(dir), 1;
+    std::string root = dir;
+    // Directories three deep, about 50 files each: d<i>/e<j>/f<k>.
+    uint64_t made = 0;
+    for (uint64_t i = 0; made < small; ++i) {
+        std::string d1 = root + "/d" + std::to_string(i);
+        mkdir(d1.c_str(), 0755);
+        for (uint64_t j = 0; j < 8 && made < small; ++j) {
+            std::string d2 = d1 + "/e" + std::to_string(j);
+            mkdir(d2.c_str(), 0755);
+            for (uint64_t k = 0; k < 50 && made < small; ++k, ++made) {
+                uint64_t size = kKiB + rng() % (63 * kKiB);
+                if (!writeFile(d2 + "/f" + std::to_string(k) + (made % 2 ? ".txt" : ".bin"), size, made % 2, rng))
+                    return perror(d2.c_str()), 1;
+            }
+        }
+    }
+    std::string mid = root + "/medium", big = root + "/large";
+    mkdir(mid.c_str(), 0755);
+    mkdir(big.c_str(), 0755);
+    for (uint64_t i = 0; i < medium; ++i) {
+        uint64_t size = kMiB + rng() % (3 * kMiB);
+        if (!writeFile(mid + "/m" + std::to_string(i) + (i % 2 ? ".txt" : ".bin"), size, i % 2, rng))
+            return perror(mid.c_str()), 1;
+    }
+    for (uint64_t i = 0; i < 4; ++i)
+        if (!writeFile(big + "/l" + std::to_string(i) + (i % 2 ? ".txt" : ".bin"), large, i % 2, rng))
+            return perror(big.c_str()), 1;
+    return 0;
+}
+
+int sink()
+{
+    int ls = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (ls < 0 || bind(ls, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(ls, 1) != 0 ||
+        getsockname(ls, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+        return perror("sink"), 1;
+    printf("%u\n", ntohs(a.sin_port));
+    fflush(stdout);
+    int c = accept(ls, nullptr, nullptr);
+    if (c < 0) return perror("accept"), 1;
+    std::vector<char> buf(kMiB);
+    uint64_t total = 0;
+    for (;;) {
+        ssize_t r = read(c, buf.data(), buf.size());
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        total += static_cast<uint64_t>(r);
+    }
+    fprintf(stderr, "%llu\n", static_cast<unsigned long long>(total));
+    return 0;
+}
+
+int send(unsigned port)
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (s < 0 || connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) return perror("send"), 1;
+    std::vector<char> buf(kMiB);
+    for (;;) {
+        ssize_t r = read(0, buf.data(), buf.size());
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return perror("read"), 1;
+        if (r == 0) break;
+        if (!writeAll(s, buf.data(), static_cast<size_t>(r))) return perror("write"), 1;
+    }
+    return close(s) == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string cmd = argc > 1 ? argv[1] : "";
+    if (cmd == "tree" && argc == 5) return tree(argv[2], strtoull(argv[3], nullptr, 10), strtoull(argv[4], nullptr, 10));
+    if (cmd == "sink" && argc == 2) return sink();
+    if (cmd == "send" && argc == 3) return send(static_cast<unsigned>(atoi(argv[2])));
+    fprintf(stderr, "usage: e2ekit tree DIR MIB SEED | sink | send PORT\n");
+    return 2;
+}
