@@ -141,8 +141,8 @@ protected:
             std::string file = field(l, "file");
             Bytes data;
             if (file != "-") {
-                std::ifstream in(server.stateDir() + "/data/" + file, std::ios::binary);
-                data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                std::string kept = server.storedBytes(std::stoull(field(l, "id")));
+                data.assign(kept.begin(), kept.end());
                 EXPECT_EQ(std::to_string(data.size()), field(l, "size")) << l;
             }
             out.push_back(data);

@@ -5,6 +5,7 @@
 #include "tests/support/extcmd.h"
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -155,6 +156,46 @@ public:
             if (found || waited >= 2000) return mine;
             usleep(20000);
         }
+    }
+
+    // Where the server keeps the data of the copy with this id, from the verb log's "stored" line of its
+    // commit: a pack file of the state directory, the offset of the data in it and its size. Empty path when
+    // the copy has no data or no such line is there.
+    struct StoredData {
+        std::string path;
+        uint64_t offset = 0, size = 0;
+    };
+    StoredData storedData(uint64_t id) const
+    {
+        const std::string head = "stored id=" + std::to_string(id) + " ";
+        for (const std::string &l : verbLog()) {
+            size_t at = l.find(head);
+            if (at == std::string::npos) continue;
+            auto field = [&](const char *name) {
+                size_t p = l.find(std::string(" ") + name + "=", at);
+                if (p == std::string::npos) return std::string();
+                p += strlen(name) + 2;
+                return l.substr(p, l.find(' ', p) - p);
+            };
+            StoredData d;
+            if (field("file") == "-" || field("file").empty()) return d;
+            d.path = stateDir() + "/data/" + field("file");
+            d.offset = std::stoull(field("at"));
+            d.size = std::stoull(field("size"));
+            return d;
+        }
+        return {};
+    }
+    // The stored data of a copy as the server keeps it; empty when there is none.
+    std::string storedBytes(uint64_t id) const
+    {
+        StoredData d = storedData(id);
+        if (d.path.empty()) return "";
+        std::ifstream in(d.path, std::ios::binary);
+        std::string out(d.size, '\0');
+        in.seekg(static_cast<std::streamoff>(d.offset));
+        in.read(out.data(), static_cast<std::streamsize>(d.size));
+        return in ? out : std::string();
     }
 
 private:

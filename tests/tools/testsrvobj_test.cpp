@@ -924,26 +924,30 @@ TEST_F(ObjectVerbs, ObjectDataIsKeptByteForByteAndOnlyWhenCommitted)
             (r.ll == "/a.bin" ? idA : idB) = r.id;
         ASSERT_NE(idA, 0u);
         ASSERT_NE(idB, 0u);
+        // Both copies lie in the session's one pack, named after the first: A's data, then B's.
+        const std::string aData = part1 + part2 + part3, pack = std::to_string(idA);
         EXPECT_NE(srv.awaitLog({"S1 stored id=" + std::to_string(idA) +
-                                " repo=backup size=" + std::to_string(part1.size() + part2.size() + part3.size()) +
-                                " file=" + std::to_string(idA)}),
+                                " repo=backup size=" + std::to_string(aData.size()) + " file=" + pack + " at=0"}),
                   "")
             << srv.logText();
+        EXPECT_NE(srv.awaitLog({"S1 stored id=" + std::to_string(idB) + " repo=backup size=" +
+                                std::to_string(big.size()) + " file=" + pack + " at=" + std::to_string(aData.size())}),
+                  "")
+            << srv.logText();
+        EXPECT_EQ(fileText(state + "/data/" + pack), aData + big) << "nothing of the aborted and refused data";
         // An open transaction with data that the server has taken when it is killed.
         ASSERT_TRUE(c.send(beginTxn()));
         ASSERT_TRUE(c.send(backIns({home, gone})));
         ASSERT_TRUE(c.send(dataVerb("uncommitted")));
         ASSERT_TRUE(c.send(ping()));
         ASSERT_EQ(c.verb(), ping());
-        EXPECT_EQ(dataFiles(state).size(), 3u) << "two committed files and one under its temporary name";
+        EXPECT_EQ(fileText(state + "/data/" + pack), aData + big + "uncommitted");
         srv.kill9();
     }
     ASSERT_TRUE(start());
-    std::vector<std::string> files = dataFiles(state), committed = {std::to_string(idA), std::to_string(idB)};
-    std::sort(committed.begin(), committed.end());
-    EXPECT_EQ(files, committed) << "the uncommitted data is gone";
-    EXPECT_EQ(fileText(state + "/data/" + std::to_string(idA)), part1 + part2 + part3);
-    EXPECT_EQ(fileText(state + "/data/" + std::to_string(idB)), big);
+    EXPECT_EQ(dataFiles(state), std::vector<std::string>{std::to_string(idA)});
+    EXPECT_EQ(fileText(state + "/data/" + std::to_string(idA)), part1 + part2 + part3 + big)
+        << "the uncommitted data is cut off";
     Conn c(srv.port());
     signOnNode(c);
     uint32_t home = fsIdOf(c, "/home");
@@ -951,7 +955,7 @@ TEST_F(ObjectVerbs, ObjectDataIsKeptByteForByteAndOnlyWhenCommitted)
               (std::multiset<std::string>{"/home/u/a.bin", "/home/u/b.bin"}));
     // An attribute update keeps the version's data.
     ASSERT_EQ(transaction(c, {backUpd(home, a, nullptr, "A-new")}), kCommit);
-    EXPECT_EQ(fileText(state + "/data/" + std::to_string(idA)), part1 + part2 + part3);
+    EXPECT_EQ(fileText(state + "/data/" + std::to_string(idA)), part1 + part2 + part3 + big);
     // Deleting the file space removes every data file.
     ASSERT_EQ(transaction(c, {fsDel(home, 1)}), kCommit);
     EXPECT_TRUE(dataFiles(state).empty());

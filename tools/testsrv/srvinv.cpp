@@ -17,7 +17,7 @@ Refusal refuse(unsigned reason, std::string why) { return {reason, std::move(why
 
 constexpr const char *kObjectColumns =
     "id, node, fsid, hl, ll, repository, objtype, owner, mgmtclass, copygroup, active, inserted, deactivated, "
-    "expires, description, estimate, size, attrib, datafile";
+    "expires, description, estimate, size, attrib, datafile, dataoffset";
 
 void readObject(Stmt &st, StoredObject &o)
 {
@@ -40,6 +40,7 @@ void readObject(Stmt &st, StoredObject &o)
     o.size = static_cast<uint64_t>(st.colNum(16));
     o.attrib = st.colBytes(17);
     o.dataFile = st.colText(18);
+    o.dataOffset = static_cast<uint64_t>(st.colNum(19));
 }
 
 void readFileSpace(Stmt &st, FileSpace &f)
@@ -299,8 +300,8 @@ Refusal objInsert(Db &db, const StoredObject &o, int64_t now)
         if (st.step() != SQLITE_DONE) return failed(st);
     }
     Stmt st(db.raw(), "INSERT INTO objects(id, node, fsid, hl, ll, repository, objtype, owner, mgmtclass, copygroup, "
-                      "active, inserted, description, estimate, size, attrib, datafile) "
-                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, ?11, ?12, ?13, ?14, ?15, ?16)");
+                      "active, inserted, description, estimate, size, attrib, datafile, dataoffset) "
+                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
     st.num(1, o.id);
     st.text(2, o.node);
     st.num(3, o.fsid);
@@ -317,6 +318,7 @@ Refusal objInsert(Db &db, const StoredObject &o, int64_t now)
     st.num(14, static_cast<int64_t>(o.size));
     st.bytes(15, o.attrib);
     st.text(16, o.dataFile);
+    st.num(17, static_cast<int64_t>(o.dataOffset));
     return st.step() == SQLITE_DONE ? Refusal{} : failed(st);
 }
 
@@ -433,16 +435,70 @@ std::string objFind(Db &db, int64_t id, StoredObject &out, bool &found)
     return rc == SQLITE_DONE ? "" : st.error();
 }
 
+namespace {
+
+// The bytes of a pattern before its first wildcard; *exact tells whether the pattern has none.
+std::string literalPrefix(const std::string &pattern, bool *exact)
+{
+    size_t cut = pattern.find_first_of(std::string("\x18\x19", 2));
+    *exact = cut == std::string::npos;
+    return pattern.substr(0, *exact ? pattern.size() : cut);
+}
+
+// The least byte string above every string that begins with prefix; empty when there is none (all 0xFF).
+std::string prefixEnd(std::string prefix)
+{
+    while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF) prefix.pop_back();
+    if (!prefix.empty()) prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
+    return prefix;
+}
+
+// Narrows a query to the names that a pattern's literal prefix allows: equality for a pattern without
+// wildcards, else the range of names that begin with the prefix.
+void narrowByName(std::string &sql, std::vector<std::string> &args, const char *column, const std::string &pattern)
+{
+    bool exact;
+    std::string prefix = literalPrefix(pattern, &exact);
+    if (exact) {
+        args.push_back(prefix);
+        sql += std::string(" AND ") + column + " = ?" + std::to_string(args.size() + 3);
+        return;
+    }
+    if (prefix.empty()) return;
+    args.push_back(prefix);
+    sql += std::string(" AND ") + column + " >= ?" + std::to_string(args.size() + 3);
+    std::string end = prefixEnd(prefix);
+    if (!end.empty()) {
+        args.push_back(end);
+        sql += std::string(" AND ") + column + " < ?" + std::to_string(args.size() + 3);
+    }
+}
+
+} // namespace
+
 std::string objSelect(Db &db, const ObjectQuery &q, std::vector<StoredObject> &out)
 {
     out.clear();
+    // The indexes give the candidates: node, repository and file space, the names a pattern's literal prefix
+    // allows, the type and, without a point in time, the state; the wildcard match and every other filter are
+    // applied to the candidates.
     std::string sql = std::string("SELECT ") + kObjectColumns +
-                      " FROM objects WHERE node = ?1 AND repository = ?2 AND (?3 = 0 OR fsid = ?3) ORDER BY id";
+                      " FROM objects WHERE node = ?1 AND repository = ?2 AND (?3 = 0 OR fsid = ?3)";
+    std::vector<std::string> names; // bound from ?4 on
+    if (q.byName) {
+        narrowByName(sql, names, "hl", q.hl);
+        narrowByName(sql, names, "ll", q.ll);
+    }
+    if (q.objType == kTypeFile || q.objType == kTypeDir) sql += " AND objtype = " + std::to_string(q.objType);
+    if (q.repository == kRepoBackup && !q.pointInTime && (q.state == 1 || q.state == 2))
+        sql += q.state == 1 ? " AND active = 1" : " AND active = 0";
+    sql += " ORDER BY id";
     Stmt st(db.raw(), sql.c_str());
     if (!st.ok()) return st.error();
     st.text(1, q.node);
     st.num(2, q.repository);
     st.num(3, q.fsid);
+    for (size_t i = 0; i < names.size(); ++i) st.bytes(static_cast<int>(i + 4), names[i]);
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
         StoredObject o;

@@ -42,7 +42,8 @@ struct StoredObject {
     std::string description;
     uint64_t estimate = 0, size = 0;
     std::string attrib;
-    std::string dataFile; // name in the data folder; empty when the object has no data
+    std::string dataFile;    // the pack in the data folder; empty when the object has no data
+    uint64_t dataOffset = 0; // where its data (size bytes) begins in the pack
 };
 
 // A node's grant to other nodes and users: patterns as sent (wildcards as 0x18 and 0x19).

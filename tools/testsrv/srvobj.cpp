@@ -23,8 +23,9 @@ namespace tsrv {
 
 // The object that the Data verbs of a transaction now belong to.
 struct Receiving {
-    int64_t id = 0;   // the new copy's id
-    std::string name; // data file name in the data folder; empty until data arrives
+    int64_t id = 0;      // the new copy's id
+    std::string name;    // the pack in the data folder that holds the data; empty until data arrives
+    uint64_t offset = 0; // where the data begins in the pack
     uint64_t bytes = 0;
     bool failed = false;      // the data could not be written; the transaction will abort
     const char *refuse = "";  // not empty: the object takes no data, and why
@@ -111,8 +112,11 @@ void logStored(const ObjectSession &s, const StoredObject &o, const std::shared_
     const char *repo = o.repository == kRepoArchive ? "archive" : "backup";
     s.txn.afterCommit([sid, id, repo, rec] {
         char line[160];
-        snprintf(line, sizeof line, "id=%" PRId64 " repo=%s size=%" PRIu64 " file=%s", id, repo, rec->bytes,
-                 rec->name.empty() ? "-" : rec->name.c_str());
+        if (rec->name.empty())
+            snprintf(line, sizeof line, "id=%" PRId64 " repo=%s size=%" PRIu64 " file=-", id, repo, rec->bytes);
+        else
+            snprintf(line, sizeof line, "id=%" PRId64 " repo=%s size=%" PRIu64 " file=%s at=%" PRIu64, id, repo,
+                     rec->bytes, rec->name.c_str(), rec->offset);
         logSession(sid, "stored", line);
     });
 }
@@ -128,6 +132,7 @@ void insertCopy(ObjectSession &s, StoredObject o)
         StoredObject x = o;
         x.size = rec->bytes;
         x.dataFile = rec->name;
+        x.dataOffset = rec->offset;
         return objInsert(db, x, time(nullptr));
     });
 }
@@ -179,12 +184,12 @@ void onArchUpd(ObjectSession &s, const Verb &v, const Parsed &p)
 void onArchDel(ObjectSession &s, const Verb &v, const Parsed &)
 {
     int64_t id = static_cast<int64_t>(u64(v, 4));
-    std::string node = s.node, dir = dataDir(s);
+    std::string node = s.node;
     Txn *txn = &s.txn;
-    s.txn.addRefusable([node, id, txn, dir](Db &db) {
+    s.txn.addRefusable([node, id, txn](Db &db) {
         std::string file;
         Refusal r = archDelete(db, node, id, file);
-        if (r.why.empty() && !file.empty()) txn->removeAfterCommit(dir + file);
+        if (r.why.empty() && !file.empty()) txn->releaseAfterCommit(file);
         return r;
     });
 }
@@ -240,12 +245,11 @@ void onFileSpaceChange(ObjectSession &s, const Verb &v, const Parsed &p)
         int64_t id = v.u32(4);
         unsigned repository = v.u8(8);
         Txn *txn = &s.txn;
-        std::string dir = dataDir(s);
-        s.txn.addRefusable([node, id, repository, txn, dir](Db &db) {
+        s.txn.addRefusable([node, id, repository, txn](Db &db) {
             std::vector<std::string> files;
             Refusal r = fsDelete(db, node, id, repository, files);
             if (r.why.empty())
-                for (const std::string &file : files) txn->removeAfterCommit(dir + file);
+                for (const std::string &file : files) txn->releaseAfterCommit(file);
             return r;
         });
         break;
@@ -297,16 +301,17 @@ ObjResult onData(ObjectSession &s, const Verb &v)
     if (rec->failed) return ObjResult::Continue;
     std::string why;
     if (rec->name.empty()) {
+        // The transaction's pack is named after the first copy whose data it holds.
         static std::atomic<unsigned> serial{0};
+        std::string name;
         if (rec->id) {
-            rec->name = std::to_string(rec->id);
+            name = std::to_string(rec->id);
         } else {
             // New data for an existing version: a name that no earlier run can have used.
             auto ns = std::chrono::system_clock::now().time_since_epoch().count();
-            rec->name = "u" + std::to_string(ns) + "-" + std::to_string(s.id) + "-" + std::to_string(++serial);
+            name = "u" + std::to_string(ns) + "-" + std::to_string(s.id) + "-" + std::to_string(++serial);
         }
-        std::string dir = dataDir(s);
-        why = s.txn.openData(dir + rec->name + ".tmp", dir + rec->name);
+        why = s.txn.beginData(dataDir(s), name, &rec->name, &rec->offset);
     }
     if (why.empty()) why = s.txn.writeData(data, n);
     if (!why.empty()) {

@@ -92,6 +92,24 @@ public:
     // there is none to send.
     Out sendData(const StoredObject &o, unsigned *status)
     {
+        size_t most = s_.largeBuffers ? kLargeDataMax : kSmallDataMax;
+        return sendBytes(o, 0, o.size, s_.largeBuffers ? uint32_t(vtExtendedData) : uint32_t(vtData), most, status);
+    }
+
+    // length bytes of the copy's stored data from offset (fewer when the data ends first), in PartialObjData
+    // verbs of raw bytes; kObjNoData or kObjDataUnavailable in *status when there is none to send.
+    Out sendRange(const StoredObject &o, uint64_t offset, uint64_t length, unsigned *status)
+    {
+        if (offset >= o.size) length = 0;
+        else length = std::min(length, o.size - offset);
+        return sendBytes(o, offset, length, vtPartialObjData, kSmallDataMax, status);
+    }
+
+private:
+    // length bytes of the copy's data from offset, read from its pack, in verbs of the type carrying at most
+    // most bytes each (less when the restore asks for smaller chunks).
+    Out sendBytes(const StoredObject &o, uint64_t offset, uint64_t length, uint32_t type, size_t most, unsigned *status)
+    {
         *status = kObjDataDone;
         if (o.dataFile.empty()) {
             *status = kObjNoData;
@@ -104,70 +122,38 @@ public:
             *status = kObjDataUnavailable;
             return Out::Ok;
         }
-        size_t most = s_.largeBuffers ? kLargeDataMax : kSmallDataMax;
         if (s_.set.dataChunk != 0 && s_.set.dataChunk < most) most = s_.set.dataChunk;
-        std::vector<unsigned char> buf(most);
-        Out out = Out::Ok;
-        for (;;) {
-            ssize_t n = read(fd, buf.data(), buf.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                logServerErr("session %u: data of copy %" PRId64 " cannot be read: %s", s_.id, o.id, strerror(errno));
-                *status = kObjDataUnavailable;
-                break;
-            }
-            if (n == 0) break;
-            Builder b(s_.largeBuffers ? uint32_t(vtExtendedData) : uint32_t(vtData),
-                      kHeaderLen + static_cast<size_t>(n));
-            b.bytes(kHeaderLen, buf.data(), static_cast<size_t>(n));
-            if ((out = send(b.finish())) != Out::Ok) break;
-            if ((out = confirmAfterData()) != Out::Ok) break;
-        }
-        close(fd);
-        return out;
-    }
-
-    // length bytes of the copy's stored data from offset (fewer when the data ends first), in PartialObjData
-    // verbs of raw bytes; kObjNoData or kObjDataUnavailable in *status when there is none to send.
-    Out sendRange(const StoredObject &o, uint64_t offset, uint64_t length, unsigned *status)
-    {
-        *status = kObjDataDone;
-        if (o.dataFile.empty()) {
-            *status = kObjNoData;
-            return Out::Ok;
-        }
-        std::string path = dataDir(s_) + o.dataFile;
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
-            logServerErr("session %u: data of copy %" PRId64 " cannot be read: %s", s_.id, o.id, strerror(errno));
-            if (fd >= 0) close(fd);
-            *status = kObjDataUnavailable;
-            return Out::Ok;
-        }
-        size_t most = kSmallDataMax;
-        if (s_.set.dataChunk != 0 && s_.set.dataChunk < most) most = s_.set.dataChunk;
-        std::vector<unsigned char> buf(most);
+        uint64_t at = o.dataOffset + offset;
         Out out = Out::Ok;
         while (length > 0) {
-            ssize_t n = read(fd, buf.data(), static_cast<size_t>(std::min<uint64_t>(length, buf.size())));
+            size_t want = static_cast<size_t>(std::min<uint64_t>(length, most));
+            // The data is read straight into the verb that carries it.
+            Builder b(type, kHeaderLen + want);
+            Verb v = b.finish();
+            ssize_t n = pread(fd, v.bytes.data() + v.headerLen, want, static_cast<off_t>(at));
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                logServerErr("session %u: data of copy %" PRId64 " cannot be read: %s", s_.id, o.id, strerror(errno));
+            if (n <= 0) {
+                logServerErr("session %u: data of copy %" PRId64 " cannot be read: %s", s_.id, o.id,
+                             n < 0 ? strerror(errno) : "its pack ends early");
                 *status = kObjDataUnavailable;
                 break;
             }
-            if (n == 0) break;
+            if (static_cast<size_t>(n) < want) {
+                v = Builder(type, kHeaderLen + static_cast<size_t>(n)).finish();
+                if (pread(fd, v.bytes.data() + v.headerLen, static_cast<size_t>(n), static_cast<off_t>(at)) != n) {
+                    *status = kObjDataUnavailable;
+                    break;
+                }
+            }
+            at += static_cast<uint64_t>(n);
             length -= static_cast<uint64_t>(n);
-            Builder b(vtPartialObjData, kHeaderLen + static_cast<size_t>(n));
-            b.bytes(kHeaderLen, buf.data(), static_cast<size_t>(n));
-            if ((out = send(b.finish())) != Out::Ok) break;
+            if ((out = send(v)) != Out::Ok) break;
             if ((out = confirmAfterData()) != Out::Ok) break;
         }
         close(fd);
         return out;
     }
 
-private:
     Out confirmAfterData()
     {
         unsigned every = s_.set.restoreConfirm;

@@ -11,6 +11,8 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +46,8 @@ CREATE TABLE IF NOT EXISTS objects(
   owner TEXT NOT NULL DEFAULT '', mgmtclass INTEGER NOT NULL DEFAULT 0, copygroup INTEGER NOT NULL DEFAULT 0,
   active INTEGER NOT NULL DEFAULT 1, inserted INTEGER NOT NULL, deactivated INTEGER NOT NULL DEFAULT 0,
   expires INTEGER NOT NULL DEFAULT 0, description BLOB NOT NULL DEFAULT x'', estimate INTEGER NOT NULL DEFAULT 0,
-  size INTEGER NOT NULL DEFAULT 0, attrib BLOB NOT NULL DEFAULT x'', datafile TEXT NOT NULL DEFAULT '');
+  size INTEGER NOT NULL DEFAULT 0, attrib BLOB NOT NULL DEFAULT x'', datafile TEXT NOT NULL DEFAULT '',
+  dataoffset INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS objects_name ON objects(fsid, hl, ll, repository);
 CREATE TABLE IF NOT EXISTS policy_domains(name TEXT PRIMARY KEY, description TEXT NOT NULL DEFAULT '',
   active_set TEXT NOT NULL DEFAULT '', activated INTEGER NOT NULL DEFAULT 0,
@@ -83,6 +86,13 @@ CREATE TABLE IF NOT EXISTS access_rules(id INTEGER PRIMARY KEY AUTOINCREMENT, no
 CREATE TABLE IF NOT EXISTS client_events(id INTEGER PRIMARY KEY, node TEXT NOT NULL, logged INTEGER NOT NULL,
   msgno INTEGER NOT NULL, text TEXT NOT NULL);
 INSERT OR IGNORE INTO settings(name, value) VALUES('schema', '2');
+)SQL";
+
+// Indexes of the inventory: queries by node, repository, file space and names (a name pattern's literal prefix
+// bounds the names the query reads), the state of backups, and the rows that name a pack.
+constexpr const char *kIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS objects_query ON objects(node, repository, fsid, hl, ll, active);
+CREATE INDEX IF NOT EXISTS objects_pack ON objects(datafile) WHERE datafile <> '';
 )SQL";
 
 // The time a password was set, pass_set, is 0 for a password expired by command; setting a new password
@@ -140,6 +150,14 @@ std::string Db::open(const std::string &dir, bool create)
     // WAL keeps readers of other sessions going while one commits; FULL makes a commit durable.
     std::string why = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
     if (why.empty() && create) why = exec(kSchema);
+    if (why.empty() && create) {
+        // A state directory of a server that kept one data file per copy has no offsets: every copy starts
+        // its file.
+        Stmt st(db_, "SELECT 1 FROM pragma_table_info('objects') WHERE name = 'dataoffset'");
+        if (st.ok() && st.step() != SQLITE_ROW)
+            why = exec("ALTER TABLE objects ADD COLUMN dataoffset INTEGER NOT NULL DEFAULT 0");
+    }
+    if (why.empty() && create) why = exec(kIndexes);
     return why.empty() ? "" : path + ": " + why;
 }
 
@@ -242,6 +260,25 @@ std::string Db::inTransaction(const std::function<std::string()> &fn)
     return why;
 }
 
+namespace {
+
+// The packs that sessions write now: a deletion never removes one of them under its session.
+std::mutex gOpenPacksMutex;
+std::set<std::string> gOpenPacks;
+
+bool packOpen(const std::string &path)
+{
+    std::lock_guard<std::mutex> lock(gOpenPacksMutex);
+    return gOpenPacks.count(path) != 0;
+}
+
+// A pack is flushed in the background as it grows, so that the flush of a commit waits for little.
+constexpr uint64_t kWriteBackEvery = 8u << 20;
+// A session starts a new pack after a commit that leaves its pack at least this large.
+constexpr uint64_t kPackLimit = 1u << 30;
+
+} // namespace
+
 void Db::sweepDataFiles()
 {
     std::string data = dir_ + "/data";
@@ -251,18 +288,31 @@ void Db::sweepDataFiles()
     while (struct dirent *e = readdir(d))
         if (e->d_name[0] != '.') names.push_back(e->d_name);
     closedir(d);
+    Stmt st(db_, "SELECT MAX(dataoffset + size) FROM objects WHERE datafile = ?1");
     for (const std::string &name : names) {
-        bool keep = false;
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) {
-            Stmt st(db_, "SELECT 1 FROM objects WHERE datafile = ?1");
-            st.text(1, name);
-            keep = st.ok() && st.step() == SQLITE_ROW;
-        }
-        if (!keep) {
-            unlink((data + "/" + name).c_str());
+        st.reset();
+        st.text(1, name);
+        std::string path = data + "/" + name;
+        if (!st.ok() || st.step() != SQLITE_ROW) continue;
+        if (st.colNull(0)) {
+            unlink(path.c_str());
             logServer("removed data file %s that no commit kept", name.c_str());
+            continue;
         }
+        const int64_t end = st.colNum(0);
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0 && info.st_size > end && truncate(path.c_str(), end) == 0)
+            logServer("cut %lld bytes that no commit kept off data file %s", static_cast<long long>(info.st_size - end),
+                      name.c_str());
     }
+}
+
+void Db::releasePack(const std::string &dir, const std::string &pack)
+{
+    if (packOpen(dir + pack)) return;
+    Stmt st(db_, "SELECT 1 FROM objects WHERE datafile = ?1 LIMIT 1");
+    st.text(1, pack);
+    if (st.ok() && st.step() == SQLITE_DONE) unlink((dir + pack).c_str());
 }
 
 void Txn::add(std::function<std::string(Db &)> change)
@@ -270,43 +320,92 @@ void Txn::add(std::function<std::string(Db &)> change)
     changes_.push_back([change = std::move(change)](Db &db) { return Refusal{0, change(db)}; });
 }
 
-std::string Txn::openData(const std::string &tmpPath, const std::string &finalPath)
+std::string Txn::beginData(const std::string &dir, const std::string &name, std::string *pack, uint64_t *offset)
 {
-    std::string why = closeData();
-    if (!why.empty()) return why;
-    dataFd_ = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (dataFd_ < 0) return "cannot create " + tmpPath + ": " + strerror(errno);
-    addFile(tmpPath, finalPath);
+    if (packFd_ < 0) {
+        std::string path = dir + name;
+        packFd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+        if (packFd_ < 0) return "cannot create " + path + ": " + strerror(errno);
+        std::lock_guard<std::mutex> lock(gOpenPacksMutex);
+        gOpenPacks.insert(path);
+        packDir_ = dir;
+        packName_ = name;
+        packSize_ = txnStart_ = kicked_ = 0;
+        dirSynced_ = false;
+    }
+    *pack = packName_;
+    *offset = packSize_;
     return "";
 }
 
 std::string Txn::writeData(const unsigned char *data, size_t length)
 {
-    if (dataFd_ < 0) return "no data file is open";
+    if (packFd_ < 0) return "no data file is open";
     while (length > 0) {
-        ssize_t w = ::write(dataFd_, data, length);
+        ssize_t w = ::write(packFd_, data, length);
         if (w < 0 && errno == EINTR) continue;
         if (w < 0) return std::string("cannot write object data: ") + strerror(errno);
         data += w;
         length -= static_cast<size_t>(w);
+        packSize_ += static_cast<uint64_t>(w);
+    }
+    if (packSize_ - kicked_ >= kWriteBackEvery) {
+        sync_file_range(packFd_, static_cast<off_t>(kicked_), static_cast<off_t>(packSize_ - kicked_),
+                        SYNC_FILE_RANGE_WRITE);
+        kicked_ = packSize_;
     }
     return "";
 }
 
-// Closes the open data file; it is flushed to the disk first, so that a committed object keeps its data.
-std::string Txn::closeData()
+// Cuts the open transaction's data off the pack; a pack without committed data goes.
+void Txn::dropUncommitted()
 {
-    if (dataFd_ < 0) return "";
-    std::string why = fsync(dataFd_) == 0 ? "" : std::string("cannot flush object data: ") + strerror(errno);
-    if (::close(dataFd_) != 0 && why.empty()) why = std::string("cannot close object data: ") + strerror(errno);
-    dataFd_ = -1;
-    return why;
+    if (packFd_ < 0 || packSize_ == txnStart_) return;
+    if (txnStart_ == 0 && !packDb_) {
+        closePack();
+        return;
+    }
+    if (ftruncate(packFd_, static_cast<off_t>(txnStart_)) == 0) packSize_ = kicked_ = txnStart_;
+}
+
+void Txn::closePack()
+{
+    if (packFd_ < 0) return;
+    ::close(packFd_);
+    packFd_ = -1;
+    std::string path = packDir_ + packName_;
+    {
+        std::lock_guard<std::mutex> lock(gOpenPacksMutex);
+        gOpenPacks.erase(path);
+    }
+    // Unless a row names it, the pack goes: it held only uncommitted data, or every copy in it was deleted.
+    if (packDb_) packDb_->releasePack(packDir_, packName_);
+    else unlink(path.c_str());
+    packDb_ = nullptr;
+    packSize_ = txnStart_ = kicked_ = 0;
+}
+
+// Makes the pack's data and, for a new pack, its name in the data folder durable: one flush each, whatever
+// the number of copies.
+static std::string flushPack(int fd, const std::string &dir, bool &dirSynced)
+{
+    if (fdatasync(fd) != 0) return std::string("cannot flush object data: ") + strerror(errno);
+    if (dirSynced) return "";
+    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return "cannot open " + dir + ": " + strerror(errno);
+    int rc = fsync(d);
+    ::close(d);
+    if (rc != 0) return "cannot flush " + dir + ": " + strerror(errno);
+    dirSynced = true;
+    return "";
 }
 
 std::string Txn::commit(Db &db, unsigned *reason)
 {
     unsigned refused = 0;
-    std::string why = closeData();
+    // The data reaches the disk before any row names it: a kill or power cut after this leaves at worst data
+    // that no row names, which the next start removes.
+    std::string why = packFd_ >= 0 && packSize_ > txnStart_ ? flushPack(packFd_, packDir_, dirSynced_) : "";
     if (why.empty())
         why = db.inTransaction([&]() -> std::string {
             for (auto &change : changes_) {
@@ -316,26 +415,15 @@ std::string Txn::commit(Db &db, unsigned *reason)
                     return r.why;
                 }
             }
-            // A file renamed here whose commit then fails is an orphan that the next start removes.
-            for (const File &f : files_)
-                if (rename(f.tmpPath.c_str(), f.finalPath.c_str()) != 0)
-                    return "cannot rename " + f.tmpPath + ": " + strerror(errno);
             return "";
         });
-    if (!why.empty()) {
-        for (const File &f : files_) unlink(f.finalPath.c_str());
-    } else {
-        if (!files_.empty()) {
-            std::string dir = files_.front().finalPath.substr(0, files_.front().finalPath.rfind('/'));
-            int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd >= 0) {
-                fsync(fd);
-                ::close(fd);
-            }
-        }
-        // A file left here by a kill is named by no row and goes at the next start.
-        for (const std::string &path : obsolete_) unlink(path.c_str());
+    if (why.empty()) {
+        if (packFd_ >= 0 && packSize_ > txnStart_) packDb_ = &db;
+        txnStart_ = packSize_;
+        std::string dir = db.dir() + "/data/";
+        for (const std::string &pack : released_) db.releasePack(dir, pack);
         for (auto &fn : committed_) fn();
+        if (packSize_ >= kPackLimit) closePack();
     }
     if (reason) *reason = refused;
     discard();
@@ -344,11 +432,9 @@ std::string Txn::commit(Db &db, unsigned *reason)
 
 void Txn::discard()
 {
-    closeData();
-    for (const File &f : files_) unlink(f.tmpPath.c_str());
+    dropUncommitted();
     changes_.clear();
-    files_.clear();
-    obsolete_.clear();
+    released_.clear();
     committed_.clear();
     receiving.reset();
     abortReason = 0;

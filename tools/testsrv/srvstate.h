@@ -57,6 +57,7 @@ public:
         return p ? std::string(static_cast<const char *>(p), static_cast<size_t>(n)) : std::string();
     }
     int64_t colNum(int i) { return sqlite3_column_int64(st_, i); }
+    bool colNull(int i) { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
     bool colBlob8(int i, unsigned char out[8])
     {
         if (sqlite3_column_bytes(st_, i) != 8) return false;
@@ -96,8 +97,11 @@ public:
     // Runs fn inside one database transaction: committed when it returns an empty string, else rolled back.
     std::string inTransaction(const std::function<std::string()> &fn);
 
-    // Removes data files that never reached a commit (temporary names) and files no inventory row names.
+    // The clean-up at start: removes data files that no inventory row names and cuts data that no commit kept
+    // off the end of the others.
     void sweepDataFiles();
+    // Removes the pack from dir when no inventory row names it any more and no session writes it.
+    void releasePack(const std::string &dir, const std::string &pack);
 
     // The connection, for the statements of the inventory (srvinv.cpp).
     sqlite3 *raw() const { return db_; }
@@ -118,46 +122,56 @@ struct Refusal {
 // What the object verbs keep for the object whose data is arriving (srvobj.cpp); opaque here.
 struct Receiving;
 
-// Work of one server transaction, held in memory until its commit: database changes and data files written
-// under temporary names, renamed to their final names inside the commit; files that the work makes obsolete
-// are removed once the commit is through.
+// Work of the server transactions of one session, each held in memory until its commit: database changes, and
+// object data appended to the session's pack file in the data folder. A commit flushes the pack once, then
+// applies the changes in one database transaction; a transaction that does not commit cuts its data off the
+// pack again. A kill leaves at worst data past the last commit, or a pack that no row names: the clean-up at
+// the next start cuts it off or removes it. A pack whose copies are all deleted goes once no session writes it.
 class Txn {
 public:
-    ~Txn() { discard(); }
+    ~Txn()
+    {
+        dropUncommitted();
+        closePack();
+    }
     void add(std::function<std::string(Db &)> change);
     // A change that may refuse the whole transaction with a reason for the client.
     void addRefusable(std::function<Refusal(Db &)> change) { changes_.push_back(std::move(change)); }
-    void addFile(const std::string &tmpPath, const std::string &finalPath) { files_.push_back({tmpPath, finalPath}); }
-    void removeAfterCommit(const std::string &path) { obsolete_.push_back(path); }
+    // A pack (name in the data folder) that may have lost its last copy in this transaction.
+    void releaseAfterCommit(const std::string &pack) { released_.push_back(pack); }
     // Runs once the commit is through (the verb log's record of what was stored).
     void afterCommit(std::function<void()> fn) { committed_.push_back(std::move(fn)); }
 
-    // Object data: opens tmpPath for the data of one object (closing the file before it) and registers it to
-    // be renamed to finalPath at the commit; write appends to the open file. Empty string, or the reason.
-    std::string openData(const std::string &tmpPath, const std::string &finalPath);
+    // Object data: the next object's data begins at *offset of the session's pack, which is created in dir
+    // under name when the session has none; *pack receives the pack's name. writeData appends to the pack.
+    // Empty string, or the reason.
+    std::string beginData(const std::string &dir, const std::string &name, std::string *pack, uint64_t *offset);
     std::string writeData(const unsigned char *data, size_t length);
 
     // Applies everything in one database transaction; empty string on success, else the reason (nothing
     // kept) with the client's reason in *reason (0 when the server failed).
     std::string commit(Db &db, unsigned *reason = nullptr);
-    // Forgets the work and removes its temporary files.
+    // Forgets the work and cuts its data off the pack.
     void discard();
-    bool empty() const { return changes_.empty() && files_.empty(); }
+    bool empty() const { return changes_.empty() && packSize_ == txnStart_; }
 
     unsigned abortReason = 0; // a reason found while the verbs arrived: the transaction cannot commit
     std::string abortWhy;
     std::shared_ptr<Receiving> receiving; // the object that Data verbs now belong to, if any
 
 private:
-    std::string closeData();
-    struct File {
-        std::string tmpPath, finalPath;
-    };
+    void dropUncommitted();
+    void closePack();
     std::vector<std::function<Refusal(Db &)>> changes_;
-    std::vector<File> files_;
-    std::vector<std::string> obsolete_;
+    std::vector<std::string> released_;
     std::vector<std::function<void()>> committed_;
-    int dataFd_ = -1;
+    int packFd_ = -1;
+    std::string packDir_, packName_;
+    uint64_t packSize_ = 0;  // bytes written
+    uint64_t txnStart_ = 0;  // where the open transaction's data begins: the end of the committed data
+    uint64_t kicked_ = 0;    // bytes whose write-back has been started
+    bool dirSynced_ = false; // the pack's name is on the disk
+    Db *packDb_ = nullptr;   // the database that committed rows naming the pack
 };
 
 } // namespace tsrv

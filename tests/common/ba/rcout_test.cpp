@@ -21,6 +21,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -448,11 +449,18 @@ TEST_F(FailingOutput, FailuresAndStopsLeaveNoPartialObject)
         begin(sess, RM_REPLACE_ALL);
         b = all["/d/b"];
     }
-    const std::string dataFile = server.stateDir() + "/data/" +
-                                 std::to_string((uint64_t(b.sAttr.objId.hi) << 32) | b.sAttr.objId.lo);
-    Bytes stored = contents(dataFile);
+    const auto kept = server.storedData((uint64_t(b.sAttr.objId.hi) << 32) | b.sAttr.objId.lo);
+    const std::string keptText = server.storedBytes((uint64_t(b.sAttr.objId.hi) << 32) | b.sAttr.objId.lo);
+    Bytes stored(keptText.begin(), keptText.end());
     ASSERT_GT(stored.size(), 3u);
     ASSERT_NE(stored[0], 0) << "stored compressed";
+    // Puts the copy's bytes, spoilt or as they were, in their place in the server's pack.
+    auto keep = [&](const Bytes &bytes) {
+        std::fstream pack(kept.path, std::ios::in | std::ios::out | std::ios::binary);
+        pack.seekp(static_cast<std::streamoff>(kept.offset));
+        pack.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return pack.good();
+    };
 
     const struct {
         const char *what;
@@ -474,7 +482,7 @@ TEST_F(FailingOutput, FailuresAndStopsLeaveNoPartialObject)
         memset(trTestVec, 0, sizeof trTestVec);
         Bytes spoilt = stored;
         if (c.spoil) spoilt[1] ^= 0xFF, spoilt[2] ^= 0xFF;
-        ASSERT_TRUE(sendtest::writeBytes(dataFile, spoilt));
+        ASSERT_TRUE(keep(spoilt));
         script = Script{};
         dataVerbs = 0;
         if (c.failWith) failFromThirdVerb(c.failWith);
@@ -492,7 +500,7 @@ TEST_F(FailingOutput, FailuresAndStopsLeaveNoPartialObject)
         EXPECT_EQ(failed.size(), c.failedEvent ? 1u : 0u);
         if (!failed.empty()) { EXPECT_EQ(failed[0].rc, c.rc); }
     }
-    ASSERT_TRUE(sendtest::writeBytes(dataFile, stored));
+    ASSERT_TRUE(keep(stored));
 }
 
 TEST_F(Output, EmptyObjectsKeepTheirDirectorysTimes)

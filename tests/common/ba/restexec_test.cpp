@@ -348,11 +348,13 @@ TEST_F(Exec, ALostSessionIsOpenedAgainAndTheBatchGoesOnWithoutWhatIsDone)
 TEST_F(Exec, ObjectsWithoutDataArePassedOver)
 {
     for (const char *n : {"a", "b", "c"}) write(std::string("/d/") + n, sendtest::textData(5000));
-    backUp({"/d/a", "/d/b", "/d/c"});
-    // The server lost the data of /d/b.
+    backUp({"/d/a", "/d/c", "/d/b"});
+    // The server lost the data of /d/b: its pack ends where that data began.
     const auto stored = versions();
     const auto &b = stored.at("/d/b").sAttr.objId;
-    ASSERT_TRUE(fs::remove(server.stateDir() + "/data/" + std::to_string((uint64_t(b.hi) << 32) | b.lo)));
+    const auto kept = server.storedData((uint64_t(b.hi) << 32) | b.lo);
+    ASSERT_FALSE(kept.path.empty());
+    fs::resize_file(kept.path, kept.offset);
     begin(RM_REPLACE_ALL);
     rs.filesOnly = 1;
     ASSERT_EQ(rpBuildRestList(ro, &rs), 0);

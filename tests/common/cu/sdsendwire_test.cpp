@@ -262,8 +262,8 @@ TEST_F(SenderWire, TransactionOfObjectsQueriedBack)
                 EXPECT_EQ(file, "-");
                 continue;
             }
-            Bytes kept;
-            ASSERT_TRUE(vrktest::readFile(server->stateDir() + "/data/" + file, kept));
+            const std::string keptText = server->storedBytes(std::stoull(value(" " + stored[i], "id")));
+            Bytes kept(keptText.begin(), keptText.end());
             ASSERT_FALSE(kept.empty());
             if (o.kind == TXN_BACK_LINK) {
                 EXPECT_EQ(std::string(kept.begin(), kept.end()), "plain");
