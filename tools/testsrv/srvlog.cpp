@@ -1,5 +1,5 @@
 // Verb log and server log of the test server (see srvlog.h): a mutex keeps lines from different session
-// threads apart, and every line is flushed at once so that a test reading the log sees it.
+// threads apart; a line is flushed at once, or with the lines its thread holds back.
 #include "tools/testsrv/srvlog.h"
 #include "tools/testsrv/srvverb.h"
 #include <cstdarg>
@@ -25,14 +25,28 @@ void stamp(char *out, size_t size)
              tm.tm_min, tm.tm_sec, static_cast<long>(tv.tv_usec / 1000));
 }
 
-void verbLine(const std::string &line)
+constexpr size_t kHeldMost = 64 * 1024; // held lines are flushed once they come to this much
+thread_local bool tHolding = false;
+thread_local std::string tHeld;
+
+void writeVerbs(const std::string &text)
 {
     std::lock_guard<std::mutex> lock(gMutex);
     if (gVerbs) {
-        fputs(line.c_str(), gVerbs);
-        fputc('\n', gVerbs);
+        fwrite(text.data(), 1, text.size(), gVerbs);
         fflush(gVerbs);
     }
+}
+
+void verbLine(const std::string &line)
+{
+    if (!tHolding) {
+        writeVerbs(line + "\n");
+        return;
+    }
+    tHeld += line;
+    tHeld += '\n';
+    if (tHeld.size() >= kHeldMost) logFlushLines();
 }
 
 void serverLine(bool toStderr, const char *fmt, va_list ap)
@@ -49,6 +63,19 @@ void serverLine(bool toStderr, const char *fmt, va_list ap)
     if (toStderr || !gServer) fprintf(stderr, "vrktestsrv: %s\n", text);
 }
 } // namespace
+
+void logHoldLines(bool hold)
+{
+    if (!hold) logFlushLines();
+    tHolding = hold;
+}
+
+void logFlushLines()
+{
+    if (tHeld.empty()) return;
+    writeVerbs(tHeld);
+    tHeld.clear();
+}
 
 bool logOpen(const std::string &dir)
 {

@@ -20,6 +20,12 @@ void logMalformedOut(unsigned session, const std::string &what, size_t bytesSent
 // Session lines: "S<n> open <peer>", "S<n> bad <reason>" (a malformed verb) and "S<n> close <reason>".
 void logSession(unsigned session, const char *what, const std::string &text);
 
+// While a thread holds its lines, its verb-log lines wait in a buffer of the thread until logFlushLines (or
+// until the buffer is full); a session holds them and flushes them before it waits for its client, at the end
+// of each transaction and at its end, so that a test reading the log after an answer finds the lines before it.
+void logHoldLines(bool hold);
+void logFlushLines();
+
 // Server lines of the verb log: "* start port=<n>" when the server starts listening, "* end" when it ends.
 void logEvent(const std::string &text);
 

@@ -43,8 +43,9 @@ constexpr unsigned kResultExpired = 2;
 constexpr unsigned kResultRefused = 3; // not registered; for an administrator also a refused password
 constexpr unsigned kTypeAdminConsole = 6;
 constexpr unsigned kTypeAdminMount = 10;
-constexpr int kPushPollMs = 100; // how often a console or mount session looks at its board
-constexpr int kHangMs = 60000;   // longest a session that hangs by request keeps its connection
+constexpr int kPushPollMs = 100;             // how often a console or mount session looks at its board
+constexpr int kHangMs = 60000;               // longest a session that hangs by request keeps its connection
+constexpr size_t kOutputBuffer = 256 * 1024; // answers are held back up to this size
 
 bool sendAll(int fd, const unsigned char *p, size_t n)
 {
@@ -85,6 +86,7 @@ void Session::run(const std::string &dir)
         return;
     }
     set_ = ServerSettings::load(db_);
+    logHoldLines(true);
     while (!ended_) {
         if (admin_ && state_ == State::SignedOn && !pushDone_ &&
             (clientType_ == kTypeAdminConsole || clientType_ == kTypeAdminMount) && !push())
@@ -95,6 +97,8 @@ void Session::run(const std::string &dir)
         handle(v, p);
     }
     if (state_ == State::InTxn) txn_.discard();
+    flushOutput();
+    logHoldLines(false);
 }
 
 // Reads the next verb, checks its layout and logs it; false when the session has ended instead.
@@ -135,6 +139,7 @@ bool Session::nextVerb(Verb &v, Parsed &p)
 void Session::hang()
 {
     logSession(id_, "hang", "fault: nothing is answered after " + std::to_string(received_) + " verbs");
+    flushOutput();
     unsigned char scratch[4096];
     for (int waitedMs = 0; waitedMs < kHangMs;) {
         pollfd pfd{fd_, POLLIN, 0};
@@ -150,13 +155,47 @@ void Session::hang()
     end("fault: the client went away while nothing was answered");
 }
 
-// Reads n bytes; the first byte may take firstTimeoutMs, the rest must follow within the mid-verb limit.
-// Returns the number of bytes read; stops early at the end of the connection, a time-out or an error.
+// Reads n bytes through the session's input buffer; the first byte may take firstTimeoutMs, the rest must follow
+// within the mid-verb limit. What the client has sent is taken without waiting; only when nothing is there
+// does the session send what it holds back (log lines first, then answers) and wait. A read of more than the
+// buffer holds goes straight to its destination. Returns the number of bytes read; stops early at the end of
+// the connection, a time-out or an error.
 size_t Session::readFull(unsigned char *to, size_t n, int firstTimeoutMs, const char *&stop)
 {
     size_t got = 0;
     stop = nullptr;
     while (got < n) {
+        if (inPos_ < inEnd_) {
+            size_t take = std::min(n - got, inEnd_ - inPos_);
+            memcpy(to + got, inBuf_.data() + inPos_, take);
+            inPos_ += take;
+            got += take;
+            continue;
+        }
+        const bool direct = n - got >= inBuf_.size();
+        ssize_t r = recv(fd_, direct ? to + got : inBuf_.data(), direct ? n - got : inBuf_.size(), MSG_DONTWAIT);
+        if (r > 0) {
+            if (direct) {
+                got += static_cast<size_t>(r);
+            } else {
+                inPos_ = 0;
+                inEnd_ = static_cast<size_t>(r);
+            }
+            continue;
+        }
+        if (r == 0) {
+            stop = "peer closed the connection";
+            break;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            stop = strerror(errno);
+            break;
+        }
+        if (!flushOutput()) {
+            stop = "cannot send";
+            break;
+        }
         struct pollfd pfd {
             fd_, POLLIN, 0
         };
@@ -166,19 +205,22 @@ size_t Session::readFull(unsigned char *to, size_t n, int firstTimeoutMs, const 
             stop = "time-out";
             break;
         }
-        ssize_t r = pr < 0 ? -1 : recv(fd_, to + got, n - got, 0);
-        if (r < 0 && errno == EINTR) continue;
-        if (r == 0) {
-            stop = "peer closed the connection";
-            break;
-        }
-        if (r < 0) {
+        if (pr < 0) {
             stop = strerror(errno);
             break;
         }
-        got += static_cast<size_t>(r);
     }
     return got;
+}
+
+bool Session::flushOutput()
+{
+    logFlushLines();
+    if (outBuf_.empty()) return true;
+    bool ok = sendAll(fd_, outBuf_.data(), outBuf_.size());
+    outBuf_.clear();
+    if (!ok) end(std::string("cannot send: ") + strerror(errno));
+    return ok;
 }
 
 Session::Read Session::readVerb(Verb &v, std::string &why)
@@ -234,11 +276,20 @@ bool Session::send(const Verb &v, const std::string &extraFields)
     std::string fields = describe(v, set_.codePage);
     if (!extraFields.empty()) fields += (fields.empty() ? "" : " ") + extraFields;
     logVerb(id_, false, v, fields);
-    if (!sendAll(fd_, v.bytes.data(), v.bytes.size())) {
-        end(std::string("cannot send ") + verbName(v.type) + ": " + strerror(errno));
-        return false;
+    // Answers wait in the output buffer until the session next waits for the client (or the buffer is full):
+    // a list of records goes out in few sends, after the log lines that tell of them.
+    if (outBuf_.size() + v.bytes.size() > kOutputBuffer && !flushOutput()) return false;
+    if (v.bytes.size() > kOutputBuffer) {
+        logFlushLines();
+        if (!sendAll(fd_, v.bytes.data(), v.bytes.size())) {
+            end(std::string("cannot send ") + verbName(v.type) + ": " + strerror(errno));
+            return false;
+        }
+        return true;
     }
-    return true;
+    outBuf_.insert(outBuf_.end(), v.bytes.begin(), v.bytes.end());
+    // A delayed answer goes out as soon as its delay has passed.
+    return delay == 0 || flushOutput();
 }
 
 // Sends v spoilt as the armed fault says, then ends the session (a NULNAME answer is sound but for its name, and
@@ -284,6 +335,7 @@ bool Session::sendMalformed(const Verb &v)
     malform_ = Malform::None;
     logMalformedOut(id_, what, sendLen);
     anySent_ = true;
+    if (!flushOutput()) return false;
     if (!sendAll(fd_, b.data(), sendLen)) {
         end(std::string("cannot send ") + verbName(v.type) + ": " + strerror(errno));
         return false;
@@ -296,8 +348,13 @@ bool Session::sendMalformed(const Verb &v)
 
 void Session::end(const std::string &reason)
 {
-    if (!ended_) logSession(id_, "close", reason);
+    if (ended_) return;
+    // What the session answered before its end still goes out.
     ended_ = true;
+    if (!outBuf_.empty()) sendAll(fd_, outBuf_.data(), outBuf_.size());
+    outBuf_.clear();
+    logSession(id_, "close", reason);
+    logFlushLines();
 }
 
 void Session::bad(const std::string &reason)
@@ -756,6 +813,11 @@ bool Session::push()
             pushDone_ = true;
             return true;
         }
+        if (inPos_ < inEnd_) {
+            pushDone_ = true;
+            return true;
+        }
+        if (!flushOutput()) return false;
         struct pollfd pfd {
             fd_, POLLIN, 0
         };

@@ -52,6 +52,8 @@ private:
     bool nextVerb(Verb &v, Parsed &p);
     Read readVerb(Verb &v, std::string &why);
     size_t readFull(unsigned char *to, size_t n, int firstTimeoutMs, const char *&stop);
+    // Sends the log lines and answers the session holds back; false when the session ended.
+    bool flushOutput();
     bool send(const Verb &v, const std::string &extraFields = "");
     bool sendMalformed(const Verb &v);
     void end(const std::string &reason);
@@ -93,7 +95,10 @@ private:
     unsigned char passwordKey_[8] = {}; // of the signing-on account, until the challenge is answered
     Challenge auth_;
     Txn txn_;
-    AdmUnit unit_;          // an administrator's work not yet committed
+    AdmUnit unit_; // an administrator's work not yet committed
+    std::vector<unsigned char> inBuf_ = std::vector<unsigned char>(256 * 1024); // verbs are read through it
+    size_t inPos_ = 0, inEnd_ = 0;                                              // the bytes of inBuf_ not yet taken
+    std::vector<unsigned char> outBuf_;                                         // answers not yet sent
     bool pushDone_ = false; // a console or mount session has had its board pushed to its end
 };
 
