@@ -1,11 +1,16 @@
 // The test server's restore and retrieve verbs through a raw socket, built here byte by byte from the wire
 // layouts: stored copies streamed back by id, no-query restores of the matching copies with their object
-// headers, restarts of a stream that broke off, the restartable-restore list and its cancel, and the refusal
-// of malformed or misplaced restore verbs.
+// headers, restarts of a stream that broke off, the restartable-restore list and its cancel, the refusal
+// of malformed or misplaced restore verbs, and what a killed server gives back after its restart.
 #include "tests/support/extcmd.h"
 #include "tests/support/srvclient.h"
 #include <ctime>
+#include <dirent.h>
 #include <map>
+#include <random>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -170,6 +175,17 @@ Received readStream(Conn &c, unsigned endType, unsigned confirmVote = 1)
     }
 }
 
+// Adds the file space /fs and queries its id back; 0 when either fails.
+uint32_t addFileSpace(Conn &c)
+{
+    if (transaction(c, {fsAdd("/fs")}) != std::pair<unsigned, unsigned>{1, 0}) return 0;
+    c.send(beginTxn());
+    c.send(V(179, 12).field(4, "ALPHA").field(8, "/fs").done());
+    Bytes fs = c.verb();
+    if (verbType(fs) != 180u || verbType(c.verb()) != 19u) return 0;
+    return get32(fs, 8);
+}
+
 class RestoreVerbs : public ::testing::Test {
 protected:
     vrktest::TempDir tmp;
@@ -186,13 +202,8 @@ protected:
         ASSERT_TRUE(server->start(std::string(kInit) + init));
         Conn c(server->port());
         signOnNode(c);
-        ASSERT_EQ(transaction(c, {fsAdd("/fs")}), (std::pair<unsigned, unsigned>{1, 0}));
-        c.send(beginTxn());
-        c.send(V(179, 12).field(4, "ALPHA").field(8, "/fs").done());
-        Bytes fs = c.verb();
-        ASSERT_EQ(verbType(fs), 180u);
-        fsid = get32(fs, 8);
-        ASSERT_EQ(verbType(c.verb()), 19u);
+        fsid = addFileSpace(c);
+        ASSERT_NE(fsid, 0u);
         std::vector<Bytes> verbs;
         // Data in verbs of at most 30000 bytes.
         auto withData = [&](Bytes insert, const Obj &o) {
@@ -603,6 +614,153 @@ TEST_F(RestoreVerbs, VerbLogNamesTheRestoreVerbsFields)
           "out 81 EndObjData 13 id=" + id + " status=0", std::string("out 85 EndNoQueryRestore 5 result=0"),
           "in 72 ObjRtrv 18 repo=11 wait=1 ids=" + id, "out 80 BeginObjData 12 id=" + id})
         EXPECT_NE(server->awaitLog({"S2 " + want}), "") << want << "\n" << server->logText();
+}
+
+// The active backups of the file space, by name ("hl" + "ll" as they travel), with their ids.
+std::map<std::string, uint64_t> activeBackups(Conn &c, uint32_t fsid)
+{
+    std::map<std::string, uint64_t> out;
+    c.send(beginTxn());
+    c.send(V(71, 43)
+               .field(4, "ALPHA")
+               .u32(8, fsid)
+               .u8(12, 255)
+               .field(13, "\x18")
+               .field(17, "\x18")
+               .field(29, "\x18")
+               .u8(33, 1)
+               .u8(35, 2)
+               .bytes(36, Bytes(7, 0))
+               .done());
+    for (;;) {
+        Bytes v = c.verb();
+        if (verbType(v) != 14) break;
+        out[fieldOf(v, 66, 9) + fieldOf(v, 66, 13)] = get64(v, 29);
+    }
+    return out;
+}
+
+// Bytes under the data folder of a state directory, in every file.
+uint64_t dataBytes(const std::string &state)
+{
+    uint64_t total = 0;
+    if (DIR *d = opendir((state + "/data").c_str())) {
+        while (struct dirent *e = readdir(d)) {
+            struct stat st {};
+            if (e->d_name[0] != '.' && stat((state + "/data/" + e->d_name).c_str(), &st) == 0)
+                total += static_cast<uint64_t>(st.st_size);
+        }
+        closedir(d);
+    }
+    return total;
+}
+
+// The server killed with SIGKILL at a random moment of a backup, ten times, and started again on its state
+// directory each time: every transaction it committed is there with every copy's data equal to the file's,
+// a transaction it never committed left nothing, one whose answer the kill cut off is there whole or not at
+// all, and the data folder holds the data of the listed copies and nothing more.
+TEST(ServerKill, CommittedBackupsSurviveAndNothingElseIsLeft)
+{
+    vrktest::TempDir tmp;
+    ASSERT_TRUE(tmp.ok());
+    const std::string state = tmp.file("state"), tree = tmp.file("tree");
+    ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+    std::mt19937 rng(20261227);
+    Server server(state);
+    ASSERT_TRUE(server.start(kInit));
+    uint32_t fsid = 0;
+    {
+        Conn c(server.port());
+        signOnNode(c);
+        fsid = addFileSpace(c);
+        ASSERT_NE(fsid, 0u);
+    }
+    std::map<std::string, std::string> files; // name as it travels -> the file's contents, of committed copies
+    for (int run = 1; run <= 10; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        // The run's files: mostly small, some empty, a few of several data verbs.
+        struct Txn {
+            std::vector<std::string> names;
+            enum { Open, InDoubt, Committed } outcome = Open;
+        };
+        std::vector<Txn> txns(6);
+        std::map<std::string, std::string> contents;
+        for (size_t t = 0; t < txns.size(); ++t)
+            for (int i = 0; i < 8; ++i) {
+                const std::string ll = "f" + std::to_string(t) + "-" + std::to_string(i);
+                const size_t size = i == 0 ? 0 : rng() % 7 == 0 ? 100000 + rng() % 150000 : rng() % 40000;
+                std::string bytes(size, '\0');
+                for (char &b : bytes) b = static_cast<char>(rng());
+                ASSERT_TRUE(vrktest::writeFile(tree + "/" + std::to_string(run) + ll, bytes.data(), bytes.size()));
+                txns[t].names.push_back("/r" + std::to_string(run) + "/" + ll);
+                contents[txns[t].names.back()] = bytes;
+            }
+        {
+            Conn c(server.port());
+            signOnNode(c);
+            const int killAfterUs = static_cast<int>(rng() % 150000);
+            std::thread killer([&] {
+                std::this_thread::sleep_for(std::chrono::microseconds(killAfterUs));
+                server.kill9();
+            });
+            for (Txn &t : txns) {
+                bool sent = c.send(beginTxn());
+                for (const std::string &name : t.names) {
+                    const std::string &bytes = contents[name];
+                    const size_t cut = name.rfind('/');
+                    sent = sent && c.send(insert(fsid,
+                                                 {name.substr(0, cut + 1), name.substr(cut + 1), 1,
+                                                  std::string("\0\x04", 2) + bytes},
+                                                 false));
+                    const std::string stream = std::string("\0\x04", 2) + bytes;
+                    for (size_t at = 0; sent && at < stream.size(); at += 30000)
+                        sent = c.send(data(stream.substr(at, 30000)));
+                }
+                if (!sent || !c.send(endTxn(1, 0))) break;
+                t.outcome = Txn::InDoubt;
+                Bytes e = c.verb();
+                if (e.empty()) break;
+                ASSERT_EQ(e.size(), 6u);
+                ASSERT_EQ(e[4], 1) << "commit";
+                t.outcome = Txn::Committed;
+            }
+            killer.join();
+        }
+        ASSERT_TRUE(server.start());
+        Conn c(server.port());
+        signOnNode(c);
+        std::map<std::string, uint64_t> listed = activeBackups(c, fsid);
+        for (const Txn &t : txns) {
+            size_t there = 0;
+            for (const std::string &name : t.names) there += listed.count(name);
+            // A transaction is there whole or not at all; committed ones whole, never-committed ones not at all.
+            EXPECT_TRUE(there == 0 || there == t.names.size()) << "half a transaction";
+            EXPECT_FALSE(t.outcome == Txn::Committed && there == 0) << "a committed transaction is missing";
+            EXPECT_FALSE(t.outcome == Txn::Open && there != 0) << "an uncommitted transaction is listed";
+            if (there == t.names.size())
+                for (const std::string &name : t.names) files[name] = contents[name];
+        }
+        EXPECT_EQ(listed.size(), files.size());
+        // Every listed copy's data, queried back and compared with its file.
+        std::vector<uint64_t> ids;
+        for (const auto &[name, id] : listed) ids.push_back(id);
+        c.send(beginTxn());
+        c.send(objRtrv(ids));
+        Received r = readStream(c, 19);
+        uint64_t kept = 0;
+        for (const auto &[name, id] : listed) {
+            ASSERT_EQ(files.count(name), 1u) << name;
+            Bytes file;
+            const size_t cut = name.find('/', 1);
+            ASSERT_TRUE(vrktest::readFile(tree + "/" + name.substr(2, cut - 2) + name.substr(cut + 1), file));
+            const std::string &got = r.objData[id];
+            ASSERT_GE(got.size(), 2u) << name;
+            EXPECT_TRUE(got.compare(2, std::string::npos, std::string(file.begin(), file.end())) == 0) << name;
+            kept += got.size();
+        }
+        EXPECT_EQ(dataBytes(state), kept) << "data that no listed copy owns";
+        c.send(signOff());
+    }
 }
 
 } // namespace
