@@ -395,38 +395,13 @@ int TcpOpen(commObj *object)
     }
 }
 
-int TcpWrite(commObj *object, const void *buffer, uint32_t length)
-{
-    if (length == 0) return 0;
-    tcpCommState_t *st = tcpState(object);
-    if (!st->buffer) return COMM_RC_FAILURE;
-    const auto *from = static_cast<const uint8_t *>(buffer);
-    const uint32_t secretFrom = object->dumpSecretFrom ? object->dumpSecretFrom : length;
-    uint32_t left = length;
-    while (left > 0) {
-        uint32_t room = st->bufferSize - static_cast<uint32_t>(st->writePos - st->buffer);
-        if (room == 0) {
-            if (TcpFlush(object) != 0) return COMM_RC_FAILURE;
-            room = st->bufferSize;
-        }
-        uint32_t n = std::min(left, room);
-        memcpy(st->writePos, from, n);
-        const uint32_t at = length - left;
-        dumpData(from, n, secretFrom > at ? std::min(n, secretFrom - at) : 0);
-        st->writePos += n;
-        from += n;
-        left -= n;
-    }
-    return 0;
-}
+namespace {
 
-int TcpFlush(commObj *object)
+// Sends the bytes from pos to end, waiting while the socket takes no more.
+int sendRange(commObj *object, tcpCommState_t *st, const uint8_t *pos, const uint8_t *end)
 {
-    tcpCommState_t *st = tcpState(object);
-    if (!st->buffer || st->writePos == st->buffer) return 0;
-    const uint8_t *pos = st->buffer;
-    while (pos < st->writePos) {
-        auto pending = static_cast<size_t>(st->writePos - pos);
+    while (pos < end) {
+        auto pending = static_cast<size_t>(end - pos);
         ssize_t n = st->fn.psTcpSend(object, pos, pending, 0);
         int err = n < 0 ? psGetTcpErrno(object) : 0;
         while (n < 0 && wouldBlock(err)) {
@@ -444,6 +419,51 @@ int TcpFlush(commObj *object)
         trNlsLogPrintf(__FILE__, __LINE__, TR_COMM, 20601, err, st->socket);
         return COMM_RC_FAILURE;
     }
+    return 0;
+}
+
+} // namespace
+
+int TcpWrite(commObj *object, const void *buffer, uint32_t length)
+{
+    if (length == 0) return 0;
+    tcpCommState_t *st = tcpState(object);
+    if (!st->buffer) return COMM_RC_FAILURE;
+    const auto *from = static_cast<const uint8_t *>(buffer);
+    const uint32_t secretFrom = object->dumpSecretFrom ? object->dumpSecretFrom : length;
+    uint32_t left = length;
+    while (left > 0) {
+        uint32_t room = st->bufferSize - static_cast<uint32_t>(st->writePos - st->buffer);
+        if (room == 0) {
+            if (TcpFlush(object) != 0) return COMM_RC_FAILURE;
+            room = st->bufferSize;
+        }
+        if (st->writePos == st->buffer && left > st->bufferSize) {
+            // More than the buffer holds goes out from the caller's bytes, without a copy; the trace shows it
+            // in the pieces the buffer would have sent.
+            for (uint32_t done = 0; done < left; done += st->bufferSize) {
+                const uint32_t n = std::min(left - done, st->bufferSize), at = length - left + done;
+                dumpData(from + done, n, secretFrom > at ? std::min(n, secretFrom - at) : 0);
+            }
+            return sendRange(object, st, from, from + left) == 0 ? 0 : COMM_RC_FAILURE;
+        }
+        uint32_t n = std::min(left, room);
+        memcpy(st->writePos, from, n);
+        const uint32_t at = length - left;
+        dumpData(from, n, secretFrom > at ? std::min(n, secretFrom - at) : 0);
+        st->writePos += n;
+        from += n;
+        left -= n;
+    }
+    return 0;
+}
+
+int TcpFlush(commObj *object)
+{
+    tcpCommState_t *st = tcpState(object);
+    if (!st->buffer || st->writePos == st->buffer) return 0;
+    int rc = sendRange(object, st, st->buffer, st->writePos);
+    if (rc != 0) return rc;
     st->writePos = st->buffer;
     return 0;
 }
