@@ -4,6 +4,8 @@
 # 127.0.0.1), borg and restic (local repositories), against the raw limit (tar of the tree into a loopback TCP
 # sink) and find -newer. Each case runs several times; the medians are printed with throughput, ratios and the
 # peak memory of client and server. The peers are yardsticks here only.
+# vrkc runs with LARGECOMMBUFFERS YES and TCPWINDOWSIZE 2048 (the options for a fast network); one more backup
+# case runs with the default communication options.
 # Usage: bench/e2e.sh BUILD_DIR
 # Environment: VRK_E2E_MIB tree size in MiB (default 2048), VRK_E2E_REPEAT runs per case (default 3),
 #              VRK_E2E_TMP where the temporary directory goes (default $TMPDIR or /tmp),
@@ -101,7 +103,14 @@ node=BENCHNODE
 password=bench-$$
 cat >"$tmp/init.txt" <<EOF
 SET AUTHENTICATION ON
+DEFINE DOMAIN BENCH
+DEFINE POLICYSET BENCH BENCHSET
+DEFINE MGMTCLASS BENCH BENCHSET STANDARD
+DEFINE COPYGROUP BENCH BENCHSET STANDARD TYPE BACKUP
+ASSIGN DEFMGMTCLASS BENCH BENCHSET STANDARD
+ACTIVATE POLICYSET BENCH BENCHSET
 REGISTER NODE $node $password CONTACT "vrk benchmark"
+UPDATE NODE $node DOMAIN BENCH
 EOF
 mkdir -p "$tmp/dir" "$tmp/log" "$tmp/pw"
 cp "$build/vrcameng.txt" "$tmp/dir/"
@@ -133,6 +142,9 @@ start_server() {
         "$port" "$node" >"$tmp/dir/vrk.sys"
     printf ' PASSWORDDIR %s\n PASSWORDACCESS PROMPT\n VIRTUALMOUNTPOINT %s\n COMPRESSION %s\n' \
         "$tmp/pw" "$tree" "$compress" >>"$tmp/dir/vrk.sys"
+    # The communication options for a fast network: 1 MiB verbs (the server offers large buffers) and a TCP
+    # window of 2 MiB instead of 32 KiB; the "defaults" case runs without them.
+    [ "$tuned" = yes ] && printf ' LARGECOMMBUFFERS YES\n TCPWINDOWSIZE 2048\n' >>"$tmp/dir/vrk.sys"
 }
 vrk_run() {
     local name=$1
@@ -140,14 +152,21 @@ vrk_run() {
     timed "$name" srv "$client" "$@" -password="$password"
 }
 vrk() {
-    local i
-    for compress in NO YES; do
+    local i kind
+    for kind in plain compressed defaults; do
+        compress=NO
+        tuned=yes
+        [ $kind = compressed ] && compress=YES
+        [ $kind = defaults ] && tuned=no
         for i in $(seq "$repeat"); do
             drop "$tmp/state"
             start_server "$tmp/state"
-            if [ $compress = NO ]; then vrk_run vrk-backup incremental "$tree"; else
-                vrk_run vrk-backup-compressed incremental "$tree"; fi
-            if [ $compress = NO ]; then
+            case $kind in
+            plain) vrk_run vrk-backup incremental "$tree" ;;
+            compressed) vrk_run vrk-backup-compressed incremental "$tree" ;;
+            defaults) vrk_run vrk-backup-defaults incremental "$tree" ;;
+            esac
+            if [ $kind = plain ]; then
                 vrk_run vrk-unchanged incremental "$tree"
                 drop "$tmp/restored"
                 vrk_run vrk-restore restore "$tree/*" "$tmp/restored/" -subdir=yes -replace=all
@@ -174,6 +193,8 @@ rsync_peer() {
     local rport=$((20000 + $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 20000))
     cat >"$tmp/rsyncd.conf" <<EOF
 use chroot = no
+uid = $(id -u)
+gid = $(id -g)
 [bench]
     path = $tmp/rsyncd
     read only = no
@@ -252,7 +273,7 @@ col() { awk -v c="$1" -v n="$2" '$1 == c && $n != "-" { print $n }' "$results" |
 echo
 echo "e2e: medians of $repeat runs; tree $bytes bytes in $objects objects"
 printf '%-22s %9s %10s %12s %12s\n' case seconds MiB/s client-MiB server-MiB
-for c in raw vrk-backup vrk-backup-compressed vrk-restore vrk-unchanged rsync-backup rsync-restore rsync-unchanged \
+for c in raw vrk-backup vrk-backup-compressed vrk-backup-defaults vrk-restore vrk-unchanged rsync-backup rsync-restore rsync-unchanged \
     borg-backup borg-restore borg-unchanged restic-backup restic-restore restic-unchanged find-newer; do
     s=$(col "$c" 2)
     [ -n "$s" ] || continue
@@ -273,6 +294,7 @@ echo "e2e: ratios (speed of the first against the second; above 1 is faster)"
 ratio vrk-backup raw "vrk backup / raw limit"
 ratio vrk-backup-compressed raw "vrk compressed backup / raw limit"
 ratio vrk-backup-compressed vrk-backup "vrk compressed / vrk plain backup"
+ratio vrk-backup-defaults vrk-backup "vrk backup, default options / tuned"
 ratio vrk-restore raw "vrk restore / raw limit"
 for p in $peers; do
     ratio vrk-backup $p-backup "vrk backup / $p backup"

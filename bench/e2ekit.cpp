@@ -38,8 +38,8 @@ bool writeAll(int fd, const char *p, size_t n)
 // Text that compresses about as well as prose: words drawn from a small vocabulary.
 void fillText(std::mt19937_64 &rng, std::vector<char> &buf)
 {
-    static const char *kWords[] = {"backup", "restore", "archive", "server", "client",  "node",   "file",
-                                   "space",  "version", "policy",  "the",    "of",      "and",    "data",
+    static const char *kWords[] = {"backup", "restore", "archive", "server", "client",   "node",   "file",
+                                   "space",  "version", "policy",  "the",    "of",       "and",    "data",
                                    "object", "session", "verb",    "copy",   "inactive", "active", "expire"};
     constexpr size_t kCount = sizeof kWords / sizeof kWords[0];
     size_t at = 0;
@@ -165,7 +165,8 @@ int send(unsigned port)
 int main(int argc, char **argv)
 {
     std::string cmd = argc > 1 ? argv[1] : "";
-    if (cmd == "tree" && argc == 5) return tree(argv[2], strtoull(argv[3], nullptr, 10), strtoull(argv[4], nullptr, 10));
+    if (cmd == "tree" && argc == 5)
+        return tree(argv[2], strtoull(argv[3], nullptr, 10), strtoull(argv[4], nullptr, 10));
     if (cmd == "sink" && argc == 2) return sink();
     if (cmd == "send" && argc == 3) return send(static_cast<unsigned>(atoi(argv[2])));
     fprintf(stderr, "usage: e2ekit tree DIR MIB SEED | sink | send PORT\n");
