@@ -183,6 +183,9 @@ TEST_F(StartUp, SignalEndsTheProgramInItsMainFlow)
         int status = child.finish(20000);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << child.out;
         EXPECT_TRUE(has(child.out, "The program was interrupted.")) << child.out;
+        // The server logs the sign-off on its own thread, which may come after the program's end.
+        for (int waited = 0; waited < 2000 && !since(" close SignOff"); waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_TRUE(since(" close SignOff")) << "no orderly sign-off";
     }
 }

@@ -352,9 +352,14 @@ TEST_F(Vrkc, SignalIsActedOnInTheMainFlow)
         int status = child.finish(20000);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status << "\n" << child.out << child.err;
         EXPECT_NE(child.err.find(format(11159)), std::string::npos) << child.err;
+        // The server logs the sign-off on its own thread, which may come after the program's end.
         bool signedOff = false;
-        std::vector<std::string> log = server.verbLog();
-        for (size_t i = before; i < log.size(); ++i) signedOff |= log[i].find(" close SignOff") != std::string::npos;
+        for (int waited = 0; !signedOff && waited < 2000; waited += 20) {
+            std::vector<std::string> log = server.verbLog();
+            for (size_t i = before; i < log.size(); ++i)
+                signedOff |= log[i].find(" close SignOff") != std::string::npos;
+            if (!signedOff) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         EXPECT_TRUE(signedOff);
     }
 }
