@@ -530,11 +530,22 @@ int TcpRead(commObj *object, void *buffer, uint32_t length)
     object->answerTimedOut = 0;
     while (got < length) {
         if (st->aborted) return COMM_RC_ABORTED;
+        uint32_t most = st->largestRecv ? st->largestRecv : TCP_LARGEST_RECV_DEFAULT;
         if (object->answerWait) {
+            // What has arrived is taken at once; only a socket with nothing to read is waited on.
+            if (st->buffer && st->writePos != st->buffer) {
+                int rc = TcpFlush(object);
+                if (rc) return rc;
+            }
+            ssize_t n = st->fn.psTcpRecv(object, to + got, std::min(length - got, most), MSG_DONTWAIT);
+            if (n > 0) {
+                TRACE(TR_COMM, "TcpRead: %ld bytes read.\n", static_cast<long>(n));
+                got += static_cast<uint32_t>(n);
+                continue;
+            }
             int rc = awaitData(object, st);
             if (rc) return rc;
         }
-        uint32_t most = st->largestRecv ? st->largestRecv : TCP_LARGEST_RECV_DEFAULT;
         int rc = 0;
         int n = TcpReadAvailable(object, to + got, std::min(length - got, most), &rc);
         if (rc) return rc;
