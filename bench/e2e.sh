@@ -4,8 +4,8 @@
 # 127.0.0.1), borg and restic (local repositories), against the raw limit (tar of the tree into a loopback TCP
 # sink) and find -newer. Each case runs several times; the medians are printed with throughput, ratios and the
 # peak memory of client and server. The peers are yardsticks here only.
-# vrkc runs with LARGECOMMBUFFERS YES and TCPWINDOWSIZE 2048 (the options for a fast network); one more backup
-# case runs with the default communication options.
+# vrkc runs with LARGECOMMBUFFERS YES, TCPWINDOWSIZE 2048 and TXNBYTELIMIT 2097152 (the options for a fast
+# network) and COMPRESSALWAYS NO; one more backup case runs with the default communication options.
 # Usage: bench/e2e.sh BUILD_DIR
 # Environment: VRK_E2E_MIB tree size in MiB (default 2048), VRK_E2E_REPEAT runs per case (default 3),
 #              VRK_E2E_TMP where the temporary directory goes (default $TMPDIR or /tmp),
@@ -142,9 +142,11 @@ start_server() {
         "$port" "$node" >"$tmp/dir/vrk.sys"
     printf ' PASSWORDDIR %s\n PASSWORDACCESS PROMPT\n VIRTUALMOUNTPOINT %s\n COMPRESSION %s\n' \
         "$tmp/pw" "$tree" "$compress" >>"$tmp/dir/vrk.sys"
-    # The communication options for a fast network: 1 MiB verbs (the server offers large buffers) and a TCP
-    # window of 2 MiB instead of 32 KiB; the "defaults" case runs without them.
-    [ "$tuned" = yes ] && printf ' LARGECOMMBUFFERS YES\n TCPWINDOWSIZE 2048\n' >>"$tmp/dir/vrk.sys"
+    # The options for a fast network: 1 MiB verbs (the server offers large buffers), a TCP window of 2 MiB
+    # instead of 32 KiB and transactions of up to 2 GiB instead of 2 MiB (each commit waits for the server's
+    # disk); the "defaults" case runs without them. Data that compression would make larger goes plain.
+    [ "$tuned" = yes ] && printf ' LARGECOMMBUFFERS YES\n TCPWINDOWSIZE 2048\n TXNBYTELIMIT 2097152\n' >>"$tmp/dir/vrk.sys"
+    printf 'SERVERNAME BENCH\n COMPRESSALWAYS NO\n' >"$tmp/dir/vrk.opt"
 }
 vrk_run() {
     local name=$1
