@@ -91,9 +91,10 @@ drop() { rm -rf "$@"; }
 
 # --- the raw limit -------------------------------------------------------------------------------------------
 raw() {
+    rm -f "$tmp/sink.port"
     "$kit" sink >"$tmp/sink.port" 2>"$tmp/sink.bytes" &
     local sinkpid=$! waited=0
-    while [ ! -s "$tmp/sink.port" ] && [ $waited -lt 100 ]; do sleep 0.05; waited=$((waited + 1)); done
+    while ! grep -q . "$tmp/sink.port" 2>/dev/null && [ $waited -lt 100 ]; do sleep 0.05; waited=$((waited + 1)); done
     timed raw - sh -c "tar cf - -C '$tmp' tree | '$kit' send $(cat "$tmp/sink.port")"
     wait $sinkpid
 }
@@ -179,9 +180,10 @@ vrk() {
                 drop "$tmp/restored"
             fi
             stop_server
-            if [ -s "$tmp/log/vrkerror.log" ]; then
+            # A clean run leaves nothing in the error log but the notes on data that compression made larger.
+            if grep -v KVL1118W "$tmp/log/vrkerror.log" 2>/dev/null | grep -q .; then
                 echo "e2e: the client's error log is not empty:" >&2
-                head -n 20 "$tmp/log/vrkerror.log" >&2
+                grep -v KVL1118W "$tmp/log/vrkerror.log" | head -n 20 >&2
                 exit 1
             fi
         done

@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -46,6 +48,16 @@ constexpr unsigned kTypeAdminMount = 10;
 constexpr int kPushPollMs = 100;             // how often a console or mount session looks at its board
 constexpr int kHangMs = 60000;               // longest a session that hangs by request keeps its connection
 constexpr size_t kOutputBuffer = 256 * 1024; // answers are held back up to this size
+
+// Asks for the next acknowledgements at once instead of delayed. On loopback one segment carries 64 KiB, so a
+// client whose socket buffers hold little more than one (the TCPWINDOWSIZE default of 32 KiB) would otherwise
+// wait for the delayed acknowledgement after every segment. The kernel leaves quick mode by itself, so it is
+// asked again after every receive.
+void quickAck(int fd)
+{
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+}
 
 bool sendAll(int fd, const unsigned char *p, size_t n)
 {
@@ -175,6 +187,7 @@ size_t Session::readFull(unsigned char *to, size_t n, int firstTimeoutMs, const 
         const bool direct = n - got >= inBuf_.size();
         ssize_t r = recv(fd_, direct ? to + got : inBuf_.data(), direct ? n - got : inBuf_.size(), MSG_DONTWAIT);
         if (r > 0) {
+            quickAck(fd_);
             if (direct) {
                 got += static_cast<size_t>(r);
             } else {
