@@ -39,9 +39,8 @@ fuzz: deps
 demo: build
 	tools/demo.sh $(BUILD)
 
-# Release (-O3) brings warnings of its own that the normal build does not give; they do not stop a benchmark build.
 bench-build: deps
-	cmake -S . -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release -DVRK_BENCH=ON -DVRK_TESTS=OFF -DVRK_WERROR=OFF
+	cmake -S . -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release -DVRK_BENCH=ON -DVRK_TESTS=OFF
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 
 bench: bench-build
