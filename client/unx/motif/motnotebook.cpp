@@ -192,6 +192,11 @@ void MotifNoteBook::MapCB(Widget, void *)
     if (vertical) XtVaGetValues(vertical, XtNwidth, &barWidth, nullptr);
     int w = width < widthLimit ? width + barWidth : widthLimit;
     int h = height < heightLimit ? height + barHeight : heightLimit;
+    // The area is attached to both sides of the notebook: a page narrower than the rows of page buttons asks
+    // for less width than the area can have, and the form would refuse the whole request, its height too.
+    Dimension current = 0;
+    XtVaGetValues(scrolledWindow->getWidget(), XtNwidth, &current, nullptr);
+    if (w < current) w = current;
     XtVaSetValues(scrolledWindow->getWidget(), XtNwidth, static_cast<Dimension>(w), XtNheight,
                   static_cast<Dimension>(h), nullptr);
 }

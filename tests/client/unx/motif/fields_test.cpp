@@ -446,7 +446,8 @@ TEST_F(FieldsTest, NotebookPageAreaShowsAWholePageUpToItsLimits)
     struct Case {
         int width, height;
         bool limited;
-    } cases[] = {{500, 400, false}, {1200, 900, true}};
+        bool narrow; // narrower than the rows of page buttons: the area keeps the rows' width, and its height
+    } cases[] = {{500, 400, false, false}, {1200, 900, true, false}, {160, 400, false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.width);
         MotifDialogShell d(app, "Book", app, 'C');
@@ -481,7 +482,8 @@ TEST_F(FieldsTest, NotebookPageAreaShowsAWholePageUpToItsLimits)
             EXPECT_EQ(areaWidth, 1280 * 80 / 100);
             EXPECT_EQ(areaHeight, 1024 * 60 / 100);
         } else {
-            EXPECT_EQ(areaWidth, c.width + barWidth);
+            if (c.narrow) EXPECT_GT(areaWidth, c.width + barWidth);
+            else EXPECT_EQ(areaWidth, c.width + barWidth);
             EXPECT_EQ(areaHeight, c.height + barHeight);
         }
         // Later structure events leave the sizes alone.
