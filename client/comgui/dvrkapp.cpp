@@ -7,6 +7,7 @@
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcginit.h"
 #include "client/unx/dguiutil.h"
+#include "client/unx/dprefdlg.h"
 #include "client/unx/motif/motmsg.h"
 #include <cstdio>
 #include <cstdlib>
@@ -80,7 +81,7 @@ int DVrkApplication::ObeyCommand(int command, void *)
     case CMD_CHANGE_PASSWORD:
         if (applicationController) applicationController->cgListenToInforms(INFORM_CHANGE_PASSWORD, this);
         break;
-    // CMD_PREFERENCES opens the preferences notebook, which comes with the option-file editing.
+    case CMD_PREFERENCES: DPreferencesDialog::CreatePreferencesDialog(this); break;
     default: break;
     }
     return 1;

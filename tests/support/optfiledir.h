@@ -1,30 +1,20 @@
 // Test support for code that edits the option files: a temporary directory that VRK_DIR (the system option
-// file vrk.sys), VRK_LOG and VRK_CONFIG (the user option file, in a directory of its own) point at, whole-file
-// reads and writes, and the switch to an ordinary user's identity with which the super-user meets file and
-// directory permissions as everybody else does. The destructor takes the identity back and removes it all.
+// file vrk.sys), VRK_LOG and VRK_CONFIG (the user option file, in a directory of its own) point at, and the
+// switch to an ordinary user's identity with which the super-user meets file and directory permissions as
+// everybody else does. The destructor takes the identity back and removes it all.
 #pragma once
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include "tests/support/extcmd.h"
 
 namespace vrktest {
 
-inline std::string readText(const std::filesystem::path &p)
+inline bool writeText(const std::string &path, const std::string &text)
 {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void writeText(const std::filesystem::path &p, const std::string &text)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << text;
+    return writeFile(path, text.data(), text.size());
 }
 
 inline ino_t inodeOf(const std::filesystem::path &p)
