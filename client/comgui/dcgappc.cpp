@@ -3,6 +3,7 @@
 // between the two forms of the main window.
 #include "client/comgui/dcgappc.h"
 #include "client/comgui/dcgappst.h"
+#include "client/comgui/dcgauth.h"
 #include "client/comgui/dcghelp.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgsoup.h"
@@ -86,6 +87,15 @@ void DcgApplicationController::hideMainWindow()
     if (hubController && hubController->cgGetCurrentHubView()) hubController->cgGetCurrentHubView()->ciHideWindow();
 }
 
+DcgBaseController *DcgApplicationController::authorisation()
+{
+    if (!authorisationController) {
+        MotifComponent *mainWindow = hubController ? hubController->cgGetCurrentHubView() : nullptr;
+        authorisationController = new DcgAuthorisationController(this, application, mainWindow);
+    }
+    return authorisationController;
+}
+
 int DcgApplicationController::cgSetUpFromNodeOwner(vrBool_t anyNode)
 {
     Sess_o *s = currentSession();
@@ -152,8 +162,17 @@ int32_t DcgApplicationController::cgListenToInforms(unsigned short inform, void 
         });
         break;
     case INFORM_ACCESS_RULES:
+        busyStep([this] {
+            if (DcgBaseController *auth = authorisation()) auth->cgListenToInforms(INFORM_AUTH_OPEN, nullptr);
+        });
+        break;
     case INFORM_POLICY: busyStep([] {}); break;
-    case INFORM_SET_USER: busyStep([this] { cgSetUpFromNodeOwner(bTrue); }); break;
+    case INFORM_SET_USER:
+        busyStep([this] {
+            if (DcgBaseController *auth = authorisation()) auth->cgListenToInforms(INFORM_SET_USER, nullptr);
+            cgSetUpFromNodeOwner(bTrue);
+        });
+        break;
     case INFORM_BACKUP_CLOSED:
         drop(backupController);
         showMainWindow();

@@ -39,6 +39,8 @@ public:
 
 private:
     int sessionGuard(unsigned short inform);
+    // The authorisation controller, made on first use (null when memory is short).
+    DcgBaseController *authorisation();
     void showMainWindow();
     void hideMainWindow();
 };

@@ -21,6 +21,10 @@ FILE *optOpenUserOptionFile(optionObject *object, char *path, const char *mode);
 FILE *optOpenSystemOptionFile(optionObject *object, char *path, const char *mode);
 int optProcessOptions(optionObject *object, uint32_t source, char *path, uint8_t sourceFlag, optError *error);
 int optProcOptions(optionObject *object, optError *error, char *path);
+
+// The platform's wildcards: any string and exactly one character (set again with the option defaults).
+extern const char *gStrOSAnyMatch;
+extern const char *gStrOSExactMatch;
 int optProcUserOptions(optionObject *object, optError *error, char *path);
 int optProcSysOptions(optionObject *object, optError *error, char *path);
 int optProcUpdateOptions(optionObject *object, optError *error, char *path);
