@@ -133,6 +133,18 @@ void DcgEstimation::cgReset()
         store->cgDeleteItem(keyOf(figure).c_str());
 }
 
+void DcgEstimation::cgStoreTransferRate(const DcgBackupStatus &s)
+{
+    if (s.lastError[0] == 0)
+        StoreTransferRate(s.backedUp, s.inspected, s.bytesTransferred, s.elapsed, s.transferTime, s.compression);
+}
+
+void DcgEstimation::cgStoreTransferRate(const DcgRestoreStatus &s)
+{
+    if (s.lastError[0] == 0)
+        StoreTransferRate(s.restored, s.processed, s.bytes, s.elapsed, s.transferTime, DCG_NO_COMPRESSION_FIGURE);
+}
+
 void DcgEstimation::StoreTransferRate(unsigned int objects, unsigned int inspected, vrUint64_t bytes, double elapsed,
                                       double transfer, int compression)
 {

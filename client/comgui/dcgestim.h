@@ -6,6 +6,7 @@
 // directories and files with their bytes and turns them into a time with those figures.
 #pragma once
 #include "client/comgui/dcgfstree.h"
+#include "client/comgui/dcgsnap.h"
 #include "common/ut/vruint64.h"
 #include <cstdint>
 
@@ -37,6 +38,9 @@ public:
 
     // Removes the four figures of the current server.
     static void cgReset();
+    // Learns from the final snapshot of a run that ended without an error text (no failed object, no reopen).
+    static void cgStoreTransferRate(const DcgBackupStatus &status);
+    static void cgStoreTransferRate(const DcgRestoreStatus &status);
     // Learns from one run; times in microseconds. A run that sent no bytes teaches nothing. compression is
     // DCG_NO_COMPRESSION_FIGURE when the run has no figure of its own.
     static void StoreTransferRate(unsigned int objects, unsigned int inspected, vrUint64_t bytes, double elapsed,

@@ -39,6 +39,18 @@ int dcgBoxFmt(int kind, unsigned message, ...)
     return dcgBoxHook ? dcgBoxHook(kind, message, text, nullptr) : 0;
 }
 
+int dcgBoxTitled(int kind, unsigned message, unsigned title, ...)
+{
+    char text[NL_MSG_MAX], heading[NL_MSG_MAX];
+    va_list args;
+    va_start(args, title);
+    int n = nlvsprintf(text, static_cast<uint16_t>(message), args);
+    va_end(args);
+    if (n == 0) snprintf(text, sizeof text, "%s", DGuiUtil::ciGetNLSMessage(static_cast<int>(message)));
+    snprintf(heading, sizeof heading, "%s", DGuiUtil::ciGetNLSMessage(static_cast<int>(title)));
+    return dcgBoxHook ? dcgBoxHook(kind, message, text, heading) : 0;
+}
+
 int dcgBoxText(int kind, const char *text, const char *title)
 {
     return dcgBoxHook ? dcgBoxHook(kind, 0, text ? text : "", title) : 0;

@@ -24,6 +24,8 @@ extern int (*dcgBoxHook)(int kind, unsigned message, const char *text, const cha
 int dcgBoxMsg(int kind, unsigned message);
 // The message formatted with its text inserts.
 int dcgBoxFmt(int kind, unsigned message, ...);
+// The message formatted with its text inserts under the text of another message as the title.
+int dcgBoxTitled(int kind, unsigned message, unsigned title, ...);
 // A ready text under a title of the caller's.
 int dcgBoxText(int kind, const char *text, const char *title);
 // The box of a return code: a warning with the message the return-code map gives.

@@ -5,6 +5,7 @@
 #include "client/comgui/dcgopui.h"
 #include "client/unx/dguiutil.h"
 #include <deque>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,115 @@ private:
         int a = r->answers.front();
         r->answers.pop_front();
         return a;
+    }
+};
+
+// A progress window of either family that keeps what it is sent. Stop pressed (stopRequested) is answered
+// 101 once by the next update, as the real windows do.
+class FakeProgress : public DcgProgressView {
+public:
+    // Every window made and still alive, and the log of what happened to the windows, in order.
+    static inline std::vector<FakeProgress *> alive;
+    static inline std::vector<std::string> log;
+
+    std::string name; // "low", "high", "restlow", "resthigh"
+    DcgBaseController *controller = nullptr;
+    DcgProgressState state{};
+    std::vector<unsigned> masks;
+    DcgBackupStatus lastBackup{};
+    DcgRestoreStatus lastRestore{};
+    int completed = 0;
+
+    explicit FakeProgress(std::string n) : name(std::move(n))
+    {
+        alive.push_back(this);
+        log.push_back("make " + name);
+    }
+    ~FakeProgress() override { std::erase(alive, this); }
+
+    void ciSetController(DcgBaseController *c) override { controller = c; }
+    MotifComponent *ciComponent() override { return reinterpret_cast<MotifComponent *>(this); }
+    void ciShowWindow() override { log.push_back("show " + name); }
+    void ciHideWindow() override { log.push_back("hide " + name); }
+    int ciUpdateBackupStatus(const DcgBackupStatus &s, unsigned int mask) override
+    {
+        lastBackup = s;
+        masks.push_back(mask);
+        return answer();
+    }
+    int ciUpdateRestoreStatus(const DcgRestoreStatus &s, unsigned int mask) override
+    {
+        lastRestore = s;
+        masks.push_back(mask);
+        return answer();
+    }
+    void ciActionComplete() override { ++completed; }
+    void ciDestroyActivityView() override
+    {
+        log.push_back("destroy " + name);
+        delete this;
+    }
+    void ciAdjustNLS(cliFuncState_t) override {}
+    void ciSessionFeedBack(sessFeedbackState_t) override {}
+    DcgProgressState ciGetState() override { return state; }
+    void ciSetState(DcgProgressState s) override { state = s; }
+
+    // The progress window hooks made to give these.
+    static void install()
+    {
+        alive.clear();
+        log.clear();
+        dcgViews.createActivityLow = [](MotifComponent *, MotifComponent *) -> DcgProgressView * {
+            return new FakeProgress("low");
+        };
+        dcgViews.createActivityHigh = [](MotifComponent *, MotifComponent *) -> DcgProgressView * {
+            return new FakeProgress("high");
+        };
+        dcgViews.createRestActivityLow = [](MotifComponent *, MotifComponent *) -> DcgProgressView * {
+            return new FakeProgress("restlow");
+        };
+        dcgViews.createRestActivityHigh = [](MotifComponent *, MotifComponent *) -> DcgProgressView * {
+            return new FakeProgress("resthigh");
+        };
+    }
+
+private:
+    int answer()
+    {
+        if (state.stopRequested) {
+            state.stopRequested = 0;
+            state.finished = 1;
+            return 101;
+        }
+        return 140;
+    }
+};
+
+// A failed-objects list that keeps the records it is given.
+class FakeFailedView : public DcgFailedView {
+public:
+    std::vector<std::string> names;
+    DcgBaseController *controller = nullptr;
+    void ciSetController(DcgBaseController *c) override { controller = c; }
+    void ciWindowToFront() override {}
+    int ciDestroyListView() override { return 1; }
+    int ciInitListView(LinkedList_t *) override { return 1; }
+    int ciInsertItemToListView(FailedObjInfo *info) override
+    {
+        names.push_back(info->objectName);
+        return 1;
+    }
+};
+
+// A controller that records the informs it receives and answers them with answer.
+class RecordingController : public DcgBaseController {
+public:
+    std::vector<unsigned short> informs;
+    int32_t answer = 0;
+    int32_t cgListenToInforms(unsigned short inform, void *) override
+    {
+        informs.push_back(inform);
+        return answer;
     }
 };
 

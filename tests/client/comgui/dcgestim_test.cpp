@@ -187,3 +187,35 @@ TEST_F(EstimationTest, ResetRemovesTheFiguresOfTheCurrentServerOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EstimationTest, ASnapshotWithAnErrorTextTeachesNothing)
+{
+    DcgBackupStatus backup{};
+    backup.backedUp = 10;
+    backup.inspected = 20;
+    backup.bytesTransferred = pkMake64(20 * 1024 * 1024);
+    backup.elapsed = 30e6;
+    backup.transferTime = 10e6;
+    backup.compression = 30;
+    snprintf(backup.lastError, sizeof backup.lastError, "failed");
+    DcgEstimation::cgStoreTransferRate(backup);
+    EXPECT_EQ(intAt("srv1.transferRate"), -12345);
+    backup.lastError[0] = 0;
+    DcgEstimation::cgStoreTransferRate(backup);
+    EXPECT_EQ(intAt("srv1.transferRate"), 2048);
+
+    // A restore has no compression figure of its own.
+    DcgRestoreStatus restore{};
+    restore.restored = 1;
+    restore.processed = 1;
+    restore.bytes = pkMake64(1024 * 1024);
+    restore.elapsed = 2e6;
+    restore.transferTime = 1e6;
+    DcgEstimation::cgStoreTransferRate(restore);
+    EXPECT_EQ(intAt("srv1.transferRate"), (2048 + 1024) / 2);
+    EXPECT_EQ(intAt("srv1.compressionRatio"), 30);
+}
+
+} // namespace
