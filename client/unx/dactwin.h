@@ -1,0 +1,189 @@
+// The progress windows of a backup, archive or archive delete: the small window (object, failed count, status)
+// and the detailed one (times, rates, counts, the last error, the current object with its progress, the
+// transfer lights), both shown application-modal while the engine runs, and the list of the objects that
+// failed. The activity controller creates them, switches between them carrying the Stop and Skip state over,
+// and hands them snapshots with the mask of the fields that changed; every update processes the pending X
+// events, so that Stop, Skip, the failed list and the switch act between two engine callbacks, and answers
+// 101 once after Stop was pressed, else 140. Buttons reach the controller through informs.
+#pragma once
+#include "client/comgui/dcgsnap.h"
+#include "client/unx/dbasewin.h"
+#include "common/com/sessobj.h"
+
+class DReasonListBox;
+class MotifButton;
+class MotifDialogBoxActionArea;
+class MotifFixedLabel;
+class MotifLabel;
+class MotifMultiIcon;
+class MotifPushButton;
+class MotifScale;
+class MotifTimeDisplay;
+struct LinkedList_t;
+
+// What survives the switch between the two windows.
+struct DActivStatusVariables {
+    uint32_t stopRequested; // Stop was pressed and the engine has not been told yet
+    uint32_t finished;      // Stop was pressed or the run completed
+    uint32_t skipping;      // a confirmed Skip waits for the next object
+};
+
+class DActivityWindow : public DBaseWindow {
+public:
+    DcgBaseController *controller; // the activity controller, set after creation
+    uint32_t stopRequested;
+    uint32_t finished;
+    uint32_t skipping;
+    MotifButton *stopButton; // Stop, later Close
+    MotifButton *skipButton; // null in the small window
+    MotifDialogBoxActionArea *actionArea;
+    MotifApplication *application;
+    MotifLineForm *workForm;
+    int updating; // an update is processing events: a destruction then waits until it returns
+    int doomed;
+
+    DActivityWindow(MotifComponent *parent, MotifApplication *app);
+    ~DActivityWindow() override;
+
+    virtual int ciUpdateBackupStatus(DcgBackupStatus status, unsigned int mask);
+    virtual void ciActionComplete();
+    // Deletes the window; one that is inside its own update goes when the update returns.
+    virtual int ciDestroyActivityView(DActivityWindow *window);
+    virtual void ciAdjustNLS(cliFuncState_t operation);
+    virtual void ciSessionFeedBack(sessFeedbackState_t state);
+    virtual DActivStatusVariables ciGetState();
+    virtual void ciSetState(DActivStatusVariables state);
+    virtual void HandleSkipButton();
+    void HandleStopButton();
+
+    static void stop_cb(Widget w, void *clientData, void *callData);
+    static void skip_cb(Widget w, void *clientData, void *callData);
+
+protected:
+    // The Stop and Skip buttons of a completed run.
+    void showCompleted();
+    // The buttons of a run that goes on after a skip.
+    void endSkipping();
+    void inform(unsigned short code, void *data);
+    // The display flushed, the pending events processed -> 101 once after Stop, else 140; a window destroyed
+    // meanwhile goes now.
+    int finishUpdate();
+    void sendFailedList();
+};
+
+class DActivityLow : public DActivityWindow {
+public:
+    MotifPushButton *failedListButton;
+    MotifLabel *failedCount;
+    MotifLabel *failedTitle;
+    MotifLabel *statusText;
+    MotifLabel *statusTitle;
+    MotifLabel *objectLabel;
+    MotifLabel *objectTitle;
+
+    DActivityLow(MotifComponent *parent, MotifApplication *app);
+    ~DActivityLow() override;
+
+    int ciUpdateBackupStatus(DcgBackupStatus status, unsigned int mask) override;
+    void ciAdjustNLS(cliFuncState_t operation) override;
+    void HandleFailedViewButton();
+    void ciMakeWindowNLS();
+
+    // Both arguments are not used: the window's parent is the application.
+    static DActivityLow *ciCreateActivityLow(MotifComponent *, MotifComponent *);
+    static void more_cb(Widget w, void *clientData, void *callData);
+    static void view_failed_cb(Widget w, void *clientData, void *callData);
+};
+
+class DActivityHigh : public DActivityWindow {
+public:
+    MotifFixedLabel *compression;
+    MotifLabel *pathLabel;
+    MotifLabel *fileNameLabel;
+    MotifTimeDisplay *elapsedTime;
+    MotifLabel *objectSize;
+    MotifLabel *statusText;
+    MotifLabel *transferRate;
+    MotifLabel *aggregateRate;
+    MotifLabel *bytesTransferred;
+    MotifLabel *inspected;
+    MotifLabel *backedUp;
+    MotifLabel *failed;
+    MotifLabel *expired;
+    MotifLabel *updated;
+    MotifLabel *rebound;
+    MotifLabel *lastError;
+    MotifScale *objectProgress;
+    // Titles: object path, object name, elapsed time, transfer rate, aggregate rate, bytes transferred,
+    // compression, inspected, backed up, updated, rebound, failed, last error, expired, status.
+    MotifLabel *titles[15];
+    MotifPushButton *failedListButton;
+    MotifMultiIcon *transferLights;
+
+    DActivityHigh(MotifComponent *parent, MotifApplication *app);
+    ~DActivityHigh() override;
+
+    int ciUpdateBackupStatus(DcgBackupStatus status, unsigned int mask) override;
+    void ciActionComplete() override;
+    void ciAdjustNLS(cliFuncState_t operation) override;
+    void ciSessionFeedBack(sessFeedbackState_t state) override;
+    void HandleSkipButton() override;
+    void ciMakeWindowNLS();
+    void HandleFailedViewButton();
+
+    static DActivityHigh *ciCreateActivityHigh(MotifComponent *, MotifComponent *);
+    static void less_cb(Widget w, void *clientData, void *callData);
+    static void view_failed_cb(Widget w, void *clientData, void *callData);
+};
+
+// The objects that failed, with their reasons; the rows are the statistics object's records.
+class DFailedListView : public DBaseWindow {
+public:
+    DcgBaseController *controller; // the operation's controller; null until set
+    DReasonListBox *listBox;
+
+    DFailedListView(MotifComponent *parent, MotifApplication *app);
+    ~DFailedListView() override;
+
+    // Closes the window: hidden, 3900 to the controller, deleted -> 1.
+    virtual int ciDestroyListView();
+    // Every record of the list (when there is one), in order -> 1.
+    virtual int ciInitListView(LinkedList_t *list);
+    virtual int ciInsertItemToListView(FailedObjInfo *info);
+
+    static DFailedListView *ciCreateListView(MotifComponent *, MotifComponent *);
+    static void close_cb(Widget w, void *clientData, void *callData);
+};
+
+// Helpers the progress windows of both families share.
+// A count in a label.
+void ciShowCount(MotifLabel *label, uint32_t count);
+// File space and path, shortened to 80 characters for display; "/" when both are empty.
+void ciPathText(const char *fileSpace, const char *path, char *out, size_t size);
+// A transfer rate (bytes over the time) and a size in KB or MB.
+void ciShowRate(MotifLabel *label, vrUint64_t bytes, double microseconds);
+void ciShowSize(MotifLabel *label, vrUint64_t bytes);
+// The name without its leading "/" characters.
+const char *ciFileNameText(const char *name);
+// Redirects the help of the window's resource name to another (equal names clear the redirection).
+void ciRedirectHelp(const char *from, const char *to);
+// The transfer lights' picture for a session feedback state: 0 idle, 2 sending, 1 receiving.
+int ciLightFor(sessFeedbackState_t state);
+// The transfer lights' three pictures: idle, receiving, sending.
+extern const char *const ciTransferLights[3];
+// The busy cursor on or off.
+void ciBusyCursor(vrBool_t on);
+// A button's sensitivity and its text; a null button is left alone.
+void ciEnableButton(MotifButton *button, bool on);
+void ciRelabelButton(MotifButton *button, int message);
+// A value label and a right-aligned title label appended to a form.
+MotifLabel *ciAddValueLabel(MotifLineForm *form, const char *name, const char *text, char alignment);
+MotifLabel *ciAddTitleLabel(MotifLineForm *form, int message);
+// Two columns in a row form, titles and values, one character apart; arranged, the columns stacked and the
+// row laid out with the spacing.
+void ciAddColumns(MotifLineForm *row, MotifLineForm *&titles, MotifLineForm *&values);
+void ciArrangeColumns(MotifLineForm *row, MotifLineForm *titles, MotifLineForm *values, int spacing);
+// The row of the failed count (drawn in the application's colour 4) and the insensitive button that opens the
+// list of failed objects -> the button.
+MotifPushButton *ciAddFailedRow(MotifLineForm *values, MotifLabel *&count, int buttonMessage,
+                                void (*callback)(Widget, void *, void *), void *data, MotifApplication *app);

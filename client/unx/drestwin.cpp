@@ -1,0 +1,450 @@
+// The restore family of progress windows. Updates refresh the controls of the mask's bits in a fixed order,
+// then bring the display up to date and process what the user did meanwhile; a window replaced from inside
+// that processing goes only once its update has returned (as in dactwin.cpp).
+#include "client/unx/drestwin.h"
+#include "client/comgui/dcgbasec.h"
+#include "client/comgui/dcginform.h"
+#include "client/comgui/dcgsoup.h"
+#include "client/comgui/dvrkapp.h"
+#include "client/unx/dactwin.h"
+#include "client/unx/dcursor.h"
+#include "client/unx/dguiutil.h"
+#include "client/unx/dunxhelp.h"
+#include "client/unx/motif/motaction.h"
+#include "client/unx/motif/motdraw.h"
+#include "client/unx/motif/motfixlabel.h"
+#include "client/unx/motif/motlabel.h"
+#include "client/unx/motif/motscroll.h"
+#include "common/nls/nlmsg.h"
+#include "common/ut/strutil.h"
+#include <Xm/Xm.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kRed = 4;
+constexpr int kContinue = 140, kStop = 101, kSkipConfirmed = 159;
+
+// Title and help of an operation: 5 restore, 6 retrieve; false for any other.
+bool titleFor(cliFuncState_t operation, int *title, const char **help)
+{
+    if (operation == cliFuncRestore) {
+        *title = NLMSG(15564);
+        *help = "res21400";
+        return true;
+    }
+    if (operation == cliFuncRetrieve) {
+        *title = NLMSG(15571);
+        *help = "res23300";
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- The family's base
+
+DRestActivityWindow::DRestActivityWindow(MotifComponent *parent, MotifApplication *app)
+    : DBaseWindow(parent, app, "res21400"), controller(nullptr), stopRequested(bFalse), finished(bFalse),
+      skipping(bFalse), stopButton(nullptr), skipButton(nullptr), actionArea(getActionArea()), application(app),
+      form(getForm()), currentObject{}, updating(0), doomed(0)
+{
+    if (form) form->setResizePolicy(1);
+    setApplicationModal();
+    setTitel(NLMSG(15564));
+}
+
+DRestActivityWindow::~DRestActivityWindow()
+{
+    Widget shell = getShell();
+    if (shell && XtIsRealized(shell)) XUnmapWindow(XtDisplay(shell), XtWindow(shell));
+}
+
+int DRestActivityWindow::ciUpdateRestoreStatus(DcgRestoreStatus, unsigned int) { return kContinue; }
+
+void DRestActivityWindow::ciActionComplete()
+{
+    ciBusyCursor(bFalse);
+    ciRelabelButton(stopButton, NLMSG(15021));
+    ciEnableButton(stopButton, true);
+    ciRelabelButton(skipButton, NLMSG(15553));
+    ciEnableButton(skipButton, false);
+    finished = bTrue;
+}
+
+int DRestActivityWindow::ciDestroyActivityView(DRestActivityWindow *window)
+{
+    if (!window) return 1;
+    if (window->updating) {
+        window->doomed = 1;
+        window->unmanage();
+    } else {
+        delete window;
+    }
+    return 1;
+}
+
+void DRestActivityWindow::ciAdjustNLS(cliFuncState_t) {}
+
+void DRestActivityWindow::ciSessionFeedBack(sessFeedbackState_t) {}
+
+DRestActivStatusVariables DRestActivityWindow::ciGetState() { return {stopRequested, finished, skipping}; }
+
+void DRestActivityWindow::ciSetState(DRestActivStatusVariables state)
+{
+    stopRequested = state.stopRequested;
+    finished = state.finished;
+    skipping = state.skipping;
+    if (finished == bTrue) {
+        ciRelabelButton(stopButton, NLMSG(15021));
+        ciEnableButton(stopButton, true);
+        ciRelabelButton(skipButton, NLMSG(15553));
+        ciEnableButton(skipButton, false);
+    }
+    if (skipping == bTrue) {
+        ciEnableButton(stopButton, false);
+        if (skipButton) {
+            ciRelabelButton(skipButton, NLMSG(15025));
+            ciEnableButton(skipButton, false);
+            ciBusyCursor(bTrue);
+        }
+    }
+}
+
+void DRestActivityWindow::inform(unsigned short code, void *data)
+{
+    if (controller) controller->cgListenToInforms(code, data);
+}
+
+void DRestActivityWindow::HandleStopButton()
+{
+    if (finished == bTrue) {
+        inform(INFORM_ACTIVITY_CLOSE, nullptr);
+        return;
+    }
+    stopRequested = bTrue;
+    finished = bTrue;
+    ciRelabelButton(stopButton, NLMSG(15023));
+    ciEnableButton(stopButton, false);
+    ciEnableButton(skipButton, false);
+    ciBusyCursor(bTrue);
+}
+
+void DRestActivityWindow::HandleSkipButton()
+{
+    char empty[1] = "";
+    inform(INFORM_SKIP_OBJECT, empty);
+}
+
+void DRestActivityWindow::endSkipping()
+{
+    skipping = bFalse;
+    ciBusyCursor(bFalse);
+    ciRelabelButton(stopButton, NLMSG(15552));
+    ciEnableButton(stopButton, true);
+    ciRelabelButton(skipButton, NLMSG(15553));
+}
+
+int DRestActivityWindow::finishUpdate()
+{
+    ++updating;
+    if (getWidget()) XmUpdateDisplay(getWidget());
+    if (application) application->ProcessAllEventsAndReturn();
+    --updating;
+    // Once Stop was pressed every update answers it, until the engine has ended.
+    const int answer = stopRequested == bTrue ? kStop : kContinue;
+    if (doomed && !updating) delete this;
+    return answer;
+}
+
+void DRestActivityWindow::stop_cb(Widget, void *clientData, void *)
+{
+    static_cast<DRestActivityWindow *>(clientData)->HandleStopButton();
+}
+
+void DRestActivityWindow::skip_cb(Widget, void *clientData, void *)
+{
+    static_cast<DRestActivityWindow *>(clientData)->HandleSkipButton();
+}
+
+void DRestActivityWindow::failed_cb(Widget, void *clientData, void *)
+{
+    static_cast<DRestActivityWindow *>(clientData)->inform(INFORM_FAILED_LIST, nullptr);
+}
+
+// ---- The small window
+
+DRestActivityLow::DRestActivityLow(MotifComponent *parent, MotifApplication *app)
+    : DRestActivityWindow(parent, app), failedListButton(nullptr), failedCount(nullptr), failedCaption(nullptr),
+      statusText(nullptr), statusCaption(nullptr), fileSpaceValue(nullptr), fileSpaceCaption(nullptr)
+{
+    actionArea->AddButton("res20224", NLMSG(15155), details_cb, this, 0);
+    stopButton = actionArea->AddButton("", NLMSG(15552), stop_cb, this, 1);
+    actionArea->setDefaultButton(1);
+    actionArea->Arrange();
+
+    MotifLineForm *row = nullptr, *captions = nullptr, *values = nullptr;
+    form->addRowForm(row, "DRestActivityLow");
+    ciAddColumns(row, captions, values);
+    fileSpaceCaption = ciAddTitleLabel(captions, NLMSG(15554));
+    failedCaption = ciAddTitleLabel(captions, NLMSG(15563));
+    statusCaption = ciAddTitleLabel(captions, NLMSG(15569));
+    fileSpaceValue = ciAddValueLabel(values, "pathname", "the-pathname", 'L');
+    failedListButton = ciAddFailedRow(values, failedCount, NLMSG(15565), failed_cb, this, app);
+    statusText = ciAddValueLabel(values, "statusMessage", "---------------", 'L');
+    ciArrangeColumns(row, captions, values, 2);
+    form->Arrange('C', 0);
+    setWMStyle(0, -1, -1, -1);
+    DUnxHelp::InstallHelpCallback(getWidget());
+}
+
+DRestActivityLow::~DRestActivityLow() { unmanage(); }
+
+void DRestActivityLow::ciMakeWindowNLS()
+{
+    fileSpaceCaption->setLabel(NLMSG(15157));
+    failedCaption->setLabel(NLMSG(15563));
+    statusCaption->setLabel(NLMSG(15569));
+    failedListButton->setText(NLMSG(15565));
+}
+
+void DRestActivityLow::ciAdjustNLS(cliFuncState_t operation)
+{
+    int title = 0;
+    const char *help = nullptr;
+    if (!titleFor(operation, &title, &help)) return;
+    setTitel(title);
+    ciRedirectHelp("res21400", help);
+}
+
+int DRestActivityLow::ciUpdateRestoreStatus(DcgRestoreStatus status, unsigned int mask)
+{
+    if (mask & RS_FAILED) {
+        ciShowCount(failedCount, status.failed);
+        ciEnableButton(failedListButton, status.failed > 0);
+    }
+    if (mask & RS_FILE_SPACE) fileSpaceValue->setLabel(status.fileSpace);
+    if (mask & RS_STATUS_TEXT) statusText->setLabel(status.statusText);
+    if ((mask & RS_NAME) && skipping == bTrue) endSkipping();
+    return finishUpdate();
+}
+
+DRestActivityLow *DRestActivityLow::ciCreateRestActivityLow(MotifComponent *, MotifComponent *)
+{
+    MotifApplication *app = gSoup.application;
+    if (!app) return nullptr;
+    auto *window = new DRestActivityLow(app, app);
+    if (!window) return nullptr;
+    window->ciMakeWindowNLS();
+    window->manageAtPosition("RestoreLow");
+    return window;
+}
+
+void DRestActivityLow::details_cb(Widget, void *clientData, void *)
+{
+    static_cast<DRestActivityLow *>(clientData)->inform(INFORM_ACTIVITY_MORE, nullptr);
+}
+
+// ---- The detailed window
+
+namespace {
+
+enum { cPath, cName, cElapsed, cRate, cAggregate, cBytes, cInspected, cRestored, cFailed, cLastError, cStatus };
+
+} // namespace
+
+DRestActivityHigh::DRestActivityHigh(MotifComponent *parent, MotifApplication *app)
+    : DRestActivityWindow(parent, app), inspected(nullptr), restored(nullptr), failed(nullptr), elapsedTime(nullptr),
+      objectSize(nullptr), percentBar(nullptr), name(nullptr), path(nullptr), transferRate(nullptr), bytes(nullptr),
+      lastError(nullptr), statusText(nullptr), aggregateRate(nullptr), captions{}, failedListButton(nullptr),
+      indicator(nullptr), objectSeen(bFalse)
+{
+    actionArea->AddButton("res20225", NLMSG(15154), less_cb, this, 0);
+    stopButton = actionArea->AddButton("res20218", NLMSG(15552), stop_cb, this, 1);
+    skipButton = actionArea->AddButton("res20217", NLMSG(15553), skip_cb, this, 0);
+    actionArea->AddButton("res21400", NLMSG(15820), DUnxHelp::HelpButtonCb, this, 0);
+    actionArea->setDefaultButton(1);
+    actionArea->Arrange();
+    ciEnableButton(stopButton, false);
+    ciEnableButton(skipButton, false);
+
+    // Times, status, the indicator and the rates.
+    MotifLineForm *upper = new MotifLineForm(form, "", 'R', 4);
+    *form += upper;
+    MotifLineForm *left = nullptr, *leftTable = nullptr, *leftCaptions = nullptr, *leftValues = nullptr;
+    upper->addColumnForm(left, "left");
+    left->addRowForm(leftTable, "left table");
+    ciAddColumns(leftTable, leftCaptions, leftValues);
+    captions[cElapsed] = ciAddTitleLabel(leftCaptions, NLMSG(15556));
+    captions[cStatus] = ciAddTitleLabel(leftCaptions, NLMSG(15569));
+    elapsedTime = new MotifTimeDisplay(leftValues, "elapsed Time", 7, 'L');
+    *leftValues += elapsedTime;
+    statusText = ciAddValueLabel(leftValues, "statusMessage", "-----------------", 'L');
+    ciArrangeColumns(leftTable, leftCaptions, leftValues, 2);
+    indicator = new MotifMultiIcon(left, "modemlightsdrawingarea", ciTransferLights, 3, app);
+    *left += indicator;
+    left->Arrange('C', 0);
+    upper->addCharSpace(1);
+    upper->addSeparator('S');
+    upper->addCharSpace(1);
+    MotifLineForm *right = nullptr, *rightCaptions = nullptr, *rightValues = nullptr;
+    upper->addRowForm(right, "right");
+    ciAddColumns(right, rightCaptions, rightValues);
+    captions[cRate] = ciAddTitleLabel(rightCaptions, NLMSG(15558));
+    captions[cAggregate] = ciAddTitleLabel(rightCaptions, NLMSG(15568));
+    captions[cBytes] = ciAddTitleLabel(rightCaptions, NLMSG(15559));
+    transferRate = ciAddValueLabel(rightValues, "transferRate", "  0 Kb/sec", 'L');
+    aggregateRate = ciAddValueLabel(rightValues, "aggregateRate", "  0 Kb/sec", 'L');
+    bytes = ciAddValueLabel(rightValues, "transferByte", "0 KBytes", 'L');
+    ciArrangeColumns(right, rightCaptions, rightValues, 2);
+    upper->Arrange('R', 4);
+    form->addSeparator('S');
+
+    // The counts and the last error.
+    MotifLineForm *middle = new MotifLineForm(form, "DRestActivityHigh:middleP", 'R', 4);
+    *form += middle;
+    MotifLineForm *middleCaptions = nullptr, *middleValues = nullptr;
+    ciAddColumns(middle, middleCaptions, middleValues);
+    captions[cInspected] = ciAddTitleLabel(middleCaptions, NLMSG(15561));
+    captions[cRestored] = ciAddTitleLabel(middleCaptions, NLMSG(15562));
+    captions[cFailed] = ciAddTitleLabel(middleCaptions, NLMSG(15563));
+    captions[cLastError] = ciAddTitleLabel(middleCaptions, NLMSG(15566));
+    inspected = ciAddValueLabel(middleValues, "inspected", "0", 'L');
+    restored = ciAddValueLabel(middleValues, "restored", "0", 'L');
+    failedListButton = ciAddFailedRow(middleValues, failed, NLMSG(15565), failed_cb, this, app);
+    lastError = ciAddValueLabel(middleValues, "lastErrorMessage", " ", 'L');
+    lastError->setForegroundColor(app->getPixelForIndex(kRed));
+    ciArrangeColumns(middle, middleCaptions, middleValues, 2);
+    form->addSeparator('S');
+
+    // The current object.
+    MotifLineForm *lower = new MotifLineForm(form, "DRestActivityHigh:lowerP", 'R', 4);
+    *form += lower;
+    MotifLineForm *lowerCaptions = nullptr, *lowerValues = nullptr;
+    lower->addCharSpace(2);
+    ciAddColumns(lower, lowerCaptions, lowerValues);
+    captions[cPath] = ciAddTitleLabel(lowerCaptions, NLMSG(15554));
+    captions[cName] = ciAddTitleLabel(lowerCaptions, NLMSG(15555));
+    ciAddValueLabel(lowerCaptions, "", " ", 'R');
+    path = ciAddValueLabel(lowerValues, "pathname", " ", 'L');
+    name = ciAddValueLabel(lowerValues, "filename", " ", 'L');
+    MotifLineForm *barRow = nullptr;
+    lowerValues->addRowForm(barRow, "bar row");
+    percentBar = new MotifScale(barRow, "progressBar", 82, 0, 1);
+    *barRow += percentBar;
+    barRow->addCharSpace(2);
+    objectSize = ciAddValueLabel(barRow, "fileSize", "MMMMMMMMMMMM", 'L');
+    objectSize->allowRecomputeSize(0);
+    objectSize->setLabel(" ");
+    barRow->Arrange('R', 0);
+    ciArrangeColumns(lower, lowerCaptions, lowerValues, 3);
+    form->Arrange('C', 4);
+    DUnxHelp::InstallHelpCallback(getWidget());
+}
+
+DRestActivityHigh::~DRestActivityHigh() { unmanage(); }
+
+void DRestActivityHigh::ciMakeWindowNLS()
+{
+    constexpr int messages[11] = {NLMSG(15554), NLMSG(15555), NLMSG(15556), NLMSG(15558), NLMSG(15568), NLMSG(15559),
+                                  NLMSG(15561), NLMSG(15562), NLMSG(15563), NLMSG(15566), NLMSG(15569)};
+    for (int i = 0; i < 11; ++i)
+        if (captions[i]) captions[i]->setLabel(messages[i]);
+    failedListButton->setText(NLMSG(15565));
+}
+
+void DRestActivityHigh::ciAdjustNLS(cliFuncState_t operation)
+{
+    int title = 0;
+    const char *help = nullptr;
+    if (!titleFor(operation, &title, &help)) return;
+    setTitel(title);
+    ciRedirectHelp("res21400", help);
+    captions[cRestored]->setLabel(operation == cliFuncRestore ? NLMSG(15562) : NLMSG(15570));
+}
+
+void DRestActivityHigh::ciSessionFeedBack(sessFeedbackState_t state)
+{
+    if (indicator) indicator->setState(ciLightFor(state));
+}
+
+void DRestActivityHigh::ciActionComplete()
+{
+    if (percentBar) percentBar->setPosition(100);
+    DRestActivityWindow::ciActionComplete();
+}
+
+void DRestActivityHigh::HandleSkipButton()
+{
+    char shown[257];
+    utCopyText(shown, name ? name->getLabel() : "");
+    if (controller && controller->cgListenToInforms(INFORM_SKIP_OBJECT, shown) == kSkipConfirmed) {
+        ciRelabelButton(skipButton, NLMSG(15025));
+        ciEnableButton(stopButton, false);
+        ciEnableButton(skipButton, false);
+        ciBusyCursor(bTrue);
+        skipping = bTrue;
+    }
+}
+
+int DRestActivityHigh::ciUpdateRestoreStatus(DcgRestoreStatus status, unsigned int mask)
+{
+    if (mask & RS_PROCESSED) ciShowCount(inspected, status.processed);
+    if (mask & RS_RESTORED) ciShowCount(restored, status.restored);
+    if (mask & RS_FAILED) {
+        ciShowCount(failed, status.failed);
+        ciEnableButton(failedListButton, status.failed > 0);
+    }
+    if (mask & RS_ELAPSED)
+        elapsedTime->setTime(status.elapsedTime.hour, status.elapsedTime.min, status.elapsedTime.sec);
+    if (mask & RS_PATH) {
+        char text[2 * DCG_STATUS_NAME_SIZE];
+        ciPathText(status.fileSpace, status.path, text, sizeof text);
+        path->setLabel(text);
+    }
+    if (mask & RS_NAME) {
+        name->setLabel(ciFileNameText(status.name));
+        std::string object = std::string(status.fileSpace) + status.path + status.name;
+        utCopyText(currentObject, object.c_str());
+        if (status.name[0] && objectSeen == bFalse) {
+            objectSeen = bTrue;
+            if (finished == bFalse) ciEnableButton(stopButton, true);
+        }
+        if (skipping == bTrue) endSkipping();
+        ciEnableButton(skipButton, finished == bFalse && objectSeen == bTrue);
+    }
+    if (mask & RS_OBJECT_SIZE) ciShowSize(objectSize, status.objectSize);
+    if (mask & RS_RATES) {
+        ciShowRate(transferRate, status.bytes, status.transferTime);
+        ciShowRate(aggregateRate, status.bytes, status.elapsed);
+    }
+    if (mask & RS_BYTES) ciShowSize(bytes, status.bytes);
+    if (mask & RS_LAST_ERROR) lastError->setLabel(status.lastError);
+    if (mask & RS_STATUS_TEXT) {
+        statusText->setLabel(status.statusText);
+        const bool waiting = strcmp(status.statusText, DGuiUtil::ciGetNLSMessage(NLMSG(15181))) == 0;
+        ciEnableButton(skipButton, !waiting && objectSeen == bTrue && finished == bFalse);
+    }
+    if (mask & RS_PERCENT_RESET) percentBar->setPosition(0);
+    if (mask & RS_PERCENT) percentBar->setPosition(status.percent);
+    return finishUpdate();
+}
+
+DRestActivityHigh *DRestActivityHigh::ciCreateRestActivityHigh(MotifComponent *, MotifComponent *)
+{
+    MotifApplication *app = gSoup.application;
+    if (!app) return nullptr;
+    auto *window = new DRestActivityHigh(app, app);
+    if (!window) return nullptr;
+    window->ciMakeWindowNLS();
+    window->manageAtPosition("RestoreHigh");
+    return window;
+}
+
+void DRestActivityHigh::less_cb(Widget, void *clientData, void *)
+{
+    static_cast<DRestActivityHigh *>(clientData)->inform(INFORM_ACTIVITY_LESS, nullptr);
+}
