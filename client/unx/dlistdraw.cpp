@@ -468,7 +468,7 @@ void timeText(int32_t seconds, char *out, size_t size)
 
 } // namespace
 
-void DListDrawingFile::ciColumnText(void *node, DDrawOptions *, cgColItemType_t type, bool firstName, char *out,
+void DListDrawingFile::ciColumnText(void *node, DDrawOptions *options, cgColItemType_t type, bool firstName, char *out,
                                     size_t size)
 {
     out[0] = '\0';
@@ -497,6 +497,11 @@ void DListDrawingFile::ciColumnText(void *node, DDrawOptions *, cgColItemType_t 
     case COL_ACCESSED:
         if (a) timeText(a->plat.atime, out, size);
         break;
+    case COL_MGMTCLASS: {
+        const char *mc = managementClass(a, options ? options->operationType : cliFuncNone);
+        snprintf(out, size, "%s", mc ? mc : "");
+        break;
+    }
     case COL_DATE:
         if (object && object->serverAttrib) {
             char buffer[64] = "";
@@ -545,15 +550,10 @@ void DListDrawingFile::ciDrawCellContents(void *node, Range &row, DDrawOptions *
             case COL_CHANGED:
             case COL_ACCESSED:
             case COL_DATE:
+            case COL_MGMTCLASS:
                 ciColumnText(node, o, c->itemType, false, shown, sizeof shown);
                 text(ctx, left + h / 3, baseline, shown);
                 break;
-            case COL_MGMTCLASS: {
-                DcgObjectNode *object = objectNode(node);
-                const char *mc = managementClass(object ? object->attrib : nullptr, o->operationType);
-                text(ctx, left + h / 3, baseline, mc);
-                break;
-            }
             default: break;
             }
             offset += width;

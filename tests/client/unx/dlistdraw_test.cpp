@@ -1,8 +1,8 @@
 // The row drawing engines and the list boxes, drawn into pixmaps of the test's X session and read back pixel
 // by pixel: symbol sizes, the tree lines and the expand box, the pointer at the directory the file list shows,
 // excluded files in red, the sort arrow of a header, a list box whose columns are all hidden, the single
-// selection of the restartable-sessions list and the widening name column of the failed-objects list; and
-// the toolbar's default client data.
+// selection of the restartable-sessions list, the widening name column of the failed-objects list and how
+// its texts end in a single-byte environment; and the toolbar's default client data.
 #include "wintest.h"
 #include "client/comgui/dcgfstree.h"
 #include "client/comgui/dcgoprec.h"
@@ -13,6 +13,8 @@
 #include "client/unx/motif/motapp.h"
 #include "client/unx/motif/motdialog.h"
 #include "common/fio/fioattr.h"
+#include "common/nls/nlmsg.h"
+#include "common/nls/nlsstr.h"
 #include <X11/Xutil.h>
 #include <functional>
 
@@ -296,4 +298,34 @@ TEST_F(RowDrawingTest, AToolbarButtonWithoutItsOwnDataGetsTheToolbars)
     EXPECT_EQ(received[1], &ownData);
     shell->unmanage();
     delete shell;
+}
+
+TEST_F(RowDrawingTest, AFailedObjectsTextEndsAtItsFirstControlOrHighByteInASingleByteEnvironment)
+{
+    DReasonListBox reasons(app, "reasonTexts", app, 200, 100);
+    NlsGlobalObject_t *nls = getNlsGlobalObjectHandle();
+    ASSERT_TRUE(nls && nls->nlsInfo);
+    const int32_t saved = nls->nlsInfo->environment;
+    std::string longReason(3000, 'x');
+    struct Case {
+        int32_t environment;
+        const char *reason;
+        std::string shown;
+    } cases[] = {
+        {1, "No space left\non the device", "No space left"},
+        {1, "Caf\xe9 closed", "Caf"},
+        {1, "plain", "plain"},
+        {0, "two\nlines", "two\nlines"},                 // a multi-byte environment keeps the text whole
+        {1, longReason.c_str(), std::string(1003, 'x')}, // cut to the drawing buffer
+    };
+    for (const Case &c : cases) {
+        nls->nlsInfo->environment = c.environment;
+        FailedObjInfo info{1, const_cast<char *>(c.reason), const_cast<char *>("//fs/a")};
+        char text[4096];
+        reasons.ciCellText(&info, COL_REASON, text, sizeof text);
+        EXPECT_EQ(std::string(text), c.shown) << c.environment << " " << c.reason;
+        reasons.ciCellText(&info, COL_NAME, text, sizeof text);
+        EXPECT_STREQ(text, "/fs/a");
+    }
+    nls->nlsInfo->environment = saved;
 }
