@@ -8,6 +8,7 @@
 #include "client/comgui/dvrkapp.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dlayout.h"
+#include "client/unx/dlistdraw.h"
 #include "client/unx/dpsinit.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/cellist.h"
@@ -89,26 +90,6 @@ const char *columnText(const DcgAuthorisationAccessEntry *rule, int itemType)
     case kColFileName: return orEmpty(rule->fileName);
     default: return "";
     }
-}
-
-void fill(MotifDrawingContext *ctx, int palette, const Range &r)
-{
-    XSetForeground(ctx->display, ctx->gc, ctx->application->getPixelForIndex(palette));
-    XFillRectangle(ctx->display, ctx->drawable, ctx->gc, r.x1, r.y1, static_cast<unsigned>(r.width),
-                   static_cast<unsigned>(r.height));
-}
-
-void clipTo(MotifDrawingContext *ctx, int x, int y, int width, int height)
-{
-    XRectangle clip{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(width > 0 ? width : 0),
-                    static_cast<unsigned short>(height > 0 ? height : 0)};
-    XSetClipRectangles(ctx->display, ctx->gc, 0, 0, &clip, 1, Unsorted);
-}
-
-int baselineOf(MotifDrawingContext *ctx, const Range &r)
-{
-    const int ascent = ctx->font ? ctx->font->ascent : 0, descent = ctx->font ? ctx->font->descent : 0;
-    return r.y1 + (r.height + ascent - descent) / 2;
 }
 
 // What the test hook tells of the rule view: one row a rule, its column texts in column order, and the
@@ -402,39 +383,27 @@ void DAuthorisationAccessWindow::refreshAll()
 void DAuthorisationAccessWindow::DrawColumnHeader(Range *rectangle)
 {
     MotifDrawingContext *ctx = ruleView ? ruleView->drawingContext : nullptr;
-    if (!ctx || !ctx->gc || !columns || !rectangle) return;
-    fill(ctx, 0, *rectangle);
-    int offset = 0;
-    columns->cgPrimeIterator();
-    while (DcgColHeadItem *c = columns->cgGetNextColumn()) {
-        if (c->visible != 1) continue;
-        const int left = rectangle->x1 + offset, width = static_cast<int>(c->width);
-        clipTo(ctx, left, rectangle->y1, width, rectangle->height);
-        XSetForeground(ctx->display, ctx->gc, ctx->application->getPixelForIndex(1));
-        if (ctx->font) XSetFont(ctx->display, ctx->gc, ctx->font->fid);
-        MotUtilDrawString(ctx, left + 2, baselineOf(ctx, *rectangle), c->title);
-        XDrawLine(ctx->display, ctx->drawable, ctx->gc, left + width - 1, rectangle->y1, left + width - 1,
-                  rectangle->y2);
-        offset += width;
-    }
-    XSetClipMask(ctx->display, ctx->gc, None);
+    if (ctx && ctx->gc && columns && rectangle) ciDrawColumnHeaderContents(nullptr, *rectangle, 0, ctx, columns);
 }
 
 void DAuthorisationAccessWindow::DrawCell(void *, Range *rectangle, int cell)
 {
     if (!ruleView || !rules) return;
-    DAuthDrawOptions options{ruleView->getHighlight(cell) ? bTrue : bFalse, kOperationNone};
+    DDrawOptions options;
+    options.highlighted = ruleView->getHighlight(cell) ? 1 : 0;
+    options.operationType = kOperationNone;
     if (DcgAuthorisationAccessEntry *rule = rules->cgGetEntry(cell))
         DrawCellContents(rule, rectangle, options, ruleView->drawingContext, columns);
 }
 
 void DAuthorisationAccessWindow::DrawCellContents(DcgAuthorisationAccessEntry *rule, Range *rectangle,
-                                                  DAuthDrawOptions options, MotifDrawingContext *ctx,
+                                                  DDrawOptions options, MotifDrawingContext *ctx,
                                                   DcgColumnHeaderList *list)
 {
     if (!ctx || !ctx->gc || !rectangle || !list) return;
-    const bool lit = options.highlighted == bTrue;
-    fill(ctx, lit ? 1 : 0, *rectangle);
+    const bool lit = options.highlighted != 0;
+    DListDrawingEngineBase::FillRect(rectangle, static_cast<unsigned>(ctx->application->getPixelForIndex(lit ? 1 : 0)),
+                                     ctx);
     int offset = 0;
     list->cgPrimeIterator();
     while (DcgColHeadItem *c = list->cgGetNextColumn()) {
@@ -442,12 +411,14 @@ void DAuthorisationAccessWindow::DrawCellContents(DcgAuthorisationAccessEntry *r
         const int left = rectangle->x1 + offset, width = static_cast<int>(c->width);
         XSetForeground(ctx->display, ctx->gc, ctx->application->getPixelForIndex(lit ? 0 : 1));
         if (ctx->font) XSetFont(ctx->display, ctx->gc, ctx->font->fid);
-        clipTo(ctx, left, rectangle->y1, width, rectangle->height);
+        Range clip;
+        clip.setXYWH(left, rectangle->y1, width, rectangle->height);
+        DListDrawingEngineBase::ciSetClipRectangle(ctx, &clip);
         const char *text = columnText(rule, c->itemType);
-        if (*text) MotUtilDrawString(ctx, left, baselineOf(ctx, *rectangle), text);
+        if (*text) MotUtilDrawString(ctx, left, ciCentredBaseline(ctx, rectangle->y1, rectangle->height), text);
         offset += width;
     }
-    XSetClipMask(ctx->display, ctx->gc, None);
+    DListDrawingEngineBase::ciSetClipRectangle(ctx);
 }
 
 void DAuthorisationAccessWindow::ok_cb(Widget, void *d, void *)

@@ -16,13 +16,8 @@ class MotifCellList;
 class MotifRadioBox;
 class MotifTextLine;
 class Range;
+struct DDrawOptions;
 struct MotifDrawingContext;
-
-// What a rule's cell is drawn with: highlighted or not, and the operation type of the list (10 here).
-struct DAuthDrawOptions {
-    vrBool_t highlighted;
-    int operationType;
-};
 
 class DAuthorisationAccessWindow : public DBaseWindow {
 public:
@@ -57,7 +52,7 @@ public:
     // The first highlighted rule, -1 when none.
     int getSelectedIndex();
     void loadValuesFromSelected(int index);
-    void DrawCellContents(DcgAuthorisationAccessEntry *rule, Range *rectangle, DAuthDrawOptions options,
+    void DrawCellContents(DcgAuthorisationAccessEntry *rule, Range *rectangle, DDrawOptions options,
                           MotifDrawingContext *context, DcgColumnHeaderList *columns);
 
     static void ok_cb(Widget, void *clientData, void *);
