@@ -8,6 +8,7 @@
 #pragma once
 #include "client/comgui/dcgsnap.h"
 #include "client/unx/dbasewin.h"
+#include "client/unx/dprogview.h"
 #include "common/com/sessobj.h"
 
 class DReasonListBox;
@@ -41,6 +42,7 @@ public:
     MotifLineForm *workForm;
     int updating; // an update is processing events: a destruction then waits until it returns
     int doomed;
+    DProgressViewOf<DActivityWindow> view{this}; // the window as the activity controller sees it
 
     DActivityWindow(MotifComponent *parent, MotifApplication *app);
     ~DActivityWindow() override;
@@ -141,6 +143,7 @@ class DFailedListView : public DBaseWindow {
 public:
     DcgBaseController *controller; // the operation's controller; null until set
     DReasonListBox *listBox;
+    DFailedListViewOf view{this}; // the window as the statistics see it
 
     DFailedListView(MotifComponent *parent, MotifApplication *app);
     ~DFailedListView() override;

@@ -7,6 +7,7 @@
 #pragma once
 #include "client/comgui/dcgsnap.h"
 #include "client/unx/dbasewin.h"
+#include "client/unx/dprogview.h"
 #include "common/com/sessobj.h"
 
 class MotifButton;
@@ -39,6 +40,7 @@ public:
     char currentObject[DREST_OBJECT_SIZE]; // file space, path and name of the object being restored
     int updating;                          // as in DActivityWindow
     int doomed;
+    DProgressViewOf<DRestActivityWindow> view{this}; // the window as the activity controller sees it
 
     DRestActivityWindow(MotifComponent *parent, MotifApplication *app);
     // Unmaps the shell's window first.

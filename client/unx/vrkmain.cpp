@@ -1,11 +1,13 @@
 // vrk, the window client: the program's entry, its signal clean-up, the yield hook that the client core
 // calls during long work and the sign-on hook through which the session layer asks the user. Everything else
-// is in the vrkwin library. main ends with 0, also when start-up failed after its message; fatal start-up
-// errors end the process earlier with their own status.
+// is in the vrkwin library; the controllers get the makers of the progress windows before the start-up. main
+// ends with 0, also when start-up failed after its message; fatal start-up errors end the process earlier
+// with their own status.
 #include "client/comgui/dcginit.h"
 #include "client/comgui/dcglogin.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dvrkapp.h"
+#include "client/unx/dprogview.h"
 #include "client/unx/dpsinit.h"
 #include "common/ut/hooks.h"
 #include "common/ut/vrcore.h"
@@ -36,6 +38,7 @@ int main(int argc, char **argv)
     vrCoreInit();
     DVrkApplication *app = new DVrkApplication(&argc, argv);
     gSoup.application = app;
+    DInstallProgressViews();
     unxWatchInterrupts(app);
     if (app->StartUp() == 0) {
         app->Run();

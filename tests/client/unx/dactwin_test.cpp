@@ -1,11 +1,14 @@
 // The progress windows under mwm, driven as the statistics objects drive them: snapshots with change masks
 // from a loop in the test, a stand-in for the activity controller that switches between the small and the
-// detailed window, and a user who presses Less, More, Stop and Skip. Also the failed-objects list.
+// detailed window, and a user who presses Less, More, Stop and Skip. Also the failed-objects list, and the
+// activity controller making and switching the windows through the views it knows them by.
 #include "wintest.h"
+#include "client/comgui/dcgactc.h"
 #include "client/comgui/dcgbasec.h"
 #include "client/comgui/dcginform.h"
 #include "client/unx/dactwin.h"
 #include "client/unx/dguiutil.h"
+#include "client/unx/dprogview.h"
 #include "client/unx/drestwin.h"
 #include "client/unx/motif/motlabel.h"
 #include "common/nls/nlsstr.h"
@@ -42,6 +45,16 @@ struct Switcher : DcgBaseController {
         return code == INFORM_SKIP_OBJECT ? 159 : 0;
     }
     bool got(unsigned short code) const { return std::find(informs.begin(), informs.end(), code) != informs.end(); }
+};
+
+// An operation's controller: the informs it received, each answered 0.
+struct Recorder : DcgBaseController {
+    std::vector<unsigned short> informs;
+    int32_t cgListenToInforms(unsigned short code, void *) override
+    {
+        informs.push_back(code);
+        return 0;
+    }
 };
 
 class ProgressTest : public wintest::WinTest {
@@ -311,14 +324,7 @@ TEST_F(ProgressTest, TheFailedListShowsEveryObjectWithItsReason)
 
 TEST_F(ProgressTest, RestoreStopIsAnsweredUntilTheEndAndSkipOnlyWhileAnObjectIsRestored)
 {
-    struct Recorder : DcgBaseController {
-        std::vector<unsigned short> informs;
-        int32_t cgListenToInforms(unsigned short code, void *) override
-        {
-            informs.push_back(code);
-            return 0;
-        }
-    } c;
+    Recorder c;
     DRestActivityHigh *w = DRestActivityHigh::ciCreateRestActivityHigh(nullptr, nullptr);
     ASSERT_NE(w, nullptr);
     w->controller = &c;
@@ -377,4 +383,57 @@ TEST_F(ProgressTest, RestoreStopIsAnsweredUntilTheEndAndSkipOnlyWhileAnObjectIsR
     EXPECT_EQ(v.finished, bTrue);
     EXPECT_EQ(v.stopRequested, bTrue);
     w->ciDestroyActivityView(w);
+}
+
+TEST_F(ProgressTest, TheActivityControllerMakesAndSwitchesTheWindowsThroughTheirViews)
+{
+    Recorder owner;
+    const DcgViews saved = dcgViews;
+    DInstallProgressViews();
+    {
+        DcgActivityController activity(&owner);
+        activity.cgCreateActivityWindow(cgActivityBackup, nullptr, nullptr);
+        activity.cgAdjustNLS(cliFuncArchive);
+        auto *high = dynamic_cast<DActivityHigh *>(activity.cgGetWindowAsOwner());
+        ASSERT_NE(high, nullptr);
+        EXPECT_EQ(high->controller, &activity);
+        DcgBackupStatus s{};
+        fill(s);
+        EXPECT_EQ(activity.cgUpdateStatus(s, BS_ALL), 140);
+        EXPECT_STREQ(high->backedUp->getLabel(), "10");
+        EXPECT_EQ(activity.cgUpdateStatus(DcgRestoreStatus{}, RS_ALL), 0); // not the window's family
+        high->HandleStopButton();
+        activity.cgSwitchToLow();
+        ASSERT_NE(dynamic_cast<DActivityLow *>(activity.cgGetWindowAsOwner()), nullptr);
+        EXPECT_EQ(owner.informs.back(), INFORM_REDISPLAY);
+        EXPECT_EQ(activity.cgUpdateStatus(s, 0), 101); // the Stop came along
+        EXPECT_EQ(activity.cgUpdateStatus(s, 0), 140);
+
+        // A restore run replaces the backup window.
+        activity.cgCreateActivityWindow(cgActivityRestore, nullptr, nullptr);
+        auto *restore = dynamic_cast<DRestActivityHigh *>(activity.cgGetWindowAsOwner());
+        ASSERT_NE(restore, nullptr);
+        DcgRestoreStatus r{};
+        r.operation = cliFuncRestore;
+        r.restored = 7;
+        EXPECT_EQ(activity.cgUpdateStatus(r, RS_ALL), 140);
+        EXPECT_STREQ(restore->restored->getLabel(), "7");
+        restore->HandleStopButton();
+        activity.cgSwitchToLow();
+        ASSERT_NE(dynamic_cast<DRestActivityLow *>(activity.cgGetWindowAsOwner()), nullptr);
+        EXPECT_EQ(activity.cgUpdateStatus(r, 0), 101);
+        EXPECT_EQ(activity.cgUpdateStatus(r, 0), 101); // a restore hears of the Stop until it ends
+        activity.cgDestroyActivityWindow();
+        EXPECT_EQ(activity.cgGetWindowAsOwner(), nullptr);
+        EXPECT_TRUE(session->waitForNoWindow("\\[15564\\]", pump()));
+    }
+
+    DcgFailedView *list = dcgViews.createListView(nullptr, nullptr);
+    ASSERT_NE(list, nullptr);
+    list->ciSetController(&owner);
+    FailedObjInfo info{5055, const_cast<char *>("gone"), const_cast<char *>("/home/a")};
+    EXPECT_EQ(list->ciInsertItemToListView(&info), 1);
+    EXPECT_EQ(list->ciDestroyListView(), 1);
+    EXPECT_EQ(owner.informs.back(), INFORM_FAILED_LIST_CLOSED);
+    dcgViews = saved;
 }

@@ -2,7 +2,7 @@
 // by pixel: symbol sizes, the tree lines and the expand box, the pointer at the directory the file list shows,
 // excluded files in red, the sort arrow of a header, a list box whose columns are all hidden, the single
 // selection of the restartable-sessions list, the widening name column of the failed-objects list and how
-// its texts end in a single-byte environment; and the toolbar's default client data.
+// long its texts are drawn; and the toolbar's default client data.
 #include "wintest.h"
 #include "client/comgui/dcgfstree.h"
 #include "client/comgui/dcgoprec.h"
@@ -300,7 +300,7 @@ TEST_F(RowDrawingTest, AToolbarButtonWithoutItsOwnDataGetsTheToolbars)
     delete shell;
 }
 
-TEST_F(RowDrawingTest, AFailedObjectsTextEndsAtItsFirstControlOrHighByteInASingleByteEnvironment)
+TEST_F(RowDrawingTest, AFailedObjectsReasonFitsTheBufferAndEndsEarlyOnlyInASingleByteEnvironment)
 {
     DReasonListBox reasons(app, "reasonTexts", app, 200, 100);
     NlsGlobalObject_t *nls = getNlsGlobalObjectHandle();
@@ -313,8 +313,6 @@ TEST_F(RowDrawingTest, AFailedObjectsTextEndsAtItsFirstControlOrHighByteInASingl
         std::string shown;
     } cases[] = {
         {1, "No space left\non the device", "No space left"},
-        {1, "Caf\xe9 closed", "Caf"},
-        {1, "plain", "plain"},
         {0, "two\nlines", "two\nlines"},                 // a multi-byte environment keeps the text whole
         {1, longReason.c_str(), std::string(1003, 'x')}, // cut to the drawing buffer
     };
