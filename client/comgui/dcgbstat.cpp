@@ -37,7 +37,14 @@ constexpr unsigned kNamesRefreshEvery = 50;
 // The operation of a backup, whose event names the backed-up count with its own message.
 constexpr cliFuncState_t kOperationBackup = static_cast<cliFuncState_t>(2);
 
-void copyText(char *out, size_t size, const char *text) { snprintf(out, size, "%s", text ? text : ""); }
+// text in out (size bytes), cut to fit.
+void copyText(char *out, size_t size, const char *text)
+{
+    if (size == 0) return;
+    size_t n = text ? strnlen(text, size - 1) : 0;
+    if (n) memcpy(out, text, n);
+    out[n] = 0;
+}
 
 void messageText(char *out, size_t size, unsigned message)
 {
@@ -90,6 +97,8 @@ DcgBackupStats::DcgBackupStats(DcgBaseController *o, Sess_o *s, cliFuncState_t o
 
 DcgBackupStats::~DcgBackupStats()
 {
+    // The session must not call back into an activity controller that may go with this run.
+    if (activity && session) session->sessSetFeedBackRtn(session, nullptr, nullptr);
     if (status.failedList) delete_LinkedList(status.failedList);
     if (status.failedPool != -1) mpDestroy(status.failedPool);
 }
@@ -166,7 +175,10 @@ int DcgBackupStats::cgBackStatusCallbackRoutine(unsigned short code, TxnBlock *i
         SwitchProcess(1);
     }
     lastRecord = item;
-    lastRecordKind = item ? item->kind : 0;
+    // The first word of any record, read without assuming the alignment of an item: the engine passes
+    // records of other shapes in the item's place.
+    lastRecordKind = 0;
+    if (item) memcpy(&lastRecordKind, static_cast<const void *>(item), sizeof lastRecordKind);
     lastCode = code;
     int answer = RC_CONTINUE;
     switch (code) {

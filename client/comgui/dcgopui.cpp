@@ -19,6 +19,7 @@ DcgViews dcgViews = {};
 DcgPolicyView::~DcgPolicyView() {}
 DcgProgressView::~DcgProgressView() {}
 DcgFailedView::~DcgFailedView() {}
+DcgBackupView::~DcgBackupView() {}
 
 int dcgBoxMsg(int kind, unsigned message)
 {

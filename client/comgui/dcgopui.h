@@ -12,6 +12,9 @@
 #include <cstdint>
 
 class DcgBaseController;
+struct DcgBaOptions;
+class DcgClientFileSystemTree;
+class DcgFileSystemTree;
 class DcgServerFileSystemTree;
 class MotifComponent;
 
@@ -84,7 +87,32 @@ public:
     virtual int ciInsertItemToListView(FailedObjInfo *info) = 0;
 };
 
+// The backup window as its controller sees it.
+class DcgBackupView {
+public:
+    virtual ~DcgBackupView();
+    virtual void ciSetController(DcgBaseController *controller) = 0;
+    // The window as the parent of the progress window and of the dialogs it opens.
+    virtual MotifComponent *ciComponent() = 0;
+    virtual void ciWindowToFront() = 0;
+    virtual void ciShowWindow() = 0;
+    virtual void ciHideWindow() = 0;
+    virtual void ciInitializeOptions(DcgBaOptions options) = 0;
+    virtual void ciInitializeWindowItems() = 0;
+    // Shows the tree; the window is shown from here on.
+    virtual void ciInitializeListboxes(DcgClientFileSystemTree *tree) = 0;
+    // The options as the user left them.
+    virtual DcgBaOptions ciGetOptions() = 0;
+    virtual void ciStatusMessage(const char *text) = 0;
+    virtual void ciUpdateFilterStatusButton(int state) = 0;
+};
+
 struct DcgViews {
+    // The backup window and its removal.
+    DcgBackupView *(*createBackupByTree)(MotifComponent *application, MotifComponent *mainWindow);
+    void (*destroyBackupByTree)(DcgBackupView *window);
+    // The modal transfer-time estimate of a tree's selection.
+    int (*doEstimationDialog)(MotifComponent *parent, MotifComponent *owner, DcgFileSystemTree *tree);
     // The progress windows: small and detailed, of the backup family and of the restore family.
     DcgProgressView *(*createActivityLow)(MotifComponent *parent, MotifComponent *second);
     DcgProgressView *(*createActivityHigh)(MotifComponent *parent, MotifComponent *second);
@@ -92,6 +120,11 @@ struct DcgViews {
     DcgProgressView *(*createRestActivityHigh)(MotifComponent *parent, MotifComponent *second);
     DcgFailedView *(*createListView)(MotifComponent *supervisor, MotifComponent *owner);
     // The media mount prompt of an object -> the reply (908 to 912).
+    // The modal object-exists prompt (variant 0) or access-denied prompt (variant 1) -> the reply: 141
+    // replace (retry), 904 replace all, 142 keep (skip), 905 keep all, 101 cancel.
+    int (*doFileExists)(const char *name, const char *localPath, const char *localDate, const char *localSize,
+                        const char *serverPath, const char *serverDate, const char *serverSize, int variant,
+                        MotifComponent *supervisor, MotifComponent *owner);
     int (*doMountPrompt)(const char *objectName, const char *volumeText, const char *deviceText, vrBool_t third,
                          vrBool_t fourth, MotifComponent *supervisor, MotifComponent *owner);
     // The policy window (not yet shown) and its removal.

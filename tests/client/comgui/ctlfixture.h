@@ -81,6 +81,7 @@ public:
     DcgBackupStatus lastBackup{};
     DcgRestoreStatus lastRestore{};
     int completed = 0;
+    int stopAtUpdate = 0; // Stop pressed while this update (counted from 1) is drawn
 
     explicit FakeProgress(std::string n) : name(std::move(n))
     {
@@ -138,6 +139,7 @@ public:
 private:
     int answer()
     {
+        if (stopAtUpdate && static_cast<int>(masks.size()) == stopAtUpdate) state.stopRequested = 1;
         if (state.stopRequested) {
             state.stopRequested = 0;
             state.finished = 1;

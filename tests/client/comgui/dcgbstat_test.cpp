@@ -102,7 +102,7 @@ TEST_F(BackupStatsTest, TheStatusTextIsWrittenWhenItsStateChanges)
     window().masks.clear();
     call(BA_CB_START, a);
     call(BA_CB_START, a);
-    EXPECT_EQ(text(), "Sending the object...");
+    EXPECT_EQ(text(), "Transferring the object...");
     EXPECT_EQ(window().masks, (std::vector<unsigned>{0x13E0 | BS_STATUS_TEXT, 0x13E0}));
 }
 

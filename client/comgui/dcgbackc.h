@@ -1,0 +1,58 @@
+// The backup controller: the backup operation of the window client. On 3200 it opens the backup window with
+// the local file-system tree; on 3201 it backs up every selected node in the tree's selection order (file
+// spaces and directories with their subdirectories, files alone) with the backup type the window chose; on
+// 3208 it backs up the file spaces of the DOMAIN option without a window. Each run is synchronous inside its
+// inform: the statistics keep the progress window, Stop and Skip alive, and the result is shown in one box.
+// Closing the finished progress window (3500) shows the backup window again or closes it and tells the
+// application controller (3003).
+#pragma once
+#include "client/comgui/dcgbasec.h"
+#include "client/comgui/dcgoprec.h"
+#include "common/ba/baobj.h"
+#include "client/comgui/dcgtree.h"
+#include <cstdint>
+
+class DcgActivityController;
+class DcgBackupStats;
+class DcgBackupView;
+class DcgClientFileSystemTree;
+class DcgFailedView;
+class MotifComponent;
+struct Sess_o;
+
+class DcgBackupController : public DcgBaseController {
+public:
+    DcgBaseController *parent;
+    MotifComponent *application;
+    MotifComponent *mainWindow;
+    DcgBackupView *window;
+    DcgActivityController *activity;
+    DcgFailedView *failedView;
+    DcgBaOptions options;
+    DcgClientFileSystemTree *tree;
+    DcgBackupStats *stats;
+    Sess_o *session;
+    int32_t showTreeAfterBackup; // closing the progress window shows the backup window again
+
+    DcgBackupController(DcgBaseController *parent, MotifComponent *application, MotifComponent *mainWindow,
+                        Sess_o *session);
+    ~DcgBackupController() override;
+    DcgBackupController(const DcgBackupController &) = delete;
+    DcgBackupController &operator=(const DcgBackupController &) = delete;
+
+    // 3502 answers the statistics' skip answer; every other inform 0.
+    int32_t cgListenToInforms(unsigned short inform, void *data) override;
+    virtual void cgPerformBackupBasedOnTree();
+    virtual void cgBackupDefaultDomain();
+    virtual void cgBackupFileSystemTree(vrBackType_t type, DcgBaOptions *options);
+    void cgSetDefaultOptions();
+    void cgPrepareBackupTree();
+
+private:
+    // The session usable and the policy set holding a backup copy group -> true; else the warning, and
+    // 3205 to this controller.
+    bool readyToRun();
+    void startStats();
+    void showResult(int rc, bool domain, const char *lastFileSpace);
+    void closeRun();
+};
