@@ -10,7 +10,8 @@
 #include "client/unx/dbasewin.h"
 #include "client/unx/dlistdraw.h"
 #include "client/unx/motif/motdraw.h"
-#include "tests/client/comgui/treefixture.h"
+#include "tests/client/unx/viewwindow.h"
+#include <memory>
 
 namespace {
 
@@ -18,6 +19,7 @@ using namespace treefixture;
 
 class ViewTest : public wintest::WinTest {
 protected:
+    std::unique_ptr<viewwindow::ViewWindow> views;
     ScriptedTree *model = nullptr;
     DBaseWindow *window = nullptr;
     DHierArrayView *treeView = nullptr;
@@ -29,54 +31,22 @@ protected:
         WinTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         store()->setString("res20002.ListArrayView.SortField", "SortSize");
-        model = new ScriptedTree();
         // Names as a local tree holds them: each with its leading delimiter.
-        model->contents["/home"] = {dir("/b"), dir("/c"), dir("/a"), file("/z", 30), file("/x", 10), file("/y", 20)};
-        model->contents["/home/a"] = {file("/a2", 5), file("/a1", 5)};
-        model->contents["/home/b"] = {dir("/b1")};
-        model->cgAddDrawingEngine(nodeVolume, new DListDrawingDirectory());
-        model->cgAddDrawingEngine(nodeDirectory, new DListDrawingDirectory());
-        model->cgAddDrawingEngine(nodeFile, new DListDrawingFile());
-        void *root = model->cgInsSibling(nullptr, model->cgCreateVolNode(const_cast<char *>("/home"), selNone));
-        ASSERT_NE(root, nullptr);
-
-        window = new DBaseWindow(app, app, "viewtest");
-        MotifLineForm *form = window->getForm();
-        treeView = new DHierArrayView(form, "res20001", app);
-        *form += treeView;
-        fileList = new DListArrayView(form, "res20002", app);
-        *form += fileList;
-        form->Arrange('R', -1);
-        treeView->fileList = nullptr;
-        for (DArrayView *v : {static_cast<DArrayView *>(treeView), static_cast<DArrayView *>(fileList)}) {
-            v->ciInstallDataStorage(model);
-            v->ciInitialize(window);
-            v->ciSetModifiedCallback(modifiedCb, this);
-        }
-        treeView->setDrawFunction(DHierArrayView::draw_cell_cb, treeView);
-        treeView->setClickFunction(DHierArrayView::click_cell_cb, treeView);
-        fileList->setDrawFunction(DListArrayView::draw_cell_cb, fileList);
-        fileList->setClickFunction(DListArrayView::click_cell_cb, fileList);
-        const int w = app->getAverageCharWidth();
-        treeView->ciAddColHeader(new DcgColHeadItem("Directory", 30 * w, sortTypeAscending, 1, 1));
-        fileList->ciAddColHeader(new DcgColHeadItem("Name", 12 * w, sortTypeAscending, 1, 1));
-        fileList->ciAddColHeader(new DcgColHeadItem("Size", 10 * w, sortTypeAscending, 2, 1));
-        fileList->ciAddColHeader(new DcgColHeadItem("Class", 10 * w, sortTypeAscending, 6, 1));
-        treeView->ciForceSizeRecalc();
-        fileList->ciForceSizeRecalc();
-        treeView->ciFillListFromTree();
-        window->setTitel("view test");
-        window->manage();
+        views = std::make_unique<viewwindow::ViewWindow>(std::map<std::string, std::vector<Entry>>{
+            {"/home", {dir("/b"), dir("/c"), dir("/a"), file("/z", 30), file("/x", 10), file("/y", 20)}},
+            {"/home/a", {file("/a2", 5), file("/a1", 5)}},
+            {"/home/b", {dir("/b1")}}});
+        views->open(app, "view test", modifiedCb, this);
+        model = views->model;
+        window = views->window;
+        treeView = views->treeView;
+        fileList = views->fileList;
         ASSERT_TRUE(session->waitForWindow("view test", pump()));
         settle(300);
     }
     void TearDown() override
     {
-        if (window) {
-            window->unmanage();
-            delete window; // the views go with its form
-        }
-        delete model;
+        views.reset();
         WinTest::TearDown();
     }
     static void modifiedCb(void *context, DArrayView_ModifiedItem what)
@@ -84,13 +54,7 @@ protected:
         static_cast<ViewTest *>(context)->reports.push_back(what);
     }
 
-    std::vector<std::string> rows(DArrayView *view)
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < view->getNumberOfCells(); ++i)
-            out.push_back(ciShownName(model->cgGetNodeName(view->cellListPP[i]->data)));
-        return out;
-    }
+    std::vector<std::string> rows(DArrayView *view) { return views->rows(view); }
     // The root position of a point of a cell: which symbol of the row, or the name.
     enum Part { kSelection, kTreeSymbol, kFolder, kName };
     bool point(DArrayView *view, int cell, Part part, int *x, int *y)
@@ -209,8 +173,7 @@ TEST_F(ViewTest, ExpandSelectAndDragInTheTreeView)
 
 TEST_F(ViewTest, TheFileListSortsByTheHeaderAndKeepsTheKey)
 {
-    treeView->fileList = fileList;
-    fileList->treeView = treeView;
+    views->linkViews();
     EXPECT_EQ(fileList->ciGetSortState(), sortSize) << "the stored key";
     model->cgLoadNode(model->cgGetRoot(), bTrue, bFalse);
     clickOn(treeView, 0, kTreeSymbol);
@@ -250,9 +213,7 @@ TEST_F(ViewTest, TheFileListSortsByTheHeaderAndKeepsTheKey)
 
     // The key is kept when the view goes.
     fileList->ciSortItems(sortModified);
-    window->unmanage();
-    delete window;
-    window = nullptr;
+    views.reset();
     char text[DCG_VALUE_BUFFER] = "";
     ASSERT_EQ(store()->getString("res20002.ListArrayView.SortField", text), 1);
     EXPECT_STREQ(text, "SortModifiedDate");
