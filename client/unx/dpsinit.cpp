@@ -2,7 +2,9 @@
 #include "client/unx/dpsinit.h"
 #include "client/comclc/clutil.h"
 #include "client/comgui/dcgrcmap.h"
+#include "client/comgui/dcgopui.h"
 #include "client/comgui/dcgsoup.h"
+#include "client/unx/dprompts.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/motapp.h"
 #include "common/mem/mempool.h"
@@ -20,6 +22,9 @@ void watchInterrupts(XtPointer clientData, XtIntervalId *)
     auto *app = static_cast<MotifApplication *>(clientData);
     XtAppAddTimeOut(app->applicationContext, kInterruptWatchMs, watchInterrupts, app);
 }
+
+// The windows and prompts that the controllers open through their creation hooks.
+void installDialogViews() { dcgViews.doMountPrompt = DMountPromptDialog::ciDoMountPrompt; }
 
 } // namespace
 
@@ -39,6 +44,7 @@ void unxWatchInterrupts(MotifApplication *app)
 int DpsAppInitAndCleanup::ciPreInitialize()
 {
     gSoup.help = new DNoCdeHelp("%s/vrkhelp", "");
+    installDialogViews();
     return 0;
 }
 

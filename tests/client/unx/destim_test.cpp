@@ -1,0 +1,145 @@
+// The estimation dialog under mwm: the count and the time the stored figures give for a selection, Reset
+// forgetting the figures of the server, and an archive-delete selection counted without an estimate.
+#include "wintest.h"
+#include "client/comgui/dcgappst.h"
+#include "client/comgui/dcgestim.h"
+#include "client/unx/destim.h"
+#include "common/com/sessobj.h"
+#include "common/opt/optobj.h"
+#include "tests/client/comgui/treefixture.h"
+
+namespace {
+
+using namespace treefixture;
+using vrktest::UiTree;
+using vrktest::UiWidget;
+
+DcgBaseDataServer *testStore = nullptr;
+DcgBaseDataServer *storeOfTest() { return testStore; }
+
+class EstimationDialogTest : public wintest::WinTest {
+protected:
+    DcgBaseDataServer figures{nullptr};
+    optionObject *options = nullptr;
+    Sess_o *sess = nullptr;
+    Sess_o *savedSession = nullptr;
+    optionObject *savedOptions = nullptr;
+
+    void SetUp() override
+    {
+        WinTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        savedOptions = optionObjectP;
+        options = new_optionObject(CLIENT_GUIBACKUP, nullptr);
+        ASSERT_NE(options, nullptr);
+        optionObjectP = options;
+        sess = new_SessionObject(options->optP);
+        ASSERT_NE(sess, nullptr);
+        sess->sessSetString(sess, SESS_STR_SERVERADDR, "srv1");
+        savedSession = gSoup.appState->cgGetCurrentSession();
+        gSoup.appState->cgSetCurrentSession(sess);
+        testStore = &figures;
+        DcgEstimation::cgSettingsStore = storeOfTest;
+    }
+    void TearDown() override
+    {
+        DcgEstimation::cgSettingsStore = nullptr;
+        testStore = nullptr;
+        if (gSoup.appState) gSoup.appState->cgSetCurrentSession(savedSession);
+        if (sess) delete_SessionObject(sess);
+        optionObjectP = savedOptions;
+        if (options) delete_optionObject(options);
+        WinTest::TearDown();
+    }
+    // 100 objects of 10,240 KB: a directory with 99 files, one of them holding every byte.
+    void fill(ScriptedTree &tree)
+    {
+        tree.contents["m"] = {volume("/")};
+        tree.contents["m/"] = {dir("/d")};
+        std::vector<Entry> files = {file("/big", 10240 * 1024)};
+        for (int i = 0; i < 98; ++i) files.push_back(file("/f" + std::to_string(i)));
+        tree.contents["m//d"] = files;
+        void *machine = tree.cgInsSibling(nullptr, tree.cgCreateMachineNode(const_cast<char *>("m"), selNone));
+        ASSERT_EQ(tree.cgLoadNode(machine, bTrue, bFalse), 0);
+        ASSERT_EQ(tree.cgLoadNode(at(tree, {"/"}), bTrue, bFalse), 0);
+        tree.cgSetSelectionState(at(tree, {"/", "/d"}), selWhole, bTrue);
+    }
+    // In the driving child: the estimation dialog once its count has finished (OK labelled OK again).
+    const UiWidget *finished(UiTree &t, const std::string &socket, const std::string &title)
+    {
+        return find(t, socket, [&](const UiTree &tr) -> const UiWidget * {
+            const UiWidget *shell = shellTitled(tr, title);
+            if (!shell) return nullptr;
+            for (const UiWidget &w : tr.widgets)
+                if (w.shell == shell->shell && w.visible && w.cls == "XmPushButton" && w.label() == "[15650]")
+                    return shell;
+            return nullptr;
+        });
+    }
+    static const UiWidget *labelled(const UiTree &t, const UiWidget *shell, const std::string &label)
+    {
+        for (const UiWidget &w : t.widgets)
+            if (w.shell == shell->shell && w.visible && w.label() == label) return &w;
+        return nullptr;
+    }
+};
+
+TEST_F(EstimationDialogTest, TheStoredFiguresGiveTheTimeAndResetForgetsThem)
+{
+    ScriptedTree tree;
+    fill(tree);
+    // 10 s sending and 10 s reading the 10 MB, 100 objects of 0.03 s.
+    figures.setInt("srv1.transferRate", 1024);
+    figures.setInt("srv1.readWriteRate", 1024);
+    figures.setInt("srv1.compressionRatio", 50);
+    optGetOptionP(options)->compression = 0;
+    int driven = whileModal([&] { EXPECT_EQ(DEstimationDialog::ciDoEstimationDialog(app, nullptr, &tree), 0); },
+                            [&](const std::string &socket) {
+                                UiTree t;
+                                const UiWidget *shell = finished(t, socket, "[15656][15657]");
+                                if (!shell) return 20;
+                                // The tree is fetched again below: keep the shell, not a pointer into the old tree.
+                                const UiWidget frame = *shell;
+                                shell = &frame;
+                                if (!labelled(t, shell, "100") || !labelled(t, shell, "10,485,760")) return 21;
+                                if (!labelled(t, shell, "00:00:23")) return 22;
+                                const UiWidget *reset = labelled(t, shell, "[15665]");
+                                if (!reset || !reset->sensitive) return 23;
+                                if (childClick(reset)) return 24;
+                                for (int i = 0; i < 100; ++i) {
+                                    usleep(50000);
+                                    t = vrktest::uiTree(socket);
+                                    reset = labelled(t, shell, "[15665]");
+                                    if (labelled(t, shell, "[15662]") && reset && !reset->sensitive) break;
+                                }
+                                if (!labelled(t, shell, "[15662]") || !reset || reset->sensitive) return 25;
+                                return childClick(labelled(t, shell, "[15650]"));
+                            });
+    EXPECT_EQ(driven, 0);
+    int rate = -1;
+    EXPECT_EQ(figures.getInt("srv1.transferRate", &rate), 0);
+    EXPECT_TRUE(session->waitForNoWindow("\\[15656\\]", pump()));
+}
+
+TEST_F(EstimationDialogTest, AnArchiveDeleteSelectionIsCountedWithoutAnEstimate)
+{
+    ScriptedTree tree(cliFuncArchiveDelete);
+    fill(tree);
+    figures.setInt("srv1.transferRate", 1024);
+    int driven = whileModal([&] { DEstimationDialog::ciDoEstimationDialog(app, nullptr, &tree); },
+                            [&](const std::string &socket) {
+                                UiTree t;
+                                const UiWidget *shell = finished(t, socket, "[15656][15664]");
+                                if (!shell) return 20;
+                                if (!labelled(t, shell, "100") || !labelled(t, shell, "[15662]")) return 21;
+                                const UiWidget *reset = labelled(t, shell, "[15665]");
+                                if (!reset || reset->sensitive) return 22;
+                                return childClick(labelled(t, shell, "[15650]"));
+                            });
+    EXPECT_EQ(driven, 0);
+    // Nothing was reset.
+    int rate = -1;
+    EXPECT_EQ(figures.getInt("srv1.transferRate", &rate), 1);
+}
+
+} // namespace
