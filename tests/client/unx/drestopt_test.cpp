@@ -1,0 +1,209 @@
+// The restore options and destination dialogs under mwm: what each shows of its record, what OK writes back
+// and that Cancel writes nothing, for restore and for retrieve.
+#include "wintest.h"
+#include "client/unx/drestopt.h"
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+using vrktest::UiTree;
+using vrktest::UiWidget;
+
+class RestoreDialogsTest : public wintest::WinTest {
+protected:
+    // In the driving child: the shell with this title once it shows a widget with the label.
+    const UiWidget *shellOf(UiTree &t, const std::string &socket, const std::string &title, const std::string &label)
+    {
+        return find(t, socket, [&](const UiTree &tr) -> const UiWidget * {
+            const UiWidget *shell = shellTitled(tr, title);
+            if (!shell) return nullptr;
+            for (const UiWidget &w : tr.widgets)
+                if (w.shell == shell->shell && w.visible && w.label() == label) return shell;
+            return nullptr;
+        });
+    }
+    static const UiWidget *labelled(const UiTree &t, const UiWidget *shell, const std::string &label)
+    {
+        for (const UiWidget &w : t.widgets)
+            if (w.shell == shell->shell && w.visible && w.label() == label) return &w;
+        return nullptr;
+    }
+    // "1" on, "0" off, "-" insensitive and off, "+" insensitive and on, "?" missing.
+    static std::string toggleState(const UiTree &t, const UiWidget *shell, const std::string &label)
+    {
+        const UiWidget *w = labelled(t, shell, label);
+        if (!w) return "?";
+        if (!w->sensitive) return w->value() == "1" ? "+" : "-";
+        return w->value();
+    }
+    // Clicks the widgets labelled so, in order, each once the shell shows it.
+    int clickAll(const std::string &socket, const std::string &title, const std::vector<std::string> &labels)
+    {
+        for (const std::string &label : labels) {
+            UiTree t;
+            const UiWidget *shell = shellOf(t, socket, title, label);
+            if (!shell) return 10;
+            if (int rc = childClick(labelled(t, shell, label))) return rc;
+            usleep(250000);
+        }
+        return 0;
+    }
+};
+
+DcgRestOptions restOptions(cliFuncState_t operation, uint32_t prompt, uint32_t replace, uint32_t filesOnly,
+                           uint32_t ifNewer)
+{
+    DcgRestOptions o{};
+    o.operation = operation;
+    o.prompt = prompt;
+    o.replace = replace;
+    o.filesOnly = filesOnly;
+    o.filesAndDirectories = filesOnly ? 0 : 1;
+    o.ifNewer = ifNewer;
+    o.skipPermissions = 7; // not the dialog's: left alone
+    return o;
+}
+
+TEST_F(RestoreDialogsTest, RestoreOptionsShowTheRecordAndOkWritesTheChoices)
+{
+    struct Case {
+        const char *what;
+        DcgRestOptions in;
+        std::string title;
+        // The states of: prompt, keep, replace, read-only refinement, if newer.
+        std::string shown;
+        std::vector<std::string> clicks; // the last one is OK or Cancel
+        int rc;
+        uint32_t prompt, replace, filesOnly, directoriesOnly, ifNewer;
+    } const cases[] = {
+        // The prompt choice wins over a clear replace flag, and OK sets both.
+        {"prompt", restOptions(cliFuncRestore, 1, 0, 0, 0), "[15470]", "100-0", {"[15472]"}, 0, 1, 1, 0, 0, 0},
+        // Keeping makes if-newer insensitive; its stored 1 is still written.
+        {"keep",
+         restOptions(cliFuncRestore, 0, 1, 1, 1),
+         "[15470]",
+         "00101",
+         {"[15435]", "[15477]", "[15472]"},
+         0,
+         0,
+         0,
+         0,
+         1,
+         1},
+        {"cancel",
+         restOptions(cliFuncRetrieve, 0, 0, 1, 0),
+         "[15483]",
+         "010--",
+         {"[15480]", "[15473]"},
+         101,
+         0,
+         0,
+         1,
+         0,
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DcgRestOptions o = c.in;
+        int rc = -1;
+        int driven = whileModal([&] { rc = DRestoreOptionsDialog::ciDoRestoreOptions(&o, app); },
+                                [&](const std::string &socket) {
+                                    UiTree t;
+                                    const UiWidget *shell = shellOf(t, socket, c.title, "[15472]");
+                                    if (!shell) return 20;
+                                    std::string shown;
+                                    for (const char *label : {"[15480]", "[15435]", "[15479]", "[15481]", "[15486]"})
+                                        shown += toggleState(t, shell, label);
+                                    if (shown != c.shown) return 21;
+                                    return clickAll(socket, c.title, c.clicks);
+                                });
+        EXPECT_EQ(driven, 0);
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(o.prompt, c.prompt);
+        EXPECT_EQ(o.replace, c.replace);
+        EXPECT_EQ(o.filesOnly, c.filesOnly);
+        EXPECT_EQ(o.directoriesOnly, c.directoriesOnly);
+        EXPECT_EQ(o.filesAndDirectories, c.filesOnly || c.directoriesOnly ? 0u : 1u);
+        EXPECT_EQ(o.ifNewer, c.ifNewer);
+        EXPECT_EQ(o.skipPermissions, 7u);
+    }
+}
+
+TEST_F(RestoreDialogsTest, TheDestinationIsTheOriginalOrAChosenDirectory)
+{
+    char cwd[1024];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const std::string chosen = session->dir() + "/";
+
+    // An empty path shows the working directory with a "/"; the original location keeps the path and the
+    // structure insensitive, and OK stores them as shown.
+    DcgRestoreDestOptions d{};
+    d.operation = cliFuncRestore;
+    d.originalLocation = 1;
+    int rc = -1;
+    int driven = whileModal([&] { rc = DRestoreDestinationDialog::ciDoRestoreDestination(&d, nullptr, nullptr); },
+                            [&](const std::string &socket) {
+                                UiTree t;
+                                const UiWidget *shell = shellOf(t, socket, "[15500]", "[15501]");
+                                if (!shell) return 20;
+                                const UiWidget *path = labelled(t, shell, std::string(cwd) + "/");
+                                const UiWidget *structure = labelled(t, shell, "[15516]");
+                                if (!path || !structure || structure->value() != "1" || structure->sensitive) return 21;
+                                return clickAll(socket, "[15500]", {"[15501]"});
+                            });
+    EXPECT_EQ(driven, 0);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(d.originalLocation, 1u);
+    EXPECT_STREQ(d.destinationPath, cwd);
+    EXPECT_EQ(d.completePath, 1u);
+
+    // Another location: a directory chosen with a trailing "/" is stored without it, with the structure
+    // chosen; the retrieve texts.
+    d = DcgRestoreDestOptions{};
+    d.operation = cliFuncRetrieve;
+    d.originalLocation = 1;
+    d.noStructure = 1;
+    snprintf(d.destinationPath, sizeof d.destinationPath, "/");
+    wintest::ChooserAnswer answer{app, false, chosen, "", "", 0};
+    driven = whileModal(
+        [&] {
+            answer.arm();
+            rc = DRestoreDestinationDialog::ciDoRestoreDestination(&d, nullptr, nullptr);
+        },
+        [&](const std::string &socket) {
+            UiTree t;
+            const UiWidget *shell = shellOf(t, socket, "[15520]", "[15521]");
+            if (!shell) return 20;
+            // The tree is fetched again below: keep the shell, not a pointer into the old tree.
+            const UiWidget frame = *shell;
+            shell = &frame;
+            const UiWidget *none = labelled(t, shell, "[15518]");
+            if (!none || none->value() != "1" || !labelled(t, shell, "[15524]") || !labelled(t, shell, "/")) return 21;
+            if (int r = clickAll(socket, "[15520]", {"[15506]", "[15508]"})) return r;
+            for (int i = 0; i < 100 && !labelled(t, shell, chosen); ++i) {
+                usleep(100000);
+                t = vrktest::uiTree(socket);
+            }
+            if (!labelled(t, shell, chosen)) return 22;
+            return clickAll(socket, "[15520]", {"[15525]", "[15521]"});
+        });
+    EXPECT_EQ(driven, 0);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(d.originalLocation, 0u);
+    EXPECT_EQ(std::string(d.destinationPath), session->dir());
+    EXPECT_EQ(d.subtree, 1u);
+    EXPECT_EQ(d.noStructure, 0u);
+
+    // Cancel leaves the record as it was.
+    DcgRestoreDestOptions before = d;
+    driven = whileModal([&] { rc = DRestoreDestinationDialog::ciDoRestoreDestination(&d, nullptr, nullptr); },
+                        [&](const std::string &socket) {
+                            return clickAll(socket, "[15520]", {"[15505]", "[15502]"});
+                        });
+    EXPECT_EQ(driven, 0);
+    EXPECT_EQ(rc, 101);
+    EXPECT_EQ(memcmp(&before, &d, sizeof d), 0);
+}
+
+} // namespace
