@@ -4,6 +4,7 @@
 #include "client/comgui/dcgrcmap.h"
 #include "client/comgui/dcgopui.h"
 #include "client/comgui/dcgsoup.h"
+#include "client/unx/destim.h"
 #include "client/unx/dprompts.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/motapp.h"
@@ -24,7 +25,17 @@ void watchInterrupts(XtPointer clientData, XtIntervalId *)
 }
 
 // The windows and prompts that the controllers open through their creation hooks.
-void installDialogViews() { dcgViews.doMountPrompt = DMountPromptDialog::ciDoMountPrompt; }
+void installDialogViews()
+{
+    dcgViews.doEstimationDialog = DEstimationDialog::ciDoEstimationDialog;
+    dcgViews.doMountPrompt = DMountPromptDialog::ciDoMountPrompt;
+    dcgViews.doFileExists = [](const char *name, const char *localPath, const char *localDate, const char *localSize,
+                               const char *serverPath, const char *serverDate, const char *serverSize, int variant,
+                               MotifComponent *supervisor, MotifComponent *owner) {
+        return DFileExistsDialog::ciDoFileExists(name, localPath, localDate, localSize, serverPath, serverDate,
+                                                 serverSize, variant == 1 ? bTrue : bFalse, supervisor, owner);
+    };
+}
 
 } // namespace
 
