@@ -64,6 +64,23 @@ void unnamedText(char *out)
 
 } // namespace
 
+int dcgAssociateFileSpace(_CorrCInfo *entry, CorrCTable *clientTable, corrSTable_t *serverTable, fileSpec_t *spec,
+                          uint32_t *fsID)
+{
+    char unnamed[NL_MSG_MAX];
+    unnamedText(unnamed);
+    if (entry && !entry->namePresent && entry->name && strcmp(entry->name, unnamed) == 0) return kUnnamed;
+    if (entry && entry->duplicateName) return kSharedName;
+    *fsID = entry && clientTable ? clientTable->ctGetAssociatedFsID(clientTable, entry) : 0;
+    if (*fsID != 0) return 0;
+    uint32_t drive = entry && entry->driveLetter ? static_cast<uint32_t>(entry->driveLetter - 0x40) : 0;
+    fmSetDriveLetter(spec, 0);
+    fmSetVolume(spec, "");
+    int rc = serverTable->ctCheckAddFileSpace(serverTable, entry ? entry->name : spec->fs, drive, fsID, spec);
+    if (rc == 0 && entry && clientTable) clientTable->ctSetAssociatedFsID(clientTable, entry, *fsID);
+    return rc;
+}
+
 DcgBackupController::DcgBackupController(DcgBaseController *p, MotifComponent *app, MotifComponent *main, Sess_o *s)
     : parent(p), application(app), mainWindow(main), window(nullptr), activity(nullptr), failedView(nullptr), options{},
       tree(nullptr), stats(nullptr), session(s), showTreeAfterBackup(treeViewAfterBackup())
@@ -198,8 +215,6 @@ void DcgBackupController::cgBackupFileSystemTree(vrBackType_t type, DcgBaOptions
     fileSpec_t *spec = nullptr;
     if (rc == 0) {
         spec = fmNewFileSpec("", "", "");
-        char unnamed[NL_MSG_MAX];
-        unnamedText(unnamed);
         if (!spec) rc = RC_NO_MEMORY;
         void *nodeCursor = nullptr;
         while (rc == 0 && tree->cgGetNextSelection(&nodeCursor, bFalse) == bTrue) {
@@ -208,23 +223,9 @@ void DcgBackupController::cgBackupFileSystemTree(vrBackType_t type, DcgBaOptions
             rc = tree->cgGetAsFileSpec(nodeCursor, spec, &nodeType, &volId);
             if (rc != 0) break;
             auto *entry = static_cast<_CorrCInfo *>(volId);
-            if (entry && !entry->namePresent && entry->name && strcmp(entry->name, unnamed) == 0) {
-                rc = kUnnamed;
-                break;
-            }
-            if (entry && entry->duplicateName) {
-                rc = kSharedName;
-                break;
-            }
-            uint32_t fsID = entry && clientTable ? clientTable->ctGetAssociatedFsID(clientTable, entry) : 0;
-            if (fsID == 0) {
-                uint32_t drive = entry && entry->driveLetter ? static_cast<uint32_t>(entry->driveLetter - 0x40) : 0;
-                fmSetDriveLetter(spec, 0);
-                fmSetVolume(spec, "");
-                rc = serverTable->ctCheckAddFileSpace(serverTable, entry ? entry->name : spec->fs, drive, &fsID, spec);
-                if (rc != 0) break;
-                if (entry && clientTable) clientTable->ctSetAssociatedFsID(clientTable, entry, fsID);
-            }
+            uint32_t fsID = 0;
+            rc = dcgAssociateFileSpace(entry, clientTable, serverTable, spec, &fsID);
+            if (rc != 0) break;
             fmSetMountEntry(spec, mounts);
             fmSetfsID(spec, fsID);
             BackupSpec bspec;

@@ -18,7 +18,17 @@ class DcgBackupView;
 class DcgClientFileSystemTree;
 class DcgFailedView;
 class MotifComponent;
+struct CorrCTable;
 struct Sess_o;
+struct _CorrCInfo;
+struct corrSTable_t;
+struct fileSpec_t;
+
+// The server file-space id of a selected node's local file space (entry of the local table), looked up or
+// registered once per run and then kept in the entry -> 0; 601 for a file space without a name of its own,
+// 600 for one whose name another local file space shares, or the registration's code.
+int dcgAssociateFileSpace(_CorrCInfo *entry, CorrCTable *clientTable, corrSTable_t *serverTable, fileSpec_t *spec,
+                          uint32_t *fsID);
 
 class DcgBackupController : public DcgBaseController {
 public:

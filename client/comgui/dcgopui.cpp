@@ -20,6 +20,7 @@ DcgPolicyView::~DcgPolicyView() {}
 DcgProgressView::~DcgProgressView() {}
 DcgFailedView::~DcgFailedView() {}
 DcgBackupView::~DcgBackupView() {}
+DcgArchiveView::~DcgArchiveView() {}
 
 int dcgBoxMsg(int kind, unsigned message)
 {

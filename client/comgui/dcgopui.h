@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class DcgBaseController;
+struct DcgArOptions;
 struct DcgBaOptions;
 class DcgClientFileSystemTree;
 class DcgFileSystemTree;
@@ -107,7 +108,28 @@ public:
     virtual void ciUpdateFilterStatusButton(int state) = 0;
 };
 
+// The archive window as its controller sees it.
+class DcgArchiveView {
+public:
+    virtual ~DcgArchiveView();
+    virtual void ciSetController(DcgBaseController *controller) = 0;
+    virtual MotifComponent *ciComponent() = 0;
+    virtual void ciWindowToFront() = 0;
+    virtual void ciShowWindow() = 0;
+    virtual void ciHideWindow() = 0;
+    // A copy that shares the description and class lists, which the controller keeps.
+    virtual void ciInitializeOptions(DcgArOptions options) = 0;
+    virtual void ciInitializeWindowItems() = 0;
+    virtual void ciInitializeListboxes(DcgClientFileSystemTree *tree) = 0;
+    virtual DcgArOptions ciGetOptions() = 0;
+    virtual void ciStatusMessage(const char *text) = 0;
+    virtual void ciUpdateFilterStatusButton(int state) = 0;
+};
+
 struct DcgViews {
+    // The archive window and its removal.
+    DcgArchiveView *(*createArchiveByTree)(MotifComponent *parent, MotifComponent *second);
+    void (*destroyArchiveByTree)(DcgArchiveView *window);
     // The backup window and its removal.
     DcgBackupView *(*createBackupByTree)(MotifComponent *application, MotifComponent *mainWindow);
     void (*destroyBackupByTree)(DcgBackupView *window);
