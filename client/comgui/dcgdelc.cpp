@@ -1,5 +1,15 @@
 // The controllers that delete data on the server (dcgdelc.h).
 #include "client/comgui/dcgdelc.h"
+#include "client/comgui/dcgactc.h"
+#include "client/comgui/dcgbstat.h"
+#include "client/comgui/dcgrtvtree.h"
+#include "common/ba/restexec.h"
+#include "common/ba/restlist.h"
+#include "common/ba/restobj.h"
+#include "common/opt/optsrc.h"
+#include "common/ut/hooks.h"
+#include "common/ut/vrkrc.h"
+#include <cstring>
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgopui.h"
 #include "client/comgui/dcgsrvtree.h"
@@ -20,7 +30,222 @@ namespace {
 // The server's refusal to delete a file space of this node.
 constexpr int kDeleteNotPermitted = 27;
 
+constexpr cliFuncState_t kOperationArchiveDelete = cliFuncArchiveDelete;
+
+int32_t treeViewAfterBackup()
+{
+    clientOptions *o = optionObjectP ? optGetOptionP(optionObjectP) : nullptr;
+    return o && o->guiTreeViewAfterBackup == 1 ? 1 : 0;
+}
+
 } // namespace
+
+DcgArchiveDeleteController::DcgArchiveDeleteController(DcgBaseController *o, MotifComponent *p, MotifComponent *second,
+                                                       Sess_o *s)
+    : owner(o), parent(p), secondParent(second), window(nullptr), activity(nullptr), failedList(nullptr), tree(nullptr),
+      stats(nullptr), session(s), operation(kOperationArchiveDelete), showWindowAgain(treeViewAfterBackup())
+{
+}
+
+DcgArchiveDeleteController::~DcgArchiveDeleteController()
+{
+    if (window && dcgViews.destroyArchiveDeleteByTree) dcgViews.destroyArchiveDeleteByTree(window);
+    delete tree;
+    delete stats;
+    delete activity;
+}
+
+void DcgArchiveDeleteController::cgPrepareArchiveDeleteTree()
+{
+    delete tree;
+    tree = new DcgServerRtrvFileSystemTree(session, cliFuncArchiveDelete);
+    tree->cgSetController(this);
+    const char *node = session ? session->sessGetString(session, SESS_STR_NODENAME) : nullptr;
+    DcgBaseNode *machine = tree->cgCreateMachineNode(const_cast<char *>(node ? node : ""), selNone);
+    if (void *root = machine ? tree->cgInsSibling(nullptr, machine) : nullptr) {
+        tree->cgLoadNode(root, bTrue, bFalse);
+        tree->cgSetExpand(root, bTrue);
+    }
+    window->ciInitializeWindowItems();
+    window->ciInitializeListboxes(tree);
+}
+
+void DcgArchiveDeleteController::cgPerformArchiveDeleteBasedOnTree()
+{
+    if (!tree || !window) return;
+    if (dcgBoxMsg(MSGBOX_QUESTION, NLMSG(5140)) != 1) {
+        showWindowAgain = 1;
+        return;
+    }
+    dcgSpin(bTrue);
+    int rc = CheckSession(session, 0);
+    if (rc != 0) {
+        dcgBoxRc(rc);
+        cgListenToInforms(INFORM_CLOSE, nullptr);
+        dcgSpin(bFalse);
+        return;
+    }
+    window->ciHideWindow();
+    fileSpec_t *source = fmNewFileSpec("", "", "");
+    if (!activity) activity = new DcgActivityController(this);
+    activity->cgCreateActivityWindow(cgActivityBackup, window->ciComponent(), window->ciComponent());
+    delete stats;
+    stats = new DcgBackupStats(this, session, kOperationArchiveDelete, bTrue);
+    RestoreObj *engine = new_RestoreObj(session, RM_RETRIEVE, nullptr, nullptr);
+    if (!source || !engine) {
+        dcgBoxRc(RC_NO_MEMORY);
+        dcgSpin(bFalse);
+        if (engine) delete_RestoreObj(engine);
+        if (source) fmDeleteFileSpec(source);
+        activity->cgActionComplete();
+        cgListenToInforms(INFORM_CLOSE, nullptr);
+        return;
+    }
+    stats->cgInitBackupStatus();
+    stats->cgSetActivityView(activity);
+    corrSTable_t *table = tree->cgGetCorrTable();
+    rc = tree->cgPrepareNodesForOperation();
+    restSpec_t spec{};
+    bool specMade = false;
+    void *node = nullptr;
+    while (rc == 0 && tree->cgGetNextSelection(&node, bFalse) == bTrue) {
+        unsigned char type = 0;
+        void *entry = nullptr;
+        tree->cgGetAsFileSpec(node, source, &type, &entry);
+        fmSetfsID(source, table && entry ? table->ctGetfsID(table, static_cast<_CorrServerInfo *>(entry)) : 0);
+        if (specMade) rmDestroyRestSpec(&spec);
+        rc = rmInitDefaultSpec(engine, &spec, source, nullptr, RM_OP_ARCHDEL);
+        if (rc != 0) break;
+        specMade = true;
+        tree->cgGetDescription(node, spec.description, nullptr);
+        spec.filesOnly = spec.dirsOnly = 0;
+        spec.preservePath = 1;
+        // A description node is deleted like a directory: everything below it, but not the file space root.
+        const bool container = type == nodeVolume || type == nodeDirectory || type == nodeDescription;
+        spec.subdir = spec.wildcards = spec.wholeDir = container ? 1 : 0;
+        spec.volInfo = type == nodeVolume ? 1 : 0;
+        if (container) {
+            fmSetFileName(spec.source, "");
+            fmConCat(spec.source, gStrOSAnyMatch, FM_CAT_LL);
+        }
+        rc = rmInitFinalSpec(engine, &spec);
+        if (rc != 0) break;
+        if (container) {
+            rc = rpBuildRestList(engine, &spec);
+        } else {
+            auto *record = static_cast<DcgObjectNode *>(tree->cgGetDataItem(node));
+            rc = rpBuildOneFile(engine, &spec, record ? record->attrib : nullptr,
+                                record ? record->serverAttrib : nullptr, RM_OP_ARCHDEL);
+        }
+    }
+    dcgSpin(bFalse);
+    if (rc == 0 && specMade) {
+        rc = rpDoArDel(engine, &spec, DcgBackupStats::cgBackStatusCallbackInterface, stats);
+        stats->cgFinalStats();
+    }
+    activity->cgActionComplete();
+    SwitchProcess(1);
+    switch (rc) {
+    case 0: dcgBoxMsg(MSGBOX_INFO, NLMSG(5138)); break;
+    case RC_ABORT_BY_USER:
+        dcgBoxMsg(MSGBOX_WARNING, NLMSG(5135));
+        showWindowAgain = 1;
+        break;
+    case RC_NO_MEMORY: dcgBoxMsg(MSGBOX_WARNING, NLMSG(5136)); break;
+    default: dcgBoxRc(rc); break;
+    }
+    if (specMade) rmDestroyRestSpec(&spec);
+    delete_RestoreObj(engine);
+    fmDeleteFileSpec(source);
+}
+
+void DcgArchiveDeleteController::closeRun()
+{
+    if (failedList) failedList->ciDestroyListView();
+    failedList = nullptr;
+    if (stats) stats->cgDestroyActivityView();
+    delete stats;
+    stats = nullptr;
+    delete activity;
+    activity = nullptr;
+    if (showWindowAgain == 1 && window) {
+        showWindowAgain = treeViewAfterBackup();
+        window->ciShowWindow();
+    } else {
+        cgListenToInforms(INFORM_CLOSE, nullptr);
+    }
+}
+
+int32_t DcgArchiveDeleteController::cgListenToInforms(unsigned short inform, void *data)
+{
+    switch (inform) {
+    case INFORM_OPEN:
+        if (window) {
+            window->ciWindowToFront();
+            break;
+        }
+        window = dcgViews.createArchiveDeleteByTree ? dcgViews.createArchiveDeleteByTree(parent, secondParent)
+                                                    : nullptr;
+        if (!window) {
+            dcgBoxRc(RC_NO_MEMORY);
+            if (owner) owner->cgListenToInforms(INFORM_ARCHIVE_DELETE_CLOSED, nullptr);
+            break;
+        }
+        window->ciSetController(this);
+        cgPrepareArchiveDeleteTree();
+        break;
+    case INFORM_RUN: cgPerformArchiveDeleteBasedOnTree(); break;
+    case INFORM_CLOSE:
+        if (window) {
+            if (dcgViews.destroyArchiveDeleteByTree) dcgViews.destroyArchiveDeleteByTree(window);
+            window = nullptr;
+            delete tree;
+            tree = nullptr;
+        }
+        if (owner) owner->cgListenToInforms(INFORM_ARCHIVE_DELETE_CLOSED, nullptr);
+        break;
+    case INFORM_ESTIMATE:
+        if (tree && window && dcgViews.doEstimationDialog)
+            dcgViews.doEstimationDialog(window->ciComponent(), window->ciComponent(), tree);
+        break;
+    case INFORM_ACTIVITY_MORE:
+        if (activity && stats) stats->cgDestroyActivityView();
+        if (!activity) activity = new DcgActivityController(this);
+        activity->cgCreateActivityWindow(cgActivityBackup, window ? window->ciComponent() : parent,
+                                         window ? window->ciComponent() : secondParent);
+        if (stats) stats->cgSetActivityView(activity);
+        break;
+    case INFORM_ACTIVITY_CLOSE: closeRun(); break;
+    case INFORM_FAILED_LIST:
+        if (failedList) {
+            failedList->ciWindowToFront();
+            break;
+        }
+        if (!activity || !stats || !dcgViews.createListView) break;
+        failedList = dcgViews.createListView(activity->cgGetWindowAsSupervisor(), activity->cgGetWindowAsOwner());
+        if (!failedList) break;
+        failedList->ciSetController(this);
+        failedList->ciInitListView(stats->status.failedList);
+        stats->cgSetFailedListView(failedList);
+        break;
+    case INFORM_FAILED_LIST_CLOSED:
+        failedList = nullptr;
+        if (stats) stats->cgSetFailedListView(nullptr);
+        break;
+    case INFORM_SKIP_OBJECT: return stats ? stats->cgHandleSkipButton(static_cast<char *>(data)) : 0;
+    case INFORM_REDISPLAY:
+        if (stats) stats->cgRedisplayStats();
+        break;
+    case INFORM_STATUS_TEXT:
+        if (window) window->ciStatusMessage(static_cast<char *>(data));
+        break;
+    case INFORM_FILTER_STATE:
+        if (window && data) window->ciUpdateFilterStatusButton(*static_cast<int *>(data));
+        break;
+    default: break;
+    }
+    return 0;
+}
 
 DcgFilespaceDeleteController::DcgFilespaceDeleteController(DcgBaseController *o, MotifComponent *p,
                                                            MotifComponent *second, Sess_o *s)

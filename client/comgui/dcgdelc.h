@@ -1,15 +1,53 @@
-// The controllers that delete data on the server. The file-space delete controller builds a one-level tree of
+// The controllers that delete data on the server. The archive-delete controller deletes the archive copies
+// chosen in the archive-delete window after one confirmation, with the progress of a backup-kind run; closing
+// the finished progress window shows the window again or closes it and tells the application controller
+// (3013). The file-space delete controller builds a one-level tree of
 // the node's file spaces on the server, runs the modal file-space delete dialog, and when the user presses
 // Delete asks for each chosen file space in turn and deletes the confirmed ones with all their backup and
 // archive data; the first "no" ends the round. The application controller creates it on 3016, sends it 3600
 // and deletes it when that inform returns.
 #pragma once
 #include "client/comgui/dcgbasec.h"
+#include "client/comgui/dcgtree.h"
 #include "common/ut/vrktypes.h"
 
+class DcgActivityController;
+class DcgArchiveDeleteView;
+class DcgBackupStats;
+class DcgFailedView;
 class DcgServerFileSystemTree;
+class DcgServerRtrvFileSystemTree;
 class MotifComponent;
 struct Sess_o;
+
+class DcgArchiveDeleteController : public DcgBaseController {
+public:
+    DcgBaseController *owner;
+    MotifComponent *parent;
+    MotifComponent *secondParent;
+    DcgArchiveDeleteView *window;
+    DcgActivityController *activity;
+    DcgFailedView *failedList;
+    DcgServerRtrvFileSystemTree *tree;
+    DcgBackupStats *stats;
+    Sess_o *session;
+    cliFuncState_t operation;
+    int32_t showWindowAgain;
+
+    DcgArchiveDeleteController(DcgBaseController *owner, MotifComponent *parent, MotifComponent *secondParent,
+                               Sess_o *session);
+    ~DcgArchiveDeleteController() override;
+    DcgArchiveDeleteController(const DcgArchiveDeleteController &) = delete;
+    DcgArchiveDeleteController &operator=(const DcgArchiveDeleteController &) = delete;
+
+    void cgPrepareArchiveDeleteTree();
+    void cgPerformArchiveDeleteBasedOnTree();
+    // 3502 answers the statistics' skip answer; every other inform 0.
+    int32_t cgListenToInforms(unsigned short inform, void *data) override;
+
+private:
+    void closeRun();
+};
 
 class DcgFilespaceDeleteController : public DcgBaseController {
 public:

@@ -21,6 +21,7 @@ DcgProgressView::~DcgProgressView() {}
 DcgFailedView::~DcgFailedView() {}
 DcgBackupView::~DcgBackupView() {}
 DcgArchiveView::~DcgArchiveView() {}
+DcgArchiveDeleteView::~DcgArchiveDeleteView() {}
 
 int dcgBoxMsg(int kind, unsigned message)
 {

@@ -16,6 +16,7 @@ struct DcgArOptions;
 struct DcgBaOptions;
 class DcgClientFileSystemTree;
 class DcgFileSystemTree;
+class DcgServerRtrvFileSystemTree;
 class DcgServerFileSystemTree;
 class MotifComponent;
 
@@ -126,7 +127,25 @@ public:
     virtual void ciUpdateFilterStatusButton(int state) = 0;
 };
 
+// The archive-delete window as its controller sees it.
+class DcgArchiveDeleteView {
+public:
+    virtual ~DcgArchiveDeleteView();
+    virtual void ciSetController(DcgBaseController *controller) = 0;
+    virtual MotifComponent *ciComponent() = 0;
+    virtual void ciWindowToFront() = 0;
+    virtual void ciShowWindow() = 0;
+    virtual void ciHideWindow() = 0;
+    virtual void ciInitializeWindowItems() = 0;
+    virtual void ciInitializeListboxes(DcgServerRtrvFileSystemTree *tree) = 0;
+    virtual void ciStatusMessage(const char *text) = 0;
+    virtual void ciUpdateFilterStatusButton(int state) = 0;
+};
+
 struct DcgViews {
+    // The archive-delete window and its removal.
+    DcgArchiveDeleteView *(*createArchiveDeleteByTree)(MotifComponent *parent, MotifComponent *second);
+    void (*destroyArchiveDeleteByTree)(DcgArchiveDeleteView *window);
     // The archive window and its removal.
     DcgArchiveView *(*createArchiveByTree)(MotifComponent *parent, MotifComponent *second);
     void (*destroyArchiveByTree)(DcgArchiveView *window);
