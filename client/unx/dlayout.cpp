@@ -2,6 +2,7 @@
 // the columns in pixels; a width field accepts only 1 to 99.
 #include "client/unx/dlayout.h"
 #include "client/comgui/dcgcolumn.h"
+#include "client/unx/darrview.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/motaction.h"
 #include "client/unx/motif/motapp.h"
@@ -31,16 +32,11 @@ unsigned int DLayoutWindow::pixelsOf(int chars, int width)
 DLayoutWindow::DLayoutWindow(MotifComponent *parent, MotifApplication *app, DcgColumnHeaderList *list, int title,
                              int groupTitle, vrBool_t toggles, void (*fn)(void *), void *data, const char *resourceName,
                              const char *groupResourceName)
-    : DBaseWindow(parent, app, resourceName), columnList(list), application(app), listEntries(nullptr),
-      visibleToggles(toggles), callbackData(data), callback(fn), listCount(0),
-      charWidth(app ? app->getAverageCharWidth() : 1)
+    : DBaseWindow(parent, app, resourceName), columnList(list), application(app), treeView(nullptr), fileView(nullptr),
+      treeEntries(nullptr), fileEntries(nullptr), listEntries(nullptr), visibleToggles(toggles), callbackData(data),
+      callback(fn), treeCount(0), fileCount(0), listCount(0), charWidth(app ? app->getAverageCharWidth() : 1)
 {
-    MotifDialogBoxActionArea *buttons = getActionArea();
-    buttons->AddButton("res1032", NLMSG(15601), ok_cb, this, 0);
-    buttons->AddButton("res1041", NLMSG(15602), close_cb, this, 1);
-    buttons->AddButton(resourceName, NLMSG(15820), DUnxHelp::HelpButtonCb, this, 0);
-    buttons->setDefaultButton(0);
-    buttons->Arrange();
+    addButtons(resourceName);
 
     MotifLineForm *form = getForm();
     if (list) {
@@ -56,7 +52,55 @@ DLayoutWindow::DLayoutWindow(MotifComponent *parent, MotifApplication *app, DcgC
     setTitel(title);
 }
 
-DLayoutWindow::~DLayoutWindow() { delete[] listEntries; }
+DLayoutWindow::DLayoutWindow(MotifComponent *parent, MotifApplication *app, DHierArrayView *tree, DListArrayView *files)
+    : DBaseWindow(parent, app, "res3420"), columnList(nullptr), application(app), treeView(tree), fileView(files),
+      treeEntries(nullptr), fileEntries(nullptr), listEntries(nullptr), visibleToggles(bTrue), callbackData(nullptr),
+      callback(nullptr), treeCount(0), fileCount(0), listCount(0), charWidth(app ? app->getAverageCharWidth() : 1)
+{
+    addButtons("res3420");
+    MotifLineForm *form = getForm();
+    form->addCharSpace(0.5f);
+    *form += new MotifLabel(form, "", NLMSG(15600), 'C');
+    form->addCharSpace(0.5f);
+    struct Group {
+        DcgColumnHeaderList *list;
+        const char *name;
+        int title;
+        DLayoutEntry *&entries;
+        int &count;
+    };
+    const Group groups[] = {{tree ? tree->columns : nullptr, "res3421", NLMSG(15603), treeEntries, treeCount},
+                            {files ? files->columns : nullptr, "res3422", NLMSG(15604), fileEntries, fileCount}};
+    for (const Group &g : groups) {
+        if (!g.list) continue;
+        MotifLineForm *inner = nullptr;
+        auto *group = new MotifBorderLineForm(form, g.name, 'R', g.title, inner);
+        *form += group;
+        addView(inner, g.list, g.entries, g.count);
+        group->Arrange(0);
+    }
+    form->Arrange('C', 0);
+    DUnxHelp::InstallHelpCallback(getWidget());
+    setWMStyle(0, 0, 0, 0);
+    setTitel(NLMSG(15600));
+}
+
+void DLayoutWindow::addButtons(const char *helpName)
+{
+    MotifDialogBoxActionArea *buttons = getActionArea();
+    buttons->AddButton("res1032", NLMSG(15601), ok_cb, this, 0);
+    buttons->AddButton("res1041", NLMSG(15602), close_cb, this, 1);
+    buttons->AddButton(helpName, NLMSG(15820), DUnxHelp::HelpButtonCb, this, 0);
+    buttons->setDefaultButton(0);
+    buttons->Arrange();
+}
+
+DLayoutWindow::~DLayoutWindow()
+{
+    delete[] treeEntries;
+    delete[] fileEntries;
+    delete[] listEntries;
+}
 
 int DLayoutWindow::getEntryCount(DcgColumnHeaderList *list)
 {
@@ -131,11 +175,25 @@ void DLayoutWindow::getColumnWidth(DcgColumnHeaderList *list, DLayoutEntry *entr
 void DLayoutWindow::Popup()
 {
     manage();
+    if (treeView) reloadWidgets(treeView->columns, treeEntries, treeCount);
+    if (fileView) reloadWidgets(fileView->columns, fileEntries, fileCount);
     reloadWidgets(columnList, listEntries, listCount);
 }
 
 void DLayoutWindow::handleOkButton()
 {
+    if (treeView) {
+        getColumnWidth(treeView->columns, treeEntries, treeCount);
+        treeView->ciForceSizeRecalc();
+        treeView->Refresh();
+        treeView->RefreshColumn();
+    }
+    if (fileView) {
+        getColumnWidth(fileView->columns, fileEntries, fileCount);
+        fileView->ciForceSizeRecalc();
+        fileView->Refresh();
+        fileView->RefreshColumn();
+    }
     getColumnWidth(columnList, listEntries, listCount);
     if (columnList && callback) callback(callbackData);
 }

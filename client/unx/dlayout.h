@@ -8,6 +8,8 @@
 #include "common/ut/vrktypes.h"
 
 class DcgColumnHeaderList;
+class DHierArrayView;
+class DListArrayView;
 class MotifArrowedInt;
 class MotifToggleButton;
 
@@ -18,15 +20,21 @@ struct DLayoutEntry {
 
 class DLayoutWindow : public DBaseWindow {
 public:
-    DcgColumnHeaderList *columnList;
+    DcgColumnHeaderList *columnList; // the single list of the second form; null in the first
     MotifApplication *application;
-    DLayoutEntry *listEntries; // one per column of the list; null without a list
-    vrBool_t visibleToggles;   // every column but the first gets a visible toggle
+    DHierArrayView *treeView;                              // first form; may be null
+    DListArrayView *fileView;                              // first form; may be null
+    DLayoutEntry *treeEntries, *fileEntries, *listEntries; // one per column of each group; null without it
+    vrBool_t visibleToggles;                               // every column but the first gets a visible toggle
     void *callbackData;
     void (*callback)(void *);
-    int listCount;
+    int treeCount, fileCount, listCount;
     int charWidth; // the application's average character width when the dialog was made
 
+    // A group for the columns of each view given (either may be null); every column but the first of a group
+    // has a visible toggle.
+    DLayoutWindow(MotifComponent *parent, MotifApplication *application, DHierArrayView *treeView,
+                  DListArrayView *fileView);
     // One framed group for the columns of list, titled groupTitle; callback (may be null) runs after OK.
     DLayoutWindow(MotifComponent *parent, MotifApplication *application, DcgColumnHeaderList *list, int title,
                   int groupTitle, vrBool_t visibleToggles, void (*callback)(void *), void *callbackData,
@@ -45,6 +53,7 @@ public:
     static unsigned int pixelsOf(int chars, int charWidth);
 
 private:
+    void addButtons(const char *helpName);
     void addView(MotifLineForm *group, DcgColumnHeaderList *list, DLayoutEntry *&entries, int &count);
     void reloadWidgets(DcgColumnHeaderList *list, DLayoutEntry *entries, int count);
     void getColumnWidth(DcgColumnHeaderList *list, DLayoutEntry *entries, int count);

@@ -5,6 +5,7 @@
 #include "wintest.h"
 #include "client/comgui/dcgcolumn.h"
 #include "client/unx/dlayout.h"
+#include "tests/client/unx/viewwindow.h"
 
 namespace {
 
@@ -120,4 +121,42 @@ TEST_F(LayoutTest, WidthsInCharactersOkAppliesCloseDrops)
     ASSERT_TRUE(session->waitForWindow("\\[15845\\]", pump()));
     settle();
     EXPECT_EQ(shownWidths(), (std::vector<std::string>{"21", "1", "99"}));
+}
+
+// The form of a selection window's view pair, given only its file list: one group, the name column without a
+// visible toggle, and a column hidden with its toggle takes no room in the list after OK.
+class ViewLayoutTest : public wintest::WinTest {};
+
+TEST_F(ViewLayoutTest, AFileListAloneGetsOneGroupWhoseTogglesHideColumns)
+{
+    viewwindow::ViewWindow views({});
+    views.open(app, "layout views", nullptr, nullptr);
+    ASSERT_TRUE(session->waitForWindow("layout views", pump()));
+    auto *dialog = new DLayoutWindow(views.window, app, nullptr, views.fileList);
+    dialog->Popup();
+    ASSERT_TRUE(session->waitForWindow("\\[15600\\]", pump()));
+    settle();
+    vrktest::UiTree t = tree();
+    const std::string shell = shellTitled(t, "[15600]")->shell;
+    EXPECT_EQ(inShell(t, shell, "res3421"), nullptr) << "no tree view, no tree group";
+    EXPECT_NE(inShell(t, shell, "res3422"), nullptr);
+    std::vector<const vrktest::UiWidget *> toggles;
+    for (const vrktest::UiWidget &w : t.widgets)
+        if (w.visible && w.shell == shell && w.cls == "XmToggleButton") toggles.push_back(&w);
+    ASSERT_EQ(toggles.size(), 2u) << "size and class, not the name";
+    ASSERT_TRUE(clickAt(toggles[1]));
+    const int before = views.fileList->defaultCellWidth;
+    vrktest::UiTree t2 = tree();
+    const vrktest::UiWidget *ok = nullptr;
+    for (const vrktest::UiWidget &w : t2.widgets)
+        if (w.visible && w.shell == shell && w.cls == "XmPushButton" && w.label() == "[15601]") ok = &w;
+    ASSERT_TRUE(clickAt(ok));
+    views.fileList->columns->cgPrimeIterator();
+    std::vector<uint32_t> visible;
+    while (DcgColHeadItem *c = views.fileList->columns->cgGetNextColumn()) visible.push_back(c->visible);
+    EXPECT_EQ(visible, (std::vector<uint32_t>{1, 1, 0}));
+    const int w = app->getAverageCharWidth();
+    EXPECT_EQ(views.fileList->defaultCellWidth, 22 * w) << "before: " << before;
+    dialog->unmanage();
+    delete dialog;
 }
