@@ -49,7 +49,7 @@ protected:
         }
         WinTest::TearDown();
     }
-    // Runs the dialog while a user replaces the end of the first field of that name (erasing so many
+    // Runs the dialog while a user replaces the end of the first line's field of that name (erasing so many
     // characters) by typed and presses the button labelled so -> the user's status (0 when all went well).
     int runDialog(nfDate *dates, char *title, unsigned char *criterion, const char *field, int erase, const char *typed,
                   const char *button)
@@ -57,10 +57,16 @@ protected:
         return whileModal([&] { DSetDateDialog::ciDoSetDateDialog(app, dates, title, criterion); },
                           [&](const std::string &socket) {
                               vrktest::UiTree t;
+                              // Both lines carry the names: the first line's field is the upper one, once both show.
                               const vrktest::UiWidget *f = find(t, socket, [&](const vrktest::UiTree &tr) {
+                                  const vrktest::UiWidget *top = nullptr;
+                                  int shown = 0;
                                   for (const vrktest::UiWidget *w : tr.byPath(field))
-                                      if (w->visible && w->cls == "XmTextField") return w;
-                                  return static_cast<const vrktest::UiWidget *>(nullptr);
+                                      if (w->visible && w->cls == "XmTextField") {
+                                          ++shown;
+                                          if (!top || w->y < top->y) top = w;
+                                      }
+                                  return shown == 2 ? top : nullptr;
                               });
                               if (childClick(f)) return 2;
                               session->key({"End"});
