@@ -5,6 +5,8 @@
 #include "client/comgui/dcgopui.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/unx/destim.h"
+#include "client/unx/dfsdel.h"
+#include "client/unx/dpolicy.h"
 #include "client/unx/dprompts.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/motapp.h"
@@ -29,6 +31,11 @@ void installDialogViews()
 {
     dcgViews.doEstimationDialog = DEstimationDialog::ciDoEstimationDialog;
     dcgViews.doMountPrompt = DMountPromptDialog::ciDoMountPrompt;
+    dcgViews.doFilespaceDelete = DFilespaceDeleteDialog::ciDoFilespaceDelete;
+    dcgViews.createPolicyInfo = [](MotifComponent *parent, MotifComponent *second) -> DcgPolicyView * {
+        return DPolicyInfo::ciCreatePolicyInfo(parent, second);
+    };
+    dcgViews.destroyPolicyInfo = [](DcgPolicyView *window) { delete window; };
     dcgViews.doFileExists = [](const char *name, const char *localPath, const char *localDate, const char *localSize,
                                const char *serverPath, const char *serverDate, const char *serverSize, int variant,
                                MotifComponent *supervisor, MotifComponent *owner) {
