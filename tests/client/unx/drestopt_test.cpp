@@ -1,7 +1,10 @@
 // The restore options and destination dialogs under mwm: what each shows of its record, what OK writes back
 // and that Cancel writes nothing, for restore and for retrieve.
 #include "wintest.h"
+#include "client/comgui/dcgcolumn.h"
+#include "client/unx/dpitrest.h"
 #include "client/unx/drestopt.h"
+#include "common/opt/optobj.h"
 #include <cstring>
 #include <unistd.h>
 
@@ -204,6 +207,77 @@ TEST_F(RestoreDialogsTest, TheDestinationIsTheOriginalOrAChosenDirectory)
     EXPECT_EQ(driven, 0);
     EXPECT_EQ(rc, 101);
     EXPECT_EQ(memcmp(&before, &d, sizeof d), 0);
+}
+
+TEST_F(RestoreDialogsTest, ThePointInTimeIsWrittenOnlyAfterOk)
+{
+    optionObject *saved = optionObjectP;
+    optionObjectP = new_optionObject(CLIENT_GUIBACKUP, nullptr);
+    ASSERT_NE(optionObjectP, nullptr);
+    optionObjectP->optP->time_format = 1; // 24-hour clock
+    vrDate_t start{};
+    start.year = 2026;
+    start.mon = 3;
+    start.day = 4;
+    start.hour = 10;
+    start.min = 20;
+    start.sec = 30;
+    DcgDateTime date(start);
+    vrBool_t use = bFalse;
+
+    // The user switches the point in time on and types another year and hour.
+    int rc = -1;
+    auto edit = [&](const std::string &socket, const char *field, const char *typed) {
+        UiTree t;
+        const UiWidget *f = find(t, socket, [&](const UiTree &tr) -> const UiWidget * {
+            for (const UiWidget *w : tr.byPath(field))
+                if (w->visible && w->cls == "XmTextField") return w;
+            return nullptr;
+        });
+        if (childClick(f)) return 2;
+        session->key({"End"});
+        for (int i = 0; i < 4; ++i) session->key({"BackSpace"});
+        session->type(typed);
+        return 0;
+    };
+    int driven = whileModal([&] { rc = DPitRestore::ciDoPitRestore(&date, use, app); },
+                            [&](const std::string &socket) {
+                                UiTree t;
+                                const UiWidget *shell = shellOf(t, socket, "[15141]", "[15144]");
+                                if (!shell) return 20;
+                                const UiWidget *toggle = labelled(t, shell, "[15144]");
+                                if (toggle->value() != "0") return 21;
+                                const UiWidget *year = nullptr;
+                                for (const UiWidget *w : t.byPath("res3012"))
+                                    if (w->cls == "XmTextField") year = w;
+                                if (!year || year->value() != "2026") return 22;
+                                if (childClick(toggle)) return 23;
+                                if (edit(socket, "res3012", "2025") || edit(socket, "res3013", "7")) return 24;
+                                return clickAll(socket, "[15141]", {"[15146]"});
+                            });
+    EXPECT_EQ(driven, 0);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(use, bTrue);
+    vrDate_t got = date.cgGetDateTime();
+    EXPECT_EQ(got.year, 2025);
+    EXPECT_EQ(got.mon, 3);
+    EXPECT_EQ(got.day, 4);
+    EXPECT_EQ(got.hour, 7);
+    EXPECT_EQ(got.min, 20);
+    EXPECT_EQ(got.sec, 30);
+
+    // Cancelled after changes: neither the date nor the flag moves.
+    driven = whileModal([&] { rc = DPitRestore::ciDoPitRestore(&date, use, app); },
+                        [&](const std::string &socket) {
+                            if (edit(socket, "res3012", "2000")) return 24;
+                            return clickAll(socket, "[15141]", {"[15144]", "[15145]"});
+                        });
+    EXPECT_EQ(driven, 0);
+    EXPECT_EQ(rc, 101);
+    EXPECT_EQ(use, bTrue);
+    EXPECT_EQ(date.cgGetDateTime().year, 2025);
+    delete_optionObject(optionObjectP);
+    optionObjectP = saved;
 }
 
 } // namespace
