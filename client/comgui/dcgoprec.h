@@ -46,7 +46,11 @@ struct DcgBaOptions {
 // Bits of DcgArOptions::lockedFlags.
 enum : uint32_t { AROPT_COMPRESSION_LOCKED = 1, AROPT_COMPRESSALWAYS_LOCKED = 2 };
 
+// Declared the same in the server trees and the option records, so that both headers can be included.
+#ifndef DCG_DESCRIPTION_SIZE_DEFINED
+#define DCG_DESCRIPTION_SIZE_DEFINED
 constexpr unsigned DCG_DESCRIPTION_SIZE = 256;
+#endif
 
 // Copies share the two lists and the pool, which the archive controller owns.
 struct DcgArOptions {

@@ -22,6 +22,7 @@ DcgFailedView::~DcgFailedView() {}
 DcgBackupView::~DcgBackupView() {}
 DcgArchiveView::~DcgArchiveView() {}
 DcgArchiveDeleteView::~DcgArchiveDeleteView() {}
+DcgRestoreView::~DcgRestoreView() {}
 
 int dcgBoxMsg(int kind, unsigned message)
 {

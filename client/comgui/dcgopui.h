@@ -14,6 +14,9 @@
 class DcgBaseController;
 struct DcgArOptions;
 struct DcgBaOptions;
+struct DcgRestOptions;
+struct DcgRestoreDestOptions;
+class DcgDateTime;
 class DcgClientFileSystemTree;
 class DcgFileSystemTree;
 class DcgServerRtrvFileSystemTree;
@@ -142,7 +145,34 @@ public:
     virtual void ciUpdateFilterStatusButton(int state) = 0;
 };
 
+// The restore window as its controller sees it.
+class DcgRestoreView {
+public:
+    virtual ~DcgRestoreView();
+    virtual void ciSetController(DcgBaseController *controller) = 0;
+    virtual MotifComponent *ciComponent() = 0;
+    virtual void ciWindowToFront() = 0;
+    virtual void ciShowWindow() = 0;
+    virtual void ciHideWindow() = 0;
+    // The controller's records, which the window's dialogs edit in place.
+    virtual void ciInitializeOptions(DcgRestOptions *options) = 0;
+    virtual void ciInitializeWindowItems(DcgDateTime *pointInTime, vrBool_t *usePointInTime, vrBool_t allowed) = 0;
+    virtual void ciClearListboxes() = 0;
+    virtual void ciInitializeListboxes(DcgServerFileSystemTree *tree, vrBool_t initialised) = 0;
+    virtual DcgRestOptions *ciGetOptions() = 0;
+    virtual void ciStatusMessage(const char *text) = 0;
+    virtual void ciUpdateFilterStatusButton(int state) = 0;
+};
+
 struct DcgViews {
+    // The restore window and its removal.
+    DcgRestoreView *(*createRestoreByTree)(MotifComponent *application, MotifComponent *second);
+    void (*destroyRestoreByTree)(DcgRestoreView *window);
+    // The modal destination dialog, editing the record -> 0, or 101 when cancelled.
+    int (*doRestoreDestination)(DcgRestoreDestOptions *destination, MotifComponent *parent, MotifComponent *owner);
+    // The modal restartable-sessions prompt over rows of DcgRestartChoice -> 0 restart or 923 delete with the
+    // chosen row's position, else 101.
+    int (*doRestartable)(MotifComponent *application, MotifComponent *second, LinkedList_t *rows, uint32_t *chosen);
     // The archive-delete window and its removal.
     DcgArchiveDeleteView *(*createArchiveDeleteByTree)(MotifComponent *parent, MotifComponent *second);
     void (*destroyArchiveDeleteByTree)(DcgArchiveDeleteView *window);

@@ -24,7 +24,11 @@ struct serverTreeQueryAttr_t {
 };
 
 // Longest description of an archive copy the trees keep, with its terminator.
+// Declared the same in the server trees and the option records, so that both headers can be included.
+#ifndef DCG_DESCRIPTION_SIZE_DEFINED
+#define DCG_DESCRIPTION_SIZE_DEFINED
 constexpr unsigned DCG_DESCRIPTION_SIZE = 256;
+#endif
 
 // One record of a backup or archive query's answer.
 struct DcgQueryRecord {

@@ -1,0 +1,65 @@
+// The restore controller: the restore operation of the window client. On 3600 it opens the restore window
+// with the tree of the node's backup versions (active only, or active and inactive; as of a point in time
+// when asked); on 3601 it asks for the destination and restores every selected node, through the restore
+// the server drives when one directory or file space of active versions is selected, else by query and
+// restore list; on 4000 it restarts or deletes an interrupted restore the server keeps. Closing the finished
+// progress window (3500) shows the restore window again or closes it and tells the application controller
+// (3005).
+#pragma once
+#include "client/comgui/dcgbasec.h"
+#include "client/comgui/dcgoprec.h"
+#include <cstdint>
+
+class DcgActivityController;
+class DcgDateTime;
+class DcgFailedView;
+class DcgRestoreStats;
+class DcgRestoreView;
+class DcgServerFileSystemTree;
+class MotifComponent;
+struct RestartEntry_t;
+struct RestartList_t;
+struct Sess_o;
+
+class DcgRestoreController : public DcgBaseController {
+public:
+    DcgBaseController *parent;
+    MotifComponent *application;
+    MotifComponent *second;
+    DcgRestoreView *window;
+    DcgActivityController *activity;
+    DcgFailedView *failedList;
+    DcgRestOptions *restoreOptions;
+    DcgRestoreDestOptions *destOptions;
+    DcgServerFileSystemTree *tree;
+    DcgRestoreStats *stats;
+    DcgDateTime *pointInTime;
+    vrBool_t pointInTimeAllowed;
+    vrBool_t usePointInTime;
+    Sess_o *session;
+    vrBool_t returnToTree;
+    vrBool_t showInactive;
+    vrBool_t windowInitialised;
+
+    DcgRestoreController(DcgBaseController *parent, MotifComponent *application, MotifComponent *second,
+                         Sess_o *session);
+    ~DcgRestoreController() override;
+    DcgRestoreController(const DcgRestoreController &) = delete;
+    DcgRestoreController &operator=(const DcgRestoreController &) = delete;
+
+    // 3502 answers the statistics' skip answer; 4000 -1 when no restart was taken up; others 0.
+    int32_t cgListenToInforms(unsigned short inform, void *data) override;
+    void cgInitializeController();
+    void cgSetDefaultOptions();
+    void cgPrepareRestoreTree();
+    void cgPerformRestoreBasedOnTree();
+    int cgDoRestartable();
+    int cgChooseRestartSession(RestartList_t *list, RestartEntry_t **entry);
+    void cgCancelPrimaryView();
+    static vrBool_t cgCanUseNoQuery(DcgServerFileSystemTree *tree, Sess_o *session, vrBool_t showInactive);
+    static vrBool_t cgCanUseNoBase(DcgServerFileSystemTree *tree, Sess_o *session);
+
+private:
+    void showResult(int rc, bool changeReturn);
+    void closeRun();
+};
