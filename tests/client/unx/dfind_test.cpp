@@ -63,6 +63,7 @@ protected:
         dialog->mask->setText(mask);
         dialog->nameMenu->setActualOption(kind);
     }
+    // Presses the button of the window and waits until the window is gone.
     void press(const std::string &title, const std::string &label)
     {
         vrktest::UiTree t = tree();
@@ -73,7 +74,8 @@ protected:
             if (w.visible && w.cls == "XmPushButton" && w.label() == label && w.shell == shell->shell) b = &w;
         ASSERT_NE(b, nullptr) << label;
         ASSERT_TRUE(clickAt(b));
-        settle(300);
+        // Each button used here hides its window once its work is done.
+        for (int i = 0; i < 50 && shellTitled(tree(), title); ++i) settle(100);
     }
     std::vector<std::string> rows(DArrayView *view) { return views->rows(view); }
 };
@@ -92,9 +94,8 @@ TEST_F(FindTest, SearchListsTheMatchesAndCloseClearsTheirMarks)
     EXPECT_EQ(shellTitled(tree(), "[15708]"), nullptr) << "a successful search hides the dialog";
 
     // Several matches, through the results window's Find, in name order.
-    dialog->ciSetStartNode(model->cgGetRoot());
-    dialog->manage();
-    settle();
+    results->Find();
+    ASSERT_TRUE(session->waitForWindow("\\[15708\\]", pump()));
     criteria("x", maskBegins);
     press("[15708]", "[15684]");
     EXPECT_EQ(dialog->results, results) << "the window is reused";
