@@ -4,6 +4,7 @@
 #include "client/comgui/dvrkapp.h"
 #include "client/unx/motif/motbutton.h"
 #include "client/unx/motif/motdialog.h"
+#include "client/unx/motif/motform.h"
 #include "client/unx/motif/motfsd.h"
 #include "client/unx/motif/motlabel.h"
 #include "client/unx/motif/motmsgbox.h"
@@ -229,4 +230,14 @@ int DGuiUtil::ciSelectPath(char *path, const char *title)
     if (n > 0 && work[n - 1] == '/') work[n - 1] = '\0';
     strcpy(path, work);
     return 0;
+}
+
+void DGuiUtil::ciAddIconColumn(MotifLineForm *form, const char *name, const char *icon, MotifApplication *app)
+{
+    MotifLineForm *column = nullptr;
+    form->addColumnForm(column, "icon column");
+    *column += new MotifIcon(column, name, icon, app);
+    column->addSpace(1);
+    column->Arrange(-2);
+    column->setMargin(4);
 }

@@ -8,9 +8,11 @@
 #include "common/ut/vrktypes.h"
 #include <cstdint>
 
+class MotifApplication;
 class MotifButton;
 class MotifDialogShell;
 class MotifLabel;
+class MotifLineForm;
 class MotifOptionMenu;
 class MotifTextLine;
 class MotifToggleButton;
@@ -87,4 +89,7 @@ public:
     // (2303 characters at most). -> 0 with the chosen directory without its last "/" (the root gives an empty
     // path), or 101 with an empty path when the user cancelled.
     static int ciSelectPath(char *path, const char *title);
+    // The picture column at the left of a dialog, appended to form: the icon (its widget named name), a pixel
+    // of space below it, the icon on top.
+    static void ciAddIconColumn(MotifLineForm *form, const char *name, const char *icon, MotifApplication *app);
 };

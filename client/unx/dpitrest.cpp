@@ -26,12 +26,8 @@ DPitRestore::DPitRestore(MotifComponent *parent, MotifApplication *app)
     : DDialog(parent, app, "res21500"), usePointInTime(nullptr), dateLine(nullptr), state(0)
 {
     MotifLineForm *form = getForm();
-    MotifLineForm *left = nullptr, *right = nullptr;
-    form->addColumnForm(left, "DPitRestore icon");
-    *left += new MotifIcon(left, "", "point32", app);
-    left->addSpace(1);
-    left->Arrange(-2);
-    left->setMargin(4);
+    DGuiUtil::ciAddIconColumn(form, "", "point32", app);
+    MotifLineForm *right = nullptr;
 
     form->addColumnForm(right, "DPitRestore content");
     *right += new MotifLabelForm(right, "restartwindow", NLMSG(15142), 'C');

@@ -20,12 +20,8 @@ DPolicyInfo::DPolicyInfo(MotifComponent *parent, MotifApplication *app)
 {
     controller = nullptr;
     MotifLineForm *form = getForm();
-    MotifLineForm *left = nullptr, *right = nullptr;
-    form->addColumnForm(left, "DPolicyInfo icon");
-    *left += new MotifIcon(left, "", "plcyinf", app);
-    left->addSpace(1);
-    left->Arrange(-2);
-    left->setMargin(4);
+    DGuiUtil::ciAddIconColumn(form, "", "plcyinf", app);
+    MotifLineForm *right = nullptr;
 
     form->addColumnForm(right, "DPolicyInfo content");
     *right += new MotifLabelForm(right, "policy", NLMSG(15131), 'C');

@@ -34,17 +34,6 @@ const char *shownName(const char *text)
     return strncmp(text, "//", 2) == 0 ? text + 1 : text;
 }
 
-// The icon column at the left of a prompt: the picture, a pixel of space, the picture on top.
-void addIconColumn(MotifLineForm *row, const char *icon, MotifApplication *app)
-{
-    MotifLineForm *column = nullptr;
-    row->addColumnForm(column, "icon column");
-    *column += new MotifIcon(column, "", icon, app);
-    column->addSpace(1);
-    column->Arrange(-2);
-    column->setMargin(4);
-}
-
 // A column of right-aligned captions.
 void addCaptions(MotifLineForm *row, std::initializer_list<int> messages)
 {
@@ -86,7 +75,7 @@ DFileExistsDialog::DFileExistsDialog(MotifComponent *parent, MotifApplication *a
     MotifLineForm *form = getForm();
     MotifLineForm *row = nullptr, *content = nullptr;
     form->addRowForm(row, "DFileExistsDialog row");
-    addIconColumn(row, "fexist", app);
+    DGuiUtil::ciAddIconColumn(row, "", "fexist", app);
     row->addColumnForm(content, "DFileExistsDialog content");
 
     heading = new MotifLabelForm(content, "", NLMSG(15580), 'C');
@@ -211,7 +200,7 @@ DMountPromptDialog::DMountPromptDialog(MotifComponent *parent, MotifApplication 
     : DDialog(parent, app, "res3800"), choices(nullptr), thirdChoice(nullptr), fourthChoice(nullptr), values{}, done(0)
 {
     MotifLineForm *form = getForm();
-    addIconColumn(form, "prompt", app);
+    DGuiUtil::ciAddIconColumn(form, "", "prompt", app);
     MotifLineForm *content = nullptr;
     form->addColumnForm(content, "DMountPromptDialog content");
     *content += new MotifLabelForm(content, "offline-Required", NLMSG(15611), 'C');
@@ -294,7 +283,7 @@ DRestartableDialog::DRestartableDialog(MotifComponent *parent, MotifApplication 
     : DDialog(parent, app, "res21600"), sessions(nullptr), deleteButton(nullptr), restartButton(nullptr), answer(0)
 {
     MotifLineForm *form = getForm();
-    addIconColumn(form, "rrest", app);
+    DGuiUtil::ciAddIconColumn(form, "", "rrest", app);
     MotifLineForm *content = nullptr;
     form->addColumnForm(content, "DRestartableDialog content");
     *content += new MotifLabelForm(content, "", NLMSG(15040), 'C');

@@ -18,17 +18,6 @@
 
 namespace {
 
-// The icon column at the left of both dialogs.
-void addIconColumn(MotifLineForm *form, const char *name, const char *icon, MotifApplication *app)
-{
-    MotifLineForm *column = nullptr;
-    form->addColumnForm(column, "icon column");
-    *column += new MotifIcon(column, name, icon, app);
-    column->addSpace(1);
-    column->Arrange(-2);
-    column->setMargin(4);
-}
-
 // Runs a dialog's modal wait on its state -> the state that ended it.
 template <typename Dialog> int runModal(Dialog *dialog, MotifApplication *app)
 {
@@ -68,7 +57,7 @@ DRestoreOptionsDialog::DRestoreOptionsDialog(MotifComponent *parent, MotifApplic
     buttons->Arrange();
 
     MotifLineForm *form = getForm();
-    addIconColumn(form, "", "option32", app);
+    DGuiUtil::ciAddIconColumn(form, "", "option32", app);
     MotifLineForm *right = nullptr;
     form->addColumnForm(right, "DRestoreOptionsDialog content");
     heading = new MotifLabelForm(right, "", NLMSG(15471), 'C');
@@ -217,7 +206,7 @@ DRestoreDestinationDialog::DRestoreDestinationDialog(MotifComponent *parent, Mot
     buttons->Arrange();
 
     MotifLineForm *form = getForm();
-    addIconColumn(form, "restore-destination-icon", "rdest", app);
+    DGuiUtil::ciAddIconColumn(form, "restore-destination-icon", "rdest", app);
     MotifLineForm *right = nullptr;
     form->addColumnForm(right, "DRestoreDestinationDialog content");
     heading = new MotifLabelForm(right, "", NLMSG(15503), 'C');

@@ -64,24 +64,6 @@ protected:
         ASSERT_EQ(tree.cgLoadNode(at(tree, {"/"}), bTrue, bFalse), 0);
         tree.cgSetSelectionState(at(tree, {"/", "/d"}), selWhole, bTrue);
     }
-    // In the driving child: the estimation dialog once its count has finished (OK labelled OK again).
-    const UiWidget *finished(UiTree &t, const std::string &socket, const std::string &title)
-    {
-        return find(t, socket, [&](const UiTree &tr) -> const UiWidget * {
-            const UiWidget *shell = shellTitled(tr, title);
-            if (!shell) return nullptr;
-            for (const UiWidget &w : tr.widgets)
-                if (w.shell == shell->shell && w.visible && w.cls == "XmPushButton" && w.label() == "[15650]")
-                    return shell;
-            return nullptr;
-        });
-    }
-    static const UiWidget *labelled(const UiTree &t, const UiWidget *shell, const std::string &label)
-    {
-        for (const UiWidget &w : t.widgets)
-            if (w.shell == shell->shell && w.visible && w.label() == label) return &w;
-        return nullptr;
-    }
 };
 
 TEST_F(EstimationDialogTest, TheStoredFiguresGiveTheTimeAndResetForgetsThem)
@@ -96,24 +78,24 @@ TEST_F(EstimationDialogTest, TheStoredFiguresGiveTheTimeAndResetForgetsThem)
     int driven = whileModal([&] { EXPECT_EQ(DEstimationDialog::ciDoEstimationDialog(app, nullptr, &tree), 0); },
                             [&](const std::string &socket) {
                                 UiTree t;
-                                const UiWidget *shell = finished(t, socket, "[15656][15657]");
+                                const UiWidget *shell = shellShowing(t, socket, "[15656][15657]", "[15650]");
                                 if (!shell) return 20;
                                 // The tree is fetched again below: keep the shell, not a pointer into the old tree.
                                 const UiWidget frame = *shell;
                                 shell = &frame;
-                                if (!labelled(t, shell, "100") || !labelled(t, shell, "10,485,760")) return 21;
-                                if (!labelled(t, shell, "00:00:23")) return 22;
-                                const UiWidget *reset = labelled(t, shell, "[15665]");
+                                if (!labelledIn(t, shell, "100") || !labelledIn(t, shell, "10,485,760")) return 21;
+                                if (!labelledIn(t, shell, "00:00:23")) return 22;
+                                const UiWidget *reset = labelledIn(t, shell, "[15665]");
                                 if (!reset || !reset->sensitive) return 23;
                                 if (childClick(reset)) return 24;
                                 for (int i = 0; i < 100; ++i) {
                                     usleep(50000);
                                     t = vrktest::uiTree(socket);
-                                    reset = labelled(t, shell, "[15665]");
-                                    if (labelled(t, shell, "[15662]") && reset && !reset->sensitive) break;
+                                    reset = labelledIn(t, shell, "[15665]");
+                                    if (labelledIn(t, shell, "[15662]") && reset && !reset->sensitive) break;
                                 }
-                                if (!labelled(t, shell, "[15662]") || !reset || reset->sensitive) return 25;
-                                return childClick(labelled(t, shell, "[15650]"));
+                                if (!labelledIn(t, shell, "[15662]") || !reset || reset->sensitive) return 25;
+                                return childClick(labelledIn(t, shell, "[15650]"));
                             });
     EXPECT_EQ(driven, 0);
     int rate = -1;
@@ -129,12 +111,12 @@ TEST_F(EstimationDialogTest, AnArchiveDeleteSelectionIsCountedWithoutAnEstimate)
     int driven = whileModal([&] { DEstimationDialog::ciDoEstimationDialog(app, nullptr, &tree); },
                             [&](const std::string &socket) {
                                 UiTree t;
-                                const UiWidget *shell = finished(t, socket, "[15656][15664]");
+                                const UiWidget *shell = shellShowing(t, socket, "[15656][15664]", "[15650]");
                                 if (!shell) return 20;
-                                if (!labelled(t, shell, "100") || !labelled(t, shell, "[15662]")) return 21;
-                                const UiWidget *reset = labelled(t, shell, "[15665]");
+                                if (!labelledIn(t, shell, "100") || !labelledIn(t, shell, "[15662]")) return 21;
+                                const UiWidget *reset = labelledIn(t, shell, "[15665]");
                                 if (!reset || reset->sensitive) return 22;
-                                return childClick(labelled(t, shell, "[15650]"));
+                                return childClick(labelledIn(t, shell, "[15650]"));
                             });
     EXPECT_EQ(driven, 0);
     // Nothing was reset.

@@ -11,39 +11,7 @@ namespace {
 using vrktest::UiTree;
 using vrktest::UiWidget;
 
-class PromptTest : public wintest::WinTest {
-protected:
-    // In the driving child: the shell with this title once it shows a widget with the first label.
-    const UiWidget *shellOf(UiTree &t, const std::string &socket, const std::string &title, const std::string &label)
-    {
-        return find(t, socket, [&](const UiTree &tr) -> const UiWidget * {
-            const UiWidget *shell = shellTitled(tr, title);
-            if (!shell) return nullptr;
-            for (const UiWidget &w : tr.widgets)
-                if (w.shell == shell->shell && w.visible && w.label() == label) return shell;
-            return nullptr;
-        });
-    }
-    static const UiWidget *labelled(const UiTree &t, const UiWidget *shell, const std::string &label,
-                                    const std::string &cls = "")
-    {
-        for (const UiWidget &w : t.widgets)
-            if (w.shell == shell->shell && w.visible && w.label() == label && (cls.empty() || w.cls == cls)) return &w;
-        return nullptr;
-    }
-    // Clicks the widgets with these labels in order, each once the tree shows it.
-    int clickAll(const std::string &socket, const std::string &title, const std::vector<std::string> &labels)
-    {
-        for (const std::string &label : labels) {
-            UiTree t;
-            const UiWidget *shell = shellOf(t, socket, title, label);
-            if (!shell) return 10;
-            if (int rc = childClick(labelled(t, shell, label))) return rc;
-            usleep(200000);
-        }
-        return 0;
-    }
-};
+class PromptTest : public wintest::WinTest {};
 
 TEST_F(PromptTest, ObjectExistsAnswersByButtonAndApplyToAll)
 {
@@ -68,17 +36,17 @@ TEST_F(PromptTest, ObjectExistsAnswersByButtonAndApplyToAll)
             },
             [&](const std::string &socket) {
                 UiTree t;
-                const UiWidget *shell = shellOf(t, socket, title, c.button);
+                const UiWidget *shell = shellShowing(t, socket, title, c.button);
                 if (!shell) return 20;
                 // A name stored with two leading slashes is shown with one; the toggle starts off.
-                if (!labelled(t, shell, "/home/a.txt")) return 21;
-                const UiWidget *toggle = labelled(t, shell, "[15591]", "XmToggleButton");
+                if (!labelledIn(t, shell, "/home/a.txt")) return 21;
+                const UiWidget *toggle = labelledIn(t, shell, "[15591]", "XmToggleButton");
                 if (!toggle || toggle->value() != "0") return 22;
-                if (c.denied == bTrue && !labelled(t, shell, "[15593]")) return 23;
+                if (c.denied == bTrue && !labelledIn(t, shell, "[15593]")) return 23;
                 std::vector<std::string> clicks;
                 if (c.toAll) clicks.push_back("[15591]");
                 clicks.push_back(c.button);
-                return clickAll(socket, title, clicks);
+                return clickLabels(socket, title, clicks);
             });
         EXPECT_EQ(driven, 0);
         EXPECT_EQ(reply, c.reply);
@@ -108,19 +76,19 @@ TEST_F(PromptTest, MediaMountOffersOnlyTheCallersChoices)
             },
             [&](const std::string &socket) {
                 UiTree t;
-                const UiWidget *shell = shellOf(t, socket, "[15610]", "[15623]");
+                const UiWidget *shell = shellShowing(t, socket, "[15610]", "[15623]");
                 if (!shell) return 20;
-                if (!labelled(t, shell, "/fs/obj") || !labelled(t, shell, "VOL1")) return 21;
-                const UiWidget *first = labelled(t, shell, "[15617]");
+                if (!labelledIn(t, shell, "/fs/obj") || !labelledIn(t, shell, "VOL1")) return 21;
+                const UiWidget *first = labelledIn(t, shell, "[15617]");
                 if (!first || first->value() != "1") return 22;
-                const UiWidget *third = labelled(t, shell, "[15619]"), *fourth = labelled(t, shell, "[15620]");
+                const UiWidget *third = labelledIn(t, shell, "[15619]"), *fourth = labelledIn(t, shell, "[15620]");
                 if (!third || !fourth || third->sensitive != (c.third == bTrue) ||
                     fourth->sensitive != (c.fourth == bTrue))
                     return 23;
                 std::vector<std::string> clicks;
                 if (c.choice) clicks.push_back(c.choice);
                 clicks.push_back("[15623]");
-                return clickAll(socket, "[15610]", clicks);
+                return clickLabels(socket, "[15610]", clicks);
             });
         EXPECT_EQ(driven, 0);
         EXPECT_EQ(reply, c.reply);
@@ -165,13 +133,13 @@ TEST_F(PromptTest, RestartableSessionsActOnExactlyOneHighlightedRow)
             [&] { reply = DRestartableDialog::ciDoRestartable(nullptr, nullptr, list, &index); },
             [&](const std::string &socket) {
                 UiTree t;
-                const UiWidget *shell = shellOf(t, socket, "[15044]", "[15043]");
+                const UiWidget *shell = shellShowing(t, socket, "[15044]", "[15043]");
                 if (!shell) return 20;
                 // The tree is fetched again below: keep the shell, not a pointer into the old tree.
                 const UiWidget frame = *shell;
                 shell = &frame;
-                const UiWidget *restart = labelled(t, shell, "[15043]");
-                const UiWidget *remove = labelled(t, shell, "[15045]");
+                const UiWidget *restart = labelledIn(t, shell, "[15043]");
+                const UiWidget *remove = labelledIn(t, shell, "[15045]");
                 // Nothing highlighted: neither restart nor delete.
                 if (restart->sensitive || remove->sensitive) return 21;
                 const UiWidget *cells = nullptr;
@@ -182,9 +150,9 @@ TEST_F(PromptTest, RestartableSessionsActOnExactlyOneHighlightedRow)
                     if (!session->click(cells->x + 20, cells->y + row * cellHeight + cellHeight / 2)) return 23;
                 usleep(300000);
                 t = vrktest::uiTree(socket);
-                restart = labelled(t, shell, "[15043]");
+                restart = labelledIn(t, shell, "[15043]");
                 if (!restart || restart->sensitive != !c.rowClicks.empty()) return 24;
-                return clickAll(socket, "[15044]", {c.button});
+                return clickLabels(socket, "[15044]", {c.button});
             });
         EXPECT_EQ(driven, 0);
         EXPECT_EQ(reply, c.reply);

@@ -15,42 +15,13 @@ using vrktest::UiWidget;
 
 class RestoreDialogsTest : public wintest::WinTest {
 protected:
-    // In the driving child: the shell with this title once it shows a widget with the label.
-    const UiWidget *shellOf(UiTree &t, const std::string &socket, const std::string &title, const std::string &label)
-    {
-        return find(t, socket, [&](const UiTree &tr) -> const UiWidget * {
-            const UiWidget *shell = shellTitled(tr, title);
-            if (!shell) return nullptr;
-            for (const UiWidget &w : tr.widgets)
-                if (w.shell == shell->shell && w.visible && w.label() == label) return shell;
-            return nullptr;
-        });
-    }
-    static const UiWidget *labelled(const UiTree &t, const UiWidget *shell, const std::string &label)
-    {
-        for (const UiWidget &w : t.widgets)
-            if (w.shell == shell->shell && w.visible && w.label() == label) return &w;
-        return nullptr;
-    }
     // "1" on, "0" off, "-" insensitive and off, "+" insensitive and on, "?" missing.
     static std::string toggleState(const UiTree &t, const UiWidget *shell, const std::string &label)
     {
-        const UiWidget *w = labelled(t, shell, label);
+        const UiWidget *w = labelledIn(t, shell, label);
         if (!w) return "?";
         if (!w->sensitive) return w->value() == "1" ? "+" : "-";
         return w->value();
-    }
-    // Clicks the widgets labelled so, in order, each once the shell shows it.
-    int clickAll(const std::string &socket, const std::string &title, const std::vector<std::string> &labels)
-    {
-        for (const std::string &label : labels) {
-            UiTree t;
-            const UiWidget *shell = shellOf(t, socket, title, label);
-            if (!shell) return 10;
-            if (int rc = childClick(labelled(t, shell, label))) return rc;
-            usleep(250000);
-        }
-        return 0;
     }
 };
 
@@ -113,13 +84,13 @@ TEST_F(RestoreDialogsTest, RestoreOptionsShowTheRecordAndOkWritesTheChoices)
         int driven = whileModal([&] { rc = DRestoreOptionsDialog::ciDoRestoreOptions(&o, app); },
                                 [&](const std::string &socket) {
                                     UiTree t;
-                                    const UiWidget *shell = shellOf(t, socket, c.title, "[15472]");
+                                    const UiWidget *shell = shellShowing(t, socket, c.title, "[15472]");
                                     if (!shell) return 20;
                                     std::string shown;
                                     for (const char *label : {"[15480]", "[15435]", "[15479]", "[15481]", "[15486]"})
                                         shown += toggleState(t, shell, label);
                                     if (shown != c.shown) return 21;
-                                    return clickAll(socket, c.title, c.clicks);
+                                    return clickLabels(socket, c.title, c.clicks);
                                 });
         EXPECT_EQ(driven, 0);
         EXPECT_EQ(rc, c.rc);
@@ -148,12 +119,12 @@ TEST_F(RestoreDialogsTest, TheDestinationIsTheOriginalOrAChosenDirectory)
     int driven = whileModal([&] { rc = DRestoreDestinationDialog::ciDoRestoreDestination(&d, nullptr, nullptr); },
                             [&](const std::string &socket) {
                                 UiTree t;
-                                const UiWidget *shell = shellOf(t, socket, "[15500]", "[15501]");
+                                const UiWidget *shell = shellShowing(t, socket, "[15500]", "[15501]");
                                 if (!shell) return 20;
-                                const UiWidget *path = labelled(t, shell, std::string(cwd) + "/");
-                                const UiWidget *structure = labelled(t, shell, "[15516]");
+                                const UiWidget *path = labelledIn(t, shell, std::string(cwd) + "/");
+                                const UiWidget *structure = labelledIn(t, shell, "[15516]");
                                 if (!path || !structure || structure->value() != "1" || structure->sensitive) return 21;
-                                return clickAll(socket, "[15500]", {"[15501]"});
+                                return clickLabels(socket, "[15500]", {"[15501]"});
                             });
     EXPECT_EQ(driven, 0);
     EXPECT_EQ(rc, 0);
@@ -176,20 +147,21 @@ TEST_F(RestoreDialogsTest, TheDestinationIsTheOriginalOrAChosenDirectory)
         },
         [&](const std::string &socket) {
             UiTree t;
-            const UiWidget *shell = shellOf(t, socket, "[15520]", "[15521]");
+            const UiWidget *shell = shellShowing(t, socket, "[15520]", "[15521]");
             if (!shell) return 20;
             // The tree is fetched again below: keep the shell, not a pointer into the old tree.
             const UiWidget frame = *shell;
             shell = &frame;
-            const UiWidget *none = labelled(t, shell, "[15518]");
-            if (!none || none->value() != "1" || !labelled(t, shell, "[15524]") || !labelled(t, shell, "/")) return 21;
-            if (int r = clickAll(socket, "[15520]", {"[15506]", "[15508]"})) return r;
-            for (int i = 0; i < 100 && !labelled(t, shell, chosen); ++i) {
+            const UiWidget *none = labelledIn(t, shell, "[15518]");
+            if (!none || none->value() != "1" || !labelledIn(t, shell, "[15524]") || !labelledIn(t, shell, "/"))
+                return 21;
+            if (int r = clickLabels(socket, "[15520]", {"[15506]", "[15508]"})) return r;
+            for (int i = 0; i < 100 && !labelledIn(t, shell, chosen); ++i) {
                 usleep(100000);
                 t = vrktest::uiTree(socket);
             }
-            if (!labelled(t, shell, chosen)) return 22;
-            return clickAll(socket, "[15520]", {"[15525]", "[15521]"});
+            if (!labelledIn(t, shell, chosen)) return 22;
+            return clickLabels(socket, "[15520]", {"[15525]", "[15521]"});
         });
     EXPECT_EQ(driven, 0);
     EXPECT_EQ(rc, 0);
@@ -202,7 +174,7 @@ TEST_F(RestoreDialogsTest, TheDestinationIsTheOriginalOrAChosenDirectory)
     DcgRestoreDestOptions before = d;
     driven = whileModal([&] { rc = DRestoreDestinationDialog::ciDoRestoreDestination(&d, nullptr, nullptr); },
                         [&](const std::string &socket) {
-                            return clickAll(socket, "[15520]", {"[15505]", "[15502]"});
+                            return clickLabels(socket, "[15520]", {"[15505]", "[15502]"});
                         });
     EXPECT_EQ(driven, 0);
     EXPECT_EQ(rc, 101);
@@ -243,9 +215,9 @@ TEST_F(RestoreDialogsTest, ThePointInTimeIsWrittenOnlyAfterOk)
     int driven = whileModal([&] { rc = DPitRestore::ciDoPitRestore(&date, use, app); },
                             [&](const std::string &socket) {
                                 UiTree t;
-                                const UiWidget *shell = shellOf(t, socket, "[15141]", "[15144]");
+                                const UiWidget *shell = shellShowing(t, socket, "[15141]", "[15144]");
                                 if (!shell) return 20;
-                                const UiWidget *toggle = labelled(t, shell, "[15144]");
+                                const UiWidget *toggle = labelledIn(t, shell, "[15144]");
                                 if (toggle->value() != "0") return 21;
                                 const UiWidget *year = nullptr;
                                 for (const UiWidget *w : t.byPath("res3012"))
@@ -253,7 +225,7 @@ TEST_F(RestoreDialogsTest, ThePointInTimeIsWrittenOnlyAfterOk)
                                 if (!year || year->value() != "2026") return 22;
                                 if (childClick(toggle)) return 23;
                                 if (edit(socket, "res3012", "2025") || edit(socket, "res3013", "7")) return 24;
-                                return clickAll(socket, "[15141]", {"[15146]"});
+                                return clickLabels(socket, "[15141]", {"[15146]"});
                             });
     EXPECT_EQ(driven, 0);
     EXPECT_EQ(rc, 0);
@@ -270,7 +242,7 @@ TEST_F(RestoreDialogsTest, ThePointInTimeIsWrittenOnlyAfterOk)
     driven = whileModal([&] { rc = DPitRestore::ciDoPitRestore(&date, use, app); },
                         [&](const std::string &socket) {
                             if (edit(socket, "res3012", "2000")) return 24;
-                            return clickAll(socket, "[15141]", {"[15144]", "[15145]"});
+                            return clickLabels(socket, "[15141]", {"[15144]", "[15145]"});
                         });
     EXPECT_EQ(driven, 0);
     EXPECT_EQ(rc, 101);

@@ -240,6 +240,39 @@ protected:
         if (!w) return 2;
         return session->click(w->centreX(), w->centreY()) ? 0 : 3;
     }
+    // The shell with this title once it shows a visible widget with the label, polled for.
+    const vrktest::UiWidget *shellShowing(vrktest::UiTree &t, const std::string &socket, const std::string &title,
+                                          const std::string &label)
+    {
+        return find(t, socket, [&](const vrktest::UiTree &tr) -> const vrktest::UiWidget * {
+            const vrktest::UiWidget *shell = shellTitled(tr, title);
+            if (!shell) return nullptr;
+            for (const vrktest::UiWidget &w : tr.widgets)
+                if (w.shell == shell->shell && w.visible && w.label() == label) return shell;
+            return nullptr;
+        });
+    }
+    // The first visible widget of the shell with the label (and of the class, when one is given).
+    static const vrktest::UiWidget *labelledIn(const vrktest::UiTree &t, const vrktest::UiWidget *shell,
+                                               const std::string &label, const std::string &cls = "")
+    {
+        for (const vrktest::UiWidget &w : t.widgets)
+            if (w.shell == shell->shell && w.visible && w.label() == label && (cls.empty() || w.cls == cls)) return &w;
+        return nullptr;
+    }
+    // Clicks the widgets with these labels in the shell with the title, in order, each once it shows -> 0, or
+    // the step that failed.
+    int clickLabels(const std::string &socket, const std::string &title, const std::vector<std::string> &labels)
+    {
+        for (const std::string &label : labels) {
+            vrktest::UiTree t;
+            const vrktest::UiWidget *shell = shellShowing(t, socket, title, label);
+            if (!shell) return 10;
+            if (int rc = childClick(labelledIn(t, shell, label))) return rc;
+            usleep(250000);
+        }
+        return 0;
+    }
 };
 
 } // namespace wintest
