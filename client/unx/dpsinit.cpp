@@ -4,6 +4,7 @@
 #include "client/comgui/dcgrcmap.h"
 #include "client/comgui/dcgopui.h"
 #include "client/comgui/dcgsoup.h"
+#include "client/unx/dbackwin.h"
 #include "client/unx/destim.h"
 #include "client/unx/dfsdel.h"
 #include "client/unx/dpolicy.h"
@@ -29,6 +30,7 @@ void watchInterrupts(XtPointer clientData, XtIntervalId *)
 // The windows and prompts that the controllers open through their creation hooks.
 void installDialogViews()
 {
+    DInstallLocalTreeWindows();
     dcgViews.doEstimationDialog = DEstimationDialog::ciDoEstimationDialog;
     dcgViews.doMountPrompt = DMountPromptDialog::ciDoMountPrompt;
     dcgViews.doFilespaceDelete = DFilespaceDeleteDialog::ciDoFilespaceDelete;
