@@ -23,6 +23,7 @@ DcgBackupView::~DcgBackupView() {}
 DcgArchiveView::~DcgArchiveView() {}
 DcgArchiveDeleteView::~DcgArchiveDeleteView() {}
 DcgRestoreView::~DcgRestoreView() {}
+DcgRetrieveView::~DcgRetrieveView() {}
 
 int dcgBoxMsg(int kind, unsigned message)
 {

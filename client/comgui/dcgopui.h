@@ -164,7 +164,27 @@ public:
     virtual void ciUpdateFilterStatusButton(int state) = 0;
 };
 
+// The retrieve window as its controller sees it.
+class DcgRetrieveView {
+public:
+    virtual ~DcgRetrieveView();
+    virtual void ciSetController(DcgBaseController *controller) = 0;
+    virtual MotifComponent *ciComponent() = 0;
+    virtual void ciWindowToFront() = 0;
+    virtual void ciShowWindow() = 0;
+    virtual void ciHideWindow() = 0;
+    virtual void ciInitializeOptions(DcgRestOptions *options) = 0;
+    virtual void ciInitializeWindowItems() = 0;
+    virtual void ciInitializeListboxes(DcgServerRtrvFileSystemTree *tree) = 0;
+    virtual DcgRestOptions *ciGetOptions() = 0;
+    virtual void ciStatusMessage(const char *text) = 0;
+    virtual void ciUpdateFilterStatusButton(int state) = 0;
+};
+
 struct DcgViews {
+    // The retrieve window and its removal.
+    DcgRetrieveView *(*createRetrieveByTree)(MotifComponent *parent, MotifComponent *second);
+    void (*destroyRetrieveByTree)(DcgRetrieveView *window);
     // The restore window and its removal.
     DcgRestoreView *(*createRestoreByTree)(MotifComponent *application, MotifComponent *second);
     void (*destroyRestoreByTree)(DcgRestoreView *window);

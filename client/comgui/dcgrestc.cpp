@@ -56,6 +56,23 @@ bool isLink(const char *path)
 
 } // namespace
 
+void dcgSetDestination(const char *path, volSpec_t *volume, fileSpec_t *dest)
+{
+    char fs[DCG_DESTINATION_SIZE] = "", rest[DCG_DESTINATION_SIZE] = "";
+    psParseLocalFS(path, fs, rest, volume);
+    fmSetFileSpace(dest, fs);
+    fmSetPathName(dest, rest);
+    fmSetNTWServer(dest, volume->serverName);
+    fmSetNTWAgent(dest, volume->targetService);
+    fmSetTsaType(dest, volume->tsaType);
+    fmSetNameSpace(dest, volume->nameSpace);
+    fmSetDelimiters(dest, volume->nameSpace);
+    fmSetVolume(dest, volume->volumeName);
+    fmSetDriveLetter(dest, volume->driveLetter);
+    fmSetFsIsUncName(dest, volume->fsIsUncName);
+    fmSetFsIsLocal(dest, volume->fsIsLocal);
+}
+
 DcgRestoreController::DcgRestoreController(DcgBaseController *p, MotifComponent *app, MotifComponent *s2, Sess_o *s)
     : parent(p), application(app), second(s2), window(nullptr), activity(nullptr), failedList(nullptr),
       restoreOptions(new DcgRestOptions{}), destOptions(new DcgRestoreDestOptions{}), tree(nullptr), stats(nullptr),
@@ -242,19 +259,7 @@ void DcgRestoreController::cgPerformRestoreBasedOnTree()
     const unsigned char preserve = DRestoreUtil::cgPreservePathMode(destOptions, cgCanUseNoBase(tree, session));
     const bool original = destOptions->originalLocation == 1;
     if (!original) {
-        char fs[DCG_DESTINATION_SIZE] = "", rest[DCG_DESTINATION_SIZE] = "";
-        psParseLocalFS(destOptions->destinationPath, fs, rest, volume);
-        fmSetFileSpace(dest, fs);
-        fmSetPathName(dest, rest);
-        fmSetNTWServer(dest, volume->serverName);
-        fmSetNTWAgent(dest, volume->targetService);
-        fmSetTsaType(dest, volume->tsaType);
-        fmSetNameSpace(dest, volume->nameSpace);
-        fmSetDelimiters(dest, volume->nameSpace);
-        fmSetVolume(dest, volume->volumeName);
-        fmSetDriveLetter(dest, volume->driveLetter);
-        fmSetFsIsUncName(dest, volume->fsIsUncName);
-        fmSetFsIsLocal(dest, volume->fsIsLocal);
+        dcgSetDestination(destOptions->destinationPath, volume, dest);
         clientOptions *o = values();
         if (o && o->followsym == kFollowNo && isLink(destOptions->destinationPath)) {
             stats->cgInitRestoreStatus(15183);

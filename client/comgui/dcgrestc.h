@@ -20,6 +20,12 @@ class MotifComponent;
 struct RestartEntry_t;
 struct RestartList_t;
 struct Sess_o;
+struct fileSpec_t;
+struct volSpec_t;
+
+// A typed destination path as the destination of a restore or retrieve: its file space, path and the
+// volume's attributes (server, agent, name space and delimiters, volume, drive, UNC and local flags).
+void dcgSetDestination(const char *path, volSpec_t *volume, fileSpec_t *dest);
 
 class DcgRestoreController : public DcgBaseController {
 public:

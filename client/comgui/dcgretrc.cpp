@@ -1,0 +1,295 @@
+// The retrieve controller (dcgretrc.h).
+#include "client/comgui/dcgretrc.h"
+#include "client/comgui/dcgactc.h"
+#include "client/comgui/dcginform.h"
+#include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgrestc.h"
+#include "client/comgui/dcgrstat.h"
+#include "client/comgui/dcgrtvtree.h"
+#include "client/unx/dguiutil.h"
+#include "common/ba/restexec.h"
+#include "common/ba/restlist.h"
+#include "common/ba/restobj.h"
+#include "common/com/sesscntl.h"
+#include "common/com/sessobj.h"
+#include "common/filem/filespec.h"
+#include "common/fs/corrtab.h"
+#include "common/nls/nlmsg.h"
+#include "common/opt/optobj.h"
+#include "common/opt/optsrc.h"
+#include "common/opt/opttable.h"
+#include "common/ut/hooks.h"
+#include "common/ut/trace.h"
+#include "common/ut/vrkrc.h"
+
+namespace {
+
+constexpr uint16_t kIfNewer = 412;
+
+int32_t treeViewAfterBackup()
+{
+    clientOptions *o = optionObjectP ? optGetOptionP(optionObjectP) : nullptr;
+    return o && o->guiTreeViewAfterBackup == 1 ? 1 : 0;
+}
+
+} // namespace
+
+DcgRetrieveController::DcgRetrieveController(DcgBaseController *o, MotifComponent *p, MotifComponent *second, Sess_o *s)
+    : owner(o), parent(p), secondParent(second), window(nullptr), activity(nullptr), failedList(nullptr),
+      options(new DcgRestOptions{}), destination(new DcgRestoreDestOptions{}), tree(nullptr), stats(nullptr),
+      session(s), operation(cliFuncRetrieve), showWindowAgain(treeViewAfterBackup())
+{
+    cgSetDefaultOptions();
+}
+
+DcgRetrieveController::~DcgRetrieveController()
+{
+    if (window && dcgViews.destroyRetrieveByTree) dcgViews.destroyRetrieveByTree(window);
+    delete tree;
+    delete stats;
+    delete activity;
+    delete options;
+    delete destination;
+}
+
+void DcgRetrieveController::cgSetDefaultOptions()
+{
+    clientOptions *o = optionObjectP ? optGetOptionP(optionObjectP) : nullptr;
+    *options = {};
+    options->operation = cliFuncRetrieve;
+    options->filesAndDirectories = 1;
+    switch (o ? o->replace : 0) {
+    case 1: options->prompt = 1; break;
+    case 2: options->replace = 1; break;
+    case 4: options->replace = options->replaceReadOnly = 1; break;
+    default: break;
+    }
+    int sum = 0;
+    uint32_t forced = 0;
+    if (optionObjectP) sum += optIsOptServerForced(optionObjectP, OPT_REPLACE, &forced);
+    if (forced == 1) options->forcedMask |= RESTOPT_REPLACE_FORCED;
+    forced = 0;
+    if (optionObjectP) sum += optIsOptServerForced(optionObjectP, kIfNewer, &forced);
+    if (forced == 1) options->forcedMask |= RESTOPT_IFNEWER_FORCED;
+    *destination = {};
+    destination->operation = cliFuncRetrieve;
+    destination->originalLocation = 1;
+    destination->subtree = 1;
+    if (sum != 0)
+        trLogPrintf(__FILE__, __LINE__, TR_ERROR, "Error %d obtaining server force setting for options.\n", sum);
+}
+
+void DcgRetrieveController::cgPrepareRetrieveTree()
+{
+    delete tree;
+    tree = new DcgServerRtrvFileSystemTree(session, cliFuncRetrieve);
+    tree->cgSetController(this);
+    const char *node = session ? session->sessGetString(session, SESS_STR_ACCESSNODE) : nullptr;
+    DcgBaseNode *machine = tree->cgCreateMachineNode(const_cast<char *>(node ? node : ""), selNone);
+    if (void *root = machine ? tree->cgInsSibling(nullptr, machine) : nullptr) {
+        tree->cgLoadNode(root, bTrue, bFalse);
+        tree->cgSetExpand(root, bTrue);
+    }
+    window->ciInitializeOptions(options);
+    window->ciInitializeWindowItems();
+    window->ciInitializeListboxes(tree);
+}
+
+vrBool_t DcgRetrieveController::cgCanUseNoBase(DcgServerFileSystemTree *t, Sess_o *s)
+{
+    return DcgRestoreController::cgCanUseNoBase(t, s);
+}
+
+void DcgRetrieveController::cgPerformRetrieveBasedOnTree()
+{
+    if (!tree || !window || tree->cgIsSelMatching() != bTrue) return;
+    dcgSpin(bTrue);
+    int rc = CheckSession(session, 0);
+    if (rc != 0) {
+        dcgBoxRc(rc);
+        cgListenToInforms(INFORM_CLOSE, nullptr);
+        dcgSpin(bFalse);
+        return;
+    }
+    dcgSpin(bFalse);
+    rc = dcgViews.doRestoreDestination
+             ? dcgViews.doRestoreDestination(destination, window->ciComponent(), window->ciComponent())
+             : 0;
+    if (rc == RC_ABORT_BY_USER) return;
+
+    dcgSpin(bTrue);
+    window->ciHideWindow();
+    volSpec_t *volume = fmNewVolSpec("");
+    fileSpec_t *dest = fmNewFileSpec("", "", ""), *source = fmNewFileSpec("", "", "");
+    delete activity;
+    activity = new DcgActivityController(this);
+    activity->cgCreateActivityWindow(cgActivityRestore, window->ciComponent(), window->ciComponent());
+    delete stats;
+    stats = new DcgRestoreStats(this, session, cliFuncRetrieve, bTrue, tree->cgGetCorrTable());
+    RestoreObj *engine = new_RestoreObj(session, RM_RETRIEVE, DcgRestoreStats::cgRestStatusCallbackInterface, stats);
+    restSpec_t request{};
+    bool requestMade = false;
+    if (!volume || !dest || !source || !engine) {
+        dcgBoxRc(RC_NO_MEMORY);
+        cgListenToInforms(INFORM_CLOSE, nullptr);
+        dcgSpin(bFalse);
+        rc = RC_NO_MEMORY;
+    } else {
+        const unsigned char preserve = DRestoreUtil::cgPreservePathMode(destination, cgCanUseNoBase(tree, session));
+        const bool original = destination->originalLocation == 1;
+        if (!original) dcgSetDestination(destination->destinationPath, volume, dest);
+        stats->cgInitRestoreStatus(15183);
+        stats->cgSetActivityView(activity);
+        DcgRestOptions *opts = window->ciGetOptions();
+        unsigned char replaceValue = 0;
+        char replaceRule = 0;
+        DRestoreUtil::cgMapReplaceOption(opts, replaceValue, replaceRule);
+        corrSTable_t *table = tree->cgGetCorrTable();
+        rc = tree->cgPrepareNodesForOperation();
+        void *node = nullptr;
+        while (rc == 0 && tree->cgGetNextSelection(&node, bFalse) == bTrue) {
+            unsigned char type = 0;
+            void *entry = nullptr;
+            tree->cgGetAsFileSpec(node, source, &type, &entry);
+            fmSetfsID(source, table && entry ? table->ctGetfsID(table, static_cast<_CorrServerInfo *>(entry)) : 0);
+            if (requestMade) rmDestroyRestSpec(&request);
+            rc = rmInitDefaultSpec(engine, &request, source, original ? nullptr : dest, RM_OP_RETRIEVE);
+            if (rc != 0) break;
+            requestMade = true;
+            tree->cgGetDescription(node, request.description, nullptr);
+            request.replaceMode = replaceValue;
+            request.overwrite = static_cast<uint8_t>(replaceRule);
+            request.filesOnly = opts->filesOnly;
+            request.dirsOnly = opts->directoriesOnly;
+            request.ifNewer = opts->ifNewer;
+            request.preservePath = preserve;
+            // A description node is retrieved like a file space: everything under it.
+            const bool whole = type == nodeVolume || type == nodeDescription;
+            const bool container = whole || type == nodeDirectory;
+            request.subdir = request.wildcards = request.wholeDir = container ? 1 : 0;
+            request.volInfo = whole ? 1 : 0;
+            if (container) {
+                fmSetFileName(request.source, "");
+                fmConCat(request.source, gStrOSAnyMatch, FM_CAT_LL);
+            }
+            rc = rmInitFinalSpec(engine, &request);
+            if (rc != 0) break;
+            if (container) {
+                rc = rpBuildRestList(engine, &request);
+            } else {
+                auto *record = static_cast<DcgObjectNode *>(tree->cgGetDataItem(node));
+                rc = rpBuildOneFile(engine, &request, record ? record->attrib : nullptr,
+                                    record ? record->serverAttrib : nullptr, RM_OP_RETRIEVE);
+            }
+        }
+        dcgSpin(bFalse);
+        if (rc == 0 && requestMade) {
+            rc = rpDoIt(engine, &request);
+            stats->cgFinalStats();
+        }
+        activity->cgActionComplete();
+        SwitchProcess(1);
+        switch (rc) {
+        case 0: dcgBoxMsg(MSGBOX_INFO, NLMSG(5024)); break;
+        case RC_ABORT_BY_USER:
+            dcgBoxMsg(MSGBOX_WARNING, NLMSG(5022));
+            showWindowAgain = 1;
+            break;
+        case RC_NO_MEMORY: dcgBoxMsg(MSGBOX_WARNING, NLMSG(5023)); break;
+        default: dcgBoxRc(rc); break;
+        }
+    }
+    if (requestMade) rmDestroyRestSpec(&request);
+    if (engine) delete_RestoreObj(engine);
+    if (dest) fmDeleteFileSpec(dest);
+    if (source) fmDeleteFileSpec(source);
+    if (volume) fmDeleteVolSpec(volume);
+}
+
+void DcgRetrieveController::closeRun()
+{
+    if (failedList) failedList->ciDestroyListView();
+    failedList = nullptr;
+    if (stats) stats->cgDestroyActivityView();
+    delete activity;
+    activity = nullptr;
+    delete stats;
+    stats = nullptr;
+    if (showWindowAgain == 1 && window) {
+        showWindowAgain = treeViewAfterBackup();
+        window->ciShowWindow();
+    } else {
+        cgListenToInforms(INFORM_CLOSE, nullptr);
+    }
+}
+
+int32_t DcgRetrieveController::cgListenToInforms(unsigned short inform, void *data)
+{
+    switch (inform) {
+    case INFORM_OPEN:
+        if (window) {
+            window->ciWindowToFront();
+            break;
+        }
+        window = dcgViews.createRetrieveByTree ? dcgViews.createRetrieveByTree(parent, secondParent) : nullptr;
+        if (!window) {
+            dcgBoxRc(RC_NO_MEMORY);
+            if (owner) owner->cgListenToInforms(INFORM_RETRIEVE_CLOSED, nullptr);
+            break;
+        }
+        window->ciSetController(this);
+        cgPrepareRetrieveTree();
+        break;
+    case INFORM_RUN: cgPerformRetrieveBasedOnTree(); break;
+    case INFORM_CLOSE:
+        if (window) {
+            if (dcgViews.destroyRetrieveByTree) dcgViews.destroyRetrieveByTree(window);
+            window = nullptr;
+            delete tree;
+            tree = nullptr;
+        }
+        if (owner) owner->cgListenToInforms(INFORM_RETRIEVE_CLOSED, nullptr);
+        break;
+    case INFORM_ESTIMATE:
+        if (tree && window && tree->cgIsSelMatching() == bTrue && dcgViews.doEstimationDialog)
+            dcgViews.doEstimationDialog(window->ciComponent(), window->ciComponent(), tree);
+        break;
+    case INFORM_ACTIVITY_MORE:
+        if (activity && stats) stats->cgDestroyActivityView();
+        if (!activity) activity = new DcgActivityController(this);
+        activity->cgCreateActivityWindow(cgActivityRestore, window ? window->ciComponent() : parent,
+                                         window ? window->ciComponent() : secondParent);
+        if (stats) stats->cgSetActivityView(activity);
+        break;
+    case INFORM_ACTIVITY_CLOSE: closeRun(); break;
+    case INFORM_FAILED_LIST:
+        if (failedList) {
+            failedList->ciWindowToFront();
+            break;
+        }
+        if (!activity || !stats || !dcgViews.createListView) break;
+        failedList = dcgViews.createListView(activity->cgGetWindowAsSupervisor(), activity->cgGetWindowAsOwner());
+        if (!failedList) break;
+        failedList->ciSetController(this);
+        failedList->ciInitListView(stats->status.failedList);
+        stats->cgSetFailedListView(failedList);
+        break;
+    case INFORM_SKIP_OBJECT:
+        return stats ? stats->cgHandleSkipButton(static_cast<char *>(data), options->prompt ? bTrue : bFalse) : 0;
+    case INFORM_REDISPLAY:
+        if (stats) stats->cgRedisplayStats();
+        break;
+    case INFORM_STATUS_TEXT:
+        if (window) window->ciStatusMessage(static_cast<char *>(data));
+        break;
+    case INFORM_FILTER_STATE:
+        if (window && data) window->ciUpdateFilterStatusButton(*static_cast<int *>(data));
+        break;
+    case INFORM_FAILED_LIST_CLOSED:
+        failedList = nullptr;
+        if (stats) stats->cgSetFailedListView(nullptr);
+        break;
+    default: break;
+    }
+    return 0;
+}

@@ -1,0 +1,52 @@
+// The retrieve controller: one retrieve of archive copies in the window client. On 3600 it opens the retrieve
+// window with the tree of the browsed node's archive copies under their descriptions; on 3601 it asks for the
+// destination and retrieves every selected node under the description of its description node (all
+// descriptions for a file space). Closing the finished progress window (3500) shows the retrieve window again
+// or closes it and tells the application controller (3009).
+#pragma once
+#include "client/comgui/dcgbasec.h"
+#include "client/comgui/dcgoprec.h"
+#include <cstdint>
+
+class DcgActivityController;
+class DcgFailedView;
+class DcgRestoreStats;
+class DcgRetrieveView;
+class DcgServerFileSystemTree;
+class DcgServerRtrvFileSystemTree;
+class MotifComponent;
+struct Sess_o;
+
+class DcgRetrieveController : public DcgBaseController {
+public:
+    DcgBaseController *owner;
+    MotifComponent *parent;
+    MotifComponent *secondParent;
+    DcgRetrieveView *window;
+    DcgActivityController *activity;
+    DcgFailedView *failedList;
+    DcgRestOptions *options;
+    DcgRestoreDestOptions *destination;
+    DcgServerRtrvFileSystemTree *tree;
+    DcgRestoreStats *stats;
+    Sess_o *session;
+    cliFuncState_t operation;
+    int32_t showWindowAgain;
+
+    DcgRetrieveController(DcgBaseController *owner, MotifComponent *parent, MotifComponent *secondParent,
+                          Sess_o *session);
+    ~DcgRetrieveController() override;
+    DcgRetrieveController(const DcgRetrieveController &) = delete;
+    DcgRetrieveController &operator=(const DcgRetrieveController &) = delete;
+
+    // 3502 answers the statistics' skip answer; every other inform 0.
+    int32_t cgListenToInforms(unsigned short inform, void *data) override;
+    void cgSetFuncType(cliFuncState_t kind) { operation = kind; }
+    void cgSetDefaultOptions();
+    void cgPrepareRetrieveTree();
+    static vrBool_t cgCanUseNoBase(DcgServerFileSystemTree *tree, Sess_o *session);
+    void cgPerformRetrieveBasedOnTree();
+
+private:
+    void closeRun();
+};
