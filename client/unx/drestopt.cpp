@@ -192,7 +192,7 @@ DRestoreDestinationDialog::DRestoreDestinationDialog(MotifComponent *parent, Mot
                                                      cliFuncState_t operation)
     : DBaseWindow(parent, app, operation == cliFuncRestore ? "res21200" : "res23200"), destination(nullptr),
       pathField(nullptr), locationChoice(nullptr), structureChoice(nullptr), destinationColumn(nullptr),
-      group(nullptr), structureButtons{}, heading(nullptr), okButton(nullptr), state(DRESTDLG_OPEN)
+      group(nullptr), structureButtons{}, heading(nullptr), okButton(nullptr), state(DRESTDLG_OPEN), shownPath{}
 {
     const bool restore = operation == cliFuncRestore;
     const char *name = restore ? "res21200" : "res23200";
@@ -268,6 +268,7 @@ void DRestoreDestinationDialog::ciSetOptions(DcgRestoreDestOptions *d)
     const char *last = lastCharacter(text);
     // The buffer holds one byte more than the record, so a full-length path still gets its "/".
     if (!last || strcmp(last, "/") != 0) strncat(text, "/", sizeof text - strlen(text) - 1);
+    snprintf(shownPath, sizeof shownPath, "%s", text);
     pathField->setFilename(text);
 
     if (d->operation == cliFuncRetrieve) {
@@ -299,12 +300,17 @@ DcgRestoreDestOptions *DRestoreDestinationDialog::ciGetOptions()
     default: d->completePath = 1; break;
     }
     d->originalLocation = locationChoice->getActiveButton() == 0 ? 1 : 0;
-    char text[DCG_DESTINATION_SIZE] = "";
+    char text[DCG_DESTINATION_SIZE + 1] = "";
     pathField->getFilename(text, sizeof text);
+    // The field cut a longer path: unchanged, it is the path that was shown.
+    if (strlen(shownPath) >= kMotifFileNameSize && strlen(text) == kMotifFileNameSize - 1 &&
+        strncmp(text, shownPath, kMotifFileNameSize - 1) == 0)
+        snprintf(text, sizeof text, "%s", shownPath);
     size_t length = strlen(text);
     if (length >= 2 && text[length - 1] == '/') text[length - 1] = '\0';
     if (!*text) snprintf(text, sizeof text, "/");
-    snprintf(d->destinationPath, sizeof d->destinationPath, "%s", text);
+    text[DCG_DESTINATION_SIZE - 1] = '\0'; // at most 1023 characters
+    memcpy(d->destinationPath, text, strlen(text) + 1);
     return d;
 }
 

@@ -59,6 +59,9 @@ public:
     MotifLabelForm *heading;
     MotifButton *okButton;
     int state;
+    // The path as ciSetOptions showed it: the field keeps fewer characters than a destination may have, and
+    // a long path the user left alone is stored whole.
+    char shownPath[DCG_DESTINATION_SIZE + 1];
 
     DRestoreDestinationDialog(MotifComponent *parent, MotifApplication *app, cliFuncState_t operation);
     ~DRestoreDestinationDialog() override;

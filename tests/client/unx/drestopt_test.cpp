@@ -179,6 +179,17 @@ TEST_F(RestoreDialogsTest, TheDestinationIsTheOriginalOrAChosenDirectory)
     EXPECT_EQ(driven, 0);
     EXPECT_EQ(rc, 101);
     EXPECT_EQ(memcmp(&before, &d, sizeof d), 0);
+
+    // A path longer than the field holds, left alone, is stored whole.
+    const std::string longPath = "/" + std::string(700, 'x');
+    d = DcgRestoreDestOptions{};
+    d.operation = cliFuncRestore;
+    snprintf(d.destinationPath, sizeof d.destinationPath, "%s", longPath.c_str());
+    driven = whileModal([&] { rc = DRestoreDestinationDialog::ciDoRestoreDestination(&d, nullptr, nullptr); },
+                        [&](const std::string &socket) { return clickLabels(socket, "[15500]", {"[15501]"}); });
+    EXPECT_EQ(driven, 0);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(std::string(d.destinationPath), longPath);
 }
 
 TEST_F(RestoreDialogsTest, ThePointInTimeIsWrittenOnlyAfterOk)
