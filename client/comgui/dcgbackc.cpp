@@ -461,7 +461,7 @@ int32_t DcgBackupController::cgListenToInforms(unsigned short inform, void *data
         if (tree && window && tree->cgIsSelMatching() == bTrue && dcgViews.doEstimationDialog)
             dcgViews.doEstimationDialog(window->ciComponent(), window->ciComponent(), tree);
         break;
-    case INFORM_SCRIPT: dcgBoxText(MSGBOX_INFO, "Save script dialog goes here", nullptr); break;
+    case INFORM_SCRIPT: dcgBoxMsg(MSGBOX_INFO, NLMSG(15199)); break;
     case INFORM_BACKUP_DOMAIN_RUN: cgBackupDefaultDomain(); break;
     case INFORM_ACTIVITY_CLOSE: closeRun(); break;
     case INFORM_FAILED_LIST:

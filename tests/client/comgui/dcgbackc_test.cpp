@@ -185,6 +185,9 @@ TEST_F(BackupControllerTest, WithNothingSelectedNothingRuns)
     c->cgListenToInforms(INFORM_BACKUP_RUN, nullptr);
     EXPECT_TRUE(received("BackIns").empty());
     EXPECT_TRUE(FakeProgress::alive.empty());
+    // The Script button has only its notice.
+    c->cgListenToInforms(INFORM_SCRIPT, nullptr);
+    EXPECT_EQ(boxes.messages(), (std::vector<unsigned>{15199}));
     delete c;
 }
 
