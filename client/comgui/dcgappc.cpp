@@ -3,7 +3,9 @@
 // between the two forms of the main window.
 #include "client/comgui/dcgappc.h"
 #include "client/comgui/dcgappst.h"
+#include "client/comgui/dcgarchc.h"
 #include "client/comgui/dcgauth.h"
+#include "client/comgui/dcgbackc.h"
 #include "client/comgui/dcghelp.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgsoup.h"
@@ -87,12 +89,15 @@ void DcgApplicationController::hideMainWindow()
     if (hubController && hubController->cgGetCurrentHubView()) hubController->cgGetCurrentHubView()->ciHideWindow();
 }
 
+MotifComponent *DcgApplicationController::mainWindow()
+{
+    return hubController ? hubController->cgGetCurrentHubView() : nullptr;
+}
+
 DcgBaseController *DcgApplicationController::authorisation()
 {
-    if (!authorisationController) {
-        MotifComponent *mainWindow = hubController ? hubController->cgGetCurrentHubView() : nullptr;
-        authorisationController = new DcgAuthorisationController(this, application, mainWindow);
-    }
+    if (!authorisationController)
+        authorisationController = new DcgAuthorisationController(this, application, mainWindow());
     return authorisationController;
 }
 
@@ -145,10 +150,27 @@ int32_t DcgApplicationController::cgListenToInforms(unsigned short inform, void 
         });
         break;
     case INFORM_DELETE_HUB: drop(hubController); break;
-    // The operations: the controller of each comes with its window; until then nothing is opened and the
-    // main window stays.
     case INFORM_BACKUP:
+        busyStep([this, s] {
+            if (cgSetUpFromNodeOwner(bFalse) != 0) return;
+            if (!backupController) backupController = new DcgBackupController(this, application, mainWindow(), s);
+            if (!backupController) return;
+            backupController->cgListenToInforms(INFORM_BACKUP_OPEN, nullptr);
+            // A window that could not be made has already closed its controller: the main window stays.
+            if (backupController) hideMainWindow();
+        });
+        break;
     case INFORM_ARCHIVE:
+        busyStep([this, s] {
+            if (cgSetUpFromNodeOwner(bFalse) != 0) return;
+            if (!archiveController) archiveController = new DcgArchiveController(this, application, mainWindow(), s);
+            if (!archiveController) return;
+            if (archiveController->cgListenToInforms(INFORM_ARCHIVE_OPEN, nullptr) == 0 && archiveController)
+                hideMainWindow();
+        });
+        break;
+    // The operations whose controllers have not come with their windows yet: nothing is opened and the main
+    // window stays.
     case INFORM_FILESPACE_DELETE:
     case INFORM_BACKUP_DOMAIN:
     case INFORM_RESTARTABLE_RESTORES: busyStep([this] { cgSetUpFromNodeOwner(bFalse); }); break;

@@ -12,6 +12,7 @@ class DBaseWindow;
 class DHubNormalView;
 class DHubSmallView;
 class DcgHubController;
+class MotifComponent;
 
 class DcgApplicationController : public DcgBaseController {
 public:
@@ -43,6 +44,8 @@ private:
     DcgBaseController *authorisation();
     void showMainWindow();
     void hideMainWindow();
+    // The current form of the main window, or null.
+    MotifComponent *mainWindow();
 };
 
 class DcgHubController : public DcgBaseController {
