@@ -3,10 +3,12 @@
 // wildcard kind, and checked in the answers, the state directory and the verb log.
 #include "tests/support/extcmd.h"
 #include "tests/support/srvclient.h"
+#include <csignal>
 #include <ctime>
 #include <dirent.h>
 #include <map>
 #include <set>
+#include <sys/resource.h>
 
 namespace {
 
@@ -959,6 +961,43 @@ TEST_F(ObjectVerbs, ObjectDataIsKeptByteForByteAndOnlyWhenCommitted)
     // Deleting the file space removes every data file.
     ASSERT_EQ(transaction(c, {fsDel(home, 1)}), kCommit);
     EXPECT_TRUE(dataFiles(state).empty());
+}
+
+// A pack write that fails (here: past the file size limit) ends the transaction in an abort for a server
+// failure, not in a commit of part of the data; the data is cut off again and the session can still commit.
+TEST_F(ObjectVerbs, DataThatCannotBeWrittenAbortsItsTransaction)
+{
+    // The server may write no file past 1 MiB (and is not killed for trying): a pack of 2 MiB cannot be written.
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    rlimit small = was;
+    small.rlim_cur = 1u << 20;
+    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool up = start(kInit);
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, handler);
+    ASSERT_TRUE(up);
+    Conn c(srv.port());
+    signOnNode(c);
+    ASSERT_EQ(transaction(c, {fsAdd("/home")}), kCommit);
+    const uint32_t home = fsIdOf(c, "/home");
+    std::vector<Bytes> verbs = {backIns({home, {"/home/u", "/big.bin"}})};
+    std::string piece(30000, 'x');
+    piece[0] = 0;
+    piece[1] = 4;
+    verbs.push_back(dataVerb(piece));
+    piece.assign(30000, 'y');
+    for (int i = 0; i < 70; ++i) verbs.push_back(dataVerb(piece));
+    EXPECT_EQ(transaction(c, verbs), (Vote{2, 6}));
+    EXPECT_TRUE(records(query(c, backQry({home, {"/home/u", "/*"}}))).empty());
+    EXPECT_NE(fileText(state + "/server.log").find("cannot write object data"), std::string::npos)
+        << fileText(state + "/server.log");
+    // The failed data is cut off again: a small object still fits and commits.
+    ASSERT_EQ(transaction(c, {backIns({home, {"/home/u", "/small.bin"}}), dataVerb(std::string("\x00\x04small", 7))}),
+              kCommit);
+    EXPECT_EQ(names(records(query(c, backQry({home, {"/home/u", "/*"}})))),
+              (std::multiset<std::string>{"/home/u/small.bin"}));
 }
 
 TEST_F(ObjectVerbs, VerbLogNamesObjectsIdsAndSizes)
