@@ -479,6 +479,14 @@ void narrowByName(std::string &sql, std::vector<std::string> &args, const char *
 std::string objSelect(Db &db, const ObjectQuery &q, std::vector<StoredObject> &out)
 {
     out.clear();
+    return objVisit(db, q, [&out](StoredObject &&o) {
+        out.push_back(std::move(o));
+        return true;
+    });
+}
+
+std::string objVisit(Db &db, const ObjectQuery &q, const std::function<bool(StoredObject &&)> &visit)
+{
     // The indexes give the candidates: node, repository and file space, the names a pattern's literal prefix
     // allows, the type and, without a point in time, the state; the wildcard match and every other filter are
     // applied to the candidates.
@@ -519,7 +527,7 @@ std::string objSelect(Db &db, const ObjectQuery &q, std::vector<StoredObject> &o
             if (ins < q.insLo || ins > q.insHi || exp < q.expLo || exp > q.expHi) continue;
             if (q.byDescription && !patternMatch(o.description, q.description)) continue;
         }
-        out.push_back(std::move(o));
+        if (!visit(std::move(o))) return "";
     }
     return rc == SQLITE_DONE ? "" : st.error();
 }

@@ -110,6 +110,8 @@ Refusal archUpdate(Db &db, const std::string &node, int64_t id, unsigned action,
 Refusal archDelete(Db &db, const std::string &node, int64_t id, std::string &dataFile);
 
 std::string objSelect(Db &db, const ObjectQuery &query, std::vector<StoredObject> &out);
+// The same copies one at a time as the inventory gives them, until visit returns false.
+std::string objVisit(Db &db, const ObjectQuery &query, const std::function<bool(StoredObject &&)> &visit);
 // The copy with this id, of any node and repository; found tells whether there is one.
 std::string objFind(Db &db, int64_t id, StoredObject &out, bool &found);
 

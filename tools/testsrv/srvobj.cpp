@@ -420,16 +420,31 @@ std::string visibleOnly(ObjectSession &s, const std::string &node, std::vector<S
     return "";
 }
 
+// Each record goes out as the inventory gives it, so the client takes the first ones while the server reads
+// the rest. A read that fails after some records ends the list with the failure all the same.
 ObjResult answerObjects(ObjectSession &s, const ObjectQuery &q,
                         Verb (*answer)(const ObjectSession &, const StoredObject &))
 {
-    std::vector<StoredObject> found;
-    std::string why = objSelect(s.db, q, found);
-    if (why.empty()) why = visibleOnly(s, q.node, found);
+    std::vector<AccessRule> rules;
+    const bool otherNode = q.node != s.node;
+    std::string why = otherNode ? ruleList(s.db, q.node, rules) : "";
+    size_t sent = 0;
+    bool ended = false;
+    if (why.empty())
+        why = objVisit(s.db, q, [&](StoredObject &&o) {
+            if (otherNode && std::none_of(rules.begin(), rules.end(),
+                                          [&](const AccessRule &r) { return ruleCovers(r, s.node, s.owner, o); }))
+                return true;
+            if (!s.send(answer(s, o))) {
+                ended = true;
+                return false;
+            }
+            ++sent;
+            return true;
+        });
+    if (ended) return ObjResult::Ended;
     if (!why.empty()) return failList(s, why);
-    for (const StoredObject &o : found)
-        if (!s.send(answer(s, o))) return ObjResult::Ended;
-    return endList(s, found.size());
+    return endList(s, sent);
 }
 
 std::string queryNode(const ObjectSession &s, const Verb &v, const Field &f)
