@@ -16,6 +16,7 @@
 #include "client/unx/dlistbox.h"
 #include "client/unx/dlistdraw.h"
 #include "client/unx/dobjinfo.h"
+#include "client/unx/dpitrest.h"
 #include "client/unx/drestopt.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/motapp.h"
@@ -763,7 +764,7 @@ void DRestoreByTree::HandleOptionsButton() { editOptions(options); }
 void DRestoreByTree::HandlePitRestoreButton()
 {
     if (!pitDate || !usePit) return;
-    if (runPitDialog() != 0) return;
+    if (DPitRestore::ciDoPitRestore(pitDate, *usePit, this) != 0) return;
     ciSetPitFields();
     if (controller) controller->cgListenToInforms(INFORM_POINT_IN_TIME, nullptr);
 }
@@ -909,4 +910,3 @@ void DServerTreeWindow::editOptions(DcgRestOptions *o)
     DcgRestOptions copy = *o;
     if (DRestoreOptionsDialog::ciDoRestoreOptions(&copy, this) == 0) *o = copy;
 }
-int DRestoreByTree::runPitDialog() { return 101; }

@@ -215,7 +215,6 @@ public:
 
     void HandleOptionsButton();
     void HandlePitRestoreButton();
-    int runPitDialog();
     void HandleActiveInactive(vrBool_t toggle, vrBool_t value);
     void UpdateActiveMenu();
     void HandleOwnAction(DTreeWindowAction action) override;

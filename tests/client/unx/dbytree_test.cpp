@@ -162,8 +162,9 @@ protected:
         model = nullptr;
         settle();
     }
-    // The root position of the tree view row's selection square, or of its expand symbol.
-    bool selectionSquare(int cell, int *x, int *y, bool expandSymbol = false)
+    enum Part { kSelection, kExpand, kName };
+    // The root position of a part of the tree view's row: its selection square, expand symbol or name.
+    bool pointOf(int cell, Part part, int *x, int *y)
     {
         DHierArrayView *view = window->treeView;
         Range row, r;
@@ -171,9 +172,13 @@ protected:
         if (row.isEmpty()) return false;
         void *handle = view->cellListPP[cell]->data;
         DListDrawingEngineBase *engine = model->cgGetDrawingEngine(model->cgGetDataItem(handle));
-        if (expandSymbol)
+        switch (part) {
+        case kSelection: engine->ciGetSelSymRect(handle, &row, &r); break;
+        case kExpand:
             engine->ciGetTreeSymRect(handle, &row, &r, view->drawingContext, model->cgGetNestingLevel(handle));
-        else engine->ciGetSelSymRect(handle, &row, &r);
+            break;
+        case kName: r.setXYWH(row.x1 + row.width - 8, row.y1, 4, row.height); break;
+        }
         Position rx = 0, ry = 0;
         XtTranslateCoords(view->cellArea->getWidget(),
                           static_cast<Position>(r.x1 + r.width / 2 - view->horizontalOffset),
@@ -182,10 +187,10 @@ protected:
         *y = ry;
         return true;
     }
-    void clickSelectionSquare(int cell, bool expandSymbol = false)
+    void clickRow(int cell, Part part = kSelection)
     {
         int x = 0, y = 0;
-        ASSERT_TRUE(selectionSquare(cell, &x, &y, expandSymbol));
+        ASSERT_TRUE(pointOf(cell, part, &x, &y));
         ASSERT_TRUE(session->click(x, y, 1, pump()));
         settle(300);
     }
@@ -233,6 +238,22 @@ protected:
             return shown ? childClick(button) : 4;
         });
     }
+    // In the child: clicks the widgets labelled so in the shell titled title, in order, each once it shows.
+    int clickAll(const std::string &socket, const std::string &title, const std::vector<std::string> &labels)
+    {
+        for (const std::string &label : labels) {
+            vrktest::UiTree t;
+            const vrktest::UiWidget *w = find(t, socket, [&](const vrktest::UiTree &tr) {
+                const vrktest::UiWidget *shell = shellTitled(tr, title);
+                for (const vrktest::UiWidget &c : tr.widgets)
+                    if (shell && c.shell == shell->shell && c.visible && c.label() == label) return &c;
+                return static_cast<const vrktest::UiWidget *>(nullptr);
+            });
+            if (int rc = childClick(w)) return rc;
+            usleep(250000);
+        }
+        return 0;
+    }
     int answerQuestion(MotifComponent *button, const char *answer)
     {
         return answerBox([&] { clickComponent(button); }, answer);
@@ -261,13 +282,13 @@ TEST_F(ByTreeTest, TheButtonsFollowTheSelectionAndReachTheController)
         EXPECT_FALSE(sensitive(k.run));
         EXPECT_FALSE(sensitive("res20006"));
 
-        clickSelectionSquare(0);
+        clickRow(0);
         EXPECT_NE(model->cgGetSelectionState(model->cgGetRoot()), 0);
         EXPECT_TRUE(sensitive(k.run));
         EXPECT_TRUE(sensitive("res20006"));
         ASSERT_TRUE(clickComponent(window->runButton));
         ASSERT_TRUE(clickComponent(window->estimateButton));
-        clickSelectionSquare(0);
+        clickRow(0);
         EXPECT_FALSE(sensitive(k.run));
 
         // Closing through the window manager asks the controller to close; the window stays until it does.
@@ -358,7 +379,7 @@ TEST_F(ByTreeTest, ActiveAndInactiveVersionsOnlyAfterTheUserAgrees)
     model = makeTree(cliFuncRestore, 5);
     w->ciInitializeListboxes(model, bTrue);
     delete old;
-    clickSelectionSquare(0);
+    clickRow(0);
     EXPECT_TRUE(sensitive("res21002"));
     EXPECT_EQ(iconOf(w->filterStatusButton), "filton24");
 }
@@ -412,10 +433,72 @@ TEST_F(ByTreeTest, OnlyTheArchiveDeleteWindowLoadsDirectoriesWithoutProgress)
         if (HasFatalFailure()) return;
         for (int i = 0; i < 11; ++i) model->contents["/fs"].push_back({"/more" + std::to_string(i), true});
         // Opening the file space reads its level of twelve directories.
-        clickSelectionSquare(0, true);
+        clickRow(0, kExpand);
         EXPECT_EQ(window->treeView->getNumberOfCells(), 13);
         // The load progress: every fifth entry.
         EXPECT_EQ(controller.texts(15782), k.kind == kArchiveDelete ? 0 : 2);
         close();
     }
+}
+
+TEST_F(ByTreeTest, OptionsAndPointInTimeChangeTheControllersValuesOnlyAfterOk)
+{
+    open(kKinds[kRetrieve]);
+    if (HasFatalFailure()) return;
+    options = {};
+    options.operation = cliFuncRetrieve;
+    options.prompt = 1;
+    options.replace = 1;
+    options.filesAndDirectories = 1;
+    const vrktest::UiWidget *optionsButton = nullptr;
+    vrktest::UiTree t = tree();
+    for (const vrktest::UiWidget *w : t.byPath("res23001"))
+        if (w->visible && w->get("icon") == "option24") optionsButton = w;
+    ASSERT_NE(optionsButton, nullptr);
+    const vrktest::UiWidget button = *optionsButton;
+    struct Case {
+        const char *last;
+        uint32_t prompt, replace;
+    } cases[] = {{"[15473]", 1, 1}, {"[15472]", 0, 1}}; // Cancel, then OK, after choosing replace
+    for (const Case &c : cases) {
+        EXPECT_EQ(whileModal([&] { clickAt(&button); },
+                             [&](const std::string &socket) {
+                                 return clickAll(socket, "[15483]", {"[15479]", c.last});
+                             }),
+                  0);
+        EXPECT_EQ(options.prompt, c.prompt) << c.last;
+        EXPECT_EQ(options.replace, c.replace) << c.last;
+    }
+    close();
+
+    open(kKinds[kRestore]);
+    if (HasFatalFailure()) return;
+    auto *w = static_cast<DRestoreByTree *>(window);
+    EXPECT_EQ(labelText(w->pitLabel), " ");
+    // Cancel after turning the point in time on changes nothing; OK turns it on and tells the controller.
+    for (const char *last : {"[15145]", "[15146]"}) {
+        EXPECT_EQ(whileModal([&] { clickComponent(w->pitButton); },
+                             [&](const std::string &socket) {
+                                 return clickAll(socket, "[15141]", {"[15144]", last});
+                             }),
+                  0);
+        settle();
+        EXPECT_EQ(controller.count(INFORM_POINT_IN_TIME), std::string(last) == "[15146]" ? 1 : 0);
+    }
+    EXPECT_EQ(usePit, bTrue);
+    EXPECT_NE(labelText(w->pitLabel), " ");
+    EXPECT_EQ(labelText(w->pitLabel), pitDate.cgGetDateTimeString());
+}
+
+TEST_F(ByTreeTest, FindOpensOnTheHighlightedDirectoryAndGoesWithTheWindow)
+{
+    open(kKinds[kArchiveDelete]);
+    if (HasFatalFailure()) return;
+    clickRow(0, kName);
+    ASSERT_NE(window->treeView->ciGetHighlightedItem(), nullptr);
+    window->HandleFindButton();
+    ASSERT_NE(window->findDialog, nullptr);
+    EXPECT_TRUE(session->waitForWindow("\\[15743\\]", pump()));
+    close();
+    EXPECT_TRUE(session->waitForNoWindow("\\[15743\\]", pump()));
 }
