@@ -6,8 +6,11 @@
 #include "client/comgui/dcgarchc.h"
 #include "client/comgui/dcgauth.h"
 #include "client/comgui/dcgbackc.h"
+#include "client/comgui/dcgdelc.h"
 #include "client/comgui/dcghelp.h"
 #include "client/comgui/dcginform.h"
+#include "client/comgui/dcgmcc.h"
+#include "client/comgui/dcgrestc.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dvrkapp.h"
 #include "client/unx/dguiutil.h"
@@ -169,11 +172,35 @@ int32_t DcgApplicationController::cgListenToInforms(unsigned short inform, void 
                 hideMainWindow();
         });
         break;
-    // The operations whose controllers have not come with their windows yet: nothing is opened and the main
-    // window stays.
+    // The file-space delete controller lives only while its dialog runs.
     case INFORM_FILESPACE_DELETE:
+        busyStep([this, s] {
+            if (cgSetUpFromNodeOwner(bFalse) != 0) return;
+            auto *fsDelete = new DcgFilespaceDeleteController(this, application, mainWindow(), s);
+            if (!fsDelete) return;
+            fsDelete->cgListenToInforms(INFORM_OPEN, nullptr);
+            delete fsDelete;
+        });
+        break;
     case INFORM_BACKUP_DOMAIN:
-    case INFORM_RESTARTABLE_RESTORES: busyStep([this] { cgSetUpFromNodeOwner(bFalse); }); break;
+        busyStep([this, s] {
+            if (cgSetUpFromNodeOwner(bFalse) != 0) return;
+            if (!backupController) backupController = new DcgBackupController(this, application, mainWindow(), s);
+            if (!backupController) return;
+            hideMainWindow();
+            backupController->cgListenToInforms(INFORM_BACKUP_DOMAIN_RUN, nullptr);
+        });
+        break;
+    case INFORM_RESTARTABLE_RESTORES:
+        busyStep([this, s] {
+            if (cgSetUpFromNodeOwner(bFalse) != 0) return;
+            if (!restoreController) restoreController = new DcgRestoreController(this, application, mainWindow(), s);
+            if (!restoreController) return;
+            hideMainWindow();
+            // -1: no restartable session was taken up, and the main window comes back.
+            if (restoreController->cgListenToInforms(INFORM_RESTARTABLE_RESTORES, nullptr) == -1) showMainWindow();
+        });
+        break;
     case INFORM_RESTORE:
     case INFORM_RETRIEVE: busyStep([this] { cgSetUpFromNodeOwner(bTrue); }); break;
     case INFORM_ARCHIVE_DELETE:
@@ -188,7 +215,13 @@ int32_t DcgApplicationController::cgListenToInforms(unsigned short inform, void 
             if (DcgBaseController *auth = authorisation()) auth->cgListenToInforms(INFORM_AUTH_OPEN, nullptr);
         });
         break;
-    case INFORM_POLICY: busyStep([] {}); break;
+    case INFORM_POLICY:
+        busyStep([this, s] {
+            if (!mgmtClassController)
+                mgmtClassController = new DcgMgmtClassController(this, application, mainWindow(), s);
+            if (mgmtClassController) mgmtClassController->cgListenToInforms(INFORM_OPEN, nullptr);
+        });
+        break;
     case INFORM_SET_USER:
         busyStep([this] {
             if (DcgBaseController *auth = authorisation()) auth->cgListenToInforms(INFORM_SET_USER, nullptr);

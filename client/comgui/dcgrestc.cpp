@@ -86,6 +86,7 @@ DcgRestoreController::DcgRestoreController(DcgBaseController *p, MotifComponent 
 
 DcgRestoreController::~DcgRestoreController()
 {
+    if (deletedFlag) *deletedFlag = true;
     if (window && dcgViews.destroyRestoreByTree) dcgViews.destroyRestoreByTree(window);
     delete tree;
     delete stats;
@@ -529,11 +530,17 @@ int32_t DcgRestoreController::cgListenToInforms(unsigned short inform, void *dat
         failedList = nullptr;
         if (stats) stats->cgSetFailedListView(nullptr);
         break;
-    case INFORM_RESTARTABLE_RESTORES:
+    case INFORM_RESTARTABLE_RESTORES: {
         cgInitializeController();
         activity = nullptr;
+        // A session that cannot be signed on again closes this controller inside the call.
+        bool deleted = false;
+        deletedFlag = &deleted;
         cgDoRestartable();
+        if (deleted) return -1;
+        deletedFlag = nullptr;
         return activity ? 0 : -1;
+    }
     default: break;
     }
     return 0;

@@ -68,4 +68,7 @@ public:
 private:
     void showResult(int rc, bool changeReturn);
     void closeRun();
+    // Set while an inform may end in this controller's own closing inform, which deletes it: the destructor
+    // sets the flag, so the handler knows not to read its members afterwards.
+    bool *deletedFlag = nullptr;
 };

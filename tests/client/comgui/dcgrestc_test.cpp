@@ -223,3 +223,36 @@ TEST_F(RestoreControllerTest, WithoutAnInterruptedRestoreTheRestartPromptSaysSo)
 }
 
 } // namespace
+
+namespace {
+
+// The parent of a controller made by new: deletes it on its closing inform, as the application controller does.
+class DeletingParent : public DcgBaseController {
+public:
+    DcgRestoreController *child = nullptr;
+    std::vector<unsigned short> informs;
+    int32_t cgListenToInforms(unsigned short inform, void *) override
+    {
+        informs.push_back(inform);
+        if (inform == INFORM_RESTORE_CLOSED) {
+            delete child;
+            child = nullptr;
+        }
+        return 0;
+    }
+};
+
+TEST_F(RestoreControllerTest, ARestartPromptWithoutAServerClosesTheControllerAndReadsNothingOfIt)
+{
+    DeletingParent parent;
+    parent.child = new DcgRestoreController(&parent, nullptr, nullptr, sess);
+    Logoff(sess);
+    server.stop();
+    DcgRestoreController *c = parent.child;
+    EXPECT_EQ(c->cgListenToInforms(INFORM_RESTARTABLE_RESTORES, nullptr), -1);
+    EXPECT_EQ(parent.child, nullptr);
+    EXPECT_EQ(parent.informs, (std::vector<unsigned short>{INFORM_RESTORE_CLOSED}));
+    EXPECT_EQ(boxes.messages().size(), 1u);
+}
+
+} // namespace
