@@ -271,6 +271,10 @@ template <typename View> DLocalByTree<View>::~DLocalByTree()
         }
         if (panedForm) store->setInt(key(layout, "Doubleview.Divider").c_str(), panedForm->getScaleValue());
     }
+    // The dialogs are shells of this window's widget: each is taken off the screen before it goes.
+    for (DBaseWindow *w : {static_cast<DBaseWindow *>(layoutWindow), static_cast<DBaseWindow *>(infoWindow),
+                           static_cast<DBaseWindow *>(findDialog)})
+        if (w && w->isManaged()) w->unmanage();
     delete layoutWindow;
     unmanage();
     delete infoWindow;

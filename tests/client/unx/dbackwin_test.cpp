@@ -4,12 +4,15 @@
 // selection; the backup type menu and the options dialog reach the options the controller reads; the
 // archive description is read as typed, the selector fills the field and is insensitive when the server
 // cannot list descriptions; Cut, Copy and Paste are enabled in the archive window only; the column widths
-// are read within their bounds and written back when the window goes.
+// are read within their bounds and written back when the window goes; the filter button shows the filter
+// state and, with none, opens the find dialog; View > Column layout opens the layout of the file list.
 #include "wintest.h"
 #include "client/comgui/dcgbasec.h"
 #include "client/comgui/dcgcltree.h"
 #include "client/comgui/dcgopui.h"
 #include "client/unx/dbackwin.h"
+#include "client/unx/dfinddlg.h"
+#include "client/unx/dlayout.h"
 #include "client/unx/dlistdraw.h"
 #include "client/unx/motif/motdraw.h"
 #include "client/unx/motif/motmenu.h"
@@ -317,4 +320,63 @@ TEST_F(LocalWindowTest, ArchiveWindowDescriptionAsTypedOrChosenAndTheCloseReques
     EXPECT_EQ(field(), d2);
     controller.close();
     delete_LinkedList(descriptions);
+}
+
+TEST_F(LocalWindowTest, TheFilterButtonShowsTheFilterOrOpensFindAndTheLayoutEntryOpensTheLayout)
+{
+    const std::string title = "[15287]";
+    auto *window = static_cast<DBackupByTree *>(dcgViews.createBackupByTree(app, nullptr));
+    ASSERT_NE(window, nullptr);
+    controller.backup = window;
+    window->ciSetController(&controller);
+    DcgBaOptions options{};
+    for (unsigned i = 0; i < DCG_BACKUP_TYPES; ++i) options.backupTypes[i] = dcgBackupTypes[i];
+    window->ciInitializeOptions(options);
+    window->ciInitializeWindowItems();
+    window->ciInitializeListboxes(makeTree(cliFuncBackup));
+    ASSERT_TRUE(session->waitForWindow("\\[15287\\]", pump()));
+    settle(300);
+    auto filterIcon = [&] {
+        UiTree t = tree();
+        const UiWidget *b = nullptr;
+        for (const UiWidget *w : t.byPath("res20004"))
+            if (w->visible && w->has("icon") && w->get("icon").rfind("f", 0) == 0) b = w;
+        return b ? b->get("icon") : std::string("missing");
+    };
+    EXPECT_EQ(filterIcon(), "fltoff24");
+
+    // A filter in force shows on the button.
+    window->ciUpdateFilterStatusButton(1);
+    settle();
+    EXPECT_EQ(filterIcon(), "filton24");
+    window->ciUpdateFilterStatusButton(0);
+    settle();
+    EXPECT_EQ(filterIcon(), "fltoff24");
+
+    // No filter: the same button opens the find dialog.
+    {
+        UiTree t = tree();
+        const UiWidget *b = nullptr;
+        for (const UiWidget *w : t.byPath("res20004"))
+            if (w->visible && w->get("icon") == "fltoff24") b = w;
+        ASSERT_TRUE(clickAt(b));
+    }
+    settle(300);
+    ASSERT_NE(window->findDialog, nullptr);
+    EXPECT_TRUE(window->findDialog->isManaged());
+    window->findDialog->unmanage();
+
+    // View > Column layout opens the layout of the file list.
+    ASSERT_TRUE(clickAt(tree().withLabel("[15205]")));
+    settle(300);
+    {
+        UiTree t = tree();
+        const UiWidget *entry = nullptr;
+        for (const UiWidget *w : t.byPath("res1053"))
+            if (w->visible) entry = w;
+        ASSERT_TRUE(clickAt(entry));
+    }
+    EXPECT_TRUE(session->waitForWindow("\\[15605\\]", pump()));
+    ASSERT_NE(window->layoutWindow, nullptr);
+    EXPECT_TRUE(window->layoutWindow->isManaged());
 }
