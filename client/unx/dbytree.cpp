@@ -6,6 +6,7 @@
 #include "client/comgui/dcgfilter.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgsoup.h"
+#include "client/comgui/dcgrtvtree.h"
 #include "client/comgui/dcgsrvtree.h"
 #include "client/comgui/dcgstatus.h"
 #include "client/comgui/dvrkapp.h"
@@ -457,7 +458,7 @@ void DServerTreeWindow::ciListenToInforms(unsigned short inform, void *data)
     }
 }
 
-void DServerTreeWindow::ciStatusMessage(char *text)
+void DServerTreeWindow::ciStatusMessage(const char *text)
 {
     DGuiUtil::ciSetStaticText(statusLabel, text);
     if (application) application->Update(2);
@@ -655,7 +656,7 @@ void DServerTreeWindow::menu_cb(Widget, void *c, void *callData)
 // ---- The restore window
 
 DRestoreByTree::DRestoreByTree(MotifComponent *parent, MotifApplication *app)
-    : DServerTreeWindow(parent, app, kRestoreLayout), options(nullptr), pitDate(nullptr), usePit(nullptr),
+    : DServerTreeView(parent, app, kRestoreLayout), options(nullptr), pitDate(nullptr), usePit(nullptr),
       pitAllowed(bTrue), pitButton(nullptr), activeButton(nullptr), pitLabel(nullptr), showInactive(bFalse)
 {
     MotifLineForm *form = getForm();
@@ -815,7 +816,7 @@ void DRestoreByTree::active_button_cb(Widget, void *c, void *)
 // ---- The retrieve window
 
 DRetrieveByTree::DRetrieveByTree(MotifComponent *parent, MotifApplication *app)
-    : DServerTreeWindow(parent, app, kRetrieveLayout), options(nullptr), owner(parent)
+    : DServerTreeView(parent, app, kRetrieveLayout), options(nullptr), owner(parent)
 {
     MotifLineForm *form = getForm();
     buildToolbar(form);
@@ -850,6 +851,11 @@ void DRetrieveByTree::ciInitializeListboxes(DcgServerFileSystemTree *t)
     SetButtonSensitivity();
 }
 
+void DRetrieveByTree::ciInitializeListboxes(DcgServerRtrvFileSystemTree *t)
+{
+    ciInitializeListboxes(static_cast<DcgServerFileSystemTree *>(t));
+}
+
 void DRetrieveByTree::ciListenToInforms(unsigned short inform, void *data)
 {
     // The retrieve window leaves the information window's closing to its controller.
@@ -870,7 +876,7 @@ void DRetrieveByTree::option_button_cb(Widget, void *c, void *)
 // ---- The archive-delete window
 
 DArchiveDeleteByTree::DArchiveDeleteByTree(MotifComponent *parent, MotifApplication *app)
-    : DServerTreeWindow(parent, app, kArchiveDeleteLayout)
+    : DServerTreeView(parent, app, kArchiveDeleteLayout)
 {
     MotifLineForm *form = getForm();
     buildToolbar(form);
@@ -903,10 +909,41 @@ void DArchiveDeleteByTree::ciInitializeListboxes(DcgServerFileSystemTree *t)
     SetButtonSensitivity();
 }
 
+void DArchiveDeleteByTree::ciInitializeListboxes(DcgServerRtrvFileSystemTree *t)
+{
+    ciInitializeListboxes(static_cast<DcgServerFileSystemTree *>(t));
+}
+
 void DServerTreeWindow::editOptions(DcgRestOptions *o)
 {
     if (!o) return;
     // The dialog edits a copy; Cancel leaves the controller's record as it was.
     DcgRestOptions copy = *o;
     if (DRestoreOptionsDialog::ciDoRestoreOptions(&copy, this) == 0) *o = copy;
+}
+
+// ---- The controllers' hooks
+
+void DInstallServerTreeWindows()
+{
+    dcgViews.createRestoreByTree = [](MotifComponent *a, MotifComponent *b) -> DcgRestoreView * {
+        return DRestoreByTree::ciCreateRestoreByTree(a, b);
+    };
+    dcgViews.destroyRestoreByTree = [](DcgRestoreView *w) {
+        DRestoreByTree::ciDestroyRestoreByTree(static_cast<DRestoreByTree *>(w));
+    };
+    dcgViews.createRetrieveByTree = [](MotifComponent *a, MotifComponent *b) -> DcgRetrieveView * {
+        return DRetrieveByTree::ciCreateRetrieveByTree(a, b);
+    };
+    dcgViews.destroyRetrieveByTree = [](DcgRetrieveView *w) {
+        DRetrieveByTree::ciDestroyRetrieveByTree(static_cast<DRetrieveByTree *>(w));
+    };
+    dcgViews.createArchiveDeleteByTree = [](MotifComponent *a, MotifComponent *b) -> DcgArchiveDeleteView * {
+        return DArchiveDeleteByTree::ciCreateArchiveDeleteByTree(a, b);
+    };
+    dcgViews.destroyArchiveDeleteByTree = [](DcgArchiveDeleteView *w) {
+        DArchiveDeleteByTree::ciDestroyArchiveDeleteByTree(static_cast<DArchiveDeleteByTree *>(w));
+    };
+    // Asked by the restore and retrieve controllers before a run of these windows.
+    dcgViews.doRestoreDestination = DRestoreDestinationDialog::ciDoRestoreDestination;
 }

@@ -11,6 +11,7 @@
 #pragma once
 #include "client/unx/dbasewin.h"
 #include "client/comgui/dcgoprec.h"
+#include "client/comgui/dcgopui.h"
 #include "common/ut/vrktypes.h"
 #include <cstdint>
 #include <initializer_list>
@@ -18,6 +19,7 @@
 class DcgDateTime;
 class DcgFilterEngine;
 class DcgServerFileSystemTree;
+class DcgServerRtrvFileSystemTree;
 class DFindDialog;
 class DHierArrayView;
 class DLayoutWindow;
@@ -132,7 +134,7 @@ public:
 
     // 3300, 3700 and 4100 are handled here; every other code goes to the controller.
     void ciListenToInforms(unsigned short inform, void *data) override;
-    void ciStatusMessage(char *text);
+    void ciStatusMessage(const char *text);
     void ciUpdateFilterStatusButton(int active);
 
     virtual void HandleRunButton();
@@ -189,7 +191,23 @@ protected:
     void editOptions(DcgRestOptions *o);
 };
 
-class DRestoreByTree : public DServerTreeWindow {
+// A selection window as its controller sees it: the base above answering the controller's view interface.
+template <class View> class DServerTreeView : public DServerTreeWindow, public View {
+public:
+    DServerTreeView(MotifComponent *parent, MotifApplication *app, const DServerTreeLayout &layout)
+        : DServerTreeWindow(parent, app, layout)
+    {
+    }
+    void ciSetController(DcgBaseController *c) override { controller = c; }
+    MotifComponent *ciComponent() override { return this; }
+    void ciWindowToFront() override { DBaseWindow::ciWindowToFront(); }
+    void ciShowWindow() override { DBaseWindow::ciShowWindow(); }
+    void ciHideWindow() override { DBaseWindow::ciHideWindow(); }
+    void ciStatusMessage(const char *text) override { DServerTreeWindow::ciStatusMessage(text); }
+    void ciUpdateFilterStatusButton(int active) override { DServerTreeWindow::ciUpdateFilterStatusButton(active); }
+};
+
+class DRestoreByTree : public DServerTreeView<DcgRestoreView> {
 public:
     DcgRestOptions *options;
     DcgDateTime *pitDate;
@@ -206,11 +224,11 @@ public:
     static DRestoreByTree *ciCreateRestoreByTree(MotifComponent *application, MotifComponent *);
     static int ciDestroyRestoreByTree(DRestoreByTree *w);
 
-    void ciInitializeOptions(DcgRestOptions *o) { options = o; }
-    DcgRestOptions *ciGetOptions() { return options; }
-    void ciInitializeWindowItems(DcgDateTime *date, vrBool_t *use, vrBool_t allowed);
-    void ciInitializeListboxes(DcgServerFileSystemTree *t, vrBool_t again);
-    void ciClearListboxes();
+    void ciInitializeOptions(DcgRestOptions *o) override { options = o; }
+    DcgRestOptions *ciGetOptions() override { return options; }
+    void ciInitializeWindowItems(DcgDateTime *date, vrBool_t *use, vrBool_t allowed) override;
+    void ciInitializeListboxes(DcgServerFileSystemTree *t, vrBool_t again) override;
+    void ciClearListboxes() override;
     void ciSetPitFields();
 
     void HandleOptionsButton();
@@ -224,7 +242,7 @@ public:
     static void active_button_cb(Widget, void *clientData, void *);
 };
 
-class DRetrieveByTree : public DServerTreeWindow {
+class DRetrieveByTree : public DServerTreeView<DcgRetrieveView> {
 public:
     DcgRestOptions *options;
     MotifComponent *owner;
@@ -234,9 +252,10 @@ public:
     static DRetrieveByTree *ciCreateRetrieveByTree(MotifComponent *application, MotifComponent *);
     static int ciDestroyRetrieveByTree(DRetrieveByTree *w);
 
-    void ciInitializeOptions(DcgRestOptions *o) { options = o; }
-    DcgRestOptions *ciGetOptions() { return options; }
-    void ciInitializeWindowItems() {}
+    void ciInitializeOptions(DcgRestOptions *o) override { options = o; }
+    DcgRestOptions *ciGetOptions() override { return options; }
+    void ciInitializeWindowItems() override {}
+    void ciInitializeListboxes(DcgServerRtrvFileSystemTree *t) override;
     void ciInitializeListboxes(DcgServerFileSystemTree *t);
     void ciListenToInforms(unsigned short inform, void *data) override;
 
@@ -244,7 +263,7 @@ public:
     static void option_button_cb(Widget, void *clientData, void *);
 };
 
-class DArchiveDeleteByTree : public DServerTreeWindow {
+class DArchiveDeleteByTree : public DServerTreeView<DcgArchiveDeleteView> {
 public:
     DArchiveDeleteByTree(MotifComponent *parent, MotifApplication *app);
 
@@ -252,6 +271,11 @@ public:
     static DArchiveDeleteByTree *ciCreateArchiveDeleteByTree(MotifComponent *, MotifComponent *);
     static int ciDestroyArchiveDeleteByTree(DArchiveDeleteByTree *w);
 
-    void ciInitializeWindowItems() {}
+    void ciInitializeWindowItems() override {}
+    void ciInitializeListboxes(DcgServerRtrvFileSystemTree *t) override;
     void ciInitializeListboxes(DcgServerFileSystemTree *t);
 };
+
+// Lets the restore, retrieve and archive-delete controllers create and remove these windows, and ask for the
+// destination of a restore or retrieve.
+void DInstallServerTreeWindows();

@@ -5,6 +5,7 @@
 #include "client/comgui/dcgopui.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/unx/dbackwin.h"
+#include "client/unx/dbytree.h"
 #include "client/unx/destim.h"
 #include "client/unx/dfsdel.h"
 #include "client/unx/dpolicy.h"
@@ -31,6 +32,7 @@ void watchInterrupts(XtPointer clientData, XtIntervalId *)
 void installDialogViews()
 {
     DInstallLocalTreeWindows();
+    DInstallServerTreeWindows();
     dcgViews.doEstimationDialog = DEstimationDialog::ciDoEstimationDialog;
     dcgViews.doMountPrompt = DMountPromptDialog::ciDoMountPrompt;
     dcgViews.doFilespaceDelete = DFilespaceDeleteDialog::ciDoFilespaceDelete;
