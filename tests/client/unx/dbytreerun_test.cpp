@@ -3,37 +3,25 @@
 // selection square and Delete pressed; the confirmed deletion reaches the server (ArchDel in the verb log)
 // and is reported; the window closes with the run, and, opened again without the deleted description, also
 // through the window manager's close, each time telling the application controller.
-#include "wintest.h"
+#include "winsrvfixture.h"
 #include "client/comgui/dcgdelc.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgrtvtree.h"
-#include "client/unx/darrview.h"
 #include "client/unx/dbytree.h"
-#include "client/unx/dlistdraw.h"
 #include "client/unx/motif/motbutton.h"
-#include "client/unx/motif/motdraw.h"
 #include "client/unx/motif/motlabel.h"
-#include "tests/client/comgui/ctlfixture.h"
-#include "tests/client/comgui/srvtreefixture.h"
 #include <algorithm>
 
 namespace {
 
-class WindowArchiveDeleteTest : public srvtreefixture::ServerTreeFixture {
+class WindowArchiveDeleteTest : public winsrvfixture::WindowServerFixture {
 protected:
-    ctlfixture::BoxRecorder boxes;
-    ctlfixture::RecordingController app;
-    wintest::World *world = nullptr;
     DcgArchiveDeleteController *controller = nullptr;
 
     void SetUp() override
     {
-        if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (tools/install-deps)";
-        world = &wintest::world();
-        if (!world->session->ok()) GTEST_SKIP() << world->session->problem();
-        ServerTreeFixture::SetUp();
-        if (HasFatalFailure()) return;
-        ctlfixture::FakeProgress::install();
+        WindowServerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         DInstallServerTreeWindows();
         ASSERT_EQ(storeArchive("", "/u", CU_OBJ_DIR, 10, "d1"), 0);
         ASSERT_EQ(storeArchive("/u", "/f", CU_OBJ_FILE, 10, "d1"), 0);
@@ -43,46 +31,17 @@ protected:
     void TearDown() override
     {
         delete controller;
-        if (world && world->app) vrktest::pumpApplication(world->app);
-        if (world && world->session && world->session->ok()) ServerTreeFixture::TearDown();
+        WindowServerFixture::TearDown();
     }
-    vrktest::XPump pump() const
-    {
-        MotifApplication *a = world->app;
-        return [a] { vrktest::pumpApplication(a); };
-    }
-    void settle(long ms = 150) const { vrktest::XSession::settle(pump(), ms); }
     DArchiveDeleteByTree *window() const { return static_cast<DArchiveDeleteByTree *>(controller->window); }
     int rowOf(const std::string &name)
     {
-        DHierArrayView *view = window()->treeView;
-        for (int i = 0; i < view->getNumberOfCells(); ++i)
-            if (name == controller->tree->cgGetNodeName(view->cellListPP[i]->data)) return i;
-        return -1;
-    }
-    void clickAt(Widget w, int x, int y)
-    {
-        Position rx = 0, ry = 0;
-        XtTranslateCoords(w, static_cast<Position>(x), static_cast<Position>(y), &rx, &ry);
-        ASSERT_TRUE(world->session->click(rx, ry, 1, pump()));
-        settle(300);
-    }
-    void clickSelectionSquare(int cell)
-    {
-        ASSERT_GE(cell, 0);
-        DHierArrayView *view = window()->treeView;
-        Range row, r;
-        view->getRangeForCellIndex(cell, &row);
-        void *handle = view->cellListPP[cell]->data;
-        controller->tree->cgGetDrawingEngine(controller->tree->cgGetDataItem(handle))
-            ->ciGetSelSymRect(handle, &row, &r);
-        clickAt(view->cellArea->getWidget(), r.x1 + r.width / 2 - view->horizontalOffset, r.y1 + r.height / 2);
+        return WindowServerFixture::rowOf(window()->treeView, controller->tree, name);
     }
     void clickButton(MotifComponent *c)
     {
-        Dimension w = 0, h = 0;
-        XtVaGetValues(c->getWidget(), XtNwidth, &w, XtNheight, &h, nullptr);
-        clickAt(c->getWidget(), w / 2, h / 2);
+        clickWidget(c->getWidget());
+        settle(300);
     }
 };
 
@@ -98,7 +57,7 @@ TEST_F(WindowArchiveDeleteTest, ADescriptionSelectedInTheWindowIsDeleted)
     int d2 = rowOf("d2");
     ASSERT_GE(d2, 0) << "the descriptions are the tree's first level";
     EXPECT_FALSE(XtIsSensitive(window()->runButton->getWidget()));
-    clickSelectionSquare(d2);
+    clickRow(window()->treeView, controller->tree, d2, true);
     ASSERT_TRUE(XtIsSensitive(window()->runButton->getWidget()));
 
     markLog();

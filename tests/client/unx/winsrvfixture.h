@@ -1,0 +1,76 @@
+// Fixture for a window driven with its real controller against the test server: the process's X session of
+// wintest.h and the server tree fixture's signed-on node, the controllers' boxes recorded, the progress
+// windows faked, and clicks on the rows of a selection window's tree view.
+#pragma once
+#include "wintest.h"
+#include "client/comgui/dcgbasec.h"
+#include "client/unx/darrview.h"
+#include "client/unx/dlistdraw.h"
+#include "client/unx/motif/motdraw.h"
+#include "tests/client/comgui/ctlfixture.h"
+#include "tests/client/comgui/srvtreefixture.h"
+
+namespace winsrvfixture {
+
+class WindowServerFixture : public srvtreefixture::ServerTreeFixture {
+protected:
+    ctlfixture::BoxRecorder boxes;
+    ctlfixture::RecordingController app;
+    wintest::World *world = nullptr;
+
+    void SetUp() override
+    {
+        if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (tools/install-deps)";
+        world = &wintest::world();
+        if (!world->session->ok()) GTEST_SKIP() << world->session->problem();
+        ServerTreeFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ctlfixture::FakeProgress::install();
+    }
+    void TearDown() override
+    {
+        if (world && world->app) vrktest::pumpApplication(world->app);
+        if (world && world->session && world->session->ok()) ServerTreeFixture::TearDown();
+    }
+    vrktest::XPump pump() const
+    {
+        MotifApplication *a = world->app;
+        return [a] { vrktest::pumpApplication(a); };
+    }
+    void settle(long ms = 150) const { vrktest::XSession::settle(pump(), ms); }
+    // The row of the tree view showing the node named so, or -1.
+    static int rowOf(DHierArrayView *view, DcgBaseTree *tree, const std::string &name)
+    {
+        for (int i = 0; i < view->getNumberOfCells(); ++i)
+            if (name == tree->cgGetNodeName(view->cellListPP[i]->data)) return i;
+        return -1;
+    }
+    // A click on the tree symbol (expand) or the selection square of a row.
+    void clickRow(DHierArrayView *view, DcgBaseTree *tree, int cell, bool selection)
+    {
+        ASSERT_GE(cell, 0);
+        Range row, r;
+        view->getRangeForCellIndex(cell, &row);
+        void *handle = view->cellListPP[cell]->data;
+        DListDrawingEngineBase *engine = tree->cgGetDrawingEngine(tree->cgGetDataItem(handle));
+        if (selection) engine->ciGetSelSymRect(handle, &row, &r);
+        else engine->ciGetTreeSymRect(handle, &row, &r, view->drawingContext, tree->cgGetNestingLevel(handle));
+        Position rx = 0, ry = 0;
+        XtTranslateCoords(view->cellArea->getWidget(),
+                          static_cast<Position>(r.x1 + r.width / 2 - view->horizontalOffset),
+                          static_cast<Position>(r.y1 + r.height / 2), &rx, &ry);
+        ASSERT_TRUE(world->session->click(rx, ry, 1, pump()));
+        settle(300);
+    }
+    // A click in the middle of a widget.
+    void clickWidget(Widget w)
+    {
+        Position rx = 0, ry = 0;
+        Dimension width = 0, height = 0;
+        XtTranslateCoords(w, 0, 0, &rx, &ry);
+        XtVaGetValues(w, XtNwidth, &width, XtNheight, &height, nullptr);
+        ASSERT_TRUE(world->session->click(rx + width / 2, ry + height / 2, 1, pump()));
+    }
+};
+
+} // namespace winsrvfixture
