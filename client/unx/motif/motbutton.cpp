@@ -162,12 +162,14 @@ MotifArrowButton::MotifArrowButton(MotifComponent *parent, const char *name, cha
 
 MotifArrowButton::~MotifArrowButton() = default;
 
-// Takes the pictures off the widget, so that it never shows a freed pixmap.
+// Takes the pictures off the widget, so that it never shows a freed pixmap. The button keeps its size: a new
+// size would be a geometry request to its parent, and while a window is torn down that parent's layout may
+// reach components already deleted.
 static void dropPictures(Widget w)
 {
     if (w)
-        XtVaSetValues(w, XmNlabelType, XmSTRING, XmNlabelPixmap, XmUNSPECIFIED_PIXMAP, XmNlabelInsensitivePixmap,
-                      XmUNSPECIFIED_PIXMAP, XmNarmPixmap, XmUNSPECIFIED_PIXMAP, nullptr);
+        XtVaSetValues(w, XmNrecomputeSize, False, XmNlabelType, XmSTRING, XmNlabelPixmap, XmUNSPECIFIED_PIXMAP,
+                      XmNlabelInsensitivePixmap, XmUNSPECIFIED_PIXMAP, XmNarmPixmap, XmUNSPECIFIED_PIXMAP, nullptr);
 }
 
 static Pixmap shown(Pixmap p) { return p ? p : XmUNSPECIFIED_PIXMAP; }

@@ -353,6 +353,19 @@ TEST_F(LocalWindowTest, TheFilterButtonShowsTheFilterOrOpensFindAndTheLayoutEntr
     settle();
     EXPECT_EQ(filterIcon(), "fltoff24");
 
+    // A filter in force is cleared by the button, and the file list shows everything again.
+    window->ciUpdateFilterStatusButton(1);
+    settle();
+    {
+        UiTree t = tree();
+        const UiWidget *b = nullptr;
+        for (const UiWidget *w : t.byPath("res20004"))
+            if (w->visible && w->get("icon") == "filton24") b = w;
+        ASSERT_TRUE(clickAt(b));
+    }
+    settle(300);
+    EXPECT_EQ(filterIcon(), "fltoff24");
+
     // No filter: the same button opens the find dialog.
     {
         UiTree t = tree();
