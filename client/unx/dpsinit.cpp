@@ -9,6 +9,7 @@
 #include "client/unx/destim.h"
 #include "client/unx/dfsdel.h"
 #include "client/unx/dpolicy.h"
+#include "client/unx/dprogview.h"
 #include "client/unx/dprompts.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/motapp.h"
@@ -28,11 +29,13 @@ void watchInterrupts(XtPointer clientData, XtIntervalId *)
     XtAppAddTimeOut(app->applicationContext, kInterruptWatchMs, watchInterrupts, app);
 }
 
-// The windows and prompts that the controllers open through their creation hooks.
+// The windows and prompts that the controllers open through their creation hooks, all of them here.
 void installDialogViews()
 {
     DInstallLocalTreeWindows();
     DInstallServerTreeWindows();
+    DInstallProgressViews();
+    dcgViews.doRestartable = DRestartableDialog::ciDoRestartable;
     dcgViews.doEstimationDialog = DEstimationDialog::ciDoEstimationDialog;
     dcgViews.doMountPrompt = DMountPromptDialog::ciDoMountPrompt;
     dcgViews.doFilespaceDelete = DFilespaceDeleteDialog::ciDoFilespaceDelete;

@@ -7,7 +7,6 @@
 #include "client/comgui/dcglogin.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dvrkapp.h"
-#include "client/unx/dprogview.h"
 #include "client/unx/dpsinit.h"
 #include "common/ut/hooks.h"
 #include "common/ut/vrcore.h"
@@ -38,7 +37,6 @@ int main(int argc, char **argv)
     vrCoreInit();
     DVrkApplication *app = new DVrkApplication(&argc, argv);
     gSoup.application = app;
-    DInstallProgressViews();
     unxWatchInterrupts(app);
     if (app->StartUp() == 0) {
         app->Run();
