@@ -118,8 +118,10 @@ int BMPInfoType::readGeometry()
     int64_t rowBits = int64_t(bitsPerPixel) * width;
     int64_t rowBytes = (rowBits + 31) / 32 * 4;
     int64_t rows = height < 0 ? -int64_t(height) : height;
-    if (width < 0 || rowBytes * rows > INT_MAX || int64_t(width) * type * readHeight > INT_MAX ||
-        int64_t(width) * rows * type > INT_MAX)
+    // Each product is tested by division: its factors may each be near 2^32, and their product would not fit.
+    auto over = [](int64_t a, int64_t b) { return a > 0 && b > INT_MAX / a; };
+    const int64_t pixelBytes = int64_t(width) * type;
+    if (width < 0 || over(rowBytes, rows ? rows : 1) || over(pixelBytes, readHeight) || over(pixelBytes, rows))
         return kBmpUnreadable;
     struct stat st;
     off_t dataOffset = lseek(Filepointer, 0, SEEK_CUR);

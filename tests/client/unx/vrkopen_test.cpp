@@ -72,10 +72,11 @@ TEST_F(VrkOpen, EachEntryOpensItsWindowAndItsButtonBringsTheMainWindowBack)
         } else {
             const vrktest::UiWidget *text = labelled(t, c.shown);
             ASSERT_NE(text, nullptr) << err();
+            // The next poll replaces the tree the text lives in: keep its shell's name.
+            const std::string shell = text->shell;
             button = waitFor(t, [&](const vrktest::UiTree &tr) -> const vrktest::UiWidget * {
                 for (const vrktest::UiWidget &w : tr.widgets)
-                    if (w.visible && w.shell == text->shell && w.cls == "XmPushButton" && w.label() == c.button)
-                        return &w;
+                    if (w.visible && w.shell == shell && w.cls == "XmPushButton" && w.label() == c.button) return &w;
                 return nullptr;
             });
         }

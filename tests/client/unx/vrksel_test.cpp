@@ -29,13 +29,15 @@ protected:
         const vrktest::UiWidget *view = waitInWindow(t, title,
                                                      [](const vrktest::UiWidget &w) { return w.name() == "res20001"; });
         ASSERT_NE(view, nullptr) << err();
+        // A copy: the polls below replace the tree the view was found in.
+        const vrktest::UiWidget viewWidget = *view;
         for (int i = 0; i < 50 && shellTitled(t, "[15322]"); ++i) {
             usleep(100000);
             t = tree();
         }
         EXPECT_EQ(shellTitled(t, "[15322]"), nullptr) << "the main window hides";
         check(t);
-        ASSERT_TRUE(closeWithAltF4(view));
+        ASSERT_TRUE(closeWithAltF4(&viewWidget));
         vrktest::UiTree back;
         EXPECT_NE(mainWindow(back), nullptr) << "the main window comes back";
         EXPECT_EQ(shellTitled(back, title), nullptr);
