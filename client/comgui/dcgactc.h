@@ -5,6 +5,7 @@
 // to its owner. Kind 1 is the backup family (backup, archive, archive delete), kind 2 the restore family.
 #pragma once
 #include "client/comgui/dcgbasec.h"
+#include "client/comgui/dcgopui.h"
 #include "client/comgui/dcgsnap.h"
 #include "client/comgui/dcgtree.h"
 #include <cstdint>
@@ -54,3 +55,20 @@ private:
     DcgProgressView *&current();
     void switchTo(int32_t detail);
 };
+
+// The failed-objects button of a run's progress window: raises the list when it is shown, else makes it under the
+// progress window and fills it from the run's statistics; nothing without a progress window or statistics.
+template <typename Stats> void dcgShowFailedList(DcgBaseController *controller, DcgFailedView *&list,
+                                                 DcgActivityController *activity, Stats *stats)
+{
+    if (list) {
+        list->ciWindowToFront();
+        return;
+    }
+    if (!activity || !stats || !dcgViews.createListView) return;
+    list = dcgViews.createListView(activity->cgGetWindowAsSupervisor(), activity->cgGetWindowAsOwner());
+    if (!list) return;
+    list->ciSetController(controller);
+    list->ciInitListView(stats->status.failedList);
+    stats->cgSetFailedListView(list);
+}

@@ -418,18 +418,7 @@ int32_t DcgArchiveController::cgListenToInforms(unsigned short inform, void *dat
         if (stats) stats->cgSetActivityView(activity);
         break;
     case INFORM_ACTIVITY_CLOSE: closeRun(); break;
-    case INFORM_FAILED_LIST:
-        if (failedList) {
-            failedList->ciWindowToFront();
-            break;
-        }
-        if (!activity || !stats || !dcgViews.createListView) break;
-        failedList = dcgViews.createListView(activity->cgGetWindowAsSupervisor(), activity->cgGetWindowAsOwner());
-        if (!failedList) break;
-        failedList->ciSetController(this);
-        failedList->ciInitListView(stats->status.failedList);
-        stats->cgSetFailedListView(failedList);
-        break;
+    case INFORM_FAILED_LIST: dcgShowFailedList(this, failedList, activity, stats); break;
     case INFORM_SKIP_OBJECT: return stats ? stats->cgHandleSkipButton(static_cast<char *>(data)) : 0;
     case INFORM_REDISPLAY:
         if (stats) stats->cgRedisplayStats();

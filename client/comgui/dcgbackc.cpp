@@ -464,18 +464,7 @@ int32_t DcgBackupController::cgListenToInforms(unsigned short inform, void *data
     case INFORM_SCRIPT: dcgBoxMsg(MSGBOX_INFO, NLMSG(15199)); break;
     case INFORM_BACKUP_DOMAIN_RUN: cgBackupDefaultDomain(); break;
     case INFORM_ACTIVITY_CLOSE: closeRun(); break;
-    case INFORM_FAILED_LIST:
-        if (failedView) {
-            failedView->ciWindowToFront();
-            break;
-        }
-        if (!activity || !stats || !dcgViews.createListView) break;
-        failedView = dcgViews.createListView(activity->cgGetWindowAsSupervisor(), activity->cgGetWindowAsOwner());
-        if (!failedView) break;
-        failedView->ciSetController(this);
-        failedView->ciInitListView(stats->status.failedList);
-        stats->cgSetFailedListView(failedView);
-        break;
+    case INFORM_FAILED_LIST: dcgShowFailedList(this, failedView, activity, stats); break;
     case INFORM_SKIP_OBJECT: return stats ? stats->cgHandleSkipButton(static_cast<char *>(data)) : 0;
     case INFORM_REDISPLAY:
         if (stats) stats->cgRedisplayStats();

@@ -216,18 +216,7 @@ int32_t DcgArchiveDeleteController::cgListenToInforms(unsigned short inform, voi
         if (stats) stats->cgSetActivityView(activity);
         break;
     case INFORM_ACTIVITY_CLOSE: closeRun(); break;
-    case INFORM_FAILED_LIST:
-        if (failedList) {
-            failedList->ciWindowToFront();
-            break;
-        }
-        if (!activity || !stats || !dcgViews.createListView) break;
-        failedList = dcgViews.createListView(activity->cgGetWindowAsSupervisor(), activity->cgGetWindowAsOwner());
-        if (!failedList) break;
-        failedList->ciSetController(this);
-        failedList->ciInitListView(stats->status.failedList);
-        stats->cgSetFailedListView(failedList);
-        break;
+    case INFORM_FAILED_LIST: dcgShowFailedList(this, failedList, activity, stats); break;
     case INFORM_FAILED_LIST_CLOSED:
         failedList = nullptr;
         if (stats) stats->cgSetFailedListView(nullptr);
