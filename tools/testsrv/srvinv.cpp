@@ -490,8 +490,20 @@ std::string objVisit(Db &db, const ObjectQuery &q, const std::function<bool(Stor
     // The indexes give the candidates: node, repository and file space, the names a pattern's literal prefix
     // allows, the type and, without a point in time, the state; the wildcard match and every other filter are
     // applied to the candidates.
-    std::string sql = std::string("SELECT ") + kObjectColumns +
-                      " FROM objects WHERE node = ?1 AND repository = ?2 AND (?3 = 0 OR fsid = ?3)";
+    // A pattern whose high-level name has a literal prefix reads that range of names and sorts what it finds;
+    // without one, a query of one file space reads the file space's rows in their stored order. The index is
+    // named because the planner, without statistics, would also take the file-space index for a directory's
+    // query and read the whole file space.
+    bool narrowHl = false;
+    if (q.byName) {
+        bool exact;
+        narrowHl = !literalPrefix(q.hl, &exact).empty() || exact;
+    }
+    std::string sql = std::string("SELECT ") + kObjectColumns + " FROM objects" +
+                      (narrowHl      ? " INDEXED BY objects_query"
+                       : q.fsid != 0 ? " INDEXED BY objects_space"
+                                     : "") +
+                      " WHERE node = ?1 AND repository = ?2 AND " + (q.fsid != 0 ? "fsid = ?3" : "?3 = 0");
     std::vector<std::string> names; // bound from ?4 on
     if (q.byName) {
         narrowByName(sql, names, "hl", q.hl);

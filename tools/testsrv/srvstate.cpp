@@ -11,6 +11,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -89,9 +90,12 @@ INSERT OR IGNORE INTO settings(name, value) VALUES('schema', '2');
 )SQL";
 
 // Indexes of the inventory: queries by node, repository, file space and names (a name pattern's literal prefix
-// bounds the names the query reads), the state of backups, and the rows that name a pack.
+// bounds the names the query reads), the state of backups, and the rows that name a pack. objects_space gives a
+// whole file space's rows in the order they were stored (an index ends in the row id), so a query that reads
+// them all streams its answers without sorting them first.
 constexpr const char *kIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS objects_query ON objects(node, repository, fsid, hl, ll, active);
+CREATE INDEX IF NOT EXISTS objects_space ON objects(node, repository, fsid);
 CREATE INDEX IF NOT EXISTS objects_pack ON objects(datafile) WHERE datafile <> '';
 )SQL";
 
@@ -125,9 +129,59 @@ bool deriveKeys(const std::string &password, Account &account)
     return ok;
 }
 
+namespace {
+
+// The statements kept for reuse, by connection and text; a few of each, and texts up to a bound per process,
+// since some statements are composed from the query's form.
+constexpr size_t kKeptPerText = 4;
+constexpr size_t kKeptTexts = 512;
+std::mutex gKeptMutex;
+std::map<std::pair<sqlite3 *, std::string>, std::vector<sqlite3_stmt *>> gKept;
+
+void finalizeKept(sqlite3 *db)
+{
+    std::lock_guard<std::mutex> lock(gKeptMutex);
+    for (auto it = gKept.lower_bound({db, std::string()}); it != gKept.end() && it->first.first == db;) {
+        for (sqlite3_stmt *st : it->second) sqlite3_finalize(st);
+        it = gKept.erase(it);
+    }
+}
+
+} // namespace
+
+Stmt::Stmt(sqlite3 *db, const char *sql) : db_(db), sql_(sql)
+{
+    {
+        std::lock_guard<std::mutex> lock(gKeptMutex);
+        auto it = gKept.find({db, sql_});
+        if (it != gKept.end() && !it->second.empty()) {
+            st_ = it->second.back();
+            it->second.pop_back();
+            rc_ = SQLITE_OK;
+            return;
+        }
+    }
+    rc_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr);
+}
+
+Stmt::~Stmt()
+{
+    if (!st_) return;
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+    std::lock_guard<std::mutex> lock(gKeptMutex);
+    auto it = gKept.find({db_, sql_});
+    if (it == gKept.end() && gKept.size() < kKeptTexts)
+        it = gKept.emplace(std::make_pair(db_, sql_), std::vector<sqlite3_stmt *>()).first;
+    if (it != gKept.end() && it->second.size() < kKeptPerText) it->second.push_back(st_);
+    else sqlite3_finalize(st_);
+}
+
 Db::~Db()
 {
-    if (db_) sqlite3_close(db_);
+    if (!db_) return;
+    finalizeKept(db_);
+    sqlite3_close(db_);
 }
 
 std::string Db::exec(const char *sql)

@@ -30,11 +30,13 @@ bool deriveKeys(const std::string &password, Account &account);
 // Derives the key of a password as it arrived in a verb (already in the server's code page).
 bool deriveKey(const unsigned char *password, size_t length, unsigned char key[8]);
 
-// One prepared statement, finalised at the end of the scope.
+// One prepared statement for the scope. The connection keeps it for the next Stmt of the same text (reset,
+// its bindings cleared): the server runs the same few statements for every object, and preparing one costs
+// more than running it.
 class Stmt {
 public:
-    Stmt(sqlite3 *db, const char *sql) : db_(db) { rc_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); }
-    ~Stmt() { sqlite3_finalize(st_); }
+    Stmt(sqlite3 *db, const char *sql);
+    ~Stmt();
     Stmt(const Stmt &) = delete;
     Stmt &operator=(const Stmt &) = delete;
     bool ok() const { return rc_ == SQLITE_OK; }
@@ -70,6 +72,7 @@ private:
     sqlite3 *db_;
     sqlite3_stmt *st_ = nullptr;
     int rc_;
+    std::string sql_;
 };
 
 class Db {
