@@ -74,6 +74,10 @@ struct tcpCommState_t {
     psSocketFuncs_t fn;
     uint32_t bufferSize;  // bytes at buffer
     uint32_t nonBlocking; // the socket was made non-blocking
+    uint8_t *readAhead;   // bytes received beyond what a small read asked for, taken by the next reads
+    uint32_t readAheadSize;
+    uint32_t readPos; // the first byte not yet taken
+    uint32_t readEnd; // behind the last byte received
 };
 
 // The state inside the object's method area.

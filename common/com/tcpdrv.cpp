@@ -86,6 +86,25 @@ void freeBuffer(tcpCommState_t *st)
     if (st->buffer) VRK_FREE(st->buffer);
     st->buffer = st->writePos = nullptr;
     st->bufferSize = 0;
+    if (st->readAhead) VRK_FREE(st->readAhead);
+    st->readAhead = nullptr;
+    st->readAheadSize = st->readPos = st->readEnd = 0;
+}
+
+// A read of fewer bytes than this is made into the read-ahead buffer, so that the small reads of a verb's
+// header and of short verbs take what has arrived in one receive instead of one each.
+constexpr uint32_t kReadAheadSize = 64 * 1024;
+
+// Takes up to length bytes received ahead -> how many.
+uint32_t takeAhead(tcpCommState_t *st, uint8_t *to, uint32_t length)
+{
+    const uint32_t n = std::min(length, st->readEnd - st->readPos);
+    if (n) {
+        memcpy(to, st->readAhead + st->readPos, n);
+        st->readPos += n;
+        if (st->readPos == st->readEnd) st->readPos = st->readEnd = 0;
+    }
+    return n;
 }
 
 // Dumps a written piece of which only the first shown bytes may be traced.
@@ -481,6 +500,8 @@ int TcpReadAvailable(commObj *object, void *buffer, uint32_t length, int *rcOut)
         }
     }
     if (length == 0) return 0;
+    if (st->readEnd > st->readPos && !st->aborted)
+        return static_cast<int>(takeAhead(st, static_cast<uint8_t *>(buffer), length));
 
     ssize_t n = st->fn.psTcpRecv(object, buffer, length, 0);
     int err = n < 0 ? psGetTcpErrno(object) : 0;
@@ -526,33 +547,53 @@ int TcpRead(commObj *object, void *buffer, uint32_t length)
 {
     tcpCommState_t *st = tcpState(object);
     auto *to = static_cast<uint8_t *>(buffer);
-    uint32_t got = 0;
     object->answerTimedOut = 0;
+    // A cut session gives nothing more, not even what was received ahead of the cut.
+    if (length > 0 && st->aborted) return COMM_RC_ABORTED;
+    uint32_t got = takeAhead(st, to, length);
+    if (got < length && length - got < kReadAheadSize && !st->readAhead) {
+        st->readAhead = static_cast<uint8_t *>(VRK_MALLOC(static_cast<int32_t>(kReadAheadSize)));
+        if (st->readAhead) st->readAheadSize = kReadAheadSize;
+    }
     while (got < length) {
         if (st->aborted) return COMM_RC_ABORTED;
         uint32_t most = st->largestRecv ? st->largestRecv : TCP_LARGEST_RECV_DEFAULT;
+        // A small rest is received into the read-ahead buffer (empty here) with whatever follows it.
+        const bool ahead = st->readAhead && length - got < kReadAheadSize;
+        uint8_t *into = ahead ? st->readAhead : to + got;
+        const uint32_t ask = ahead ? std::min(st->readAheadSize, most) : std::min(length - got, most);
         if (object->answerWait) {
             // What has arrived is taken at once; only a socket with nothing to read is waited on.
             if (st->buffer && st->writePos != st->buffer) {
                 int rc = TcpFlush(object);
                 if (rc) return rc;
             }
-            ssize_t n = st->fn.psTcpRecv(object, to + got, std::min(length - got, most), MSG_DONTWAIT);
+            ssize_t n = st->fn.psTcpRecv(object, into, ask, MSG_DONTWAIT);
             if (n > 0) {
                 TRACE(TR_COMM, "TcpRead: %ld bytes read.\n", static_cast<long>(n));
-                got += static_cast<uint32_t>(n);
+                if (ahead) {
+                    st->readEnd = static_cast<uint32_t>(n);
+                    got += takeAhead(st, to + got, length - got);
+                } else {
+                    got += static_cast<uint32_t>(n);
+                }
                 continue;
             }
             int rc = awaitData(object, st);
             if (rc) return rc;
         }
         int rc = 0;
-        int n = TcpReadAvailable(object, to + got, std::min(length - got, most), &rc);
+        int n = TcpReadAvailable(object, into, ask, &rc);
         if (rc) return rc;
         if (st->aborted) return COMM_RC_ABORTED;
         if (n == 0) return COMM_RC_FAILURE;
         if (n > 0) {
-            got += static_cast<uint32_t>(n);
+            if (ahead) {
+                st->readEnd = static_cast<uint32_t>(n);
+                got += takeAhead(st, to + got, length - got);
+            } else {
+                got += static_cast<uint32_t>(n);
+            }
             continue;
         }
         if (object->lastError != EINTR) return COMM_RC_FAILURE;

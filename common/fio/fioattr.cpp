@@ -129,6 +129,11 @@ int fioGetAttrib(fileSpec_t *spec, Attrib *attr, int follow)
 
 int fioGetAttribOfName(const fileSpec_t *spec, const char *name, Attrib *attr, int follow)
 {
+    return fioGetAttribAt(spec, -1, nullptr, name, attr, follow);
+}
+
+int fioGetAttribAt(const fileSpec_t *spec, int dirFd, const char *leaf, const char *name, Attrib *attr, int follow)
+{
     memset(attr, 0, sizeof *attr);
     struct stat st;
     memset(&st, 0, sizeof st);
@@ -137,7 +142,8 @@ int fioGetAttribOfName(const fileSpec_t *spec, const char *name, Attrib *attr, i
         attr->kind = ATTR_KIND_UNREADABLE;
         return RC_ACCESS_DENIED;
     }
-    if (vrkNFSsyscalls(name, 0, &st, follow ? NFS_STAT : NFS_LSTAT) != 0) {
+    const int statKind = follow ? NFS_STAT : NFS_LSTAT;
+    if ((dirFd >= 0 ? vrkNFSstatAt(dirFd, leaf, name, &st, statKind) : vrkNFSsyscalls(name, 0, &st, statKind)) != 0) {
         int e = errno;
         attr->kind = ATTR_KIND_UNREADABLE;
         if (e != ENOENT && (Trace[TR_GENERAL] || Trace[TR_FILEOPS]))

@@ -93,6 +93,9 @@ enum : int { ATTR_DATE_MTIME = 1, ATTR_DATE_MINUS_INF = 2, ATTR_DATE_ATIME = 3 }
 int fioGetAttrib(fileSpec_t *spec, Attrib *attr, int follow);
 // The same for the object of the given full name, with the mount entries of spec; spec is not changed.
 int fioGetAttribOfName(const fileSpec_t *spec, const char *name, Attrib *attr, int follow);
+// As fioGetAttribOfName for the entry leaf of the directory open at dirFd, name being its whole path (dirFd -1:
+// by the path alone).
+int fioGetAttribAt(const fileSpec_t *spec, int dirFd, const char *leaf, const char *name, Attrib *attr, int follow);
 void CopyStatToAttrib(Attrib *attr, const struct stat *st, uint16_t kind);
 uint16_t GetFileType(uint32_t mode);
 int fioCmpAttribs(const Attrib *oldAttr, const Attrib *newAttr);

@@ -58,11 +58,14 @@ bool fileSpaceRoot(const Attrib &a)
 
 // Attributes of the entry at the state's path, following links when asked and falling back to the link itself
 // when what it points at is gone.
+// An entry of a directory being read is looked up in the open directory by its name.
 int entryAttributes(fileSpec_t *spec, fioScanState_t *s, Attrib *attr)
 {
     bool follow = (s->flags & FIO_SCAN_FOLLOW) != 0;
-    int rc = fioGetAttribOfName(spec, s->path, attr, follow);
-    if (rc == RC_NOT_FOUND && follow) rc = fioGetAttribOfName(spec, s->path, attr, 0);
+    const int dirFd = s->stream ? dirfd(s->stream) : -1;
+    const char *leaf = s->path + s->nameAt + 1;
+    int rc = fioGetAttribAt(spec, dirFd, leaf, s->path, attr, follow);
+    if (rc == RC_NOT_FOUND && follow) rc = fioGetAttribAt(spec, dirFd, leaf, s->path, attr, 0);
     return rc == RC_STALE ? RC_OK : rc;
 }
 

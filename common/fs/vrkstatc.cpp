@@ -3,6 +3,7 @@
 // The wait for an answer is a semtimedop against a deadline, so no signal handler or timer of the caller is
 // touched and no jump leaves a handler.
 #include "common/fs/vrkstatc.h"
+#include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
@@ -297,6 +298,19 @@ void vrkcleanUpShared()
         shmId = -1;
         block = nullptr;
     }
+}
+
+int vrkNFSstatAt(int dirFd, const char *leaf, const char *path, struct stat *result, int kind)
+{
+    if (dirFd < 0 || !leaf || !*leaf || (kind != NFS_STAT && kind != NFS_LSTAT) || !path || !result)
+        return vrkNFSsyscalls(path, 0, result, kind);
+    forgetInherited();
+    const int seconds = nfsTimeout();
+    const bool direct = seconds < 1 || vrGetSystemInfo()->dfsWord != 0 || (setUpFailed && vrkstatPID <= 0);
+    if (!direct) return vrkNFSsyscalls(path, 0, result, kind);
+    if (Trace[TR_GENERAL] || Trace[TR_FILEOPS] || Trace[TR_FS])
+        trPrintf(__FILE__, __LINE__, "vrkNFSsyscall %s for path %s\n", kindName(kind), path);
+    return fstatat(dirFd, leaf, result, kind == NFS_LSTAT ? AT_SYMLINK_NOFOLLOW : 0);
 }
 
 int vrkNFSsyscalls(const char *path, uint32_t argument, void *result, int kind)

@@ -4,6 +4,7 @@
 // most NFSTIMEOUT seconds, so a hung mount stalls the helper and not the client. This header is the one
 // definition of that block and protocol; helpers/vrkstat.cpp serves the other side of it.
 #pragma once
+#include <sys/stat.h>
 #include <sys/sem.h>
 #include <sys/types.h>
 #include <cstddef>
@@ -20,6 +21,11 @@ enum : int { NFS_STATFS = 0, NFS_STATVFS = 1, NFS_STAT = 2, NFS_LSTAT = 3, NFS_F
 // be run or ends at once) makes every later call direct. A path of 1024 bytes or more
 // gives -1 with ENAMETOOLONG through the helper (its block holds 1023 characters).
 int vrkNFSsyscalls(const char *path, uint32_t argument, void *result, int kind);
+// The stat or lstat (kind 2 or 3) of the entry leaf of the directory open at dirFd, whose whole path is path:
+// relative to the directory when the call would be made directly, through vrkNFSsyscalls with the path when
+// the helper takes it. A directory scan uses it so that the system does not walk the whole path again for
+// every entry.
+int vrkNFSstatAt(int dirFd, const char *leaf, const char *path, struct stat *result, int kind);
 
 // Ends a running helper and removes the shared block with its semaphore set. Also run at process exit
 // (psCleanUpatExit).

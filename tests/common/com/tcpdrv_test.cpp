@@ -12,6 +12,7 @@
 #include "common/ut/trace_capture.h"
 #include "common/ut/vrktypes.h"
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -439,6 +440,70 @@ TEST_F(TcpTest, ReadAvailableGivesWhatHasArrived)
     EXPECT_EQ(rc, 0);
     ASSERT_GT(n, 0);
     EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), std::string("hello").substr(0, static_cast<size_t>(n)));
+    commClose(object);
+}
+
+// Small reads (a verb's header, a short verb) take what has arrived in one receive and hand it out in order;
+// a larger read after them takes the held bytes first and the rest from the socket; reading what has arrived
+// gives the held bytes before the socket is asked.
+TEST_F(TcpTest, SmallReadsTakeWhatHasArrivedTogether)
+{
+    std::string data = pattern(200 * 40 + 100000 + 50);
+    Peer peer([&](int fd) {
+        sendAll(fd, data);
+        readUpTo(fd, 1, 5000);
+    });
+    serverPort(peer.port);
+    ASSERT_EQ(commOpen(object), 0);
+    asked.clear();
+    st()->fn.recv = recordingRecv;
+    std::string got;
+    for (int i = 0; i < 200; ++i) {
+        // A four-byte header and the rest of a forty-byte verb.
+        char head[4], body[36];
+        ASSERT_EQ(commRead(object, head, sizeof head), 0);
+        ASSERT_EQ(commRead(object, body, sizeof body), 0);
+        got.append(head, sizeof head).append(body, sizeof body);
+    }
+    std::string large(100000, '\0');
+    ASSERT_EQ(commRead(object, large.data(), static_cast<uint32_t>(large.size())), 0);
+    got += large;
+    char first[10];
+    ASSERT_EQ(commRead(object, first, sizeof first), 0);
+    got.append(first, sizeof first);
+    char rest[64];
+    int rc = 99;
+    int n = commReadAvailable(object, rest, sizeof rest, &rc);
+    EXPECT_EQ(rc, 0);
+    ASSERT_GT(n, 0);
+    got.append(rest, static_cast<size_t>(n));
+    EXPECT_EQ(got, data.substr(0, got.size()));
+    EXPECT_EQ(got.size(), data.size()) << "the held bytes come first";
+    EXPECT_LT(asked.size(), 40u) << "400 small reads took a receive each";
+    commClose(object);
+}
+
+// A session cut on the client's side gives nothing more, not even bytes already received ahead.
+TEST_F(TcpTest, ACutSessionGivesNoneOfTheBytesHeldAhead)
+{
+    Peer peer([](int fd) {
+        sendAll(fd, pattern(400));
+        readUpTo(fd, 1, 5000);
+    });
+    serverPort(peer.port);
+    ASSERT_EQ(commOpen(object), 0);
+    int queued = 0;
+    for (int i = 0; i < 200 && queued < 400; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(ioctl(st()->socket, FIONREAD, &queued), 0);
+    }
+    std::string got(400, '\0');
+    ASSERT_EQ(commRead(object, got.data(), 4), 0);
+    ASSERT_EQ(st()->readEnd - st()->readPos, 396u) << "the rest is held";
+    psTcpShutDown(object);
+    EXPECT_EQ(commRead(object, got.data() + 4, 4), COMM_RC_ABORTED);
+    int rc = 0;
+    EXPECT_LE(commReadAvailable(object, got.data() + 4, 4, &rc), 0);
     commClose(object);
 }
 
