@@ -11,6 +11,7 @@
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgmcc.h"
 #include "client/comgui/dcgrestc.h"
+#include "client/comgui/dcgretrc.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dvrkapp.h"
 #include "client/unx/dguiutil.h"
@@ -201,13 +202,38 @@ int32_t DcgApplicationController::cgListenToInforms(unsigned short inform, void 
             if (restoreController->cgListenToInforms(INFORM_RESTARTABLE_RESTORES, nullptr) == -1) showMainWindow();
         });
         break;
+    // Restore, retrieve and archive delete work on the node the application state names.
     case INFORM_RESTORE:
-    case INFORM_RETRIEVE: busyStep([this] { cgSetUpFromNodeOwner(bTrue); }); break;
+        busyStep([this, s] {
+            if (cgSetUpFromNodeOwner(bTrue) != 0) return;
+            if (!restoreController) restoreController = new DcgRestoreController(this, application, mainWindow(), s);
+            if (!restoreController) return;
+            restoreController->cgListenToInforms(INFORM_OPEN, nullptr);
+            // A window that could not be made has already closed its controller: the main window stays.
+            if (restoreController) hideMainWindow();
+        });
+        break;
+    case INFORM_RETRIEVE:
+        busyStep([this, s] {
+            if (cgSetUpFromNodeOwner(bTrue) != 0) return;
+            if (!retrieveController) retrieveController = new DcgRetrieveController(this, application, mainWindow(), s);
+            if (!retrieveController) return;
+            retrieveController->cgListenToInforms(INFORM_OPEN, nullptr);
+            if (retrieveController) hideMainWindow();
+        });
+        break;
     case INFORM_ARCHIVE_DELETE:
         busyStep([this, s] {
             if (cgSetUpFromNodeOwner(bTrue) != 0) return;
-            if (s && s->sessGetUint8(s, SESS_U8_DELPERM13) == kArchiveDeleteRefused)
+            if (s && s->sessGetUint8(s, SESS_U8_DELPERM13) == kArchiveDeleteRefused) {
                 msgAlertBoxNLS(NLMSG(5139), MSGBOX_WARNING, nullptr);
+                return;
+            }
+            if (!archiveDeleteController)
+                archiveDeleteController = new DcgArchiveDeleteController(this, application, mainWindow(), s);
+            if (!archiveDeleteController) return;
+            archiveDeleteController->cgListenToInforms(INFORM_OPEN, nullptr);
+            if (archiveDeleteController) hideMainWindow();
         });
         break;
     case INFORM_ACCESS_RULES:

@@ -1,10 +1,12 @@
-// The vrk program's backup and archive windows opened from the main window against the test server: the
-// window comes with the machine's tree and the main window hides; the archive window's description field
-// holds the default description; the window manager's close request closes the window and brings the main
-// window back.
+// The vrk program's windows opened from the main window against the test server: the backup and archive
+// windows come with the machine's tree, the restore, retrieve and archive-delete windows with the server's, and
+// the main window hides; the archive window's description field holds the default description; the window
+// manager's close request closes the window and brings the main window back.
 #include "vrkprog.h"
 
 namespace {
+
+class VrkProgramRun : public vrkprog::VrkProgram {};
 
 class VrkSelection : public vrkprog::VrkProgram {
 protected:
@@ -17,15 +19,26 @@ protected:
         vrktest::UiTree t;
         ASSERT_NE(mainWindow(t), nullptr) << err();
     }
-    // Opens the window with the main window's task button of that name, then closes it with Alt+F4.
+    // Opens the window with the main window's task button of that name (or, with a menu title, the entry of
+    // that name in the menu), then closes it with Alt+F4.
     void openAndClose(const std::string &button, const std::string &title,
-                      const std::function<void(vrktest::UiTree &)> &check)
+                      const std::function<void(vrktest::UiTree &)> &check, const std::string &menu = "")
     {
         vrktest::UiTree t;
         const vrktest::UiWidget *b = mainWindow(t);
         ASSERT_NE(b, nullptr) << err();
-        ASSERT_TRUE(click(waitInWindow(
-            t, "[15322]", [&](const vrktest::UiWidget &w) { return w.name() == button && w.cls == "XmPushButton"; })));
+        if (!menu.empty()) {
+            ASSERT_TRUE(click(t.withLabel(menu)));
+            ASSERT_TRUE(click(waitFor(t, [&](const vrktest::UiTree &tr) {
+                for (const vrktest::UiWidget *w : tr.byPath(button))
+                    if (w->visible) return w;
+                return static_cast<const vrktest::UiWidget *>(nullptr);
+            })));
+        } else {
+            ASSERT_TRUE(click(waitInWindow(t, "[15322]", [&](const vrktest::UiWidget &w) {
+                return w.name() == button && w.cls == "XmPushButton";
+            })));
+        }
         const vrktest::UiWidget *view = waitInWindow(t, title,
                                                      [](const vrktest::UiWidget &w) { return w.name() == "res20001"; });
         ASSERT_NE(view, nullptr) << err();
@@ -56,4 +69,35 @@ TEST_F(VrkSelection, BackupAndArchiveWindowsOpenFromTheMainWindowAndClose)
         EXPECT_FALSE(field->value().empty()) << "the default description";
     });
     EXPECT_TRUE(running());
+}
+
+TEST_F(VrkSelection, TheWindowsOfTheServersObjectsOpenFromTheMainWindowAndClose)
+{
+    openAndClose("res30003", "[15490]", [](vrktest::UiTree &) {});
+    openAndClose("res30004", "[15914]", [](vrktest::UiTree &) {});
+    openAndClose(
+        "res1044", "[15890]", [](vrktest::UiTree &) {}, "[15229]");
+    EXPECT_TRUE(running());
+}
+
+// A node the server does not let delete its archive copies is told so, and the archive-delete window stays shut.
+TEST_F(VrkProgramRun, ArchiveDeleteRefusedByTheServerOpensNoWindow)
+{
+    startServer("REMOVE NODE NODE1\nREGISTER NODE NODE1 secret1 ARCHDELETE NO\n");
+    start({"-PASSWORD=secret1"});
+    vrktest::UiTree t;
+    ASSERT_NE(mainWindow(t), nullptr) << err();
+    ASSERT_TRUE(click(t.withLabel("[15229]")));
+    ASSERT_TRUE(click(waitFor(t, [](const vrktest::UiTree &tr) {
+        for (const vrktest::UiWidget *w : tr.byPath("res1044"))
+            if (w->visible) return w;
+        return static_cast<const vrktest::UiWidget *>(nullptr);
+    })));
+    const vrktest::UiWidget *text = waitInWindow(
+        t, "[15322]", [](const vrktest::UiWidget &w) { return w.label().find("[5139]") != std::string::npos; });
+    ASSERT_NE(text, nullptr) << err();
+    ASSERT_TRUE(click(waitButton(t, "[15322]", "[15641]")));
+    ASSERT_NE(mainWindow(t), nullptr);
+    usleep(500000);
+    EXPECT_EQ(shellTitled(tree(), "[15890]"), nullptr);
 }
