@@ -8,6 +8,8 @@
 #include "client/unx/dbasewin.h"
 #include "client/unx/dcursor.h"
 #include "client/unx/dlistdraw.h"
+#include "client/unx/motif/motdraw.h"
+#include "client/unx/motif/uihook.h"
 #include "common/fio/fioattr.h"
 #include "common/nls/nlsstr.h"
 #include "common/pol/polbind.h"
@@ -55,6 +57,36 @@ int compareNames(const DcgBaseNode *a, const DcgBaseNode *b)
 }
 
 int16_t clamp16(int v) { return static_cast<int16_t>(v < 0 ? -1 : v > 0 ? 1 : 0); }
+
+// The test hook's view of the tree view: one "row" per cell, the node's name; for each row on the screen
+// "select.N" and "expand.N" give the root position of the centre of its selection square and of its tree
+// symbol, and "state.N" its selection state, so that a test can click a row as a user does.
+void describeTreeRows(Widget w, void *data, MotifUiHookEmit emit, void *sink)
+{
+    auto *view = static_cast<DHierArrayView *>(data);
+    if (!view->tree) return;
+    for (int i = 0; i < view->numberOfCells; ++i) {
+        void *handle = view->cellListPP[i]->data;
+        const char *name = view->tree->cgGetNodeName(handle);
+        emit(sink, "row", name ? name : "");
+        DListDrawingEngineBase *engine = engineOf(view->tree, handle);
+        Range row, symbol;
+        view->getRangeForCellIndex(i, &row);
+        if (!engine || row.isEmpty()) continue;
+        const std::string n = std::to_string(i);
+        auto centre = [&](const char *key) {
+            Position rx = 0, ry = 0;
+            XtTranslateCoords(w, static_cast<Position>(symbol.x1 + symbol.width / 2 - view->horizontalOffset),
+                              static_cast<Position>(symbol.y1 + symbol.height / 2), &rx, &ry);
+            emit(sink, (key + n).c_str(), (std::to_string(rx) + "," + std::to_string(ry)).c_str());
+        };
+        if (engine->ciGetSelSymRect(handle, &row, &symbol)) centre("select.");
+        if (engine->ciGetTreeSymRect(handle, &row, &symbol, view->drawingContext,
+                                     view->tree->cgGetNestingLevel(handle)))
+            centre("expand.");
+        emit(sink, ("state." + n).c_str(), std::to_string(view->tree->cgGetSelectionState(handle)).c_str());
+    }
+}
 
 const char *const kSortTexts[] = {"SortName",         "SortSize", "SortCreatedDate", "SortModifiedDate",
                                   "SortAccessedDate", nullptr,    nullptr,           "SortBackupDate"};
@@ -188,9 +220,14 @@ DHierArrayView::DHierArrayView(MotifComponent *parent, const char *resourceName,
 {
     setColumnDrawFunction(draw_column_header_cb, this);
     setGetCellWidthFunction(cell_width_cb, this);
+    if (cellArea) MotifUiHookSetDescriber(cellArea->getWidget(), describeTreeRows, this);
 }
 
-DHierArrayView::~DHierArrayView() { delete columns; }
+DHierArrayView::~DHierArrayView()
+{
+    if (cellArea) MotifUiHookSetDescriber(cellArea->getWidget(), nullptr, nullptr);
+    delete columns;
+}
 
 void DHierArrayView::ciPropagateSelectionChangeDown(void *, void *, vrSelState_t)
 {
