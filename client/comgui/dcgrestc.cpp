@@ -316,8 +316,10 @@ void DcgRestoreController::cgPerformRestoreBasedOnTree()
             dateVrdateToNfdate(&when, &request.pitDate);
         }
         request.preservePath = preserve;
+        // A container is asked for as everything below it: the delimiter and the match-all pattern as the
+        // object name, so that the source text kept with a restartable restore names the container itself.
         if (container) {
-            fmSetFileName(request.source, "");
+            fmSetFileName(request.source, request.source->dirDelimiterStr);
             fmConCat(request.source, gStrOSAnyMatch, FM_CAT_LL);
         }
         rc = rmInitFinalSpec(engine, &request);

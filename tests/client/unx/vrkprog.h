@@ -45,6 +45,7 @@ protected:
     int port = 1599; // nobody listens there unless the test starts the server
     std::string userOptions = "SERVERNAME srv1\n";
     std::string nodeName = "node1";
+    std::string stanzaOptions; // further lines of the server stanza in vrk.sys
     std::string hookSocket;
     pid_t pid = -1;
     int status = -1;
@@ -79,7 +80,8 @@ protected:
     {
         std::ofstream(dir.file("vrk.sys")) << "SERVERNAME srv1\n   COMMMETHOD TCPIP\n   TCPSERVERADDRESS 127.0.0.1\n"
                                               "   TCPPORT "
-                                           << port << "\n   NODENAME " << nodeName << "\n   PASSWORDACCESS PROMPT\n";
+                                           << port << "\n   NODENAME " << nodeName << "\n   PASSWORDACCESS PROMPT\n"
+                                           << stanzaOptions;
         std::ofstream(dir.file("vrk.opt")) << userOptions;
     }
     void startServer(const std::string &more = "")
