@@ -81,12 +81,7 @@ protected:
     std::string local;
     static inline int existsAsked = 0;
 
-    std::string moreInit() const override
-    {
-        return "DEFINE DOMAIN STANDARD\nDEFINE POLICYSET STANDARD STANDARD\n"
-               "DEFINE MGMTCLASS STANDARD STANDARD STANDARD\nDEFINE COPYGROUP STANDARD STANDARD STANDARD\n"
-               "ASSIGN DEFMGMTCLASS STANDARD STANDARD STANDARD\nACTIVATE POLICYSET STANDARD STANDARD\n";
-    }
+    std::string moreInit() const override { return srvtreefixture::kStandardPolicy; }
     void SetUp() override
     {
         ServerTreeFixture::SetUp();

@@ -10,6 +10,13 @@
 
 namespace srvtreefixture {
 
+// Server commands of the STANDARD policy domain with its default management class and backup copy group.
+inline const char *const kStandardPolicy = "DEFINE DOMAIN STANDARD\nDEFINE POLICYSET STANDARD STANDARD\n"
+                                           "DEFINE MGMTCLASS STANDARD STANDARD STANDARD\n"
+                                           "DEFINE COPYGROUP STANDARD STANDARD STANDARD\n"
+                                           "ASSIGN DEFMGMTCLASS STANDARD STANDARD STANDARD\n"
+                                           "ACTIVATE POLICYSET STANDARD STANDARD\n";
+
 // The value of key=... in a verb-log line, or empty.
 inline std::string value(const std::string &line, const std::string &key)
 {

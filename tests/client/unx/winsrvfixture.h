@@ -1,6 +1,7 @@
 // Fixture for a window driven with its real controller against the test server: the process's X session of
 // wintest.h and the server tree fixture's signed-on node, the controllers' boxes recorded, the progress
-// windows faked, and clicks on the rows of a selection window's tree view.
+// windows faked, clicks on the rows of a selection window's tree view, and the user's steps that answer a
+// modal dialog or prompt of a run.
 #pragma once
 #include "wintest.h"
 #include "client/comgui/dcgbasec.h"
@@ -12,7 +13,7 @@
 
 namespace winsrvfixture {
 
-class WindowServerFixture : public srvtreefixture::ServerTreeFixture {
+class WindowServerFixture : public srvtreefixture::ServerTreeFixture, protected wintest::UserSteps {
 protected:
     ctlfixture::BoxRecorder boxes;
     ctlfixture::RecordingController app;
@@ -23,6 +24,8 @@ protected:
         if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (tools/install-deps)";
         world = &wintest::world();
         if (!world->session->ok()) GTEST_SKIP() << world->session->problem();
+        session = world->session.get();
+        hookSocket = world->hookSocket;
         ServerTreeFixture::SetUp();
         if (HasFatalFailure()) return;
         ctlfixture::FakeProgress::install();

@@ -130,40 +130,12 @@ struct ChooserAnswer {
     }
 };
 
-class WinTest : public ::testing::Test {
+// The steps of a user that answers a modal call: a child process finds the widgets of the process's windows
+// through the UI hook and clicks them with xdotool while the test's process waits in the modal loop.
+class UserSteps {
 protected:
     vrktest::XSession *session = nullptr;
-    DVrkApplication *app = nullptr;
     std::string hookSocket;
-
-    void SetUp() override
-    {
-        if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (tools/install-deps)";
-        World &w = world();
-        if (!w.session->ok()) GTEST_SKIP() << w.session->problem();
-        ASSERT_NE(w.app, nullptr);
-        session = w.session.get();
-        app = w.app;
-        hookSocket = w.hookSocket;
-    }
-    void TearDown() override
-    {
-        if (!session) return;
-        if (HasFailure()) {
-            const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-            session->keepScreenshotOfFailure(std::string(info->test_suite_name()) + "." + info->name(), pump());
-        }
-        vrktest::pumpApplication(app);
-    }
-
-    vrktest::XPump pump() const
-    {
-        MotifApplication *a = app;
-        return [a] { vrktest::pumpApplication(a); };
-    }
-    void settle(long ms = 150) const { vrktest::XSession::settle(pump(), ms); }
-    vrktest::UiTree tree() const { return vrktest::uiTree(hookSocket, pump()); }
-    DcgBaseDataServer *store() const { return static_cast<DcgBaseDataServer *>(app->getBaseDataServer()); }
 
     // The first visible shell whose title is the text, or null.
     static const vrktest::UiWidget *shellTitled(const vrktest::UiTree &t, const std::string &title)
@@ -172,44 +144,6 @@ protected:
             if (w.visible && w.has("title") && w.get("title") == title) return &w;
         return nullptr;
     }
-    // The first visible widget of the shell with that name path tail.
-    static const vrktest::UiWidget *inShell(const vrktest::UiTree &t, const std::string &shell, const std::string &tail)
-    {
-        for (const vrktest::UiWidget *w : t.byPath(tail))
-            if (w->shell == shell && w->visible) return w;
-        return nullptr;
-    }
-    // Waits until the tree holds a visible widget that the test accepts.
-    const vrktest::UiWidget *waitFor(vrktest::UiTree &t,
-                                     const std::function<const vrktest::UiWidget *(const vrktest::UiTree &)> &find,
-                                     long ms = 10000) const
-    {
-        long end = vrktest::monotonicMs() + ms;
-        do {
-            t = tree();
-            if (const vrktest::UiWidget *w = find(t)) return w;
-            settle(50);
-        } while (vrktest::monotonicMs() < end);
-        return nullptr;
-    }
-    // A click in the middle of a widget of this process.
-    bool clickWidget(Widget w) const
-    {
-        Position rx = 0, ry = 0;
-        Dimension width = 0, height = 0;
-        XtTranslateCoords(w, 0, 0, &rx, &ry);
-        XtVaGetValues(w, XtNwidth, &width, XtNheight, &height, nullptr);
-        bool ok = session->click(rx + width / 2, ry + height / 2, 1, pump());
-        settle();
-        return ok;
-    }
-    bool clickAt(const vrktest::UiWidget *w) const
-    {
-        bool ok = w && session->click(w->centreX(), w->centreY(), 1, pump());
-        settle();
-        return ok;
-    }
-
     // Runs a call that waits in a modal loop while steps, in a child process, answer it as the user would.
     // The child sees the hook socket and the session; it returns 0 when it did what it had to. -> its status.
     int whileModal(const std::function<void()> &modal, const std::function<int(const std::string &socket)> &steps)
@@ -272,6 +206,78 @@ protected:
             usleep(250000);
         }
         return 0;
+    }
+};
+
+class WinTest : public ::testing::Test, protected UserSteps {
+protected:
+    DVrkApplication *app = nullptr;
+
+    void SetUp() override
+    {
+        if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (tools/install-deps)";
+        World &w = world();
+        if (!w.session->ok()) GTEST_SKIP() << w.session->problem();
+        ASSERT_NE(w.app, nullptr);
+        session = w.session.get();
+        app = w.app;
+        hookSocket = w.hookSocket;
+    }
+    void TearDown() override
+    {
+        if (!session) return;
+        if (HasFailure()) {
+            const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+            session->keepScreenshotOfFailure(std::string(info->test_suite_name()) + "." + info->name(), pump());
+        }
+        vrktest::pumpApplication(app);
+    }
+
+    vrktest::XPump pump() const
+    {
+        MotifApplication *a = app;
+        return [a] { vrktest::pumpApplication(a); };
+    }
+    void settle(long ms = 150) const { vrktest::XSession::settle(pump(), ms); }
+    vrktest::UiTree tree() const { return vrktest::uiTree(hookSocket, pump()); }
+    DcgBaseDataServer *store() const { return static_cast<DcgBaseDataServer *>(app->getBaseDataServer()); }
+
+    // The first visible widget of the shell with that name path tail.
+    static const vrktest::UiWidget *inShell(const vrktest::UiTree &t, const std::string &shell, const std::string &tail)
+    {
+        for (const vrktest::UiWidget *w : t.byPath(tail))
+            if (w->shell == shell && w->visible) return w;
+        return nullptr;
+    }
+    // Waits until the tree holds a visible widget that the test accepts.
+    const vrktest::UiWidget *waitFor(vrktest::UiTree &t,
+                                     const std::function<const vrktest::UiWidget *(const vrktest::UiTree &)> &find,
+                                     long ms = 10000) const
+    {
+        long end = vrktest::monotonicMs() + ms;
+        do {
+            t = tree();
+            if (const vrktest::UiWidget *w = find(t)) return w;
+            settle(50);
+        } while (vrktest::monotonicMs() < end);
+        return nullptr;
+    }
+    // A click in the middle of a widget of this process.
+    bool clickWidget(Widget w) const
+    {
+        Position rx = 0, ry = 0;
+        Dimension width = 0, height = 0;
+        XtTranslateCoords(w, 0, 0, &rx, &ry);
+        XtVaGetValues(w, XtNwidth, &width, XtNheight, &height, nullptr);
+        bool ok = session->click(rx + width / 2, ry + height / 2, 1, pump());
+        settle();
+        return ok;
+    }
+    bool clickAt(const vrktest::UiWidget *w) const
+    {
+        bool ok = w && session->click(w->centreX(), w->centreY(), 1, pump());
+        settle();
+        return ok;
     }
 };
 
