@@ -5,7 +5,8 @@
 # sink) and find -newer. Each case runs several times; the medians are printed with throughput, ratios and the
 # peak memory of client and server. The peers are yardsticks here only.
 # vrkc runs with LARGECOMMBUFFERS YES, TCPWINDOWSIZE 2048 and TXNBYTELIMIT 2097152 (the options for a fast
-# network) and COMPRESSALWAYS NO; one more backup case runs with the default communication options.
+# network) and COMPRESSALWAYS NO; one more backup case runs with the default communication options. The test
+# server takes up to 4,096 objects per transaction (its default is 256): every commit waits for the disk.
 # Usage: bench/e2e.sh BUILD_DIR
 # Environment: VRK_E2E_MIB tree size in MiB (default 2048), VRK_E2E_REPEAT runs per case (default 3),
 #              VRK_E2E_TMP where the temporary directory goes (default $TMPDIR or /tmp),
@@ -112,6 +113,7 @@ ASSIGN DEFMGMTCLASS BENCH BENCHSET STANDARD
 ACTIVATE POLICYSET BENCH BENCHSET
 REGISTER NODE $node $password CONTACT "vrk benchmark"
 UPDATE NODE $node DOMAIN BENCH
+SET MAXOBJECTS 4096
 EOF
 mkdir -p "$tmp/dir" "$tmp/log" "$tmp/pw"
 cp "$build/vrcameng.txt" "$tmp/dir/"
