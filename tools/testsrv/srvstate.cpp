@@ -202,7 +202,8 @@ std::string Db::open(const std::string &dir, bool create)
         return "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
     sqlite3_busy_timeout(db_, 10000);
     // WAL keeps readers of other sessions going while one commits; FULL makes a commit durable.
-    std::string why = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    std::string why = exec(
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=268435456;");
     if (why.empty() && create) why = exec(kSchema);
     if (why.empty() && create) {
         // A state directory of a server that kept one data file per copy has no offsets: every copy starts

@@ -461,10 +461,16 @@ std::string describeBackQryResp(const Verb &v, const Parsed &p, uint8_t cp)
                       date7(v, e ? 59 : 47).c_str(), p.fields[3].length);
 }
 
+// Put together by appending: an unchanged incremental's query logs one such line for every object.
 std::string describeBackActiveQryResp(const Verb &v, const Parsed &p, uint8_t cp)
 {
-    return formatText("hl=%s ll=%s cg=%u mc=%u owner=%s ins=%s attr=%zu", raw(v, p, 0).c_str(), raw(v, p, 1).c_str(),
-                      v.u32(12), v.u32(16), text(v, p, 2, cp).c_str(), date7(v, 24).c_str(), p.fields[3].length);
+    std::string line;
+    line.reserve(160);
+    line.append("hl=").append(raw(v, p, 0)).append(" ll=").append(raw(v, p, 1));
+    line.append(" cg=").append(std::to_string(v.u32(12))).append(" mc=").append(std::to_string(v.u32(16)));
+    line.append(" owner=").append(text(v, p, 2, cp)).append(" ins=").append(date7(v, 24));
+    line.append(" attr=").append(std::to_string(p.fields[3].length));
+    return line;
 }
 
 std::string describeArchQryResp(const Verb &v, const Parsed &p, uint8_t cp)

@@ -2,6 +2,8 @@
 // server (see srvverb.h). Every check names what is wrong, so that a closed session tells in its log line why it
 // was closed.
 #include "tools/testsrv/srvverb.h"
+#include <algorithm>
+#include <cstdint>
 #include "common/ut/byteorder.h"
 #include "tools/testsrv/srvtable.h"
 #include <array>
@@ -219,20 +221,49 @@ std::string textFrom(const Verb &verb, const Field &field, uint8_t codePage)
 
 void putDate(unsigned char out[7], int64_t unixSeconds)
 {
-    time_t t = static_cast<time_t>(unixSeconds);
-    struct tm tm {};
-    localtime_r(&t, &tm);
-    SetTwo(out, static_cast<unsigned>(tm.tm_year + 1900));
-    out[2] = static_cast<unsigned char>(tm.tm_mon + 1);
-    out[3] = static_cast<unsigned char>(tm.tm_mday);
-    out[4] = static_cast<unsigned char>(tm.tm_hour);
-    out[5] = static_cast<unsigned char>(tm.tm_min);
-    out[6] = static_cast<unsigned char>(tm.tm_sec);
+    // The answers of a query carry the same few times over and over (objects stored in the same second):
+    // the last conversion of the thread is kept, since the local-time conversion is not cheap.
+    thread_local int64_t lastSeconds = INT64_MIN;
+    thread_local unsigned char last[7];
+    if (unixSeconds != lastSeconds) {
+        time_t t = static_cast<time_t>(unixSeconds);
+        struct tm tm {};
+        localtime_r(&t, &tm);
+        SetTwo(last, static_cast<unsigned>(tm.tm_year + 1900));
+        last[2] = static_cast<unsigned char>(tm.tm_mon + 1);
+        last[3] = static_cast<unsigned char>(tm.tm_mday);
+        last[4] = static_cast<unsigned char>(tm.tm_hour);
+        last[5] = static_cast<unsigned char>(tm.tm_min);
+        last[6] = static_cast<unsigned char>(tm.tm_sec);
+        lastSeconds = unixSeconds;
+    }
+    memcpy(out, last, 7);
 }
 
 std::string dateText(const unsigned char in[7])
 {
-    return formatText("%04u-%02u-%02uT%02u:%02u:%02u", GetTwo(in), in[2], in[3], in[4], in[5], in[6]);
+    // YYYY-MM-DDTHH:MM:SS, written by hand: every query answer's log line has one.
+    char text[32];
+    const unsigned year = GetTwo(in);
+    if (year > 9999 || in[2] > 99 || in[3] > 99 || in[4] > 99 || in[5] > 99 || in[6] > 99)
+        return formatText("%04u-%02u-%02uT%02u:%02u:%02u", year, in[2], in[3], in[4], in[5], in[6]);
+    auto two = [&text](size_t at, unsigned v) {
+        text[at] = static_cast<char>('0' + v / 10);
+        text[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    two(0, year / 100);
+    two(2, year % 100);
+    text[4] = '-';
+    two(5, in[2]);
+    text[7] = '-';
+    two(8, in[3]);
+    text[10] = 'T';
+    two(11, in[4]);
+    text[13] = ':';
+    two(14, in[5]);
+    text[16] = ':';
+    two(17, in[6]);
+    return std::string(text, 19);
 }
 
 Builder::Builder(uint32_t type, size_t fixedLen) : type_(type), fixedLen_(fixedLen), buf_(fixedLen, 0) {}
@@ -286,6 +317,8 @@ Verb Builder::finish(bool extended)
 
 std::string token(std::string_view text)
 {
+    auto plain = [](unsigned char c) { return c > 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '='; };
+    if (std::all_of(text.begin(), text.end(), plain)) return std::string(text);
     std::string out;
     for (unsigned char c : text) {
         if (c > 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '=') out += static_cast<char>(c);
