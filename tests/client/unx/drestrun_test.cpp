@@ -25,7 +25,8 @@ using vrktest::UiWidget;
 namespace fs = std::filesystem;
 
 // The messages of the dialogs and prompts the child answers, by number.
-constexpr int kDestinationTitle = 15500, kDestinationOk = 15501, kOtherLocation = 15506, kChoose = 15508;
+constexpr int kDestinationTitle = 15500, kDestinationOk = 15501, kDestinationCancel = 15502;
+constexpr int kOtherLocation = 15506, kChoose = 15508;
 constexpr int kChooserTitle = 15509, kChooserOk = 15513;
 constexpr int kQuestionTitle = 15322, kYes = 15643;
 constexpr int kOptionsTitle = 15470, kPrompt = 15480, kOptionsOk = 15472;
@@ -161,15 +162,16 @@ protected:
         settle(300);
         return rc;
     }
-    // Restore pressed while the child answers what the run asks; returns once the run's result is shown.
-    int restore(const std::function<int(const std::string &)> &steps)
+    // Restore pressed while the child answers what the run asks; returns once the run's result is shown (or,
+    // for a run that shows none, once the click was handled).
+    int restore(const std::function<int(const std::string &)> &steps, bool result = true)
     {
         markLog();
         boxes.boxes.clear();
         return whileModal(
             [&] {
                 clickWidget(window()->runButton->getWidget());
-                for (int i = 0; i < 600 && boxes.boxes.empty(); ++i) settle(100);
+                for (int i = 0; i < (result ? 600 : 15) && boxes.boxes.empty(); ++i) settle(100);
                 settle(200);
             },
             [&](const std::string &socket) {
@@ -321,7 +323,7 @@ TEST_F(WindowRestoreTest, KeepWithApplyToAllKeepsTheExistingFiles)
     closeRun();
 }
 
-TEST_F(WindowRestoreTest, ATypedDestinationDirectoryReceivesTheFilesAndALinkThereIsRefused)
+TEST_F(WindowRestoreTest, TheDestinationCancelledTypedOrALinkThatIsRefused)
 {
     const std::string elsewhere = scratch.file("elsewhere"), link = scratch.file("viaLink");
     ASSERT_TRUE(fs::create_directory(elsewhere));
@@ -345,6 +347,19 @@ TEST_F(WindowRestoreTest, ATypedDestinationDirectoryReceivesTheFilesAndALinkTher
     // The refused run leaves the window and its selection as they were for the next case.
     select({"/d"});
     if (HasFatalFailure()) return;
+
+    // Cancel in the destination dialog: nothing is asked of the server, the window and its record stay.
+    ASSERT_EQ(restore(
+                  [&](const std::string &socket) {
+                      return clickLabels(socket, msg(kDestinationTitle), msgs({kOtherLocation, kDestinationCancel}));
+                  },
+                  false),
+              0);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(received("NoQueryRestore").empty());
+    EXPECT_TRUE(received("BackQry").empty());
+    EXPECT_EQ(controller->destOptions->originalLocation, 1u);
+    EXPECT_TRUE(window()->isManaged());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const int driven = restore([&](const std::string &socket) {
