@@ -57,8 +57,7 @@ bool fileSpaceRoot(const Attrib &a)
 }
 
 // Attributes of the entry at the state's path, following links when asked and falling back to the link itself
-// when what it points at is gone.
-// An entry of a directory being read is looked up in the open directory by its name.
+// when what it points at is gone. An entry of a directory being read is looked up in the open directory.
 int entryAttributes(fileSpec_t *spec, fioScanState_t *s, Attrib *attr)
 {
     bool follow = (s->flags & FIO_SCAN_FOLLOW) != 0;

@@ -132,11 +132,13 @@ bool deriveKeys(const std::string &password, Account &account)
 namespace {
 
 // The statements kept for reuse, by connection and text; a few of each, and texts up to a bound per process,
-// since some statements are composed from the query's form.
+// since some statements are composed from the query's form. The map and its lock are never destroyed, so that
+// a session thread still ending while the process exits finds them in place.
 constexpr size_t kKeptPerText = 4;
 constexpr size_t kKeptTexts = 512;
-std::mutex gKeptMutex;
-std::map<std::pair<sqlite3 *, std::string>, std::vector<sqlite3_stmt *>> gKept;
+std::mutex &gKeptMutex = *new std::mutex;
+std::map<std::pair<sqlite3 *, std::string>, std::vector<sqlite3_stmt *>> &gKept =
+    *new std::map<std::pair<sqlite3 *, std::string>, std::vector<sqlite3_stmt *>>;
 
 void finalizeKept(sqlite3 *db)
 {
