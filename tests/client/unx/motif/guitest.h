@@ -45,6 +45,8 @@ inline GuiWorld &guiWorld(const std::string &manager)
 // Dispatches everything pending: X events, timers and inputs (the UI hook among them).
 inline void pumpApplication(MotifApplication *app)
 {
+    // A fixture whose X session could not start skips its test with no application; its clean-up still pumps.
+    if (!app) return;
     XFlush(app->display);
     while (XtAppPending(app->applicationContext)) XtAppProcessEvent(app->applicationContext, XtIMAll);
 }
