@@ -297,7 +297,7 @@ private:
     std::string dir_, authority_, problem_;
 
     static pid_t spawn(const std::vector<std::string> &argv, const std::string &home, const std::string &display,
-                       const std::string &authority, int keepFd)
+                       const std::string &authority, int keepFd, const std::string &errorPath = "")
     {
         pid_t parent = getpid();
         pid_t pid = fork();
@@ -310,6 +310,10 @@ private:
             dup2(null, 0);
             if (keepFd != 1) dup2(null, 1);
             dup2(null, 2);
+        }
+        if (!errorPath.empty()) {
+            int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (err >= 0) dup2(err, 2);
         }
         if (keepFd >= 0 && keepFd != 1) {
             int flags = fcntl(keepFd, F_GETFD);
@@ -485,19 +489,41 @@ private:
         }
         if (options_.windowManager.empty()) return;
         if (options_.windowManager == "twm" && !writeTwmSettings()) return;
-        manager_ = spawn({options_.windowManager}, dir_, display(), authority_, -1);
-        long end = monotonicMs() + 30000;
-        while (!managerReady()) {
-            if (manager_ > 0 && waitpid(manager_, nullptr, WNOHANG) == manager_) {
-                manager_ = -1;
-                problem_ = options_.windowManager + " ended at once (tools/install-deps installs it)";
-                return;
+        // A window manager that ends at once on a loaded machine is started again, twice at most; what it
+        // wrote last goes into the problem text when it never stays.
+        const std::string errorPath = dir_ + "/wm.err";
+        for (int attempt = 1;; ++attempt) {
+            manager_ = spawn({options_.windowManager}, dir_, display(), authority_, -1, errorPath);
+            long end = monotonicMs() + 30000;
+            bool ended = false;
+            int status = 0;
+            while (!managerReady()) {
+                if (manager_ > 0 && waitpid(manager_, &status, WNOHANG) == manager_) {
+                    manager_ = -1;
+                    ended = true;
+                    break;
+                }
+                if (monotonicMs() > end) {
+                    problem_ = options_.windowManager + " did not take the screen within 30 seconds";
+                    return;
+                }
+                usleep(20000);
             }
-            if (monotonicMs() > end) {
-                problem_ = options_.windowManager + " did not take the screen within 30 seconds";
-                return;
+            if (!ended) return;
+            if (attempt < 3) {
+                usleep(200000);
+                continue;
             }
-            usleep(20000);
+            std::string said;
+            if (FILE *f = fopen(errorPath.c_str(), "r")) {
+                char line[256];
+                while (fgets(line, sizeof line, f)) said = line;
+                fclose(f);
+            }
+            while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+            problem_ = options_.windowManager + " ended at once, three times (status " + std::to_string(status) +
+                       (said.empty() ? "" : ": " + said) + "; tools/install-deps installs it)";
+            return;
         }
     }
 
