@@ -98,6 +98,17 @@ MotifComponent *DcgApplicationController::mainWindow()
     return hubController ? hubController->cgGetCurrentHubView() : nullptr;
 }
 
+template <typename Controller>
+void DcgApplicationController::openOperation(DcgBaseController *&controller, unsigned short openInform, Sess_o *s)
+{
+    if (!controller) controller = new Controller(this, application, mainWindow(), s);
+    if (!controller) return;
+    controller->cgListenToInforms(openInform, nullptr);
+    // A window that could not be made has already closed its controller (the member is empty again): the main
+    // window stays.
+    if (controller) hideMainWindow();
+}
+
 DcgBaseController *DcgApplicationController::authorisation()
 {
     if (!authorisationController)
@@ -157,11 +168,7 @@ int32_t DcgApplicationController::cgListenToInforms(unsigned short inform, void 
     case INFORM_BACKUP:
         busyStep([this, s] {
             if (cgSetUpFromNodeOwner(bFalse) != 0) return;
-            if (!backupController) backupController = new DcgBackupController(this, application, mainWindow(), s);
-            if (!backupController) return;
-            backupController->cgListenToInforms(INFORM_BACKUP_OPEN, nullptr);
-            // A window that could not be made has already closed its controller: the main window stays.
-            if (backupController) hideMainWindow();
+            openOperation<DcgBackupController>(backupController, INFORM_BACKUP_OPEN, s);
         });
         break;
     case INFORM_ARCHIVE:
@@ -206,20 +213,13 @@ int32_t DcgApplicationController::cgListenToInforms(unsigned short inform, void 
     case INFORM_RESTORE:
         busyStep([this, s] {
             if (cgSetUpFromNodeOwner(bTrue) != 0) return;
-            if (!restoreController) restoreController = new DcgRestoreController(this, application, mainWindow(), s);
-            if (!restoreController) return;
-            restoreController->cgListenToInforms(INFORM_OPEN, nullptr);
-            // A window that could not be made has already closed its controller: the main window stays.
-            if (restoreController) hideMainWindow();
+            openOperation<DcgRestoreController>(restoreController, INFORM_OPEN, s);
         });
         break;
     case INFORM_RETRIEVE:
         busyStep([this, s] {
             if (cgSetUpFromNodeOwner(bTrue) != 0) return;
-            if (!retrieveController) retrieveController = new DcgRetrieveController(this, application, mainWindow(), s);
-            if (!retrieveController) return;
-            retrieveController->cgListenToInforms(INFORM_OPEN, nullptr);
-            if (retrieveController) hideMainWindow();
+            openOperation<DcgRetrieveController>(retrieveController, INFORM_OPEN, s);
         });
         break;
     case INFORM_ARCHIVE_DELETE:
@@ -229,11 +229,7 @@ int32_t DcgApplicationController::cgListenToInforms(unsigned short inform, void 
                 msgAlertBoxNLS(NLMSG(5139), MSGBOX_WARNING, nullptr);
                 return;
             }
-            if (!archiveDeleteController)
-                archiveDeleteController = new DcgArchiveDeleteController(this, application, mainWindow(), s);
-            if (!archiveDeleteController) return;
-            archiveDeleteController->cgListenToInforms(INFORM_OPEN, nullptr);
-            if (archiveDeleteController) hideMainWindow();
+            openOperation<DcgArchiveDeleteController>(archiveDeleteController, INFORM_OPEN, s);
         });
         break;
     case INFORM_ACCESS_RULES:

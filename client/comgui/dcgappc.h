@@ -13,6 +13,7 @@ class DHubNormalView;
 class DHubSmallView;
 class DcgHubController;
 class MotifComponent;
+struct Sess_o;
 
 class DcgApplicationController : public DcgBaseController {
 public:
@@ -44,6 +45,10 @@ private:
     DcgBaseController *authorisation();
     void showMainWindow();
     void hideMainWindow();
+    // Opens an operation's window once the session is set up for its node: the controller made when absent
+    // and sent its open inform; the main window hides unless the window could not be made.
+    template <typename Controller>
+    void openOperation(DcgBaseController *&controller, unsigned short openInform, Sess_o *s);
     // The current form of the main window, or null.
     MotifComponent *mainWindow();
 };
