@@ -2,6 +2,7 @@
 #include "client/comgui/dcgactc.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgopui.h"
+#include "common/opt/optobj.h"
 
 namespace {
 
@@ -155,4 +156,10 @@ void DcgActivityController::cgSessionFeedBack(int state, void *data)
     auto *self = static_cast<DcgActivityController *>(data);
     if (!self) return;
     if (DcgProgressView *w = self->current()) w->ciSessionFeedBack(static_cast<sessFeedbackState_t>(state));
+}
+
+bool dcgTreeViewAfterRun()
+{
+    const clientOptions *o = optionObjectP ? optGetOptionP(optionObjectP) : nullptr;
+    return o && o->guiTreeViewAfterBackup == 1;
 }

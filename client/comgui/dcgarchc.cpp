@@ -41,11 +41,6 @@ constexpr char kDefaultClass[] = "DEFAULT";
 
 clientOptions *values() { return optionObjectP ? optGetOptionP(optionObjectP) : nullptr; }
 
-int32_t treeViewAfterBackup()
-{
-    clientOptions *o = values();
-    return o && o->guiTreeViewAfterBackup == 1 ? 1 : 0;
-}
 
 char *poolCopy(int pool, const char *text) { return mpStrDup(pool, const_cast<char *>(text ? text : "")); }
 
@@ -54,7 +49,7 @@ char *poolCopy(int pool, const char *text) { return mpStrDup(pool, const_cast<ch
 DcgArchiveController::DcgArchiveController(DcgBaseController *o, MotifComponent *p, MotifComponent *second, Sess_o *s)
     : owner(o), parent(p), secondParent(second), window(nullptr), activity(nullptr), failedList(nullptr), options{},
       tree(nullptr), stats(nullptr), session(s), mcNames(nullptr), mcIndex(nullptr), mcMenu(nullptr), mcPool(-1),
-      showWindowAgain(treeViewAfterBackup())
+      showWindowAgain(dcgTreeViewAfterRun() ? 1 : 0)
 {
     options.descriptionPool = -1;
     cgSetDefaultOptions();
@@ -362,19 +357,7 @@ void DcgArchiveController::cgPerformArchiveBasedOnTree()
 
 void DcgArchiveController::closeRun()
 {
-    if (failedList) failedList->ciDestroyListView();
-    failedList = nullptr;
-    if (stats) stats->cgDestroyActivityView();
-    delete stats;
-    stats = nullptr;
-    delete activity;
-    activity = nullptr;
-    if (showWindowAgain == 1 && window) {
-        showWindowAgain = treeViewAfterBackup();
-        window->ciShowWindow();
-    } else {
-        cgListenToInforms(INFORM_ARCHIVE_CLOSE, nullptr);
-    }
+    dcgEndRun(this, failedList, stats, activity, showWindowAgain, window, INFORM_ARCHIVE_CLOSE);
 }
 
 int32_t DcgArchiveController::cgListenToInforms(unsigned short inform, void *data)

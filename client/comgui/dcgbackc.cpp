@@ -44,11 +44,6 @@ constexpr uint16_t kSkipNtPermissions = 429, kSkipNtSecurityCrc = 430;
 
 clientOptions *values() { return optionObjectP ? optGetOptionP(optionObjectP) : nullptr; }
 
-uint32_t treeViewAfterBackup()
-{
-    clientOptions *o = values();
-    return o && o->guiTreeViewAfterBackup == 1 ? 1 : 0;
-}
 
 // The file name of a whole directory or file space: the delimiter and the match-all pattern.
 void matchAll(fileSpec_t *spec)
@@ -83,7 +78,7 @@ int dcgAssociateFileSpace(_CorrCInfo *entry, CorrCTable *clientTable, corrSTable
 
 DcgBackupController::DcgBackupController(DcgBaseController *p, MotifComponent *app, MotifComponent *main, Sess_o *s)
     : parent(p), application(app), mainWindow(main), window(nullptr), activity(nullptr), failedView(nullptr), options{},
-      tree(nullptr), stats(nullptr), session(s), showTreeAfterBackup(treeViewAfterBackup())
+      tree(nullptr), stats(nullptr), session(s), showTreeAfterBackup(dcgTreeViewAfterRun() ? 1 : 0)
 {
     cgSetDefaultOptions();
 }
@@ -409,19 +404,7 @@ void DcgBackupController::cgBackupDefaultDomain()
 
 void DcgBackupController::closeRun()
 {
-    if (failedView) failedView->ciDestroyListView();
-    failedView = nullptr;
-    if (stats) stats->cgDestroyActivityView();
-    delete stats;
-    stats = nullptr;
-    delete activity;
-    activity = nullptr;
-    if (showTreeAfterBackup == 1 && window) {
-        showTreeAfterBackup = static_cast<int32_t>(treeViewAfterBackup());
-        window->ciShowWindow();
-    } else {
-        cgListenToInforms(INFORM_BACKUP_CLOSE, nullptr);
-    }
+    dcgEndRun(this, failedView, stats, activity, showTreeAfterBackup, window, INFORM_BACKUP_CLOSE);
 }
 
 int32_t DcgBackupController::cgListenToInforms(unsigned short inform, void *data)

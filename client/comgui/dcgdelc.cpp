@@ -32,18 +32,13 @@ constexpr int kDeleteNotPermitted = 27;
 
 constexpr cliFuncState_t kOperationArchiveDelete = cliFuncArchiveDelete;
 
-int32_t treeViewAfterBackup()
-{
-    clientOptions *o = optionObjectP ? optGetOptionP(optionObjectP) : nullptr;
-    return o && o->guiTreeViewAfterBackup == 1 ? 1 : 0;
-}
 
 } // namespace
 
 DcgArchiveDeleteController::DcgArchiveDeleteController(DcgBaseController *o, MotifComponent *p, MotifComponent *second,
                                                        Sess_o *s)
     : owner(o), parent(p), secondParent(second), window(nullptr), activity(nullptr), failedList(nullptr), tree(nullptr),
-      stats(nullptr), session(s), operation(kOperationArchiveDelete), showWindowAgain(treeViewAfterBackup())
+      stats(nullptr), session(s), operation(kOperationArchiveDelete), showWindowAgain(dcgTreeViewAfterRun() ? 1 : 0)
 {
 }
 
@@ -161,19 +156,7 @@ void DcgArchiveDeleteController::cgPerformArchiveDeleteBasedOnTree()
 
 void DcgArchiveDeleteController::closeRun()
 {
-    if (failedList) failedList->ciDestroyListView();
-    failedList = nullptr;
-    if (stats) stats->cgDestroyActivityView();
-    delete stats;
-    stats = nullptr;
-    delete activity;
-    activity = nullptr;
-    if (showWindowAgain == 1 && window) {
-        showWindowAgain = treeViewAfterBackup();
-        window->ciShowWindow();
-    } else {
-        cgListenToInforms(INFORM_CLOSE, nullptr);
-    }
+    dcgEndRun(this, failedList, stats, activity, showWindowAgain, window, INFORM_CLOSE);
 }
 
 int32_t DcgArchiveDeleteController::cgListenToInforms(unsigned short inform, void *data)

@@ -38,11 +38,6 @@ constexpr uint32_t kFuncNoQuery = 6;
 
 clientOptions *values() { return optionObjectP ? optGetOptionP(optionObjectP) : nullptr; }
 
-vrBool_t treeViewAfterBackup()
-{
-    clientOptions *o = values();
-    return o && o->guiTreeViewAfterBackup == 1 ? bTrue : bFalse;
-}
 
 bool isLink(const char *path)
 {
@@ -104,7 +99,7 @@ void DcgRestoreController::cgInitializeController()
     tree = nullptr;
     stats = nullptr;
     usePointInTime = showInactive = windowInitialised = bFalse;
-    returnToTree = treeViewAfterBackup();
+    returnToTree = dcgTreeViewAfterRun() ? bTrue : bFalse;
     nfDate now{};
     dateLocal(&now);
     vrDate_t date{};
@@ -220,7 +215,7 @@ void DcgRestoreController::showResult(int rc, bool changeReturn)
 void DcgRestoreController::cgPerformRestoreBasedOnTree()
 {
     if (!tree || !window || tree->cgIsSelMatching() != bTrue) return;
-    returnToTree = treeViewAfterBackup();
+    returnToTree = dcgTreeViewAfterRun() ? bTrue : bFalse;
     dcgSpin(bTrue);
     int rc = CheckSession(session, 0);
     if (rc != 0) {
@@ -444,19 +439,7 @@ void DcgRestoreController::cgCancelPrimaryView()
 
 void DcgRestoreController::closeRun()
 {
-    if (failedList) failedList->ciDestroyListView();
-    failedList = nullptr;
-    if (stats) stats->cgDestroyActivityView();
-    delete activity;
-    activity = nullptr;
-    delete stats;
-    stats = nullptr;
-    if (returnToTree == bTrue && window) {
-        returnToTree = treeViewAfterBackup();
-        window->ciShowWindow();
-    } else {
-        cgListenToInforms(INFORM_CLOSE, nullptr);
-    }
+    dcgEndRun(this, failedList, stats, activity, returnToTree, window, INFORM_CLOSE);
 }
 
 int32_t DcgRestoreController::cgListenToInforms(unsigned short inform, void *data)

@@ -26,18 +26,13 @@ namespace {
 
 constexpr uint16_t kIfNewer = 412;
 
-int32_t treeViewAfterBackup()
-{
-    clientOptions *o = optionObjectP ? optGetOptionP(optionObjectP) : nullptr;
-    return o && o->guiTreeViewAfterBackup == 1 ? 1 : 0;
-}
 
 } // namespace
 
 DcgRetrieveController::DcgRetrieveController(DcgBaseController *o, MotifComponent *p, MotifComponent *second, Sess_o *s)
     : owner(o), parent(p), secondParent(second), window(nullptr), activity(nullptr), failedList(nullptr),
       options(new DcgRestOptions{}), destination(new DcgRestoreDestOptions{}), tree(nullptr), stats(nullptr),
-      session(s), operation(cliFuncRetrieve), showWindowAgain(treeViewAfterBackup())
+      session(s), operation(cliFuncRetrieve), showWindowAgain(dcgTreeViewAfterRun() ? 1 : 0)
 {
     cgSetDefaultOptions();
 }
@@ -208,19 +203,7 @@ void DcgRetrieveController::cgPerformRetrieveBasedOnTree()
 
 void DcgRetrieveController::closeRun()
 {
-    if (failedList) failedList->ciDestroyListView();
-    failedList = nullptr;
-    if (stats) stats->cgDestroyActivityView();
-    delete activity;
-    activity = nullptr;
-    delete stats;
-    stats = nullptr;
-    if (showWindowAgain == 1 && window) {
-        showWindowAgain = treeViewAfterBackup();
-        window->ciShowWindow();
-    } else {
-        cgListenToInforms(INFORM_CLOSE, nullptr);
-    }
+    dcgEndRun(this, failedList, stats, activity, showWindowAgain, window, INFORM_CLOSE);
 }
 
 int32_t DcgRetrieveController::cgListenToInforms(unsigned short inform, void *data)
