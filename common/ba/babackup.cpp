@@ -10,14 +10,17 @@
 #include "common/com/sessobj.h"
 #include "common/cu/codepage.h"
 #include "common/filem/filespec.h"
+#include "common/fio/fioahead.h"
 #include "common/fio/fiolocal.h"
 #include "common/fs/fslist.h"
+#include "common/fs/vrkstatc.h"
 #include "common/opt/optobj.h"
 #include "common/pol/polbind.h"
 #include "common/ut/clmisc.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
 #include <cstring>
+#include <span>
 #include <string>
 
 namespace {
@@ -231,6 +234,30 @@ struct TreeHolder {
     }
 };
 
+// Reads the walk's directories ahead of it from the start, so that the first ones are read while the server's
+// inventory comes in; stopped on every way out. Left out when the status helper makes the stat calls.
+struct ReadAhead {
+    bool running = false;
+    explicit ReadAhead(fileSpec_t *start)
+    {
+        const char *path = vrkNFSStatsDirect() ? fmGetFullPath(start) : nullptr;
+        if (!path || !fioAheadBegin()) return;
+        running = true;
+        const std::string first(path);
+        fioAheadHint(std::span<const std::string>(&first, 1));
+    }
+    ~ReadAhead()
+    {
+        if (!running) return;
+        fioAheadCounts counts = fioAheadCounters();
+        TRACE(TR_INCR, "baIncremental: %llu directories were read ahead, %llu not\n",
+              static_cast<unsigned long long>(counts.taken), static_cast<unsigned long long>(counts.missed));
+        fioAheadEnd();
+    }
+    ReadAhead(const ReadAhead &) = delete;
+    ReadAhead &operator=(const ReadAhead &) = delete;
+};
+
 // An incremental's transaction list made ready, and the system drive prepared for a whole file space.
 int startIncremental(BackupObj *obj, BackupSpec *spec)
 {
@@ -261,6 +288,7 @@ int baIncremental(BackupObj *obj, BackupSpec *spec)
     TreeHolder holder{obj};
     holder.tree = obj->dirTree = dtCreate(spec->fileSpec->fsID, spec->fileSpec->fs);
     if (!holder.tree) return RC_NO_MEMORY;
+    ReadAhead ahead(spec->fileSpec);
 
     if (baseStep(spec)) {
         if ((rc = setPattern(obj, "*")) != RC_OK) return rc;

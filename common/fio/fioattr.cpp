@@ -132,25 +132,21 @@ int fioGetAttribOfName(const fileSpec_t *spec, const char *name, Attrib *attr, i
     return fioGetAttribAt(spec, -1, nullptr, name, attr, follow);
 }
 
-int fioGetAttribAt(const fileSpec_t *spec, int dirFd, const char *leaf, const char *name, Attrib *attr, int follow)
+namespace {
+
+// The record of an entry whose stat or lstat failed with errno e.
+int statFailed(Attrib *attr, int e, int follow, const char *name)
 {
-    memset(attr, 0, sizeof *attr);
-    struct stat st;
-    memset(&st, 0, sizeof st);
-    attr->format = 1;
-    if (psGetFileAccess(name) != RC_OK) {
-        attr->kind = ATTR_KIND_UNREADABLE;
-        return RC_ACCESS_DENIED;
-    }
-    const int statKind = follow ? NFS_STAT : NFS_LSTAT;
-    if ((dirFd >= 0 ? vrkNFSstatAt(dirFd, leaf, name, &st, statKind) : vrkNFSsyscalls(name, 0, &st, statKind)) != 0) {
-        int e = errno;
-        attr->kind = ATTR_KIND_UNREADABLE;
-        if (e != ENOENT && (Trace[TR_GENERAL] || Trace[TR_FILEOPS]))
-            trPrintf(__FILE__, __LINE__, "fioGetAttrib: %s of '%s' failed, errno = %d\n", follow ? "stat" : "lstat",
-                     name, e);
-        return TransErrno(e, follow ? "stat" : "lstat");
-    }
+    attr->kind = ATTR_KIND_UNREADABLE;
+    if (e != ENOENT && (Trace[TR_GENERAL] || Trace[TR_FILEOPS]))
+        trPrintf(__FILE__, __LINE__, "fioGetAttrib: %s of '%s' failed, errno = %d\n", follow ? "stat" : "lstat", name,
+                 e);
+    return TransErrno(e, follow ? "stat" : "lstat");
+}
+
+// The record of the entry at name from its stat (follow) or lstat record.
+int attribOfStat(const fileSpec_t *spec, const char *name, const struct stat &st, Attrib *attr, int follow)
+{
     uint16_t kind;
     if (!follow && S_ISLNK(st.st_mode)) {
         kind = ATTR_TYPE_FILE | ATTR_CLASS_SYMLINK;
@@ -176,6 +172,36 @@ int fioGetAttribAt(const fileSpec_t *spec, int dirFd, const char *leaf, const ch
         trPrintf(__FILE__, __LINE__, "fioGetAttrib: kind 0x%x size %u.%u '%s'\n", attr->kind, attr->size.hi,
                  attr->size.lo, name);
     return RC_OK;
+}
+
+// Starts the record of the entry at name -> false when the entry is not to be read at all.
+bool startRecord(const char *name, Attrib *attr)
+{
+    memset(attr, 0, sizeof *attr);
+    attr->format = 1;
+    if (psGetFileAccess(name) == RC_OK) return true;
+    attr->kind = ATTR_KIND_UNREADABLE;
+    return false;
+}
+
+} // namespace
+
+int fioGetAttribAt(const fileSpec_t *spec, int dirFd, const char *leaf, const char *name, Attrib *attr, int follow)
+{
+    if (!startRecord(name, attr)) return RC_ACCESS_DENIED;
+    struct stat st;
+    memset(&st, 0, sizeof st);
+    const int statKind = follow ? NFS_STAT : NFS_LSTAT;
+    if ((dirFd >= 0 ? vrkNFSstatAt(dirFd, leaf, name, &st, statKind) : vrkNFSsyscalls(name, 0, &st, statKind)) != 0)
+        return statFailed(attr, errno, follow, name);
+    return attribOfStat(spec, name, st, attr, follow);
+}
+
+int fioAttribOfLstat(const fileSpec_t *spec, const char *name, const struct stat *st, int error, Attrib *attr)
+{
+    if (!startRecord(name, attr)) return RC_ACCESS_DENIED;
+    if (error != 0 || !st) return statFailed(attr, error ? error : EIO, 0, name);
+    return attribOfStat(spec, name, *st, attr, 0);
 }
 
 int fioCmpAttribs(const Attrib *o, const Attrib *n)

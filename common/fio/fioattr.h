@@ -96,6 +96,9 @@ int fioGetAttribOfName(const fileSpec_t *spec, const char *name, Attrib *attr, i
 // As fioGetAttribOfName for the entry leaf of the directory open at dirFd, name being its whole path (dirFd -1:
 // by the path alone).
 int fioGetAttribAt(const fileSpec_t *spec, int dirFd, const char *leaf, const char *name, Attrib *attr, int follow);
+// As fioGetAttribOfName without following links, from an lstat record already read (error: the errno of that
+// call, or 0).
+int fioAttribOfLstat(const fileSpec_t *spec, const char *name, const struct stat *st, int error, Attrib *attr);
 void CopyStatToAttrib(Attrib *attr, const struct stat *st, uint16_t kind);
 uint16_t GetFileType(uint32_t mode);
 int fioCmpAttribs(const Attrib *oldAttr, const Attrib *newAttr);

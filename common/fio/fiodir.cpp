@@ -9,8 +9,12 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 #include "common/filem/filespec.h"
+#include "common/fio/fioahead.h"
 #include "common/fio/fiolocal.h"
+#include "common/fs/vrkstatc.h"
 #include "common/mem/mempool.h"
 #include "common/mem/vrkmem.h"
 #include "common/nls/nlmsg.h"
@@ -36,6 +40,8 @@ struct fioScanState_t {
     bool opened; // the directory stream was opened
     void *outArg;
     DIR *stream;
+    fioAheadListing *ahead; // the directory as read ahead, instead of the stream
+    size_t aheadNext;
 };
 
 namespace {
@@ -66,6 +72,37 @@ int entryAttributes(fileSpec_t *spec, fioScanState_t *s, Attrib *attr)
     int rc = fioGetAttribAt(spec, dirFd, leaf, s->path, attr, follow);
     if (rc == RC_NOT_FOUND && follow) rc = fioGetAttribAt(spec, dirFd, leaf, s->path, attr, 0);
     return rc == RC_STALE ? RC_OK : rc;
+}
+
+// Attributes of the entry at the state's path from the lstat result the read-ahead holds.
+int aheadAttributes(fileSpec_t *spec, fioScanState_t *s, const struct stat *st, int error, Attrib *attr)
+{
+    int rc = fioAttribOfLstat(spec, s->path, st, error, attr);
+    return rc == RC_STALE ? RC_OK : rc;
+}
+
+// A directory scan takes a listing read ahead only where it would have made the calls itself: without following
+// links, and with every stat made directly (not by the status helper with its time-out).
+bool aheadUsable(const fioScanState_t *s)
+{
+    return fioAheadActive() && (s->flags & FIO_SCAN_FOLLOW) == 0 && vrkNFSStatsDirect();
+}
+
+// The next name of the directory -> false at its end; *known tells whether *st and *error hold its lstat result.
+bool nextName(fioScanState_t *s, const char **name, struct stat *st, int *error, bool *known)
+{
+    if (s->ahead) {
+        *known = true;
+        return fioAheadEntry(s->ahead, s->aheadNext++, name, st, error);
+    }
+    *known = false;
+    for (;;) {
+        errno = 0;
+        struct dirent *d = readdir(s->stream);
+        if (!d) return false;
+        *name = d->d_name;
+        if ((*name)[0] && strcmp(*name, ".") != 0 && strcmp(*name, "..") != 0) return true;
+    }
 }
 
 bool wanted(const fioScanState_t *s, const Attrib &a)
@@ -104,6 +141,21 @@ int InsertNodeInList(ListEnd *list, const fioDirEntry_t *node, uint32_t length)
     else *list->head = copy;
     list->tail = copy;
     return RC_OK;
+}
+
+// A walk that reads ahead goes into the directory's subdirectories next, in the order of the list.
+void hintSubdirectories(const std::string &dirPath, const fioDirEntry_t *list)
+{
+    const bool root = dirPath == "/";
+    std::vector<std::string> paths;
+    for (const fioDirEntry_t *e = list; e; e = e->next) {
+        if ((e->entFlags & FIO_ENT_UNREADABLE) || !ordinaryDirectory(e->attr)) continue;
+        std::string path = root ? std::string() : dirPath;
+        path += e->delimiter;
+        path += e->name;
+        paths.push_back(std::move(path));
+    }
+    fioAheadHint(paths);
 }
 
 } // namespace
@@ -147,20 +199,26 @@ int fioScanDirEntry(fileSpec_t *spec, fioDirEntry_t **io, uint32_t *nodeLength, 
     if (s->firstCall) {
         s->firstCall = false;
         s->path[s->pathLength] = '\0';
-        s->stream = opendir(s->pathLength ? s->path : "/");
-        if (!s->stream) {
-            int rc = TransErrno(errno, "opendir");
-            return rc == RC_NOT_FOUND ? RC_DIR_NOT_FOUND : rc;
+        const char *dirPath = s->pathLength ? s->path : "/";
+        if (aheadUsable(s)) s->ahead = fioAheadTake(dirPath);
+        if (s->ahead) {
+            TRACE(TR_DIROPS, "fioScanDirEntry: '%s' was read ahead\n", dirPath);
+        } else {
+            s->stream = opendir(dirPath);
+            if (!s->stream) {
+                int rc = TransErrno(errno, "opendir");
+                return rc == RC_NOT_FOUND ? RC_DIR_NOT_FOUND : rc;
+            }
         }
         s->opened = true;
     }
-    if (!s->stream) return RC_MORE_DATA_END;
+    if (!s->stream && !s->ahead) return RC_MORE_DATA_END;
     for (;;) {
-        errno = 0;
-        struct dirent *d = readdir(s->stream);
-        if (!d) return RC_MORE_DATA_END;
-        const char *name = d->d_name;
-        if (!name[0] || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+        const char *name = nullptr;
+        struct stat st;
+        int error = 0;
+        bool known = false;
+        if (!nextName(s, &name, &st, &error, &known)) return RC_MORE_DATA_END;
         size_t n = strlen(name);
         if (n > FIO_NAME_MAX || s->nameAt + n + 2 > PATH_BUFFER) {
             TRACE(TR_DIROPS, "fioScanDirEntry: '%s' in '%s' is too long and is passed over\n", name, s->path);
@@ -168,7 +226,7 @@ int fioScanDirEntry(fileSpec_t *spec, fioDirEntry_t **io, uint32_t *nodeLength, 
         }
         s->path[s->nameAt] = delimiter;
         memcpy(s->path + s->nameAt + 1, name, n + 1);
-        int rc = entryAttributes(spec, s, &node->attr);
+        int rc = known ? aheadAttributes(spec, s, &st, error, &node->attr) : entryAttributes(spec, s, &node->attr);
         fillName(node, delimiter, name, nodeLength);
         if (rc != RC_OK) return rc;
         if (wanted(s, node->attr)) return RC_OK;
@@ -179,6 +237,7 @@ void fioScanEnd(fioScanState_t *s)
 {
     if (!s) return;
     if (s->stream) closedir(s->stream);
+    fioAheadFree(s->ahead);
     VRK_FREE(s);
 }
 
@@ -204,6 +263,7 @@ int fioGetDirEntries2(PolicyObject *policy, int32_t dirPool, int32_t objPool, fi
 
     const char *dirPath = fmGetFullPath(spec);
     if (!dirPath) return RC_NO_MEMORY;
+    const std::string aheadBase = dirList && scanDirectory && fioAheadActive() ? dirPath : "";
     char *path = static_cast<char *>(VRK_MALLOC(PATH_BUFFER));
     auto *node = static_cast<fioDirEntry_t *>(VRK_CALLOC(1, sizeof(fioDirEntry_t)));
     if (!path || !node) {
@@ -265,6 +325,7 @@ int fioGetDirEntries2(PolicyObject *policy, int32_t dirPool, int32_t objPool, fi
             *objList = static_cast<fioDirEntry_t *>(sortBinMerge(*objList, sortByName, nullptr));
         if (dirList && !sameList && sortDirectories == 1)
             *dirList = static_cast<fioDirEntry_t *>(sortBinMerge(*dirList, sortByName, nullptr));
+        if (!aheadBase.empty()) hintSubdirectories(aheadBase, *dirList);
     }
     return rc;
 }

@@ -300,14 +300,17 @@ void vrkcleanUpShared()
     }
 }
 
+bool vrkNFSStatsDirect()
+{
+    return nfsTimeout() < 1 || vrGetSystemInfo()->dfsWord != 0 || (setUpFailed && vrkstatPID <= 0);
+}
+
 int vrkNFSstatAt(int dirFd, const char *leaf, const char *path, struct stat *result, int kind)
 {
     if (dirFd < 0 || !leaf || !*leaf || (kind != NFS_STAT && kind != NFS_LSTAT) || !path || !result)
         return vrkNFSsyscalls(path, 0, result, kind);
     forgetInherited();
-    const int seconds = nfsTimeout();
-    const bool direct = seconds < 1 || vrGetSystemInfo()->dfsWord != 0 || (setUpFailed && vrkstatPID <= 0);
-    if (!direct) return vrkNFSsyscalls(path, 0, result, kind);
+    if (!vrkNFSStatsDirect()) return vrkNFSsyscalls(path, 0, result, kind);
     if (Trace[TR_GENERAL] || Trace[TR_FILEOPS] || Trace[TR_FS])
         trPrintf(__FILE__, __LINE__, "vrkNFSsyscall %s for path %s\n", kindName(kind), path);
     return fstatat(dirFd, leaf, result, kind == NFS_LSTAT ? AT_SYMLINK_NOFOLLOW : 0);

@@ -26,6 +26,8 @@ int vrkNFSsyscalls(const char *path, uint32_t argument, void *result, int kind);
 // the helper takes it. A directory scan uses it so that the system does not walk the whole path again for
 // every entry.
 int vrkNFSstatAt(int dirFd, const char *leaf, const char *path, struct stat *result, int kind);
+// Whether vrkNFSstatAt makes its calls directly at present (no helper takes them).
+bool vrkNFSStatsDirect();
 
 // Ends a running helper and removes the shared block with its semaphore set. Also run at process exit
 // (psCleanUpatExit).
