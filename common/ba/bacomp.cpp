@@ -16,6 +16,7 @@
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -150,11 +151,17 @@ int DeleteDirOnServer(BackupObj *obj, fileSpec_t *fs, Attrib *serverAttr)
 int CompareIncr(BackupObj *obj, BackupSpec *spec, const char *localName, Attrib *localAttr, const char *serverName,
                 Attrib *serverAttr, int caseSensitive, int listKind, int *advance)
 {
-    baSpecDup dup(spec->fileSpec);
-    if (!dup.spec) return RC_NO_MEMORY;
+    // The actions work on a copy of the operand's specification, made only when one is taken: most objects of
+    // an incremental are unchanged.
+    const fileSpec_t *operand = spec->fileSpec;
+    std::optional<baSpecDup> dup;
+    auto work = [&]() -> fileSpec_t * {
+        if (!dup) dup.emplace(operand);
+        return dup->spec;
+    };
     const char *dirPath = "";
-    if (serverName && (dup.spec->longNameInfo == 2 || dup.spec->longNameInfo == 4)) dtDirPath(obj->dirTree, &dirPath);
-    int cmp = fioCmpObjectName(dup.spec->nameSpace, serverName, localName, serverAttr, localAttr, dirPath,
+    if (serverName && (operand->longNameInfo == 2 || operand->longNameInfo == 4)) dtDirPath(obj->dirTree, &dirPath);
+    int cmp = fioCmpObjectName(operand->nameSpace, serverName, localName, serverAttr, localAttr, dirPath,
                                caseSensitive);
     int rc = RC_OK;
     if (cmp == 0) {
@@ -165,47 +172,57 @@ int CompareIncr(BackupObj *obj, BackupSpec *spec, const char *localName, Attrib 
         } else if (!cg) {
             if (serverAttr->mcId != 0) {
                 TRACE(TR_INCR, "CompareIncr: '%s' has no backup copy group; rebound to the grace class\n", localName);
-                rc = tlBackRebind(obj->txnList, dup.spec, serverAttr, graceClassId(obj));
+                fileSpec_t *w = work();
+                rc = w ? tlBackRebind(obj->txnList, w, serverAttr, graceClassId(obj)) : RC_NO_MEMORY;
             }
         } else {
             bool matches = nameMatches(obj, spec, localName);
             int verdict = fioCmpAttribs(serverAttr, localAttr);
-            if (dup.spec->nameSpace == 6 || dup.spec->nameSpace == 8 || dup.spec->nameSpace == 9)
-                verdict = ATTRIBS_BACKUP;
+            if (operand->nameSpace == 6 || operand->nameSpace == 8 || operand->nameSpace == 9) verdict = ATTRIBS_BACKUP;
             localAttr->cgId = cg->id;
             nfDate now = obj->sess->sessGetDate(obj->sess, SESS_DATE_SERVER);
             unsigned days = dateSub(&now, &serverAttr->serverDate);
             bool due = days >= cg->value4030;
             if (due && (verdict == ATTRIBS_BACKUP || cg->mode == CG_MODE_ABSOLUTE) && matches) {
-                if (dup.spec->longNameInfo == 4) {
-                    fmSwapAltName(dup.spec);
-                    fmSetUseAltName(dup.spec, 1);
+                fileSpec_t *w = work();
+                if (!w) return RC_NO_MEMORY;
+                if (w->longNameInfo == 4) {
+                    fmSwapAltName(w);
+                    fmSetUseAltName(w, 1);
                 }
-                rc = BackupObjToServer(obj, dup.spec, serverAttr, localAttr);
+                rc = BackupObjToServer(obj, w, serverAttr, localAttr);
             } else {
-                if (verdict == ATTRIBS_UPDATE && matches && due)
-                    rc = tlBackObj(obj->txnList, TXN_BACK_UPDATE, dup.spec, localAttr);
-                if (rc == RC_OK && serverAttr->mcId != localAttr->mcId && matches)
-                    rc = tlBackRebind(obj->txnList, dup.spec, localAttr, localAttr->mcId);
+                if (verdict == ATTRIBS_UPDATE && matches && due) {
+                    fileSpec_t *w = work();
+                    rc = w ? tlBackObj(obj->txnList, TXN_BACK_UPDATE, w, localAttr) : RC_NO_MEMORY;
+                }
+                if (rc == RC_OK && serverAttr->mcId != localAttr->mcId && matches) {
+                    fileSpec_t *w = work();
+                    rc = w ? tlBackRebind(obj->txnList, w, localAttr, localAttr->mcId) : RC_NO_MEMORY;
+                }
             }
         }
     } else if (cmp < 0) {
         *advance = BA_ADV_LOCAL;
         bool matches = nameMatches(obj, spec, localName);
-        if (!localAttr) TRACE(TR_INCR, "CompareIncr: new object '%s' cannot be read\n", localName);
-        else if (matches) rc = BackupObjToServer(obj, dup.spec, nullptr, localAttr);
+        if (!localAttr) {
+            TRACE(TR_INCR, "CompareIncr: new object '%s' cannot be read\n", localName);
+        } else if (matches) {
+            fileSpec_t *w = work();
+            rc = w ? BackupObjToServer(obj, w, nullptr, localAttr) : RC_NO_MEMORY;
+        }
     } else {
         *advance = BA_ADV_SERVER;
         bool matches = nameMatches(obj, spec, serverName);
-        if (fmSetFileName(dup.spec, serverName) != RC_OK) return RC_NO_MEMORY;
-        if (listKind == BA_LIST_DIRS && dup.spec->longNameInfo != 4) {
+        fileSpec_t *w = work();
+        if (!w || fmSetFileName(w, serverName) != RC_OK) return RC_NO_MEMORY;
+        if (listKind == BA_LIST_DIRS && w->longNameInfo != 4) {
             bool whole = spec->invMode == BA_INV_WHOLE;
-            rc = dtWalk(obj->dirTree, dup.spec, whole ? walkExpire : walkExpireDir, obj);
+            rc = dtWalk(obj->dirTree, w, whole ? walkExpire : walkExpireDir, obj);
             if (rc == RC_OK && matches)
-                rc = whole ? baDeleteObjOnServer(obj, dup.spec, serverAttr)
-                           : DeleteDirOnServer(obj, dup.spec, serverAttr);
+                rc = whole ? baDeleteObjOnServer(obj, w, serverAttr) : DeleteDirOnServer(obj, w, serverAttr);
         } else if (matches) {
-            rc = baDeleteObjOnServer(obj, dup.spec, serverAttr);
+            rc = baDeleteObjOnServer(obj, w, serverAttr);
         }
     }
     return rc;
