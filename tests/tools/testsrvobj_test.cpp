@@ -3,12 +3,14 @@
 // wildcard kind, and checked in the answers, the state directory and the verb log.
 #include "tests/support/extcmd.h"
 #include "tests/support/srvclient.h"
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <dirent.h>
 #include <map>
 #include <set>
 #include <sys/resource.h>
+#include <tuple>
 
 namespace {
 
@@ -648,6 +650,25 @@ TEST_F(ObjectVerbs, BackupVersionsAnsweredByEveryFilterAndWildcard)
                   (std::multiset<std::string>{"/home/u"}));
         Answer empty = query(c, V(96, 9).u32(4, usr).u8(8, 2).done());
         EXPECT_EQ(Vote(empty.vote, empty.reason), kNoMatch);
+        // Both types, in the order they were stored, each with the owner, classes, insertion date and attribute
+        // data that the full query gives of the same version.
+        Answer both = query(c, V(96, 9).u32(4, home).u8(8, 255).done());
+        Answer full = query(c, backQry({home, {"/*", "/*"}, 255, "*", 1}));
+        std::vector<std::string> order;
+        for (const Bytes &v : both.records) {
+            const Rec r = parseRecord(v);
+            order.push_back(r.hl + r.ll);
+            auto same = std::find_if(full.records.begin(), full.records.end(), [&](const Bytes &f) {
+                const Rec o = parseRecord(f);
+                return o.hl == r.hl && o.ll == r.ll;
+            });
+            ASSERT_NE(same, full.records.end()) << order.back();
+            const Rec o = parseRecord(*same);
+            EXPECT_EQ(std::make_tuple(r.owner, r.cg, r.mc, r.attr), std::make_tuple(o.owner, o.cg, o.mc, o.attr));
+            const size_t insAt = enhanced ? 59 : 47;
+            EXPECT_EQ(Bytes(v.begin() + 24, v.begin() + 31), Bytes(same->begin() + insAt, same->begin() + insAt + 7));
+        }
+        EXPECT_EQ(order, (std::vector<std::string>{"/home/u/sub/c.txt", "/home/u", "/home/u/a.txt"}));
         EXPECT_TRUE(s.stop());
     }
 }
@@ -1009,6 +1030,11 @@ TEST_F(ObjectVerbs, VerbLogNamesObjectsIdsAndSizes)
                                                                                               6))}),
               kCommit);
     uint64_t id = records(query(*c, backQry({home, a}))).at(0).id;
+    Answer active = query(*c, V(96, 9).u32(4, home).u8(8, 1).done());
+    ASSERT_EQ(active.records.size(), 1u);
+    const Bytes &d = active.records[0];
+    char ins[32];
+    snprintf(ins, sizeof ins, "%04u-%02u-%02uT%02u:%02u:%02u", d[24] << 8 | d[25], d[26], d[27], d[28], d[29], d[30]);
     std::string h = std::to_string(home);
     std::vector<std::vector<std::string>> want = {
         {"S1 in 141 BackIns", "fs=" + h + " type=1 hl=/home/u/ ll=a.txt cg=7 mc=3 owner=u attr=24 est=2048 wait=1"},
@@ -1017,6 +1043,7 @@ TEST_F(ObjectVerbs, VerbLogNamesObjectsIdsAndSizes)
         {"S1 in 71 BackQry", "node=ALPHA fs=" + h + " type=255 hl=/home/u/ ll=a.txt owner=\\x18 state=255 flag=2"},
         {"S1 out 14 BackQryResp",
          "fs=" + h + " type=1 hl=/home/u/ ll=a.txt cg=7 mc=3 owner=u id=" + std::to_string(id) + " state=1"},
+        {"S1 in 96 BackActiveQry 9 fs=" + h + " type=1"},
     };
     for (const auto &texts : want) {
         std::string line;
@@ -1024,6 +1051,9 @@ TEST_F(ObjectVerbs, VerbLogNamesObjectsIdsAndSizes)
         else line = srv.awaitLog({texts[0], texts[1]});
         EXPECT_NE(line, "") << texts.back() << "\n" << srv.logText();
     }
+    EXPECT_EQ(srv.awaitLog({"S1 out 97 BackActiveQryResp"}),
+              std::string("S1 out 97 BackActiveQryResp 74 hl=/home/u/ ll=a.txt cg=7 mc=3 owner=u ins=") + ins +
+                  " attr=24");
 }
 
 TEST_F(ObjectVerbs, EbcdicServerConvertsNamesButNotWildcards)

@@ -15,31 +15,33 @@ Refusal failed(Stmt &st) { return {0, st.error()}; }
 
 Refusal refuse(unsigned reason, std::string why) { return {reason, std::move(why)}; }
 
+// The columns of a copy in the order readObject takes them.
 constexpr const char *kObjectColumns =
     "id, node, fsid, hl, ll, repository, objtype, owner, mgmtclass, copygroup, active, inserted, deactivated, "
     "expires, description, estimate, size, attrib, datafile, dataoffset";
 
+// Reads into o in place: a caller that reads row after row into the same record keeps the storage of its texts.
 void readObject(Stmt &st, StoredObject &o)
 {
     o.id = st.colNum(0);
-    o.node = st.colText(1);
+    st.colTextTo(1, o.node);
     o.fsid = static_cast<uint32_t>(st.colNum(2));
-    o.hl = st.colBytes(3);
-    o.ll = st.colBytes(4);
+    st.colBytesTo(3, o.hl);
+    st.colBytesTo(4, o.ll);
     o.repository = static_cast<unsigned>(st.colNum(5));
     o.objType = static_cast<unsigned>(st.colNum(6));
-    o.owner = st.colText(7);
+    st.colTextTo(7, o.owner);
     o.mgmtClass = static_cast<uint32_t>(st.colNum(8));
     o.copyGroup = static_cast<uint32_t>(st.colNum(9));
     o.active = st.colNum(10) != 0;
     o.inserted = st.colNum(11);
     o.deactivated = st.colNum(12);
     o.expires = st.colNum(13);
-    o.description = st.colBytes(14);
+    st.colBytesTo(14, o.description);
     o.estimate = static_cast<uint64_t>(st.colNum(15));
     o.size = static_cast<uint64_t>(st.colNum(16));
-    o.attrib = st.colBytes(17);
-    o.dataFile = st.colText(18);
+    st.colBytesTo(17, o.attrib);
+    st.colTextTo(18, o.dataFile);
     o.dataOffset = static_cast<uint64_t>(st.colNum(19));
 }
 
@@ -519,9 +521,10 @@ std::string objVisit(Db &db, const ObjectQuery &q, const std::function<bool(Stor
     st.num(2, q.repository);
     st.num(3, q.fsid);
     for (size_t i = 0; i < names.size(); ++i) st.bytes(static_cast<int>(i + 4), names[i]);
+    // One record takes every row: its texts keep their storage from row to row, unless the visitor moves them.
+    StoredObject o;
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
-        StoredObject o;
         readObject(st, o);
         if ((q.objType == kTypeFile || q.objType == kTypeDir) && o.objType != q.objType) continue;
         if (q.byName && !(patternMatch(o.hl, q.hl) && patternMatch(o.ll, q.ll))) continue;
@@ -540,6 +543,46 @@ std::string objVisit(Db &db, const ObjectQuery &q, const std::function<bool(Stor
             if (q.byDescription && !patternMatch(o.description, q.description)) continue;
         }
         if (!visit(std::move(o))) return "";
+    }
+    return rc == SQLITE_DONE ? "" : st.error();
+}
+
+std::string activeVisit(Db &db, const std::string &node, uint32_t fsid, unsigned objType,
+                        const std::function<bool(const StoredObject &)> &visit)
+{
+    // The same copies as objVisit gives for this query, in the same order, but SQL applies every filter and only
+    // the columns of the answer are read: an unchanged incremental asks for a whole file space. With a type the
+    // index holds type and state, so that neither the other type's rows nor inactive ones are read at all.
+    const bool oneType = objType == kTypeFile || objType == kTypeDir;
+    std::string sql = std::string("SELECT hl, ll, mgmtclass, copygroup, owner, inserted, attrib FROM objects") +
+                      (fsid == 0 ? ""
+                       : oneType ? " INDEXED BY objects_active"
+                                 : " INDEXED BY objects_space") +
+                      " WHERE node = ?1 AND repository = " + std::to_string(kRepoBackup) + " AND " +
+                      (fsid != 0 ? "fsid = ?2" : "?2 = 0");
+    if (oneType) sql += " AND objtype = " + std::to_string(objType);
+    sql += " AND active = 1 ORDER BY id";
+    Stmt st(db.raw(), sql.c_str());
+    if (!st.ok()) return st.error();
+    st.text(1, node);
+    st.num(2, fsid);
+    // One record takes every row, its texts keeping their storage; what the query fixes is set once.
+    StoredObject o;
+    o.node = node;
+    o.fsid = fsid;
+    o.repository = kRepoBackup;
+    o.objType = oneType ? objType : 0;
+    o.active = true;
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        st.colBytesTo(0, o.hl);
+        st.colBytesTo(1, o.ll);
+        o.mgmtClass = static_cast<uint32_t>(st.colNum(2));
+        o.copyGroup = static_cast<uint32_t>(st.colNum(3));
+        st.colTextTo(4, o.owner);
+        o.inserted = st.colNum(5);
+        st.colBytesTo(6, o.attrib);
+        if (!visit(o)) return "";
     }
     return rc == SQLITE_DONE ? "" : st.error();
 }

@@ -110,8 +110,15 @@ Refusal archUpdate(Db &db, const std::string &node, int64_t id, unsigned action,
 Refusal archDelete(Db &db, const std::string &node, int64_t id, std::string &dataFile);
 
 std::string objSelect(Db &db, const ObjectQuery &query, std::vector<StoredObject> &out);
-// The same copies one at a time as the inventory gives them, until visit returns false.
+// The same copies one at a time as the inventory gives them, until visit returns false. visit may move from the
+// record it is given; what it leaves there is overwritten by the next copy.
 std::string objVisit(Db &db, const ObjectQuery &query, const std::function<bool(StoredObject &&)> &visit);
+// The active backup versions of a node in file space fsid (0: every one) of objType (1 files, 2 directories,
+// anything else both), as objVisit gives them, with only what an answer of active versions carries: names,
+// classes, owner, insertion time and attribute data; of the rest only what the query fixes is set (the file
+// space when one is given, the type when one is asked, the state). Until visit returns false.
+std::string activeVisit(Db &db, const std::string &node, uint32_t fsid, unsigned objType,
+                        const std::function<bool(const StoredObject &)> &visit);
 // The copy with this id, of any node and repository; found tells whether there is one.
 std::string objFind(Db &db, int64_t id, StoredObject &out, bool &found);
 

@@ -420,6 +420,15 @@ std::string visibleOnly(ObjectSession &s, const std::string &node, std::vector<S
     return "";
 }
 
+// The end of a list of records that went out as the inventory gave them: sent of them, until the session ended
+// or the inventory failed with why.
+ObjResult endAnswers(ObjectSession &s, const std::string &why, size_t sent, bool ended)
+{
+    if (ended) return ObjResult::Ended;
+    if (!why.empty()) return failList(s, why);
+    return endList(s, sent);
+}
+
 // Each record goes out as the inventory gives it, so the client takes the first ones while the server reads
 // the rest. A read that fails after some records ends the list with the failure all the same.
 ObjResult answerObjects(ObjectSession &s, const ObjectQuery &q,
@@ -442,9 +451,7 @@ ObjResult answerObjects(ObjectSession &s, const ObjectQuery &q,
             ++sent;
             return true;
         });
-    if (ended) return ObjResult::Ended;
-    if (!why.empty()) return failList(s, why);
-    return endList(s, sent);
+    return endAnswers(s, why, sent, ended);
 }
 
 std::string queryNode(const ObjectSession &s, const Verb &v, const Field &f)
@@ -472,13 +479,14 @@ ObjResult onBackQry(ObjectSession &s, const Verb &v, const Parsed &p)
 
 ObjResult onBackActiveQry(ObjectSession &s, const Verb &v)
 {
-    ObjectQuery q;
-    q.node = s.node;
-    q.repository = kRepoBackup;
-    q.fsid = v.u32(4);
-    q.objType = v.u8(8);
-    q.state = 1;
-    return answerObjects(s, q, activeAnswer);
+    size_t sent = 0;
+    bool ended = false;
+    std::string why = activeVisit(s.db, s.node, v.u32(4), v.u8(8), [&](const StoredObject &o) {
+        ended = !s.send(activeAnswer(s, o));
+        sent += ended ? 0 : 1;
+        return !ended;
+    });
+    return endAnswers(s, why, sent, ended);
 }
 
 ObjectQuery archiveQuery(const ObjectSession &s, const Verb &v, const Parsed &p, size_t nodeField, size_t ownerField,

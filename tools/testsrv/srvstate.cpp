@@ -92,10 +92,12 @@ INSERT OR IGNORE INTO settings(name, value) VALUES('schema', '2');
 // Indexes of the inventory: queries by node, repository, file space and names (a name pattern's literal prefix
 // bounds the names the query reads), the state of backups, and the rows that name a pack. objects_space gives a
 // whole file space's rows in the order they were stored (an index ends in the row id), so a query that reads
-// them all streams its answers without sorting them first.
+// them all streams its answers without sorting them first; objects_active does the same for the active versions
+// of one type, which an incremental asks for: directories, then files.
 constexpr const char *kIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS objects_query ON objects(node, repository, fsid, hl, ll, active);
 CREATE INDEX IF NOT EXISTS objects_space ON objects(node, repository, fsid);
+CREATE INDEX IF NOT EXISTS objects_active ON objects(node, repository, fsid, objtype, active);
 CREATE INDEX IF NOT EXISTS objects_pack ON objects(datafile) WHERE datafile <> '';
 )SQL";
 

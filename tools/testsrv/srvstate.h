@@ -58,6 +58,18 @@ public:
         int n = sqlite3_column_bytes(st_, i);
         return p ? std::string(static_cast<const char *>(p), static_cast<size_t>(n)) : std::string();
     }
+    // The same into out, whose storage is kept for the next row.
+    void colTextTo(int i, std::string &out)
+    {
+        const unsigned char *t = sqlite3_column_text(st_, i);
+        out.assign(t ? reinterpret_cast<const char *>(t) : "");
+    }
+    void colBytesTo(int i, std::string &out)
+    {
+        const void *p = sqlite3_column_blob(st_, i);
+        int n = sqlite3_column_bytes(st_, i);
+        out.assign(p ? static_cast<const char *>(p) : "", p ? static_cast<size_t>(n) : 0);
+    }
     int64_t colNum(int i) { return sqlite3_column_int64(st_, i); }
     bool colNull(int i) { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
     bool colBlob8(int i, unsigned char out[8])
