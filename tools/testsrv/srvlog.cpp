@@ -93,13 +93,39 @@ void logClose()
     gVerbs = gServer = nullptr;
 }
 
+namespace {
+// Appends the text of a verb line, without its line end.
+void appendVerbLine(std::string &out, unsigned session, bool incoming, const Verb &verb, const std::string &fields)
+{
+    out += 'S';
+    out += std::to_string(session);
+    out += incoming ? " in " : " out ";
+    out += std::to_string(verb.type);
+    out += ' ';
+    out += verbName(verb.type);
+    out += ' ';
+    out += std::to_string(verb.length);
+    if (verb.headerLen == kExtHeaderLen) out += " ext=1";
+    if (!fields.empty()) {
+        out += ' ';
+        out += fields;
+    }
+}
+} // namespace
+
 void logVerb(unsigned session, bool incoming, const Verb &verb, const std::string &fields)
 {
-    std::string line = "S" + std::to_string(session) + (incoming ? " in " : " out ") + std::to_string(verb.type) + " " +
-                       verbName(verb.type) + " " + std::to_string(verb.length);
-    if (verb.headerLen == kExtHeaderLen) line += " ext=1";
-    if (!fields.empty()) line += " " + fields;
-    verbLine(line);
+    // A held line goes straight into the thread's buffer: a query's answer logs one line for every record.
+    if (tHolding) {
+        appendVerbLine(tHeld, session, incoming, verb, fields);
+        tHeld += '\n';
+        if (tHeld.size() >= kHeldMost) logFlushLines();
+        return;
+    }
+    std::string line;
+    appendVerbLine(line, session, incoming, verb, fields);
+    line += '\n';
+    writeVerbs(line);
 }
 
 void logMalformedOut(unsigned session, const std::string &what, size_t bytesSent)

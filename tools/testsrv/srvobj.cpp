@@ -380,7 +380,7 @@ Verb backAnswer(const ObjectSession &s, const StoredObject &o)
 
 Verb activeAnswer(const ObjectSession &s, const StoredObject &o)
 {
-    Builder b(vtBackActiveQryResp, 36);
+    Builder b(vtBackActiveQryResp, 36, o.hl.size() + o.ll.size() + o.owner.size() + o.attrib.size());
     b.field(4, o.hl.data(), o.hl.size());
     b.field(8, o.ll.data(), o.ll.size());
     b.u32(12, o.copyGroup);

@@ -465,11 +465,21 @@ std::string describeBackQryResp(const Verb &v, const Parsed &p, uint8_t cp)
 std::string describeBackActiveQryResp(const Verb &v, const Parsed &p, uint8_t cp)
 {
     std::string line;
-    line.reserve(160);
-    line.append("hl=").append(raw(v, p, 0)).append(" ll=").append(raw(v, p, 1));
-    line.append(" cg=").append(std::to_string(v.u32(12))).append(" mc=").append(std::to_string(v.u32(16)));
-    line.append(" owner=").append(text(v, p, 2, cp)).append(" ins=").append(date7(v, 24));
-    line.append(" attr=").append(std::to_string(p.fields[3].length));
+    line.reserve(96 + p.fields[0].length + p.fields[1].length + p.fields[2].length);
+    line += "hl=";
+    appendToken(line, rawBytes(v, p.fields[0]));
+    line += " ll=";
+    appendToken(line, rawBytes(v, p.fields[1]));
+    line += " cg=";
+    line += std::to_string(v.u32(12));
+    line += " mc=";
+    line += std::to_string(v.u32(16));
+    line += " owner=";
+    appendToken(line, textFrom(v, p.fields[2], cp));
+    line += " ins=";
+    appendDateText(line, v.at(24));
+    line += " attr=";
+    line += std::to_string(p.fields[3].length);
     return line;
 }
 

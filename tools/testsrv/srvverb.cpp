@@ -240,13 +240,15 @@ void putDate(unsigned char out[7], int64_t unixSeconds)
     memcpy(out, last, 7);
 }
 
-std::string dateText(const unsigned char in[7])
+void appendDateText(std::string &out, const unsigned char in[7])
 {
     // YYYY-MM-DDTHH:MM:SS, written by hand: every query answer's log line has one.
-    char text[32];
     const unsigned year = GetTwo(in);
-    if (year > 9999 || in[2] > 99 || in[3] > 99 || in[4] > 99 || in[5] > 99 || in[6] > 99)
-        return formatText("%04u-%02u-%02uT%02u:%02u:%02u", year, in[2], in[3], in[4], in[5], in[6]);
+    if (year > 9999 || in[2] > 99 || in[3] > 99 || in[4] > 99 || in[5] > 99 || in[6] > 99) {
+        out += formatText("%04u-%02u-%02uT%02u:%02u:%02u", year, in[2], in[3], in[4], in[5], in[6]);
+        return;
+    }
+    char text[19];
     auto two = [&text](size_t at, unsigned v) {
         text[at] = static_cast<char>('0' + v / 10);
         text[at + 1] = static_cast<char>('0' + v % 10);
@@ -263,10 +265,21 @@ std::string dateText(const unsigned char in[7])
     two(14, in[5]);
     text[16] = ':';
     two(17, in[6]);
-    return std::string(text, 19);
+    out.append(text, sizeof text);
 }
 
-Builder::Builder(uint32_t type, size_t fixedLen) : type_(type), fixedLen_(fixedLen), buf_(fixedLen, 0) {}
+std::string dateText(const unsigned char in[7])
+{
+    std::string out;
+    appendDateText(out, in);
+    return out;
+}
+
+Builder::Builder(uint32_t type, size_t fixedLen, size_t variableLen) : type_(type), fixedLen_(fixedLen)
+{
+    buf_.reserve(fixedLen + variableLen);
+    buf_.resize(fixedLen, 0);
+}
 void Builder::u8(size_t offset, unsigned value) { buf_[offset] = static_cast<unsigned char>(value); }
 void Builder::u16(size_t offset, unsigned value) { SetTwo(buf_.data() + offset, value); }
 void Builder::u32(size_t offset, uint32_t value) { SetFour(buf_.data() + offset, value); }
@@ -286,6 +299,10 @@ void Builder::field(size_t pairOffset, const void *data, size_t length)
 
 void Builder::text(size_t pairOffset, std::string_view text, uint8_t codePage)
 {
+    if (codePage != kCodePageEbcdic) {
+        field(pairOffset, text.data(), text.size());
+        return;
+    }
     std::string s(text);
     toServerCodePage(codePage, reinterpret_cast<unsigned char *>(s.data()), s.size());
     field(pairOffset, s.data(), s.size());
@@ -306,7 +323,7 @@ Verb Builder::finish(bool extended)
         SetFour(v.bytes.data() + 8, v.length);
     } else {
         v.headerLen = kHeaderLen;
-        v.bytes = buf_;
+        v.bytes = std::move(buf_);
         v.length = static_cast<uint32_t>(v.bytes.size());
         SetTwo(v.bytes.data(), v.length);
         v.bytes[2] = static_cast<unsigned char>(type_);
@@ -315,15 +332,28 @@ Verb Builder::finish(bool extended)
     return v;
 }
 
-std::string token(std::string_view text)
+void appendToken(std::string &out, std::string_view text)
 {
     auto plain = [](unsigned char c) { return c > 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '='; };
-    if (std::all_of(text.begin(), text.end(), plain)) return std::string(text);
-    std::string out;
-    for (unsigned char c : text) {
-        if (c > 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '=') out += static_cast<char>(c);
-        else out += formatText("\\x%02X", c);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    // Runs of plain bytes go in whole: names in a query's answers rarely need an escape.
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (plain(c)) continue;
+        out.append(text.data() + run, i - run);
+        const char escaped[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+        out.append(escaped, sizeof escaped);
+        run = i + 1;
     }
+    out.append(text.data() + run, text.size() - run);
+}
+
+std::string token(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    appendToken(out, text);
     return out;
 }
 
@@ -338,7 +368,9 @@ std::string describe(const Verb &v, uint8_t cp)
 {
     const VerbRow *row = verbRow(v.type);
     if (!row || !row->describe) return "";
-    Parsed p;
+    // Each verb of a session is described in turn on the session's thread: one list of fields serves them all.
+    thread_local Parsed p;
+    p.fields.clear();
     switch (row->layout.fields) {
     case Fields::None: break;
     case Fields::Own:
@@ -364,10 +396,12 @@ bool validDate(const unsigned char d[7])
 
 std::string u64Text(const Verb &v, size_t at) { return std::to_string((uint64_t(v.u32(at)) << 32) | v.u32(at + 4)); }
 
-std::string rawText(const Verb &v, const Field &f)
+std::string_view rawBytes(const Verb &v, const Field &f)
 {
-    return token(std::string(reinterpret_cast<const char *>(v.bytes.data() + f.start), f.length));
+    return {reinterpret_cast<const char *>(v.bytes.data() + f.start), f.length};
 }
+
+std::string rawText(const Verb &v, const Field &f) { return token(rawBytes(v, f)); }
 
 Field pairField(const Verb &v, size_t fixedLen, size_t pairAt)
 {

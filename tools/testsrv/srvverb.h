@@ -154,12 +154,15 @@ std::string textFrom(const Verb &verb, const Field &field, uint8_t codePage);
 // The date and time as sent: 16-bit year most significant byte first, month, day, hour, minute, second.
 void putDate(unsigned char out[7], int64_t unixSeconds);
 std::string dateText(const unsigned char in[7]);
+void appendDateText(std::string &out, const unsigned char in[7]);
 
 // Builder of one verb: fixed part first, then variable fields appended in pair order; finish() writes the
-// header (the extended form when the verb is longer than 16 bits can count, or when asked).
+// header (the extended form when the verb is longer than 16 bits can count, or when asked) and hands the bytes
+// over: a builder makes one verb.
 class Builder {
 public:
-    Builder(uint32_t type, size_t fixedLen); // fixedLen counts the 4-byte header
+    // fixedLen counts the 4-byte header; variableLen, when known, is room kept for the variable fields.
+    Builder(uint32_t type, size_t fixedLen, size_t variableLen = 0);
     void u8(size_t offset, unsigned value);
     void u16(size_t offset, unsigned value);
     void u32(size_t offset, uint32_t value);
@@ -181,14 +184,17 @@ std::string describe(const Verb &verb, uint8_t codePage);
 bool validDate(const unsigned char date[7]);
 // A 64-bit value of a verb, in decimal.
 std::string u64Text(const Verb &verb, size_t offset);
-// The bytes of a field as they travel (object names and descriptions are not converted), as one log token.
+// The bytes of a field as they travel (object names and descriptions are not converted): as one log token, and
+// as they are.
 std::string rawText(const Verb &verb, const Field &field);
+std::string_view rawBytes(const Verb &verb, const Field &field);
 // The {offset, length} pair at pairAt of a verb the server built, as a field.
 Field pairField(const Verb &verb, size_t fixedLen, size_t pairAt);
 // printf into a string; texts beyond 511 bytes are cut.
 std::string formatText(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Text with every byte outside printable ASCII, blanks, quotes, '=' and backslashes as \xNN: one log token.
 std::string token(std::string_view text);
+void appendToken(std::string &out, std::string_view text);
 std::string hexBytes(const unsigned char *data, size_t length);
 
 } // namespace tsrv
