@@ -673,6 +673,48 @@ TEST_F(ObjectVerbs, BackupVersionsAnsweredByEveryFilterAndWildcard)
     }
 }
 
+TEST_F(ObjectVerbs, LargeActiveAnswerKeepsItsOrderAndStopsWithItsSession)
+{
+    // More records than the server reads ahead of its sending; the first session's answer is cut part-way.
+    constexpr int kFiles = 3000, kCutAt = 2500;
+    startWithFileSpaces("FAULT MALFORM TRUNCATED VERB BackActiveQryResp NTH " + std::to_string(kCutAt) + "\n");
+    std::vector<std::string> stored;
+    for (int t = 0; t < kFiles / 250; ++t) {
+        std::vector<Bytes> txn;
+        for (int i = 0; i < 250; ++i) {
+            char ll[16];
+            // Distinct names (10007 is prime), stored in an order that is not theirs.
+            snprintf(ll, sizeof ll, "/f%05d", (t * 250 + i) * 7919 % 10007);
+            stored.push_back(std::string("/home/d") + ll);
+            txn.push_back(backIns({home, {"/home/d", ll}}));
+        }
+        ASSERT_EQ(transaction(*c, txn), kCommit);
+    }
+    auto activeNames = [&](Conn &k, unsigned *vote) {
+        std::vector<std::string> got;
+        k.send(beginTxn());
+        k.send(V(96, 9).u32(4, home).u8(8, 1).done());
+        for (;;) {
+            Bytes v = k.verb();
+            if (verbType(v) == 19) *vote = v[4];
+            const Rec r = parseRecord(v);
+            if (verbType(v) != 97 || !r.formed) return got; // the end, or the spoilt record
+            got.push_back(r.hl + r.ll);
+        }
+    };
+    unsigned vote = 0;
+    std::vector<std::string> cut = activeNames(*c, &vote);
+    EXPECT_EQ(cut, std::vector<std::string>(stored.begin(), stored.begin() + kCutAt - 1));
+    EXPECT_EQ(vote, 0u);
+    EXPECT_NE(srv.awaitLog({"S1 out-bad TRUNCATED BackActiveQryResp"}), "") << srv.logText();
+    EXPECT_NE(srv.awaitLog({"S1 close "}), "");
+
+    Conn again(srv.port());
+    signOnNode(again);
+    EXPECT_EQ(activeNames(again, &vote), stored);
+    EXPECT_EQ(vote, 1u);
+}
+
 TEST_F(ObjectVerbs, PointInTimeGivesTheVersionsActiveThen)
 {
     startWithFileSpaces();

@@ -13,11 +13,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace tsrv {
 
@@ -477,15 +481,77 @@ ObjResult onBackQry(ObjectSession &s, const Verb &v, const Parsed &p)
     return answerObjects(s, q, backAnswer);
 }
 
+// Rows of the active versions are read on a helper thread while the session's thread builds, logs and sends the
+// records: reading is about half the work of the large answer an unchanged incremental asks for. The helper alone
+// uses the session's database connection until it is joined; the answers, the verb log and the client's
+// connection stay on the session's thread. Batches go round between the two, so that their records keep the
+// storage of their texts, and the rows keep their order.
 ObjResult onBackActiveQry(ObjectSession &s, const Verb &v)
 {
+    constexpr size_t kBatchRows = 1024, kBatches = 3;
+    struct Batch {
+        std::vector<StoredObject> rows = std::vector<StoredObject>(kBatchRows);
+        size_t count = 0;
+    };
+    std::vector<Batch> batches(kBatches);
+    std::deque<Batch *> empty, filled;
+    for (Batch &b : batches) empty.push_back(&b);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool readDone = false, stop = false;
+    std::string why;
+
+    const uint32_t fsid = v.u32(4);
+    const unsigned objType = v.u8(8);
+    std::thread reader([&] {
+        Batch *b = nullptr;
+        auto hand = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            filled.push_back(b);
+            b = nullptr;
+            changed.notify_all();
+        };
+        std::string failed = activeVisit(s.db, s.node, fsid, objType, [&](const StoredObject &o) {
+            if (!b) {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stop || !empty.empty(); });
+                if (stop) return false;
+                b = empty.front();
+                empty.pop_front();
+                b->count = 0;
+            }
+            b->rows[b->count++] = o;
+            if (b->count == kBatchRows) hand();
+            return true;
+        });
+        if (b) hand();
+        std::lock_guard<std::mutex> lock(mutex);
+        why = failed;
+        readDone = true;
+        changed.notify_all();
+    });
+
     size_t sent = 0;
     bool ended = false;
-    std::string why = activeVisit(s.db, s.node, v.u32(4), v.u8(8), [&](const StoredObject &o) {
-        ended = !s.send(activeAnswer(s, o));
-        sent += ended ? 0 : 1;
-        return !ended;
-    });
+    while (!ended) {
+        Batch *b;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return readDone || !filled.empty(); });
+            if (filled.empty()) break;
+            b = filled.front();
+            filled.pop_front();
+        }
+        for (size_t i = 0; i < b->count && !ended; ++i) {
+            ended = !s.send(activeAnswer(s, b->rows[i]));
+            sent += ended ? 0 : 1;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        empty.push_back(b);
+        stop = ended;
+        changed.notify_all();
+    }
+    reader.join();
     return endAnswers(s, why, sent, ended);
 }
 
