@@ -60,18 +60,20 @@ struct attribPlat_t {
     uint32_t devMinor;
 };
 
+// The fields stand widest first, so that the record wastes little to alignment: the server's inventory keeps one
+// per object.
 struct Attrib {
+    pmMgmtClass *mcP; // bound management class, or null
+    vrUint64_t size;
+    uint32_t mcId;
+    uint32_t cgId;
+    uint16_t kind;
     uint8_t version; // 12
     uint8_t nameSpace;
     uint8_t format; // 1 locally; a received record keeps the sender's value
-    vrUint64_t size;
-    uint16_t kind;
-    pmMgmtClass *mcP; // bound management class, or null
-    uint32_t mcId;
-    uint32_t cgId;
-    nfDate serverDate;
     uint8_t flags;
     uint8_t flags2; // the verb layer's second flags byte
+    nfDate serverDate;
     attribPlat_t plat;
 };
 
