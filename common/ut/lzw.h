@@ -48,6 +48,21 @@ int cmCompressData(cmCompression_t *obj, const unsigned char *in, uint32_t inLen
                    uint32_t *produced, int *status);
 void cmEndCompress(cmCompression_t *obj);
 
+// Segments: a stream cut into pieces that are compressed side by side, each in one call of its own. The
+// first segment begins the stream with its header; every segment but the last ends with the clear code and
+// its group, so that the next one starts with an empty table and 9-bit codes on a group boundary, exactly as
+// after a full table; the last one ends the stream. The segments' bytes in order are one stream that every
+// reader of the format expands; a stream of one segment is the one cmCompressData makes of the same data.
+// Largest output of a segment of inLen bytes (at most 1.5 bytes a code, and the padding of the groups that
+// a width change or a clear code completes).
+constexpr uint32_t cmSegmentBound(uint32_t inLen) { return inLen + inLen / 2 + inLen / 64 + 128; }
+// obj: set up by cmInitCompress, whose maximum width the segment uses; the object keeps nothing of the
+// segment. The call allocates nothing and writes no trace, so objects set up beforehand can run on other
+// threads. in: at least one byte; out: at least cmSegmentBound(inLen) bytes. -> 0 and *produced; 109 for a
+// missing buffer, no input or a short output buffer; 114 for an object that was not set up.
+int cmCompressSegment(cmCompression_t *obj, const unsigned char *in, uint32_t inLen, bool first, bool last,
+                      unsigned char *out, uint32_t outSize, uint32_t *produced);
+
 cmExpansion_t *cmNewExpansion();
 void cmDeleteExpansion(cmExpansion_t *obj);
 // maxBits (the widest stream accepted) is clamped to 9..16. 0, or 102 when a table cannot be allocated.

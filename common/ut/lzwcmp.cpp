@@ -65,6 +65,7 @@ struct cmLzwCompState {
     uint32_t inLen;
     uint32_t wantInput; // the last answer asked for input (or none was given yet)
     uint64_t acc;       // bits of the group above its last whole 32-bit word
+    uint32_t quiet;     // a segment call: no trace (it may run on another thread)
 };
 
 namespace {
@@ -137,7 +138,7 @@ void changeWidth(cmLzwCompState *s, uint32_t code)
         ++s->width;
         s->maxCode = s->width == s->maxBits ? s->maxMaxCode : (1u << s->width) - 1;
     }
-    if (Trace[TR_COMPRESS]) trNlsTracePoint(__FILE__, __LINE__, TR_COMPRESS, 22175, s->width);
+    if (!s->quiet && Trace[TR_COMPRESS]) trNlsTracePoint(__FILE__, __LINE__, TR_COMPRESS, 22175, s->width);
 }
 
 // Packs one code into the group; completes the group when it holds eight codes, on a width change and
@@ -282,6 +283,30 @@ template <uint32_t Bits> int runInputBits(cmLzwCompState *s)
     return result;
 }
 
+// A new stream over the tables in place: the state cmInitCompress leaves, for the width it chose.
+void resetStream(cmLzwCompState *s)
+{
+    s->width = kMinBits;
+    s->maxCode = (1u << kMinBits) - 1;
+    s->maxMaxCode = 1u << s->maxBits;
+    s->freeEnt = kFirstEntry;
+    s->bitOff = 0;
+    s->outPos = 0;
+    s->outBuf = nullptr;
+    s->outSize = 0;
+    s->flushPending = 0;
+    s->acc = 0;
+    s->inBuf = nullptr;
+    s->inLen = 0;
+    s->inIndex = 0;
+    s->prefix = 0;
+    s->wantInput = 1;
+    s->quiet = 0;
+    memset(s->group, 0, sizeof s->group);
+    clearHash(s);
+    s->state = csInitial;
+}
+
 int runInput(cmLzwCompState *s)
 {
     switch (s->maxBits) {
@@ -348,25 +373,42 @@ int cmInitCompress(cmCompression_t *obj, uint16_t maxBits)
     }
     s->hashSize = size;
     s->maxBits = bits;
-    s->width = kMinBits;
-    s->maxCode = (1u << kMinBits) - 1;
-    s->maxMaxCode = 1u << bits;
-    s->freeEnt = kFirstEntry;
-    s->bitOff = 0;
-    s->outPos = 0;
-    s->outBuf = nullptr;
-    s->outSize = 0;
-    s->flushPending = 0;
-    s->acc = 0;
-    s->inBuf = nullptr;
-    s->inLen = 0;
-    s->inIndex = 0;
-    s->prefix = 0;
-    s->wantInput = 1;
-    memset(s->group, 0, sizeof s->group);
-    clearHash(s);
-    s->state = csInitial;
+    resetStream(s);
     return RC_OK;
+}
+
+
+int cmCompressSegment(cmCompression_t *obj, const unsigned char *in, uint32_t inLen, bool first, bool last,
+                      unsigned char *out, uint32_t outSize, uint32_t *produced)
+{
+    if (!obj || !obj->state || !in || inLen == 0 || !out || !produced || outSize < cmSegmentBound(inLen))
+        return RC_INVALID_ARG;
+    cmLzwCompState *s = obj->state;
+    if (s->state == csUnknown || !s->hashTab) return CM_RC_BAD_STATE;
+    resetStream(s);
+    s->quiet = 1;
+    s->outBuf = out;
+    s->outSize = outSize;
+    if (first) {
+        out[0] = kMagic0;
+        out[1] = kMagic1;
+        out[2] = static_cast<unsigned char>(kFlagWriter | kFlagGroupAligned | s->maxBits);
+        s->outPos = 3;
+    }
+    s->inBuf = in;
+    s->inLen = inLen;
+    s->prefix = in[0];
+    s->inIndex = 1;
+    // The bound leaves room for every code and group, so no group is ever held back.
+    bool full = runInput(s) != CM_INPUT_USED;
+    if (!full) full = outputCode(s, s->prefix);
+    if (!full) full = last ? finalFlush(s) : outputCode(s, kClearCode);
+    *produced = s->outPos;
+    s->inBuf = nullptr;
+    s->outBuf = nullptr;
+    s->quiet = 0;
+    s->state = csFinished;
+    return full ? CM_RC_BAD_STATE : RC_OK;
 }
 
 int cmCompressData(cmCompression_t *obj, const unsigned char *in, uint32_t inLen, unsigned char *out, uint32_t outSize,

@@ -201,6 +201,26 @@ std::vector<CodeAt> readCodes(const Bytes &s)
     return codes;
 }
 
+// The stream of data cut at the given lengths, each piece compressed as a segment by one object.
+Bytes segmented(const Bytes &data, const std::vector<size_t> &cuts, uint16_t maxBits = 12)
+{
+    CompPtr c(cmNewCompression());
+    EXPECT_EQ(c->init(c.get(), maxBits), 0);
+    Bytes stream;
+    size_t pos = 0;
+    for (size_t k = 0; k <= cuts.size(); ++k) {
+        const size_t len = k < cuts.size() ? cuts[k] : data.size() - pos;
+        Bytes out(cmSegmentBound(static_cast<uint32_t>(len)));
+        uint32_t produced = 0;
+        EXPECT_EQ(cmCompressSegment(c.get(), data.data() + pos, static_cast<uint32_t>(len), k == 0, k == cuts.size(),
+                                    out.data(), static_cast<uint32_t>(out.size()), &produced),
+                  0);
+        stream.insert(stream.end(), out.begin(), out.begin() + produced);
+        pos += len;
+    }
+    return stream;
+}
+
 } // namespace
 
 TEST(Lzw, FixedExamples)
@@ -541,6 +561,70 @@ TEST(Lzw, NineBitStreamWithCodesBeyondAFullTable)
     }
 }
 
+// Segments compressed apart read back as one stream: cut anywhere (one byte, around the width changes of the
+// 9- and 10-bit codes, far apart), at every maximum width, and one segment is the whole stream's bytes.
+TEST(Lzw, SegmentsMakeOneStream)
+{
+    std::mt19937 rng(5);
+    Bytes random(6000);
+    for (unsigned char &b : random) b = static_cast<unsigned char>(rng());
+    const Bytes mixed = mixedData(300000, 12);
+    for (uint16_t bits : {9, 10, 11, 12}) {
+        SCOPED_TRACE(bits);
+        EXPECT_TRUE(segmented(mixed, {}, bits) == compress(mixed, bits));
+        Bytes s = segmented(mixed, {1, 70000, 1, 100000}, bits);
+        Expanded e = expand(s);
+        EXPECT_EQ(e.rc, 0);
+        EXPECT_TRUE(e.data == mixed);
+    }
+    // Random bytes give a code about every byte: a first segment of 250 to 1,100 bytes ends on each side of
+    // the first two width changes.
+    for (size_t first = 250; first <= 1100; ++first) {
+        Bytes s = segmented(random, {first, 2000});
+        Expanded e = expand(s, 16, 977, 3001);
+        ASSERT_EQ(e.rc, 0) << first;
+        ASSERT_TRUE(e.data == random) << first;
+    }
+    // A segment that is not the last ends with the clear code; the next one starts on a group boundary.
+    Bytes one = segmented(mixed, {}), two = segmented(mixed, {150000});
+    std::vector<CodeAt> a = readCodes(one), b = readCodes(two);
+    size_t clears = 0;
+    for (const CodeAt &c : a) clears += c.code == 256;
+    size_t clearsTwo = 0;
+    for (const CodeAt &c : b) clearsTwo += c.code == 256;
+    EXPECT_EQ(clearsTwo, clears + 1);
+}
+
+TEST(Lzw, SegmentArguments)
+{
+    const Bytes data = mixedData(1000, 3);
+    Bytes out(cmSegmentBound(1000));
+    uint32_t produced = 7;
+    CompPtr fresh(cmNewCompression());
+    EXPECT_EQ(cmCompressSegment(fresh.get(), data.data(), 1000, true, true, out.data(), 2000, &produced), 114);
+    CompPtr c(cmNewCompression());
+    ASSERT_EQ(c->init(c.get(), 12), 0);
+    EXPECT_EQ(cmCompressSegment(c.get(), data.data(), 0, true, true, out.data(), 2000, &produced), 109);
+    EXPECT_EQ(
+        cmCompressSegment(c.get(), data.data(), 1000, true, true, out.data(), cmSegmentBound(1000) - 1, &produced),
+        109);
+    EXPECT_EQ(cmCompressSegment(c.get(), nullptr, 1000, true, true, out.data(), 2000, &produced), 109);
+    // Random data is the worst case for the bound.
+    std::mt19937 rng(9);
+    Bytes random(1u << 20);
+    for (unsigned char &b : random) b = static_cast<unsigned char>(rng());
+    Bytes big(cmSegmentBound(1u << 20));
+    ASSERT_EQ(cmCompressSegment(c.get(), random.data(), 1u << 20, true, false, big.data(),
+                                static_cast<uint32_t>(big.size()), &produced),
+              0);
+    EXPECT_LE(produced, big.size());
+    EXPECT_GT(produced, 1u << 20);
+    // A segment leaves the object finished: a stream call afterwards says so.
+    int status = 0;
+    EXPECT_EQ(c->compress(c.get(), data.data(), 1000, out.data(), 2000, &produced, &status), 121);
+    EXPECT_EQ(status, CM_STREAM_DONE);
+}
+
 class LzwClassic : public ::testing::Test {
 protected:
     void SetUp() override
@@ -601,5 +685,22 @@ TEST_F(LzwClassic, CompressStreamsExpandWithOurExpander)
         Expanded e = expand(z, 12, 4093, 7001);
         EXPECT_EQ(e.rc, 0);
         EXPECT_TRUE(e.data == *c.data);
+    }
+}
+
+TEST_F(LzwClassic, SegmentedStreamsExpandWithUncompressAndGzip)
+{
+    const Bytes data = mixedData(2500000, 13);
+    Bytes z = segmented(data, {1048576, 333, 1048576});
+    z[0] = 0x1F;
+    z[1] = 0x9D;
+    z[2] &= ~0x40;
+    ASSERT_TRUE(vrktest::writeFile(dir.file("in.Z"), z.data(), z.size()));
+    for (const char *tool : {"uncompress", "gzip"}) {
+        SCOPED_TRACE(tool);
+        ASSERT_EQ(vrktest::runProgram({tool, tool[0] == 'u' ? "-c" : "-dc"}, dir.file("in.Z"), dir.file("out")), 0);
+        Bytes back;
+        ASSERT_TRUE(vrktest::readFile(dir.file("out"), back));
+        EXPECT_TRUE(back == data);
     }
 }
