@@ -12,6 +12,7 @@
 #include "common/cu/cuback.h"
 #include "common/cu/cuobjverb.h"
 #include "common/cu/cutxn.h"
+#include "common/cu/sdpool.h"
 #include "common/cu/sdsend.h"
 #include "common/filem/filespec.h"
 #include "common/mem/mempool.h"
@@ -74,7 +75,7 @@ bool archiveSide(uint32_t kind)
 }
 
 // The verbs of one item -> the send's result.
-int sendIt(TxnList_t *l, TxnBlock *t)
+int sendIt(TxnList_t *l, TxnBlock *t, sdAhead_t *ahead)
 {
     Sess_o *sess = l->sess;
     t->bytesSent = pkMake64(0);
@@ -100,8 +101,26 @@ int sendIt(TxnList_t *l, TxnBlock *t)
             return RC_UNEXPECTED_ERRNO;
         }
     }
-    return sdSendObj(sess, t, l->callback, l->cbData, l->confirm, l->compressAlways, l->idCache);
+    sdAheadOffer(ahead, sess, l->items, l->count, static_cast<int>(t - l->items));
+    return sdSendObjAhead(sess, t, l->callback, l->cbData, l->confirm, l->compressAlways, l->idCache, ahead);
 }
+
+// Compression helpers for a flush whose list compresses anything; stopped when the flush returns.
+struct AheadScope {
+    sdAhead_t *ahead = nullptr;
+    explicit AheadScope(const TxnList_t *l)
+    {
+        for (int i = 0; i < l->count; ++i) {
+            if (l->items[i].compress != 0) {
+                ahead = sdAheadBegin(sdPoolHelpers());
+                break;
+            }
+        }
+    }
+    ~AheadScope() { sdAheadEnd(ahead); }
+    AheadScope(const AheadScope &) = delete;
+    AheadScope &operator=(const AheadScope &) = delete;
+};
 
 struct NextState {
     uint32_t state;
@@ -416,6 +435,7 @@ int flushPasses(TxnList_t *l, bool resumed)
     }
     l->txnOpen = 0;
     const int32_t allowedChanges = changingRetries(l);
+    AheadScope ahead(l);
 
     while (remaining != 0) {
         const uint32_t before = remaining;
@@ -490,7 +510,7 @@ int flushPasses(TxnList_t *l, bool resumed)
                     t->rc = 0;
                     t->state |= TXN_ST_FAILED;
                 } else {
-                    t->rc = sendIt(l, t);
+                    t->rc = sendIt(l, t, ahead.ahead);
                     if (Trace[TR_TXN])
                         trNlsPrintf(__FILE__, __LINE__, 20265, i, t->kind,
                                     nz(t->fileSpec ? fmGetFullName(t->fileSpec) : nullptr), t->rc);

@@ -10,6 +10,7 @@
 #include "common/cu/cuback.h"
 #include "common/cu/cuobjverb.h"
 #include "common/cu/cutxn.h"
+#include "common/cu/sdpool.h"
 #include "common/filem/filespec.h"
 #include "common/fio/fiolocal.h"
 #include "common/fio/fiostrm.h"
@@ -26,10 +27,13 @@
 #include "common/ut/vrktypes.h"
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +44,15 @@ constexpr uint16_t kClassMountPoint = 0x28;
 // Name spaces of the distributed file systems whose mount points travel as links.
 constexpr uint32_t kNameSpaceAfs = 4, kNameSpaceDfs = 7;
 constexpr uint32_t kLinkVerbMax = SD_DATA_VERB_SIZE; // a link target or mount-point text travels in one verb
+// Input of one compression segment: a larger stream is compressed in segments of this size side by side (its
+// reads keep the path's piece sizes). Small enough that an object of a few segments does not wait long for
+// its first; large enough that the clear code between segments costs nothing measurable (a full table
+// clears every few KiB anyway) and the hand-over to a helper is a small part of the work.
+constexpr uint32_t kSegmentIn = 128u << 10;
+// Small files read and compressed ahead: a stream that fits one segment, at most four items a helper and
+// 6 MiB of buffers held.
+constexpr uint32_t kAheadItemsPerHelper = 4;
+constexpr uint64_t kAheadBytes = 6u << 20;
 
 inline bool oneOf(uint32_t kind, std::initializer_list<uint32_t> kinds)
 {
@@ -94,6 +107,7 @@ struct SendCtx {
     bool extended;     // ExtendedData verbs
     uint32_t verbSize; // data bytes per verb
     uint32_t headerLen;
+    sdPool_t *pool; // compresses the segments
 };
 
 int report(const SendCtx &c, uint32_t kind, uint32_t bytes, double elapsed, uint8_t mode)
@@ -143,6 +157,61 @@ int paceConfirms(const SendCtx &c, const char *who, bool compressed)
     return RC_OK;
 }
 
+// The object's data bytes put into data verbs in order: the first data byte is the indicator, a verb goes as
+// soon as it is full and the last one at finish. With pace set a Confirm may follow every verb, as in the
+// plain loop. The verb buffer keeps the bytes between calls (a Confirm has a buffer of its own).
+class VerbFill {
+public:
+    VerbFill(const SendCtx &c, uint8_t indicator, uint8_t mode, bool pace)
+        : c_(c), data_(c.sess->sessGetBufferP(c.sess) + c.headerLen), mode_(mode), pace_(pace)
+    {
+        data_[0] = indicator;
+    }
+    // -> 0, the code of a send or a Confirm, or the callback's answer other than 140.
+    int put(const uint8_t *p, uint32_t n)
+    {
+        while (n > 0) {
+            const uint32_t take = std::min(n, c_.verbSize - fill_);
+            memcpy(data_ + fill_, p, take);
+            fill_ += take;
+            p += take;
+            n -= take;
+            if (fill_ == c_.verbSize) {
+                int rc = flush();
+                if (rc != RC_OK) return rc;
+            }
+        }
+        return RC_OK;
+    }
+    int finish() { return fill_ > 0 ? flush() : RC_OK; }
+    uint64_t given() const { return sent_ + fill_; } // bytes put so far, the indicator included
+    vrUint64_t sent() const { return pkSet64(static_cast<uint32_t>(sent_ >> 32), static_cast<uint32_t>(sent_)); }
+    uint32_t verbs() const { return verbs_; }
+
+private:
+    int flush()
+    {
+        double elapsed = 0;
+        const uint32_t len = fill_;
+        int rc = sendData(c_, len, &elapsed);
+        if (rc != RC_OK) return rc;
+        fill_ = 0;
+        sent_ += len;
+        ++verbs_;
+        int answer = report(c_, SD_STATS_SENT, len, elapsed, mode_);
+        if (answer != RC_CONTINUE) return answer;
+        return pace_ ? paceConfirms(c_, "UncompressedFileSend()", false) : RC_OK;
+    }
+
+    const SendCtx &c_;
+    unsigned char *data_;
+    uint8_t mode_;
+    bool pace_;
+    uint32_t fill_ = 1;
+    uint64_t sent_ = 0;
+    uint32_t verbs_ = 0;
+};
+
 // Data bytes per verb: plain verbs carry 32,764; extended verbs 64 KiB, or what the SENDVERBSIZE test flag asks
 // (in KiB, at least one). Never more than the session's verb buffer holds behind the header.
 uint32_t dataVerbSize(Sess_o *sess, bool extended)
@@ -190,107 +259,163 @@ int UncompressedFileSend(const SendCtx &c, fioHandle_t *h, vrUint64_t *sent)
     }
 }
 
-struct CompressionDeleter {
-    void operator()(cmCompression_t *cm) const { cmDeleteCompression(cm); }
+struct SegmentDeleter {
+    void operator()(sdSegment_t *seg) const { sdSegFree(seg); }
 };
+using SegmentPtr = std::unique_ptr<sdSegment_t, SegmentDeleter>;
 struct HeapDeleter {
     void operator()(uint8_t *p) const { VRK_FREE(p); }
 };
 
-// The compressed loop: the stream is read in pieces into a buffer of its own and the compressor fills the
-// verb buffer behind the header; the first verb starts with the item's compression byte. *sent and *read:
-// data bytes sent and stream bytes read; *verbs: data verbs sent (155 with none sent can be retried plain).
+// A buffer of whole reads of the compressed loop, cut into segments that borrow it.
+struct Block {
+    uint8_t *data;
+    uint32_t len;
+    uint32_t segsLeft; // its segments not yet sent
+};
+
+// The segments and buffers of one send: the segments submitted to the pool, in stream order, and the blocks
+// they borrow, then the one the reads fill and a full one held until a read shows whether the stream goes
+// on. Whatever is still out when the send ends is taken back; free segments and buffers go to the pool.
+struct SegmentQueue {
+    sdPool_t *pool;
+    uint32_t blockSize;
+    uint32_t keep;
+    std::deque<sdSegment_t *> out;
+    std::deque<Block> blocks;
+    ~SegmentQueue()
+    {
+        for (sdSegment_t *seg : out) {
+            sdPoolCancel(pool, seg);
+            sdPoolGive(pool, seg, keep);
+        }
+        for (Block &b : blocks) sdPoolGiveBuffer(pool, b.data, blockSize, keep);
+    }
+};
+
+// The compressed loop: the stream is read in the path's pieces into blocks, which are cut into segments of
+// about 128 KiB that the pool compresses side by side (twice as many ahead as it has helpers); their output
+// goes into the verbs in order, the first verb starting with the item's compression byte. Before a segment's
+// output is sent it is checked against what was read: when the bytes sent would pass the bytes read the send
+// stops with 155 (compressAlways keeps on). *sent and *read: data bytes sent and stream bytes read; *verbs:
+// data verbs sent (155 with none sent can be retried plain).
 int CompressedFileSend(const SendCtx &c, fioHandle_t *h, vrUint64_t *sent, vrUint64_t *read, uint32_t *verbs)
 {
     static const char who[] = "CompressedFileSend()";
     *sent = pkMake64(0);
     *read = pkMake64(0);
     *verbs = 0;
-
-    std::unique_ptr<cmCompression_t, CompressionDeleter> cm(cmNewCompression());
-    if (!cm) return RC_COMPRESS_START;
-    int rc = cm->init(cm.get(), CM_LZW_MAX_CMP_BITS);
-    if (rc != RC_OK) {
-        if (Trace[TR_TXN] || Trace[TR_COMPRESS]) trNlsPrintf(__FILE__, __LINE__, 21710);
-        return rc == RC_NO_MEMORY ? RC_COMPRESS_START : rc;
-    }
     const uint32_t pieceSize = c.extended ? SD_EXT_CMP_READ_SIZE : SD_CMP_READ_SIZE;
-    std::unique_ptr<uint8_t, HeapDeleter> piece(static_cast<uint8_t *>(VRK_MALLOC(pieceSize)));
-    if (!piece) return RC_COMPRESS_START;
+    // A block holds whole pieces: one of 1 MiB, or four of 32 KiB; its segments are of equal size.
+    const uint32_t blockSize = pieceSize * std::max(1u, kSegmentIn / pieceSize);
+    const uint32_t segsPerBlock = (blockSize + kSegmentIn - 1) / kSegmentIn;
+    const uint32_t segmentIn = (blockSize + segsPerBlock - 1) / segsPerBlock;
+    const uint32_t depth = 2 * sdPoolThreads(c.pool) + 1;
+    SegmentQueue q{c.pool, blockSize, depth + segsPerBlock, {}, {}};
+    Block *filling = nullptr, *full = nullptr;
+    VerbFill out(c, c.item->compress, SD_MODE_COMPRESSED, false);
+    uint64_t readTotal = 0, readConsumed = 0;
+    bool firstSegment = true;
 
-    uint32_t got = 0;
-    instrDetail(kInstrReadIn);
-    rc = fioRead(h, piece.get(), pieceSize, &got);
-    instrDetail(kInstrReadOut);
-    if (rc != RC_OK && rc != RC_MORE_DATA_END) {
-        if (Trace[TR_TXN] || Trace[TR_COMPRESS]) trNlsPrintf(__FILE__, __LINE__, 21711);
+    auto finish = [&](int rc) {
+        *sent = out.sent();
+        *verbs = out.verbs();
         return rc;
-    }
-    bool inputEnded = rc == RC_MORE_DATA_END || got == 0;
-    *read = Incr64(*read, got);
-    int answer = report(c, SD_STATS_READ, got, 0, SD_MODE_READ_FOR_COMPRESSION);
-    if (answer != RC_CONTINUE) return answer;
-
-    unsigned char *data = c.sess->sessGetBufferP(c.sess) + c.headerLen;
-    const uint8_t *in = inputEnded ? nullptr : piece.get();
-    uint32_t inLen = inputEnded ? 0 : got;
-    for (;;) {
-        bool firstVerb = *verbs == 0;
-        uint32_t skip = firstVerb ? 1 : 0;
-        uint32_t produced = 0;
-        int status = 0;
-        instrDetail(kInstrCompressIn);
-        rc = cm->compress(cm.get(), in, inLen, data + skip, c.verbSize - skip, &produced, &status);
-        instrDetail(kInstrCompressOut);
-        if (rc == RC_MORE_DATA_END || status == CM_STREAM_DONE) return RC_OK;
-        if (rc != RC_OK) return rc;
-
-        if (status == CM_INPUT_USED) {
-            if (inputEnded) continue; // the call without input flushes what the compressor holds
-            instrDetail(kInstrReadIn);
-            rc = fioRead(h, piece.get(), pieceSize, &got);
-            instrDetail(kInstrReadOut);
-            if (rc == RC_MORE_DATA_END || (rc == RC_OK && got == 0)) {
-                inputEnded = true;
-                in = nullptr;
-                inLen = 0;
-                continue;
+    };
+    // Submits the segments of a block -> false when memory is short.
+    auto cut = [&](Block *b, bool lastBlock) {
+        for (uint32_t at = 0; at < b->len;) {
+            sdSegment_t *seg = sdPoolTake(c.pool, segmentIn);
+            if (!seg) return false;
+            seg->in = b->data + at;
+            seg->inLen = std::min(segmentIn, b->len - at);
+            at += seg->inLen;
+            seg->first = firstSegment;
+            seg->last = lastBlock && at == b->len;
+            firstSegment = false;
+            ++b->segsLeft;
+            sdPoolSubmit(c.pool, seg);
+            q.out.push_back(seg);
+        }
+        return true;
+    };
+    // Sends the oldest segment's output -> 0, 155, or the code of the compressor, a send or the callback.
+    auto consume = [&]() {
+        sdSegment_t *seg = q.out.front();
+        int rc = sdPoolWait(c.pool, seg);
+        q.out.pop_front();
+        if (rc == RC_OK) {
+            readConsumed += seg->inLen;
+            if (!c.compressAlways && out.given() + seg->outLen > readConsumed) {
+                if (Trace[TR_TXN] || Trace[TR_COMPRESS]) trNlsPrintf(__FILE__, __LINE__, out.verbs() ? 21715 : 21714);
+                rc = RC_COMPRESS_GREW;
+            } else {
+                rc = out.put(seg->out, seg->outLen);
             }
-            if (rc != RC_OK) {
-                if (Trace[TR_TXN] || Trace[TR_COMPRESS]) trNlsPrintf(__FILE__, __LINE__, 21713);
-                return rc;
-            }
-            *read = Incr64(*read, got);
-            in = piece.get();
-            inLen = got;
-            answer = report(c, SD_STATS_READ, got, 0, SD_MODE_READ_FOR_COMPRESSION);
-            if (answer != RC_CONTINUE) return answer;
-            rc = paceConfirms(c, who, true);
-            if (rc != RC_OK) return rc;
-            continue;
         }
-        if (status != CM_OUTPUT_READY) return RC_PROTOCOL;
+        sdPoolGive(c.pool, seg, q.keep);
+        // Segments go in order, so the one sent belongs to the first block.
+        if (--q.blocks.front().segsLeft == 0) {
+            sdPoolGiveBuffer(c.pool, q.blocks.front().data, blockSize, q.keep);
+            q.blocks.pop_front();
+        }
+        return rc;
+    };
 
-        // A verb's worth of compressed data; the input in hand stays where it is for the next call.
-        if (firstVerb && !c.compressAlways && greater64(pkMake64(produced), *read)) {
-            if (Trace[TR_TXN] || Trace[TR_COMPRESS]) trNlsPrintf(__FILE__, __LINE__, 21714);
-            return RC_COMPRESS_GREW;
+    for (bool firstRead = true;; firstRead = false) {
+        if (!filling) {
+            uint8_t *data = sdPoolTakeBuffer(c.pool, blockSize);
+            if (!data) return finish(RC_COMPRESS_START);
+            q.blocks.push_back({data, 0, 0});
+            filling = &q.blocks.back();
         }
-        if (firstVerb) data[0] = c.item->compress;
-        uint32_t len = produced + skip;
-        vrUint64_t total = Incr64(*sent, len);
-        if (!c.compressAlways && greater64(total, *read)) {
-            if (Trace[TR_TXN] || Trace[TR_COMPRESS]) trNlsPrintf(__FILE__, __LINE__, 21715);
-            return RC_COMPRESS_GREW;
+        uint32_t got = 0;
+        instrDetail(kInstrReadIn);
+        int rc = fioRead(h, filling->data + filling->len, std::min(pieceSize, blockSize - filling->len), &got);
+        instrDetail(kInstrReadOut);
+        if (rc == RC_MORE_DATA_END || (rc == RC_OK && got == 0)) break;
+        if (rc != RC_OK) {
+            if (Trace[TR_TXN] || Trace[TR_COMPRESS]) trNlsPrintf(__FILE__, __LINE__, firstRead ? 21711 : 21713);
+            return finish(rc);
         }
-        double elapsed = 0;
-        rc = sendData(c, len, &elapsed);
-        if (rc != RC_OK) return rc;
-        *sent = total;
-        ++*verbs;
-        answer = report(c, SD_STATS_SENT, len, elapsed, SD_MODE_COMPRESSED);
-        if (answer != RC_CONTINUE) return answer;
+        filling->len += got;
+        readTotal += got;
+        *read = pkSet64(static_cast<uint32_t>(readTotal >> 32), static_cast<uint32_t>(readTotal));
+        int answer = report(c, SD_STATS_READ, got, 0, SD_MODE_READ_FOR_COMPRESSION);
+        if (answer != RC_CONTINUE) return finish(answer);
+        if (!firstRead && (rc = paceConfirms(c, who, true)) != RC_OK) return finish(rc);
+        // More bytes came: the full block before this one is not the last.
+        if (full) {
+            if (!cut(full, false)) return finish(RC_COMPRESS_START);
+            full = nullptr;
+        }
+        if (filling->len == blockSize) {
+            full = filling;
+            filling = nullptr;
+        }
+        while (q.out.size() >= depth) {
+            if ((rc = consume()) != RC_OK) return finish(rc);
+        }
     }
+    // The end of the stream: the last block is the one being filled, or the full one before it.
+    bool cutOk = true;
+    if (filling && filling->len > 0) {
+        if (full) cutOk = cut(full, false);
+        if (cutOk) cutOk = cut(filling, true);
+    } else {
+        if (filling) {
+            sdPoolGiveBuffer(c.pool, filling->data, blockSize, q.keep);
+            q.blocks.pop_back();
+        }
+        if (full) cutOk = cut(full, true);
+    }
+    if (!cutOk) return finish(RC_COMPRESS_START);
+    if (firstSegment) return finish(RC_OK); // no data at all: nothing to send
+    while (!q.out.empty()) {
+        int rc = consume();
+        if (rc != RC_OK) return finish(rc);
+    }
+    return finish(out.finish());
 }
 
 // Serialization of the copy group bound to the record: the backup group for backup kinds, the archive group
@@ -304,23 +429,158 @@ uint8_t copySerialization(uint32_t kind, const Attrib *attr)
     return 0;
 }
 
+// The read mode of an object's stream: space management, locked for a static copy group, else plain.
+int16_t readModeOf(uint32_t kind, const Attrib *attr)
+{
+    const uint8_t serialization = copySerialization(kind, attr);
+    return kind == TXN_MIGR_FILE ? FIO_READ_SPACEMGMT : serialization == CG_SER_STATIC ? FIO_READ_LOCKED : FIO_READ;
+}
+
+// A small file read whole ahead of its turn: the record it was read with, its stream in a segment submitted
+// for compression, and the sizes of the reads (reported when the item is sent).
+struct HeldItem {
+    const TxnBlock *item;
+    Attrib attr;
+    sdSegment_t *seg;
+    std::vector<uint32_t> reads;
+};
+
+} // namespace
+
+struct sdAhead_t {
+    sdPool_t *pool = nullptr;
+    std::deque<HeldItem> held; // in the items' order
+    const TxnBlock *items = nullptr;
+    int next = 0; // the next item to look at
+    int lastFrom = -1;
+    uint64_t heldBytes = 0;
+};
+
+namespace {
+
+void dropFront(sdAhead_t *a)
+{
+    HeldItem &h = a->held.front();
+    a->heldBytes -= h.seg->inSize + h.seg->outSize;
+    sdPoolCancel(a->pool, h.seg);
+    sdSegFree(h.seg);
+    a->held.pop_front();
+}
+
+// Items worth reading ahead: backups of regular files to be compressed whose stream fits one segment, read
+// in the plain mode (no lock, no space management), not yet sent.
+bool aheadWanted(const TxnBlock *t)
+{
+    if (t->kind != TXN_BACK_FILE || t->compress == 0 || !t->fileSpec || !(t->state & TXN_ST_PENDING)) return false;
+    if ((t->attrib.kind & ATTR_TYPE_MASK) != ATTR_TYPE_FILE || readModeOf(t->kind, &t->attrib) != FIO_READ)
+        return false;
+    if (trTestVec[TEST_NODATA].set) return false;
+    const vrUint64_t est = fioApproxSize(&t->attrib);
+    return est.hi == 0 && est.lo > 0 && est.lo <= kSegmentIn - 4096;
+}
+
+// Reads the item's whole stream and submits it -> false when it cannot be read whole now (the item is then
+// sent the usual way, which meets the same condition and reports it).
+bool readAhead(sdAhead_t *a, uint32_t pieceSize, TxnBlock *t)
+{
+    const uint32_t est = fioApproxSize(&t->attrib).lo;
+    SegmentPtr seg(sdSegNew(std::min<uint32_t>(est + 4096, kSegmentIn)));
+    if (!seg) return false;
+    HeldItem h{t, t->attrib, nullptr, {}};
+    fioHandle_t *fh = nullptr;
+    if (fioOpen(t->fileSpec, &t->attrib, FIO_READ, 0, &fh) != RC_OK) return false;
+    bool whole = false, failed = false;
+    while (!failed) {
+        uint32_t got = 0;
+        const uint32_t room = seg->inSize - seg->inLen;
+        int rc = room > 0 ? fioRead(fh, seg->in + seg->inLen, std::min(pieceSize, room), &got) : RC_OK;
+        if (rc == RC_MORE_DATA_END || (rc == RC_OK && got == 0 && room > 0)) {
+            whole = true;
+            break;
+        }
+        if (rc != RC_OK) failed = true;
+        if (room == 0) {
+            // The buffer is full: the stream must end here.
+            unsigned char probe[16];
+            rc = fioRead(fh, probe, sizeof probe, &got);
+            whole = rc == RC_MORE_DATA_END || (rc == RC_OK && got == 0);
+            break;
+        }
+        seg->inLen += got;
+        h.reads.push_back(got);
+    }
+    const int closeRc = fioClose(fh);
+    if (!whole || failed || closeRc != RC_OK || seg->inLen == 0) return false;
+    seg->first = true;
+    seg->last = true;
+    sdPoolSubmit(a->pool, seg.get());
+    h.seg = seg.release();
+    a->heldBytes += h.seg->inSize + h.seg->outSize;
+    a->held.push_back(std::move(h));
+    return true;
+}
+
+// The held stream of the item when it was read with the record about to be sent; what lies before it is dropped.
+bool takeHeld(sdAhead_t *a, const TxnBlock *item, const Attrib *attr, HeldItem *out)
+{
+    if (!a) return false;
+    while (!a->held.empty() && a->held.front().item != item) {
+        if (a->held.front().item > item) return false;
+        dropFront(a);
+    }
+    if (a->held.empty()) return false;
+    if (fioCmpAttribs(&a->held.front().attr, attr) != ATTRIBS_EQUAL) {
+        dropFront(a);
+        return false;
+    }
+    *out = std::move(a->held.front());
+    a->heldBytes -= out->seg->inSize + out->seg->outSize;
+    a->held.pop_front();
+    return true;
+}
+
+// Sends a held stream: its reads are reported as if made now, then its compressed form, or the stream itself
+// when compression made it larger (and compressAlways is off). *sent and *read as the loops give them.
+int sendHeld(const SendCtx &c, sdSegment_t *seg, const std::vector<uint32_t> &reads, vrUint64_t *sent, vrUint64_t *read)
+{
+    static const char who[] = "CompressedFileSend()";
+    *sent = pkMake64(0);
+    *read = pkMake64(seg->inLen);
+    int rc = sdPoolWait(c.pool, seg);
+    if (rc != RC_OK) return rc;
+    for (size_t k = 0; k < reads.size(); ++k) {
+        int answer = report(c, SD_STATS_READ, reads[k], 0, SD_MODE_READ_FOR_COMPRESSION);
+        if (answer != RC_CONTINUE) return answer;
+        if (k > 0 && (rc = paceConfirms(c, who, true)) != RC_OK) return rc;
+    }
+    if (!c.compressAlways && seg->outLen + 1 > seg->inLen) {
+        if (Trace[TR_TXN] || Trace[TR_COMPRESS]) trNlsPrintf(__FILE__, __LINE__, 21714);
+        VerbFill plain(c, 0, SD_MODE_PLAIN, true);
+        rc = plain.put(seg->in, seg->inLen);
+        if (rc == RC_OK) rc = plain.finish();
+        *sent = plain.sent();
+        *read = *sent;
+        return rc;
+    }
+    VerbFill out(c, c.item->compress, SD_MODE_COMPRESSED, false);
+    rc = out.put(seg->out, seg->outLen);
+    if (rc == RC_OK) rc = out.finish();
+    *sent = out.sent();
+    return rc;
+}
+
+int recheckAttribs(fileSpec_t *spec, const Attrib *attr, TxnBlock *item, int recheck, vrUint64_t sent, vrUint64_t read);
+
+struct PoolStopper {
+    void operator()(sdPool_t *pool) const { sdPoolStop(pool); }
+};
+
 // Opens, sends and closes the object's data stream, then reads the object's attributes again. attr is the
 // record that was sent; after 153 the item holds the fresh record.
 int SendFileData(Sess_o *sess, fileSpec_t *spec, const Attrib *attr, TxnBlock *item, int recheck, baCallback_t callback,
-                 void *cbData, vrConfirmSettings_t *confirm, uint32_t compressAlways)
+                 void *cbData, vrConfirmSettings_t *confirm, uint32_t compressAlways, sdAhead_t *ahead)
 {
     const uint32_t kind = item->kind;
-    uint8_t serialization = copySerialization(kind, attr);
-    int16_t mode = kind == TXN_MIGR_FILE            ? FIO_READ_SPACEMGMT
-                   : serialization == CG_SER_STATIC ? FIO_READ_LOCKED
-                                                    : FIO_READ;
-    fioHandle_t *h = nullptr;
-    int rc = fioOpen(spec, attr, mode, 0, &h);
-    if (rc != RC_OK) {
-        if (Trace[TR_TXN]) trNlsPrintf(__FILE__, __LINE__, 21705);
-        return rc;
-    }
-
     SendCtx c{};
     c.sess = sess;
     c.item = item;
@@ -336,6 +596,34 @@ int SendFileData(Sess_o *sess, fileSpec_t *spec, const Attrib *attr, TxnBlock *i
                  static_cast<int>(c.verbSize), static_cast<int>(c.verbSize / 1024));
 
     vrUint64_t sent = pkMake64(0), read = pkMake64(0);
+    HeldItem held{};
+    if (item->compress != 0 && takeHeld(ahead, item, attr, &held)) {
+        // Read and compressed ahead: the stream was read and closed then.
+        SegmentPtr seg(held.seg);
+        c.pool = ahead->pool;
+        int rc = sendHeld(c, seg.get(), held.reads, &sent, &read);
+        item->bytesSent = sent;
+        item->bytesRead = read;
+        if (rc != RC_OK) return rc;
+        return recheckAttribs(spec, attr, item, recheck, sent, read);
+    }
+
+    fioHandle_t *h = nullptr;
+    int rc = fioOpen(spec, attr, readModeOf(kind, attr), 0, &h);
+    if (rc != RC_OK) {
+        if (Trace[TR_TXN]) trNlsPrintf(__FILE__, __LINE__, 21705);
+        return rc;
+    }
+    std::unique_ptr<sdPool_t, PoolStopper> inlinePool;
+    if (item->compress != 0) {
+        // Without helpers the segments are compressed on this thread, one at a time.
+        if (ahead) c.pool = ahead->pool;
+        else inlinePool.reset(c.pool = sdPoolStart(0));
+        if (!c.pool) {
+            fioClose(h);
+            return RC_COMPRESS_START;
+        }
+    }
     if (item->compress == 0) {
         rc = UncompressedFileSend(c, h, &sent);
         read = sent;
@@ -355,12 +643,19 @@ int SendFileData(Sess_o *sess, fileSpec_t *spec, const Attrib *attr, TxnBlock *i
     int closeRc = fioClose(h);
     if (rc != RC_OK) return rc;
     if (closeRc != RC_OK) return closeRc;
+    return recheckAttribs(spec, attr, item, recheck, sent, read);
+}
 
+// After the data: the object's attributes read again; a change while it was sent gives 153 with the fresh
+// record in the item, a vanished object 157.
+int recheckAttribs(fileSpec_t *spec, const Attrib *attr, TxnBlock *item, int recheck, vrUint64_t sent, vrUint64_t read)
+{
+    const uint32_t kind = item->kind;
     const vrSystemInfo_t *info = &gosSystemInfo;
     if (kind == TXN_MIGR_FILE && info->initialized && (info->dfsWord || info->dfsSwitch)) return RC_OK;
 
     Attrib fresh;
-    rc = fioGetAttrib(spec, &fresh, recheck);
+    int rc = fioGetAttrib(spec, &fresh, recheck);
     if (rc != RC_OK) return rc == RC_NOT_FOUND ? RC_OBJ_DISAPPEARED : rc;
     sdAttrState_t binding;
     SaveAttrState(&binding, attr);
@@ -480,8 +775,61 @@ int SendMntData(Sess_o *sess, const char *fileSpace, const char *path, const cha
     return answer == RC_CONTINUE ? RC_OK : answer;
 }
 
+sdAhead_t *sdAheadBegin(uint32_t helpers)
+{
+    if (helpers == 0) return nullptr;
+    sdPool_t *pool = sdPoolStart(helpers);
+    if (!pool) return nullptr;
+    if (sdPoolThreads(pool) == 0) {
+        sdPoolStop(pool);
+        return nullptr;
+    }
+    auto *a = new (std::nothrow) sdAhead_t;
+    if (!a) {
+        sdPoolStop(pool);
+        return nullptr;
+    }
+    a->pool = pool;
+    return a;
+}
+
+void sdAheadEnd(sdAhead_t *ahead)
+{
+    if (!ahead) return;
+    while (!ahead->held.empty()) dropFront(ahead);
+    sdPoolStop(ahead->pool);
+    delete ahead;
+}
+
+void sdAheadOffer(sdAhead_t *ahead, Sess_o *sess, TxnBlock *items, int count, int from)
+{
+    if (!ahead) return;
+    // A new list, or a new pass that starts again further up: what is held may be sent in another order.
+    if (items != ahead->items || from < ahead->lastFrom) {
+        while (!ahead->held.empty()) dropFront(ahead);
+        ahead->items = items;
+        ahead->next = from;
+    }
+    ahead->lastFrom = from;
+    while (!ahead->held.empty() && ahead->held.front().item < items + from) dropFront(ahead);
+    if (ahead->next < from) ahead->next = from;
+    const uint32_t pieceSize = sess->sessGetBool(sess, SESS_BOOL_LARGEBUFFERS) != 0 ? SD_EXT_CMP_READ_SIZE
+                                                                                    : SD_CMP_READ_SIZE;
+    const size_t most = kAheadItemsPerHelper * sdPoolThreads(ahead->pool);
+    while (ahead->next < count && ahead->held.size() < most && ahead->heldBytes < kAheadBytes) {
+        TxnBlock *t = &items[ahead->next++];
+        if (aheadWanted(t)) readAhead(ahead, pieceSize, t);
+    }
+}
+
 int sdSendObj(Sess_o *sess, TxnBlock *item, baCallback_t callback, void *cbData, vrConfirmSettings_t *confirm,
               uint32_t compressAlways, idObject_t *ownerLookup)
+{
+    return sdSendObjAhead(sess, item, callback, cbData, confirm, compressAlways, ownerLookup, nullptr);
+}
+
+int sdSendObjAhead(Sess_o *sess, TxnBlock *item, baCallback_t callback, void *cbData, vrConfirmSettings_t *confirm,
+                   uint32_t compressAlways, idObject_t *ownerLookup, sdAhead_t *ahead)
 {
     fileSpec_t *spec = item->fileSpec;
     const uint32_t kind = item->kind;
@@ -597,7 +945,8 @@ int sdSendObj(Sess_o *sess, TxnBlock *item, baCallback_t callback, void *cbData,
                        static_cast<uint8_t>(item->mountWait));
     rc = swapBack(rc);
     if (rc != RC_OK) return rc;
-    if (!isZero(est)) rc = SendFileData(sess, spec, &work, item, recheck, callback, cbData, confirm, compressAlways);
+    if (!isZero(est))
+        rc = SendFileData(sess, spec, &work, item, recheck, callback, cbData, confirm, compressAlways, ahead);
     if (rc == RC_OK && spec->doRename) rc = sendRename(sess, spec, objType, alt);
     return rc;
 }

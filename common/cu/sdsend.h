@@ -74,6 +74,20 @@ int AttribDepToNetDep(uint8_t *out, const attribPlat_t *plat);
 int sdSendObj(Sess_o *sess, TxnBlock *item, baCallback_t callback, void *cbData, vrConfirmSettings_t *confirm,
               uint32_t compressAlways, idObject_t *ownerLookup);
 
+// Compression ahead, for one flush of a transaction list: helper threads compress the segments of large
+// streams side by side, and the small files the list sends next are read whole and compressed ahead of their
+// turn. helpers: threads to start (sdPoolHelpers() gives what the machine can spare) -> nullptr with none,
+// when the sender compresses on its own thread as sdSendObj does.
+struct sdAhead_t;
+sdAhead_t *sdAheadBegin(uint32_t helpers);
+void sdAheadEnd(sdAhead_t *ahead);
+// The running pass sends items[from] next, then the pending items after it: reads ahead among them.
+void sdAheadOffer(sdAhead_t *ahead, Sess_o *sess, TxnBlock *items, int count, int from);
+// sdSendObj with compression ahead (ahead may be nullptr). A held stream is used only when the item's record
+// is the one it was read with; the attributes are read again after the data either way.
+int sdSendObjAhead(Sess_o *sess, TxnBlock *item, baCallback_t callback, void *cbData, vrConfirmSettings_t *confirm,
+                   uint32_t compressAlways, idObject_t *ownerLookup, sdAhead_t *ahead);
+
 // Sends a symbolic link's target as one Data verb -> 0, 152 when the link cannot be read, the callback's
 // answer other than 140, or the send's code. *bytesSent is the verb's length.
 int SendSymData(Sess_o *sess, const char *fileSpace, const char *path, const char *name, baCallback_t callback,

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sys/stat.h>
 
 using termtest::format;
@@ -137,6 +138,13 @@ TEST_F(Restore, EveryKindOfObjectComesBackAsItWas)
         file("/big", big);
         file("/with blanks and \xC3\xA9\xFF bytes", "name");
         file("/sub/deeper/inner", "deep");
+        // Many small files, half of them random: compressed ahead of their turn, the random ones sent plain.
+        std::mt19937 rng(7);
+        for (int i = 0; i < 60; ++i) {
+            std::string text(static_cast<size_t>(rng() % 40000), '\0');
+            for (char &c : text) c = i % 2 ? static_cast<char>(rng()) : "backup restore "[rng() % 15];
+            file("/many/f" + std::to_string(i), text);
+        }
         // A sparse file: a hole of a megabyte between two pieces of data.
         {
             int fd = open((tree + "/sparse").c_str(), O_WRONLY | O_CREAT, 0644);

@@ -23,6 +23,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -422,18 +423,27 @@ TEST_F(Sender, CompressionThatGrows)
         int rc;
         uint8_t indicator;
     } cases[] = {
-        // Smaller than one verb: the growth shows before anything is sent, so the object goes plain.
+        // The growth shows in the first segment, before anything is sent, so the object goes plain.
         {"small, not forced", 300, 0, 0, 0},
         {"small, forced", 300, 1, 0, 2},
-        // Larger: verbs are on their way when the growth shows; the engine is told to retry.
-        {"large, not forced", 400000, 0, RC_COMPRESS_GREW, 2},
-        {"large, forced", 400000, 1, 0, 2},
+        {"several segments, not forced", 400000, 0, 0, 0},
+        {"several segments, forced", 400000, 1, 0, 2},
+        // Text first: verbs are on their way when the random rest makes the whole larger than what was read;
+        // the engine is told to retry.
+        {"random after text, not forced", 0, 0, RC_COMPRESS_GREW, 2},
+        {"random after text, forced", 0, 1, 0, 2},
     };
     open();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         link.sent.clear();
-        write("f", randomData(c.size, 7));
+        Bytes content = randomData(c.size, 7);
+        if (c.size == 0) {
+            content = textData(200000);
+            Bytes rest = randomData(800000, 8);
+            content.insert(content.end(), rest.begin(), rest.end());
+        }
+        write("f", content);
         TxnBlock t = item(TXN_BACK_FILE, "f", 2);
         EXPECT_EQ(send(t, c.compressAlways), c.rc);
         Bytes data = dataSent();
@@ -449,6 +459,109 @@ TEST_F(Sender, CompressionThatGrows)
             EXPECT_GT(t.bytesSent.lo, t.bytesRead.lo);
         }
     }
+}
+
+// With compression ahead (helper threads, small files read and compressed before their turn) the peer gets
+// byte for byte the verbs, and the engine the statistics records, of the sender on its own: the segments are
+// cut in the same places whoever compresses them. An item the pass skips leaves the next one unharmed.
+TEST_F(Sender, CompressionAheadSendsWhatTheSenderAloneSends)
+{
+    struct File {
+        const char *name;
+        Bytes data;
+    } files[] = {
+        {"t1", textData(100)},        {"t2", textData(5000)},  {"r1", randomData(3000, 1)},   {"t3", textData(40000)},
+        {"big", textData(600000)},    {"t4", textData(70000)}, {"r2", randomData(400000, 2)}, {"t5", textData(130000)},
+        {"r3", randomData(60000, 3)}, {"t6", textData(20000)},
+    };
+    const size_t n = sizeof files / sizeof files[0];
+    for (bool large : {false, true}) {
+        SCOPED_TRACE(large ? "extended verbs" : "plain verbs");
+        open(large);
+        std::vector<TxnBlock> items;
+        for (const File &f : files) {
+            write(f.name, f.data);
+            items.push_back(item(TXN_BACK_FILE, f.name, 2));
+            items.back().state = TXN_ST_PENDING;
+        }
+        using Stat = std::tuple<uint32_t, uint32_t, uint8_t>;
+        struct Run {
+            std::vector<Bytes> verbs;
+            std::vector<std::vector<Stat>> reads, sends; // per item
+            std::vector<std::pair<uint32_t, uint32_t>> counts;
+        };
+        auto afterItem = [&](Run &r, const TxnBlock &t) {
+            r.reads.emplace_back();
+            r.sends.emplace_back();
+            for (const sdStats_t &st : stats)
+                (st.kind == SD_STATS_READ ? r.reads : r.sends).back().emplace_back(st.kind, st.bytes.lo, st.mode);
+            r.counts.emplace_back(t.bytesSent.lo, t.bytesRead.lo);
+            stats.clear();
+        };
+        Run alone, ahead;
+        std::vector<TxnBlock> first = items, second = items;
+        for (size_t i = 1; i < n; ++i) {
+            ASSERT_EQ(send(first[i]), 0) << files[i].name;
+            afterItem(alone, first[i]);
+        }
+        alone.verbs = fakelink::sentVerbs(link);
+        link.sent.clear();
+
+        sdAhead_t *a = sdAheadBegin(3);
+        ASSERT_NE(a, nullptr);
+        sdAheadOffer(a, sess, second.data(), static_cast<int>(n), 0); // item 0 is read ahead, then skipped
+        for (size_t i = 1; i < n; ++i) {
+            sdAheadOffer(a, sess, second.data(), static_cast<int>(n), static_cast<int>(i));
+            ASSERT_EQ(sdSendObjAhead(sess, &second[i], callback, this, confirm, 0, ids, a), 0) << files[i].name;
+            afterItem(ahead, second[i]);
+        }
+        sdAheadEnd(a);
+        ahead.verbs = fakelink::sentVerbs(link);
+
+        EXPECT_EQ(alone.verbs.size(), ahead.verbs.size());
+        EXPECT_TRUE(alone.verbs == ahead.verbs);
+        EXPECT_TRUE(alone.counts == ahead.counts);
+        for (size_t i = 0; i + 1 < n; ++i) {
+            SCOPED_TRACE(files[i + 1].name);
+            EXPECT_TRUE(alone.sends[i] == ahead.sends[i]);
+            // With helpers a stream that grows is read further before the growth shows (r2); every other
+            // item has the same reads.
+            const std::vector<Stat> &x = alone.reads[i], &y = ahead.reads[i];
+            ASSERT_LE(x.size(), y.size());
+            EXPECT_TRUE(std::equal(x.begin(), x.end(), y.begin()));
+            if (files[i + 1].name != std::string("r2")) { EXPECT_EQ(x.size(), y.size()); }
+        }
+        // The random files went plain, the text ones compressed.
+        EXPECT_EQ(second[2].bytesSent.lo, second[2].bytesRead.lo);
+        EXPECT_LT(second[4].bytesSent.lo, second[4].bytesRead.lo / 2);
+
+        sendtest::endSending(sess, options, confirm);
+        link = FakeLink();
+    }
+}
+
+// A file that changes after it was read ahead is sent as read, and the fresh record reports the change, as
+// for a change while it is sent.
+TEST_F(Sender, AFileChangedAfterItWasReadAheadIsReported)
+{
+    open();
+    write("f", textData(20000));
+    TxnBlock t = item(TXN_BACK_FILE, "f", 2);
+    t.state = TXN_ST_PENDING;
+    const Bytes before = streamOf(t);
+    sdAhead_t *a = sdAheadBegin(2);
+    ASSERT_NE(a, nullptr);
+    sdAheadOffer(a, sess, &t, 1, 0);
+    FILE *f = fopen(dir.file("f").c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    fputs("more", f);
+    fclose(f);
+    EXPECT_EQ(sdSendObjAhead(sess, &t, callback, this, confirm, 0, ids, a), RC_OBJ_CHANGED);
+    sdAheadEnd(a);
+    Bytes data = dataSent();
+    ASSERT_GT(data.size(), 1u);
+    EXPECT_TRUE(expand(Bytes(data.begin() + 1, data.end())) == before);
+    EXPECT_EQ(t.attrib.size.lo, 20004u);
 }
 
 // Confirm positions: the number of data verbs (plain) or reads (compressed) before each Confirm, when every
