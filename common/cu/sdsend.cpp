@@ -50,9 +50,9 @@ constexpr uint32_t kLinkVerbMax = SD_DATA_VERB_SIZE; // a link target or mount-p
 // clears every few KiB anyway) and the hand-over to a helper is a small part of the work.
 constexpr uint32_t kSegmentIn = 128u << 10;
 // Small files read and compressed ahead: a stream that fits one segment, at most four items a helper and
-// 6 MiB of buffers held.
+// 2 MiB of buffers held.
 constexpr uint32_t kAheadItemsPerHelper = 4;
-constexpr uint64_t kAheadBytes = 6u << 20;
+constexpr uint64_t kAheadBytes = 2u << 20;
 
 inline bool oneOf(uint32_t kind, std::initializer_list<uint32_t> kinds)
 {
@@ -294,7 +294,7 @@ struct SegmentQueue {
 };
 
 // The compressed loop: the stream is read in the path's pieces into blocks, which are cut into segments of
-// about 128 KiB that the pool compresses side by side (twice as many ahead as it has helpers); their output
+// about 128 KiB that the pool compresses side by side (two more out than it has helpers); their output
 // goes into the verbs in order, the first verb starting with the item's compression byte. Before a segment's
 // output is sent it is checked against what was read: when the bytes sent would pass the bytes read the send
 // stops with 155 (compressAlways keeps on). *sent and *read: data bytes sent and stream bytes read; *verbs:
@@ -310,8 +310,9 @@ int CompressedFileSend(const SendCtx &c, fioHandle_t *h, vrUint64_t *sent, vrUin
     const uint32_t blockSize = pieceSize * std::max(1u, kSegmentIn / pieceSize);
     const uint32_t segsPerBlock = (blockSize + kSegmentIn - 1) / kSegmentIn;
     const uint32_t segmentIn = (blockSize + segsPerBlock - 1) / segsPerBlock;
-    const uint32_t depth = 2 * sdPoolThreads(c.pool) + 1;
-    SegmentQueue q{c.pool, blockSize, depth + segsPerBlock, {}, {}};
+    // Segments out before the oldest is waited for: one in each helper's hands and two more.
+    const uint32_t depth = sdPoolThreads(c.pool) + 2;
+    SegmentQueue q{c.pool, blockSize, depth, {}, {}};
     Block *filling = nullptr, *full = nullptr;
     VerbFill out(c, c.item->compress, SD_MODE_COMPRESSED, false);
     uint64_t readTotal = 0, readConsumed = 0;
