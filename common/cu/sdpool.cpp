@@ -38,20 +38,30 @@ struct sdPool_t {
     std::vector<uint8_t *> buffers;   // free input buffers of bufferSize bytes, the same
     uint32_t bufferSize = 0;
 
+    uint32_t busy = 0;     // helpers compressing
+    uint32_t sleeping = 0; // helpers waiting for work
+
     void run(cmCompression_t *cm)
     {
         pthread_setname_np(pthread_self(), "vrkc-compress");
         std::unique_lock<std::mutex> held(lock);
         for (;;) {
+            ++sleeping;
             work.wait(held, [this] { return stopping || !queue.empty(); });
+            --sleeping;
             if (stopping) return;
-            sdSegment_t *seg = queue.front();
-            queue.pop_front();
-            held.unlock();
-            compressSegment(cm, seg);
-            held.lock();
-            seg->done = true;
-            done.notify_all();
+            ++busy;
+            // A helper that is awake takes one segment after another without sleeping in between.
+            while (!queue.empty() && !stopping) {
+                sdSegment_t *seg = queue.front();
+                queue.pop_front();
+                held.unlock();
+                compressSegment(cm, seg);
+                held.lock();
+                seg->done = true;
+                done.notify_all();
+            }
+            --busy;
         }
     }
 };
@@ -192,11 +202,15 @@ void sdPoolSubmit(sdPool_t *pool, sdSegment_t *seg)
         seg->done = true;
         return;
     }
+    bool wake;
     {
         std::lock_guard<std::mutex> held(pool->lock);
         pool->queue.push_back(seg);
+        // Waking a helper costs the sender a system call: one is woken only when the helpers at work
+        // already have as many segments waiting as they are (they take the queue one after another).
+        wake = pool->sleeping > 0 && pool->queue.size() > pool->busy;
     }
-    pool->work.notify_one();
+    if (wake) pool->work.notify_one();
 }
 
 int sdPoolWait(sdPool_t *pool, sdSegment_t *seg)

@@ -295,9 +295,10 @@ struct SegmentQueue {
 
 // The compressed loop: the stream is read in the path's pieces into blocks, which are cut into segments of
 // about 128 KiB that the pool compresses side by side (two more out than it has helpers); their output
-// goes into the verbs in order, the first verb starting with the item's compression byte. Before a segment's
-// output is sent it is checked against what was read: when the bytes sent would pass the bytes read the send
-// stops with 155 (compressAlways keeps on). *sent and *read: data bytes sent and stream bytes read; *verbs:
+// goes into the verbs in order, the first verb starting with the item's compression byte. Output is weighed
+// before it is sent: the first block's whole against its bytes, then each later segment's with what was
+// sent before against the bytes sent so far; when it would pass them the send stops with 155 (compressAlways
+// keeps on), before the first verb when the first block grows. *sent and *read: data bytes sent and stream bytes read; *verbs:
 // data verbs sent (155 with none sent can be retried plain).
 int CompressedFileSend(const SendCtx &c, fioHandle_t *h, vrUint64_t *sent, vrUint64_t *read, uint32_t *verbs)
 {
@@ -316,7 +317,7 @@ int CompressedFileSend(const SendCtx &c, fioHandle_t *h, vrUint64_t *sent, vrUin
     Block *filling = nullptr, *full = nullptr;
     VerbFill out(c, c.item->compress, SD_MODE_COMPRESSED, false);
     uint64_t readTotal = 0, readConsumed = 0;
-    bool firstSegment = true;
+    bool firstSegment = true, firstBlock = true;
 
     auto finish = [&](int rc) {
         *sent = out.sent();
@@ -341,13 +342,34 @@ int CompressedFileSend(const SendCtx &c, fioHandle_t *h, vrUint64_t *sent, vrUin
         return true;
     };
     // Sends the oldest segment's output -> 0, 155, or the code of the compressor, a send or the callback.
+    uint32_t unchecked = 0; // segments of the first block, judged together
     auto consume = [&]() {
+        if (firstBlock) {
+            // The first block is judged whole before any of it is sent, as the first piece of a stream is read
+            // whole before its output is weighed: a random start followed by text still compresses.
+            firstBlock = false;
+            const Block &b = q.blocks.front();
+            uint64_t total = 1;
+            for (uint32_t k = 0; k < b.segsLeft; ++k) {
+                int rc = sdPoolWait(c.pool, q.out[k]);
+                if (rc != RC_OK) return rc;
+                total += q.out[k]->outLen;
+            }
+            if (!c.compressAlways && total > b.len) {
+                if (Trace[TR_TXN] || Trace[TR_COMPRESS]) trNlsPrintf(__FILE__, __LINE__, 21714);
+                return RC_COMPRESS_GREW;
+            }
+            unchecked = b.segsLeft;
+        }
         sdSegment_t *seg = q.out.front();
         int rc = sdPoolWait(c.pool, seg);
         q.out.pop_front();
         if (rc == RC_OK) {
             readConsumed += seg->inLen;
-            if (!c.compressAlways && out.given() + seg->outLen > readConsumed) {
+            if (unchecked > 0) {
+                --unchecked;
+                rc = out.put(seg->out, seg->outLen);
+            } else if (!c.compressAlways && out.given() + seg->outLen > readConsumed) {
                 if (Trace[TR_TXN] || Trace[TR_COMPRESS]) trNlsPrintf(__FILE__, __LINE__, out.verbs() ? 21715 : 21714);
                 rc = RC_COMPRESS_GREW;
             } else {

@@ -423,7 +423,7 @@ TEST_F(Sender, CompressionThatGrows)
         int rc;
         uint8_t indicator;
     } cases[] = {
-        // The growth shows in the first segment, before anything is sent, so the object goes plain.
+        // The growth shows in the first block, before anything is sent, so the object goes plain.
         {"small, not forced", 300, 0, 0, 0},
         {"small, forced", 300, 1, 0, 2},
         {"several segments, not forced", 400000, 0, 0, 0},
@@ -432,32 +432,45 @@ TEST_F(Sender, CompressionThatGrows)
         // the engine is told to retry.
         {"random after text, not forced", 0, 0, RC_COMPRESS_GREW, 2},
         {"random after text, forced", 0, 1, 0, 2},
+        // A random start is weighed with the text after it in the first block: compressed.
+        {"text after a random start", 1, 0, 0, 2},
     };
-    open();
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        link.sent.clear();
-        Bytes content = randomData(c.size, 7);
-        if (c.size == 0) {
-            content = textData(200000);
-            Bytes rest = randomData(800000, 8);
-            content.insert(content.end(), rest.begin(), rest.end());
+    for (bool large : {false, true}) {
+        SCOPED_TRACE(large ? "extended verbs" : "plain verbs");
+        open(large);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            link.sent.clear();
+            Bytes content = randomData(c.size, 7);
+            if (c.size == 0) {
+                content = textData(1200000);
+                Bytes rest = randomData(3000000, 8);
+                content.insert(content.end(), rest.begin(), rest.end());
+            } else if (c.size == 1) {
+                content = randomData(30000, 9);
+                Bytes rest = textData(970000);
+                content.insert(content.end(), rest.begin(), rest.end());
+            }
+            write("f", content);
+            TxnBlock t = item(TXN_BACK_FILE, "f", 2);
+            EXPECT_EQ(send(t, c.compressAlways), c.rc);
+            Bytes data = dataSent();
+            ASSERT_FALSE(data.empty());
+            EXPECT_EQ(data[0], c.indicator);
+            if (c.rc != 0) continue;
+            Bytes stream = streamOf(t);
+            Bytes body(data.begin() + 1, data.end());
+            EXPECT_TRUE((c.indicator ? expand(body) : body) == stream);
+            if (c.indicator == 0) {
+                EXPECT_EQ(t.bytesSent.lo, t.bytesRead.lo);
+            } else if (c.compressAlways) {
+                EXPECT_GT(t.bytesSent.lo, t.bytesRead.lo);
+            } else {
+                EXPECT_LT(t.bytesSent.lo, t.bytesRead.lo);
+            }
         }
-        write("f", content);
-        TxnBlock t = item(TXN_BACK_FILE, "f", 2);
-        EXPECT_EQ(send(t, c.compressAlways), c.rc);
-        Bytes data = dataSent();
-        ASSERT_FALSE(data.empty());
-        EXPECT_EQ(data[0], c.indicator);
-        if (c.rc != 0) continue;
-        Bytes stream = streamOf(t);
-        Bytes body(data.begin() + 1, data.end());
-        EXPECT_TRUE((c.indicator ? expand(body) : body) == stream);
-        if (c.indicator == 0) {
-            EXPECT_EQ(t.bytesSent.lo, t.bytesRead.lo);
-        } else {
-            EXPECT_GT(t.bytesSent.lo, t.bytesRead.lo);
-        }
+        sendtest::endSending(sess, options, confirm);
+        link = FakeLink();
     }
 }
 
