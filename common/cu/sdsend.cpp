@@ -14,7 +14,6 @@
 #include "common/filem/filespec.h"
 #include "common/fio/fiolocal.h"
 #include "common/fio/fiostrm.h"
-#include "common/mem/vrkmem.h"
 #include "common/nls/nlsstr.h"
 #include "common/opt/optobj.h"
 #include "common/pol/polset.h"
@@ -263,9 +262,6 @@ struct SegmentDeleter {
     void operator()(sdSegment_t *seg) const { sdSegFree(seg); }
 };
 using SegmentPtr = std::unique_ptr<sdSegment_t, SegmentDeleter>;
-struct HeapDeleter {
-    void operator()(uint8_t *p) const { VRK_FREE(p); }
-};
 
 // A buffer of whole reads of the compressed loop, cut into segments that borrow it.
 struct Block {
@@ -294,12 +290,13 @@ struct SegmentQueue {
 };
 
 // The compressed loop: the stream is read in the path's pieces into blocks, which are cut into segments of
-// about 128 KiB that the pool compresses side by side (two more out than it has helpers); their output
-// goes into the verbs in order, the first verb starting with the item's compression byte. Output is weighed
-// before it is sent: the first block's whole against its bytes, then each later segment's with what was
-// sent before against the bytes sent so far; when it would pass them the send stops with 155 (compressAlways
-// keeps on), before the first verb when the first block grows. *sent and *read: data bytes sent and stream bytes read; *verbs:
-// data verbs sent (155 with none sent can be retried plain).
+// about 128 KiB that the pool compresses side by side (two more out than it has helpers); their output goes
+// into the verbs in order, the first verb starting with the item's compression byte. Output is weighed
+// before it is sent: the first block's whole against its bytes, then each later segment's, with what was
+// sent before, against the bytes of the segments sent; when it would pass them the send stops with 155
+// (compressAlways keeps on), before the first verb when the first block grows. The compression itself runs
+// on the helpers, so it has no instrumentation points of its own. *sent and *read: data bytes sent and
+// stream bytes read; *verbs: data verbs sent (155 with none sent can be retried plain).
 int CompressedFileSend(const SendCtx &c, fioHandle_t *h, vrUint64_t *sent, vrUint64_t *read, uint32_t *verbs)
 {
     static const char who[] = "CompressedFileSend()";
