@@ -32,7 +32,7 @@ struct sdPool_t {
     std::condition_variable done; // a segment was compressed
     std::deque<sdSegment_t *> queue;
     bool stopping = false;
-    std::vector<cmCompression_t *> compressors; // one per helper; the last one for the caller without helpers
+    std::vector<cmCompression_t *> compressors; // one per helper; the first serves the caller when none runs
     std::vector<std::thread> helpers;
     std::vector<sdSegment_t *> store; // free borrowing segments, the caller's thread only
     std::vector<uint8_t *> buffers;   // free input buffers of bufferSize bytes, the same
