@@ -509,28 +509,21 @@ bool readAhead(sdAhead_t *a, uint32_t pieceSize, TxnBlock *t)
     HeldItem h{t, t->attrib, nullptr, {}};
     fioHandle_t *fh = nullptr;
     if (fioOpen(t->fileSpec, &t->attrib, FIO_READ, 0, &fh) != RC_OK) return false;
-    bool whole = false, failed = false;
-    while (!failed) {
-        uint32_t got = 0;
+    // Whole: the stream ended within the buffer (a full buffer must be followed by the stream's end).
+    bool whole = false;
+    for (;;) {
         const uint32_t room = seg->inSize - seg->inLen;
-        int rc = room > 0 ? fioRead(fh, seg->in + seg->inLen, std::min(pieceSize, room), &got) : RC_OK;
-        if (rc == RC_MORE_DATA_END || (rc == RC_OK && got == 0 && room > 0)) {
-            whole = true;
-            break;
-        }
-        if (rc != RC_OK) failed = true;
-        if (room == 0) {
-            // The buffer is full: the stream must end here.
-            unsigned char probe[16];
-            rc = fioRead(fh, probe, sizeof probe, &got);
-            whole = rc == RC_MORE_DATA_END || (rc == RC_OK && got == 0);
-            break;
-        }
+        unsigned char probe[16];
+        uint32_t got = 0;
+        int rc = room > 0 ? fioRead(fh, seg->in + seg->inLen, std::min(pieceSize, room), &got)
+                          : fioRead(fh, probe, sizeof probe, &got);
+        if (rc == RC_MORE_DATA_END || (rc == RC_OK && got == 0)) whole = true;
+        if (whole || rc != RC_OK || room == 0) break;
         seg->inLen += got;
         h.reads.push_back(got);
     }
     const int closeRc = fioClose(fh);
-    if (!whole || failed || closeRc != RC_OK || seg->inLen == 0) return false;
+    if (!whole || closeRc != RC_OK || seg->inLen == 0) return false;
     seg->first = true;
     seg->last = true;
     sdPoolSubmit(a->pool, seg.get());
