@@ -1,11 +1,12 @@
 // Builds the window client's built-in icon library: the program's pictures, appended to a fresh "icons.ncc" in a
 // scratch directory through the library's own writer, then exported as the source array that is compiled into
-// the program. A picture with a text drawing ART/NAME.txt in the art directory is taken from it: one line per
-// row of pixels, top to bottom, all of one length, one character per pixel naming its palette slot (the table
-// artSlots below; "." is slot 0, which highlighted rows show in their own background). Every other picture is
-// drawn here as a simple framed symbol, one colour per task family.
-// Usage: vrkiconart OUTPUT.c [ARTDIR]
+// the program. Every picture is the text drawing ARTDIR/NAME.txt: one line per row of pixels, top to bottom, all
+// of one length, one character per pixel naming its palette slot (the table artSlots below; "." is slot 0, which
+// highlighted rows show in their own background). A missing drawing, or one of another size than its record's,
+// fails the run, so the image never ships a picture that nobody drew.
+// Usage: vrkiconart OUTPUT.c ARTDIR
 #include "client/unx/motif/iconlib.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,91 +64,43 @@ constexpr struct {
     {'d', 10}, {'G', 11}, {'l', 12}, {'R', 13}, {'N', 14}, {'B', 15}, {'C', 16}, {'Y', 17}, {'M', 18}, {'n', 19},
 };
 
-// The text drawing of a picture: its size and pixels -> false when there is none; a drawing that is not
-// rectangular or uses an unknown character is an error (reported, and the run fails).
-bool readArt(const std::string &dir, const char *name, int *w, int *h, std::vector<unsigned char> *px, bool *bad)
+// The pixels of a picture's text drawing, which must be w x h -> false, reported, when the drawing is missing,
+// not rectangular, of another size or uses a character that names no palette slot.
+bool readArt(const std::string &dir, const char *name, int w, int h, std::vector<unsigned char> *px)
 {
-    if (dir.empty()) return false;
     std::ifstream in(dir + "/" + name + ".txt");
-    if (!in) return false;
+    if (!in) {
+        fprintf(stderr, "vrkiconart: %s/%s.txt: no drawing\n", dir.c_str(), name);
+        return false;
+    }
     std::vector<std::string> rows;
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) rows.push_back(line);
-    *bad = rows.empty() || rows[0].size() > 512 || rows.size() > 512;
-    for (const std::string &r : rows) *bad = *bad || r.size() != rows[0].size();
-    if (*bad) {
-        fprintf(stderr, "vrkiconart: %s.txt: the rows are not all of one length\n", name);
-        return true;
+    bool sized = static_cast<int>(rows.size()) == h;
+    for (const std::string &r : rows) sized = sized && static_cast<int>(r.size()) == w;
+    if (!sized) {
+        fprintf(stderr, "vrkiconart: %s.txt: the drawing is not %d x %d pixels\n", name, w, h);
+        return false;
     }
-    *w = static_cast<int>(rows[0].size());
-    *h = static_cast<int>(rows.size());
     px->clear();
     for (const std::string &r : rows)
         for (char c : r) {
-            bool known = false;
-            for (const auto &a : artSlots)
-                if (a.letter == c) {
-                    px->push_back(a.slot);
-                    known = true;
-                }
-            if (!known) {
+            const auto *a = std::find_if(std::begin(artSlots), std::end(artSlots),
+                                         [c](const auto &slot) { return slot.letter == c; });
+            if (a == std::end(artSlots)) {
                 fprintf(stderr, "vrkiconart: %s.txt: '%c' names no palette slot\n", name, c);
-                *bad = true;
-                return true;
+                return false;
             }
+            px->push_back(a->slot);
         }
     return true;
-}
-
-bool startsWith(const char *name, const char *prefix) { return strncmp(name, prefix, strlen(prefix)) == 0; }
-
-// The body colour: one per task family, grey for the inactive forms.
-unsigned char familyColour(const char *name)
-{
-    size_t len = strlen(name);
-    if (startsWith(name, "inact") || startsWith(name, "tbinact") ||
-        (len > 4 && name[len - 1] == 'x' && !strchr(name, '2')))
-        return 12;
-    if (startsWith(name, "bk") || startsWith(name, "backup")) return 6;
-    if (startsWith(name, "rest") || startsWith(name, "rrest")) return 5;
-    if (startsWith(name, "arch") || startsWith(name, "adel")) return 9;
-    if (startsWith(name, "ret")) return 8;
-    if (startsWith(name, "start")) return 4;
-    if (startsWith(name, "light")) return 7;
-    if (startsWith(name, "select") || startsWith(name, "tb")) return 15;
-    return 17;
-}
-
-std::vector<unsigned char> draw(const char *name, int w, int h)
-{
-    std::vector<unsigned char> px(static_cast<size_t>(w) * h, 0);
-    unsigned char body = familyColour(name);
-    bool pressed = name[strlen(name) - 1] == 'p' && strlen(name) > 3;
-    int inset = w / 8;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            unsigned char &p = px[static_cast<size_t>(y) * w + x];
-            if (w > 100) { // the splash picture: bands of the standard colours under a dark frame
-                p = (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) ? 19 : static_cast<unsigned char>(4 + (x / 26) % 16);
-                continue;
-            }
-            bool inside = x >= inset && y >= inset && x < w - inset && y < h - inset;
-            bool edge = inside && (x == inset || y == inset || x == w - inset - 1 || y == h - inset - 1);
-            if (edge) p = 2;
-            else if (inside) p = pressed && (x + y) % 2 ? 3 : body;
-            if (inside && !edge && x - inset == y - inset) // a diagonal stroke so that the symbols differ in shape
-                p = 1;
-        }
-    return px;
 }
 
 bool append(const Picture &pic, const std::string &artDir)
 {
     int w = pic.size ? pic.size : 412, h = pic.size ? pic.size : 90;
     std::vector<unsigned char> px;
-    bool bad = false;
-    if (!readArt(artDir, pic.name, &w, &h, &px, &bad)) px = draw(pic.name, w, h);
-    if (bad) return false;
+    if (!readArt(artDir, pic.name, w, h, &px)) return false;
     std::vector<unsigned char> payload(12 + 768);
     iconLibSetInt(payload.data(), w);
     iconLibSetInt(payload.data() + 4, h);
@@ -166,14 +119,13 @@ bool append(const Picture &pic, const std::string &artDir)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2 && argc != 3) {
-        fprintf(stderr, "usage: vrkiconart OUTPUT.c [ARTDIR]\n");
+    if (argc != 3) {
+        fprintf(stderr, "usage: vrkiconart OUTPUT.c ARTDIR\n");
         return 2;
     }
     char *absolute = realpath(".", nullptr);
     std::string output = argv[1][0] == '/' ? argv[1] : std::string(absolute ? absolute : ".") + "/" + argv[1];
-    std::string artDir;
-    if (argc == 3) artDir = argv[2][0] == '/' ? argv[2] : std::string(absolute ? absolute : ".") + "/" + argv[2];
+    std::string artDir = argv[2][0] == '/' ? argv[2] : std::string(absolute ? absolute : ".") + "/" + argv[2];
     free(absolute);
     char scratch[] = "/tmp/vrkiconart.XXXXXX";
     if (!mkdtemp(scratch) || chdir(scratch) != 0) {
@@ -183,7 +135,9 @@ int main(int argc, char **argv)
     bool ok = IconLibrary::IconLibCreate();
     for (const Picture &pic : pictures) ok = ok && append(pic, artDir);
     ok = ok && IconLibrary::IconLibCreateCFile(output.c_str());
-    if (!ok) fprintf(stderr, "vrkiconart: %s\n", IconLibrary::IconLibErrorText(IconLibrary::IconLibLastError()));
+    // A drawing that cannot be read has been reported; only the library's own failures are left to say.
+    if (!ok && IconLibrary::IconLibLastError() != IconLibOk)
+        fprintf(stderr, "vrkiconart: %s\n", IconLibrary::IconLibErrorText(IconLibrary::IconLibLastError()));
     unlink(kIconLibFile);
     rmdir(scratch);
     return ok ? 0 : 1;
