@@ -108,6 +108,22 @@ protected:
         model->cgSetExpand(root, bTrue);
         return model;
     }
+    // The backup window over the tree, with every backup type, shown and settled -> null when it does not show.
+    DBackupByTree *openBackupWindow()
+    {
+        auto *window = static_cast<DBackupByTree *>(dcgViews.createBackupByTree(app, nullptr));
+        if (!window) return nullptr;
+        controller.backup = window;
+        window->ciSetController(&controller);
+        DcgBaOptions options{};
+        for (unsigned i = 0; i < DCG_BACKUP_TYPES; ++i) options.backupTypes[i] = dcgBackupTypes[i];
+        window->ciInitializeOptions(options);
+        window->ciInitializeWindowItems();
+        window->ciInitializeListboxes(makeTree(cliFuncBackup));
+        if (!session->waitForWindow("\\[15287\\]", pump())) return nullptr;
+        settle(300);
+        return window;
+    }
     // A click on the selection square of a row of the tree view.
     void selectRow(DHierArrayView *view, int cell)
     {
@@ -325,17 +341,8 @@ TEST_F(LocalWindowTest, ArchiveWindowDescriptionAsTypedOrChosenAndTheCloseReques
 TEST_F(LocalWindowTest, TheFilterButtonShowsTheFilterOrOpensFindAndTheLayoutEntryOpensTheLayout)
 {
     const std::string title = "[15287]";
-    auto *window = static_cast<DBackupByTree *>(dcgViews.createBackupByTree(app, nullptr));
+    DBackupByTree *window = openBackupWindow();
     ASSERT_NE(window, nullptr);
-    controller.backup = window;
-    window->ciSetController(&controller);
-    DcgBaOptions options{};
-    for (unsigned i = 0; i < DCG_BACKUP_TYPES; ++i) options.backupTypes[i] = dcgBackupTypes[i];
-    window->ciInitializeOptions(options);
-    window->ciInitializeWindowItems();
-    window->ciInitializeListboxes(makeTree(cliFuncBackup));
-    ASSERT_TRUE(session->waitForWindow("\\[15287\\]", pump()));
-    settle(300);
     auto filterIcon = [&] {
         UiTree t = tree();
         const UiWidget *b = nullptr;
@@ -392,4 +399,26 @@ TEST_F(LocalWindowTest, TheFilterButtonShowsTheFilterOrOpensFindAndTheLayoutEntr
     EXPECT_TRUE(session->waitForWindow("\\[15605\\]", pump()));
     ASSERT_NE(window->layoutWindow, nullptr);
     EXPECT_TRUE(window->layoutWindow->isManaged());
+}
+
+TEST_F(LocalWindowTest, EveryToolBarButtonShowsItsOwnPicture)
+{
+    // Information, find, select and deselect carry nothing but their pictures: a user tells them apart by sight.
+    DBackupByTree *backup = openBackupWindow();
+    ASSERT_NE(backup, nullptr);
+    expectToolBarButtonsDiffer(backup->toolbar, 4);
+    controller.close();
+    settle();
+    delete model;
+    model = nullptr;
+
+    auto *archive = static_cast<DArchiveByTree *>(dcgViews.createArchiveByTree(app, nullptr));
+    ASSERT_NE(archive, nullptr);
+    controller.archive = archive;
+    archive->ciSetController(&controller);
+    archive->ciInitializeOptions(DcgArOptions{});
+    archive->ciInitializeWindowItems();
+    archive->ciInitializeListboxes(makeTree(cliFuncArchive));
+    ASSERT_TRUE(session->waitForWindow("\\[15014\\]", pump()));
+    expectToolBarButtonsDiffer(archive->toolbar, 4);
 }

@@ -310,6 +310,18 @@ TEST_F(ByTreeTest, TheButtonsFollowTheSelectionAndReachTheController)
     }
 }
 
+TEST_F(ByTreeTest, EveryToolBarButtonShowsItsOwnPicture)
+{
+    // The tool bar's buttons carry nothing but their pictures; the restore window adds its versions button.
+    for (const KindInfo &k : kKinds) {
+        SCOPED_TRACE(k.windowName);
+        open(k);
+        if (HasFatalFailure()) return;
+        expectToolBarButtonsDiffer(window->toolbar, k.kind == kRestore ? 5 : 4);
+        close();
+    }
+}
+
 TEST_F(ByTreeTest, ColumnSettingsAreReadInRangeAndWrittenBack)
 {
     DcgBaseDataServer *s = store();

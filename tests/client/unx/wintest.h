@@ -12,11 +12,14 @@
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dvrkapp.h"
 #include "client/unx/dcursor.h"
+#include "client/unx/dlistbox.h"
 #include "client/unx/dunxhelp.h"
 #include "common/nls/nlmsg.h"
 #include <X11/IntrinsicP.h>
 #include <X11/CoreP.h>
+#include <X11/Xutil.h>
 #include <Xm/FileSB.h>
+#include <Xm/PushB.h>
 #include <Xm/Text.h>
 #include <filesystem>
 #include <fstream>
@@ -278,6 +281,45 @@ protected:
         bool ok = w && session->click(w->centreX(), w->centreY(), 1, pump());
         settle();
         return ok;
+    }
+    // What the screen shows of each managed button of a tool bar, in the order they stand: its pixels as the X
+    // server holds them, with the button's size in front.
+    std::vector<std::vector<unsigned long>> toolBarShots(const DToolBar *bar) const
+    {
+        settle(200);
+        std::vector<std::vector<unsigned long>> shots;
+        WidgetList children = nullptr;
+        Cardinal count = 0;
+        XtVaGetValues(bar->rowForm->getWidget(), XtNchildren, &children, XtNnumChildren, &count, nullptr);
+        for (Cardinal i = 0; i < count; ++i) {
+            // The row holds the buttons and the spaces between them.
+            if (!XmIsPushButton(children[i]) || !XtIsManaged(children[i]) || !XtIsRealized(children[i])) continue;
+            Dimension width = 0, height = 0;
+            XtVaGetValues(children[i], XtNwidth, &width, XtNheight, &height, nullptr);
+            XImage *image = XGetImage(app->display, XtWindow(children[i]), 0, 0, width, height, AllPlanes, ZPixmap);
+            if (!image) continue;
+            std::vector<unsigned long> shot = {width, height};
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) shot.push_back(XGetPixel(image, x, y));
+            XDestroyImage(image);
+            shots.push_back(std::move(shot));
+        }
+        return shots;
+    }
+    // Expects the tool bar to have that many buttons, every two of them looking different to a user: of the
+    // same size, they differ in at least a sixteenth of their pixels.
+    void expectToolBarButtonsDiffer(const DToolBar *bar, size_t buttons) const
+    {
+        std::vector<std::vector<unsigned long>> shots = toolBarShots(bar);
+        ASSERT_EQ(shots.size(), buttons);
+        for (size_t i = 0; i < shots.size(); ++i)
+            for (size_t j = i + 1; j < shots.size(); ++j) {
+                const std::vector<unsigned long> &a = shots[i], &b = shots[j];
+                if (a.size() != b.size() || a[0] != b[0]) continue; // buttons of other sizes differ anyway
+                size_t differing = 0;
+                for (size_t k = 2; k < a.size(); ++k) differing += a[k] != b[k];
+                EXPECT_GE(differing * 16, a.size() - 2) << "tool bar buttons " << i << " and " << j << " look alike";
+            }
     }
 };
 
