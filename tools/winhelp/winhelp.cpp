@@ -6,9 +6,12 @@
 // shown for the widget named "res" NUMBER, at nesting level LEVEL (1 the top) with that title; every other line
 // is help text. The text file holds the text lines in order; the key file one line per section,
 // "FIRST:RESNUMBER:LEVEL: TITLE", FIRST being the section's first line in the text file (counted from 1).
+// A number may start one section only: the viewer shows the last section of a number, so a second one would
+// hide the first without a word.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -41,6 +44,7 @@ int main(int argc, char **argv)
     std::ostringstream key, text;
     std::string line;
     int sourceLine = 0, textLine = 0, sections = 0;
+    std::set<std::string> numbers;
     while (std::getline(in, line)) {
         ++sourceLine;
         const std::string where = std::string(argv[1]) + ":" + std::to_string(sourceLine);
@@ -53,6 +57,7 @@ int main(int argc, char **argv)
             if (!isNumber(number) || !isNumber(level) || level == "0" || title.empty())
                 fail(where, "a section needs a number, a level of 1 or more and a title");
             if (title.size() > 200) fail(where, "the title is longer than 200 characters");
+            if (!numbers.insert(number).second) fail(where, "section " + number + " is there already");
             key << textLine + 1 << ":RES" << number << ":" << level << ": " << title << "\n";
             ++sections;
             continue;
