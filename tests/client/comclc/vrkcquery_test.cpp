@@ -113,6 +113,23 @@ protected:
     }
     // The verb-log lines of the runs since the last vrkc().
     std::vector<std::string> verbs() const { return verbLinesSince(logMark); }
+    // The size of the verb log once every session in it has logged its close (the server writes its log on its
+    // own thread, so the end of a run's session may be logged after vrkc has ended); waits two seconds at most.
+    size_t settledLogSize() const
+    {
+        for (int waited = 0;; waited += 20) {
+            std::vector<std::string> log = server.verbLog();
+            std::set<std::string> open;
+            for (const std::string &l : log) {
+                if (l.empty() || l[0] != 'S') continue;
+                const std::string tag = l.substr(0, l.find(' '));
+                if (l.compare(tag.size(), 7, " close ") == 0) open.erase(tag);
+                else open.insert(tag);
+            }
+            if (open.empty() || waited >= 2000) return log.size();
+            usleep(20000);
+        }
+    }
     // Dates, times and the tree's path of an output, masked.
     std::string masked(const std::string &out) const
     {
@@ -527,7 +544,7 @@ TEST_F(Query, DeleteFilespaceAfterChoiceAndConfirmation)
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
         };
     }
-    logMark = server.verbLog().size();
+    logMark = settledLogSize();
     r = run({"delete", "filespace", "-password=secret1"});
     EXPECT_TRUE(r.exited(1)) << r.status << r.out << r.err;
     EXPECT_EQ(r.err, format(1507));
