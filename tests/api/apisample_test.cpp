@@ -5,12 +5,15 @@
 #include "tests/api/apiserver.h"
 #include "tests/support/extcmd.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -166,6 +169,43 @@ TEST_F(Installed, ExampleApplicationGetsBackWhatItSent)
     }
     EXPECT_GT(largest, 1500u);
     EXPECT_LT(largest, 70000u);
+}
+
+// A small application from the installed header that never hands its arguments to vrkSetUp
+// (tests/api/apiclient.c).
+class Application : public Installed {
+protected:
+    std::string program;
+    void SetUp() override
+    {
+        Installed::SetUp();
+        program = dir.file("apiclient");
+        ASSERT_EQ(compile("cc -std=c99", std::string(VRK_SOURCE_DIR) + "/tests/api/apiclient.c", program, true), 0)
+            << readAll(output);
+    }
+    // Runs the application with the arguments -> what it printed; its exit status in *status.
+    std::string client(const std::string &arguments, int *status = nullptr, const std::string &environment = "")
+    {
+        int rc = run(environment + "'" + program + "' " + arguments);
+        if (status) *status = rc;
+        return readAll(output);
+    }
+};
+
+TEST_F(Application, FirstSignOnUnderGeneratePasswordChangeAndTheStoredPassword)
+{
+    // As the super-user a plain program keeps the node's password itself; another user needs the trusted agent.
+    if (geteuid() != 0) GTEST_SKIP() << "needs the super-user";
+    start("SET AUTHENTICATION ON\n", "  PASSWORDACCESS GENERATE\n  NODENAME NODE1\n");
+    int status = -1;
+    const std::string said = client("generate secret1 fresh2", &status);
+    EXPECT_EQ(status, 0) << said << errorLog();
+    for (const char *line : {"first vrkInit: rc 0:", "vrkChangePW: rc 0:", "vrkSetUp: rc 0:", "second vrkInit: rc 0:"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+    // The second sign-on was given no password: the server took the new one from the password file.
+    const auto log = server.verbLog();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](const std::string &l) { return l.find(" in 218 VerUpd") != std::string::npos; }));
 }
 
 } // namespace
