@@ -208,4 +208,24 @@ TEST_F(Application, FirstSignOnUnderGeneratePasswordChangeAndTheStoredPassword)
                             [](const std::string &l) { return l.find(" in 218 VerUpd") != std::string::npos; }));
 }
 
+TEST_F(Application, AnOwnerTheQueryWouldCutIsRefusedBeforeAnyRequest)
+{
+    start();
+    registerFileSpaces("NODE1", "secret1", {"/app"});
+    const struct {
+        const char *length;
+        const char *answer;
+    } cases[] = {{"64", "vrkBeginQuery: rc 0:"}, {"65", "vrkBeginQuery: rc 109:"}, {"40000", "vrkBeginQuery: rc 109:"}};
+    for (const auto &c : cases) {
+        const size_t before = server.verbLog().size();
+        const std::string said = client(std::string("owner NODE1 secret1 ") + c.length);
+        EXPECT_NE(said.find(c.answer), std::string::npos) << c.length << "\n" << said;
+        const auto log = server.verbLog();
+        const bool asked = std::any_of(log.begin() + static_cast<long>(before), log.end(), [](const std::string &l) {
+            return l.find(" in 70 ArchQry") != std::string::npos;
+        });
+        EXPECT_EQ(asked, std::string(c.answer).find("rc 0:") != std::string::npos) << c.length;
+    }
+}
+
 } // namespace
