@@ -228,4 +228,15 @@ TEST_F(Application, AnOwnerTheQueryWouldCutIsRefusedBeforeAnyRequest)
     }
 }
 
+TEST_F(Application, AMissingMessageFileNamesItself)
+{
+    const std::string empty = dir.file("empty");
+    std::filesystem::create_directories(empty);
+    const std::string said = client("init NODE1 secret1", nullptr, "VRKI_DIR='" + empty + "' ");
+    EXPECT_NE(said.find("vrkInit: rc 610: rc = 610, vrkRCMsg error rc = 610 Unable to open message text file " + empty +
+                        "/vrcameng.txt (VRKI_DIR names its directory)\n"),
+              std::string::npos)
+        << said;
+}
+
 } // namespace
