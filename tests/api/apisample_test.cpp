@@ -171,6 +171,21 @@ TEST_F(Installed, ExampleApplicationGetsBackWhatItSent)
     EXPECT_LT(largest, 70000u);
 }
 
+TEST_F(Installed, WithoutPartialRetrieveTheExampleSaysSoAndKeepsWhatItGot)
+{
+    const std::string program = dir.file("apisample");
+    ASSERT_EQ(compile("cc -std=c99", std::string(VRK_SOURCE_DIR) + "/api/sample/apisample.c", program, true), 0)
+        << readAll(output);
+    start("REGISTER NODE SAMPLE sample\nDEFINE COPYGROUP STANDARD STANDARD STANDARD TYPE ARCHIVE\n");
+    const int status = run("'" + program + "' SAMPLE sample");
+    const std::string said = readAll(output);
+    EXPECT_EQ(status, 0) << said << errorLog();
+    for (const char *line :
+         {"get: object 1: 70000 bytes in 71 calls, the same as sent\n",
+          "partial get: the server does not offer partial retrieve, left out\n", "all data came back\n"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+}
+
 // A small application from the installed header that never hands its arguments to vrkSetUp
 // (tests/api/apiclient.c).
 class Application : public Installed {
