@@ -89,6 +89,8 @@ struct requestParts {
 int CommonQueryActions(AnchorInfo *info, const objName *name, const char *callerOwner, const char *who,
                        requestParts *out)
 {
+    // An owner cut to fit the request would ask for another owner's objects.
+    if (callerOwner && strnlen(callerOwner, sizeof out->owner) >= sizeof out->owner) return RC_INVALID_ARG;
     int rc = checkDirDel(name);
     if (rc != RC_OK) return rc;
     _CorrServerInfo *entry = findFileSpace(info, name->fs);

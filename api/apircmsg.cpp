@@ -115,8 +115,11 @@ extern "C" int16_t vrkRCMsg(vrkHandle handle, int16_t rc, char *msg)
     if (ownSetUp) {
         failed = ApiMessageSetUp();
         if (failed != RC_OK) {
-            snprintf(msg, VRK_RCMSG_SIZE, "rc = %d, vrkRCMsg error rc = %d%s", rc, failed,
-                     failed == kRepositoryFailure ? " Unable to open message text file" : "");
+            int n = snprintf(msg, VRK_RCMSG_SIZE, "rc = %d, vrkRCMsg error rc = %d", rc, failed);
+            // The file tried, and where its directory comes from, so that the application can put it right.
+            if (failed == kRepositoryFailure && n > 0 && static_cast<size_t>(n) < VRK_RCMSG_SIZE)
+                snprintf(msg + n, VRK_RCMSG_SIZE - n,
+                         " Unable to open message text file %s (VRKI_DIR names its directory)", apiRepositoryTried());
             return static_cast<int16_t>(failed);
         }
     }

@@ -256,6 +256,8 @@ extern "C" int16_t vrkInit(vrkHandle *handleP, apiLevelRec *level, const char *n
     if (Trace[TR_INSTR_API]) trPrintInstrAPI(0);
 
     rc = CheckNodeName(anchor, node, owner);
+    // The application type is the node type the session information reports whole.
+    if (rc == RC_OK && given(appType) && strlen(appType) >= sizeof(apiInfo::nodeType)) rc = RC_INVALID_ARG;
     if (rc != RC_OK) return static_cast<int16_t>(failInit(handleP, rc));
     TRACE(TR_API, "caller's ver/rel/lev = %d/%d/%d  library's ver/rel/lev = %d/%d/%d. \n", level ? level->version : 0,
           level ? level->release : 0, level ? level->level : 0, VRK_API_VERSION, VRK_API_RELEASE, VRK_API_LEVEL);

@@ -28,6 +28,9 @@ constexpr uint32_t kClientTypeApi = 5;
 char defaultProgram[OPT_DIR_LEN + 2];
 char *defaultArgv[2] = {defaultProgram, nullptr};
 
+// The repository file of the last attempt to open one, for the text of a failure to open it.
+char repositoryTried[sizeof(clientOptions::language)];
+
 // A set-up text field: empty (take it from the environment), or copied whole into its option field. A text that
 // does not fit would name another directory or file.
 bool fits(const char *text, size_t textSize, size_t fieldSize) { return strnlen(text, textSize) < fieldSize; }
@@ -54,6 +57,13 @@ void tearDown()
     delete_TraceObject();
     anMutexDestroy();
     vrCoreCleanUp();
+}
+
+// Opens the message repository the options name, noting which file that is.
+int openRepository(const clientOptions *o)
+{
+    snprintf(repositoryTried, sizeof repositoryTried, "%s", o->language);
+    return nlinit(o->language, 10, o->error_log);
 }
 
 int failSetUp(int rc)
@@ -104,7 +114,7 @@ int standUp(const setUpRec *setUp, bool whole)
     NlsGlobalObject_t *messages = getNlsGlobalObjectHandle();
     for (nlOutputFunc_t &output : messages->output) output = LogMsg;
 
-    rc = nlinit(o->language, 10, o->error_log);
+    rc = openRepository(o);
     return rc == RC_OK ? RC_OK : failSetUp(rc);
 }
 
@@ -137,7 +147,7 @@ int ApiSetUp(uint32_t mtFlag, const setUpRec *setUp, const char *configFile, con
         if (argv[0]) trPrintf(__FILE__, __LINE__, "argv[0] is >%s< \n", argv[0]);
     }
     // Again, now that the options (LANGUAGE among them) are read.
-    rc = nlinit(o->language, 10, o->error_log);
+    rc = openRepository(o);
     if (rc != RC_OK) return failSetUp(rc);
     TRACE(TR_API, "ApiSetUp : completed successfully\n");
     apiTraceExit("vrkSetUp", RC_OK);
@@ -145,6 +155,8 @@ int ApiSetUp(uint32_t mtFlag, const setUpRec *setUp, const char *configFile, con
 }
 
 int ApiMessageSetUp() { return standUp(nullptr, false); }
+
+const char *apiRepositoryTried() { return repositoryTried; }
 
 int apiProcessCleanUp()
 {

@@ -19,3 +19,6 @@ int ApiMessageSetUp();
 int ApiCleanUp(uint32_t *handle, int cause);
 // The process half of ApiCleanUp alone.
 int apiProcessCleanUp();
+// The message repository file the last set-up tried to open (empty before any), kept after a failed set-up
+// has taken everything else down.
+const char *apiRepositoryTried();

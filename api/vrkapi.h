@@ -330,7 +330,7 @@ typedef struct logEventRec {
 typedef struct archQueryRec {
     uint16_t version;        /* 1 */
     struct objName *objName; /* name patterns and object type (1, 2 or 255) */
-    const char *owner;       /* null or empty: the session's owner, or any */
+    const char *owner;       /* 64 characters at most; null or empty: the session's owner, or any */
     vrkDate insDateLower;    /* year 0: no lower bound */
     vrkDate insDateUpper;    /* year 65535: no upper bound */
     vrkDate expDateLower;
@@ -525,7 +525,8 @@ int16_t vrkSetUp(uint32_t mtFlag, setUpRec *setUp);
 int16_t vrkCleanUp(uint32_t mtFlag);
 
 /* Signs a session on and hands out its handle; each text may be null. configFile names a further option file,
- * options is an option string of "-keyword=value" words. 52: the password has expired; the handle stays for a
+ * options is an option string of "-keyword=value" words. Node, owner and password take 64 characters at most, the
+ * application type 16 (longer ones are refused, not cut). 52: the password has expired; the handle stays for a
  * password change or vrkTerminate. */
 int16_t vrkInit(vrkHandle *handle, apiLevelRec *level, const char *node, const char *owner, const char *password,
                 const char *appType, const char *configFile, const char *options);

@@ -3,7 +3,7 @@
  * 1,500 bytes (too small to compress), finds them again with an archive query, an active-backup query and a
  * backup query by version state, gets the backups' data back in pieces of a small buffer, and gets a byte range
  * of the archive copy. It checks every byte it gets against what it sent and ends with status 0 only when all of
- * it came back.
+ * it came back; against a server without partial retrieve it says so and leaves the byte range out.
  *
  *     apisample NODE PASSWORD
  *
@@ -152,11 +152,17 @@ static void getBack(vrkGetList *list, uint32_t getType, const char *const *expec
 {
     static char piece[PIECE];
     uint32_t i;
-    if (!check(what, vrkBeginGetData(handle, 0, getType, list), 0)) return;
+    int rc = vrkBeginGetData(handle, 0, getType, list);
+    /* A server without partial retrieve refuses byte ranges before anything is sent: that part is left out. */
+    if (rc == VRK_RC_NO_PARTIAL_RETRIEVE && list->version == vrkGetListPORVer) {
+        printf("%s: the server does not offer partial retrieve, left out\n", what);
+        return;
+    }
+    if (!check(what, rc, 0)) return;
     for (i = 0; i < list->numObjId; ++i) {
         DataBlk block;
         uint32_t got = 0, pieces = 0;
-        int rc, same = 1;
+        int same = 1;
         block.version = DataBlkVersion;
         block.bufferLen = PIECE;
         block.numBytes = 0;

@@ -16,6 +16,7 @@
 #include "common/mem/mempool.h"
 #include "common/mem/vrkmem.h"
 #include "common/opt/optobj.h"
+#include "common/ut/dates.h"
 #include "common/ut/hooks.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
@@ -507,7 +508,12 @@ struct SpecCopy {
 // Sends the query of spec's operation for query (object-type filter objType) -> the query's code.
 int sendQuery(RestoreObj *ro, const restSpec_t *spec, fileSpec_t *query, uint8_t objType, uint8_t archKind = 0)
 {
-    static const nfDate minusInf{}, plusInf{{0xFF, 0xFF}, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    static const nfDate minusInf{};
+    static const nfDate plusInf = [] {
+        nfDate d;
+        dateSetPlusInfinite(&d);
+        return d;
+    }();
     const char *owner = spec->owner[0] ? spec->owner : nullptr;
     if (spec->operation == RM_OP_RESTORE)
         return cuBackQry(ro->sess, spec->node, query, objType, 0, 0, owner, uint8_t(ro->activeState), 1,

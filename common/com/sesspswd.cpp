@@ -184,8 +184,18 @@ int NewPassword(Sess_o *sess, const char *oldPassword, const char *newPassword)
         }
     }
 
+    char current[SESS_NAME_SIZE] = {};
+    utCopyText(current, oldPassword ? oldPassword : "");
+
     rc = OpenSess(sess);
-    if (rc == RC_OK) rc = cuUpdVerifier(sess, requested);
+    if (rc == RC_OK) {
+        // With a password file the sign-on took the stored password and let it go again once it had answered
+        // the challenge: the update sends the current password the caller gave.
+        const char *held = sess->sessGetPasswordAddr(sess);
+        if ((!held || !*held) && current[0]) sess->sessSetPassword(sess, current);
+        rc = cuUpdVerifier(sess, requested);
+    }
+    utWipe(current, sizeof current);
     const bool changed = rc == RC_OK;
     if (changed) {
         sess->sessSetPassword(sess, requested);

@@ -77,8 +77,11 @@ psExtP_t *psExtPConstructor(char *programPath)
             rec->savedFileuid = euid;
             rec->savedFilegid = getegid();
             rec->setFileUID = 1;
-            rec->pswdAuthorized = euid == 0;
         }
+        // No program file to judge by (the programming interface names its library directory when the
+        // application gives no argument vector): the process has its effective user's rights, so a super-user
+        // process handles the stored password as a plain program run by the super-user does.
+        rec->pswdAuthorized = euid == 0;
     } else {
         rec->savedFileuid = st.st_uid;
         rec->savedFilegid = st.st_gid;

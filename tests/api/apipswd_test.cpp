@@ -4,6 +4,8 @@
 #include "api/apianchor.h"
 #include "api/vrkapi.h"
 #include "common/com/sessobj.h"
+#include "common/unx/psextp.h"
+#include "common/unx/psos.h"
 #include "common/ut/trace.h"
 #include "tests/api/apiobjects.h"
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -112,9 +115,16 @@ TEST_F(PasswordAndEvents, ChangeRefusals)
     ASSERT_EQ(init(nullptr, "secret1"), 0) << "the password is unchanged";
     ASSERT_EQ(vrkTerminate(handle), 0);
 
-    // A node the application names may not change its password (the process has no right to it).
+    // A node the application names may change its password only in a process that may handle the node's
+    // password: one of the super-user may, with or without an argument vector; one without the right may not.
     ASSERT_EQ(init("NODE1", "secret1"), 0);
+    psExtP_t *rights = gosSystemInfo.pswdAccess;
+    ASSERT_NE(rights, nullptr);
+    const uint32_t authorized = rights->pswdAuthorized;
+    EXPECT_EQ(authorized, geteuid() == 0 ? 1u : 0u);
+    rights->pswdAuthorized = 0;
     EXPECT_EQ(vrkChangePW(handle, "secret1", "new"), VRK_RC_NOT_ALLOWED);
+    rights->pswdAuthorized = authorized;
     EXPECT_FALSE(anySessionSent("218 VerUpd"));
 }
 

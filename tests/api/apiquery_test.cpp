@@ -192,6 +192,15 @@ TEST_F(Queries, QueryBuffersAreRefusedBeforeAnyRequest)
     backQueryRec notRegistered = backupQuery(&unknownFs);
     archQueryRec hlWrong = archiveQuery(&badHl);
     backQueryRec tooLong = backupQuery(&unterminated);
+    // An owner longer than the request's 64 characters would ask for the objects of the owner it is cut to.
+    const std::string longOwner(40000, 'o');
+    archQueryRec archiveOwner = archiveQuery(&pattern);
+    archiveOwner.owner = longOwner.c_str();
+    backQueryRec backupOwner = backupQuery(&pattern);
+    backupOwner.owner = longOwner.c_str();
+    const std::string owner65(65, 'o');
+    backQueryRec backupOwner65 = backupQuery(&pattern);
+    backupOwner65.owner = owner65.c_str();
     const struct {
         const char *what;
         uint32_t type;
@@ -205,6 +214,9 @@ TEST_F(Queries, QueryBuffersAreRefusedBeforeAnyRequest)
         {"file space not registered", VRK_QUERY_BACKUP, &notRegistered, VRK_RC_FS_NOT_IN_TABLE},
         {"high-level name without '/'", VRK_QUERY_ARCHIVE, &hlWrong, VRK_RC_INVALID_HL},
         {"low-level name without its end", VRK_QUERY_BACKUP, &tooLong, VRK_RC_LL_TOO_LONG},
+        {"archive owner of 40,000 characters", VRK_QUERY_ARCHIVE, &archiveOwner, RC_INVALID_ARG},
+        {"backup owner of 40,000 characters", VRK_QUERY_BACKUP, &backupOwner, RC_INVALID_ARG},
+        {"backup owner of 65 characters", VRK_QUERY_BACKUP, &backupOwner65, RC_INVALID_ARG},
     };
     auto queries = [&] { return lines("in 70 ArchQry", false).size() + lines("in 71 BackQry", false).size(); };
     const size_t queriesBefore = queries();

@@ -136,10 +136,12 @@ TEST_F(ReturnCodeTexts, WithoutSetUpTheCallSetsUpAndUndoesItAndTheTextIsTheSame)
 
 TEST_F(ReturnCodeTexts, AMissingRepositoryIsReportedInTheTextAndLeavesNothingSetUp)
 {
-    setenv("VRKI_DIR", dir.file("").c_str(), 1);
+    setenv("VRKI_DIR", dir.file("nowhere").c_str(), 1);
     char buffer[VRK_RCMSG_SIZE];
     EXPECT_EQ(vrkRCMsg(0, 2065, buffer), 610);
-    EXPECT_STREQ(buffer, "rc = 2065, vrkRCMsg error rc = 610 Unable to open message text file");
+    // The text names the file tried and the variable that sets its directory.
+    EXPECT_EQ(std::string(buffer), "rc = 2065, vrkRCMsg error rc = 610 Unable to open message text file " +
+                                       dir.file("nowhere") + "/vrcameng.txt (VRKI_DIR names its directory)");
     EXPECT_EQ(optionObjectP, nullptr);
     // The process can be set up as usual afterwards.
     setenv("VRKI_DIR", lib.c_str(), 1);

@@ -5,12 +5,15 @@
 #include "tests/api/apiserver.h"
 #include "tests/support/extcmd.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -166,6 +169,89 @@ TEST_F(Installed, ExampleApplicationGetsBackWhatItSent)
     }
     EXPECT_GT(largest, 1500u);
     EXPECT_LT(largest, 70000u);
+}
+
+TEST_F(Installed, WithoutPartialRetrieveTheExampleSaysSoAndKeepsWhatItGot)
+{
+    const std::string program = dir.file("apisample");
+    ASSERT_EQ(compile("cc -std=c99", std::string(VRK_SOURCE_DIR) + "/api/sample/apisample.c", program, true), 0)
+        << readAll(output);
+    start("REGISTER NODE SAMPLE sample\nDEFINE COPYGROUP STANDARD STANDARD STANDARD TYPE ARCHIVE\n");
+    const int status = run("'" + program + "' SAMPLE sample");
+    const std::string said = readAll(output);
+    EXPECT_EQ(status, 0) << said << errorLog();
+    for (const char *line :
+         {"get: object 1: 70000 bytes in 71 calls, the same as sent\n",
+          "partial get: the server does not offer partial retrieve, left out\n", "all data came back\n"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+}
+
+// A small application from the installed header that never hands its arguments to vrkSetUp
+// (tests/api/apiclient.c).
+class Application : public Installed {
+protected:
+    std::string program;
+    void SetUp() override
+    {
+        Installed::SetUp();
+        program = dir.file("apiclient");
+        ASSERT_EQ(compile("cc -std=c99", std::string(VRK_SOURCE_DIR) + "/tests/api/apiclient.c", program, true), 0)
+            << readAll(output);
+    }
+    // Runs the application with the arguments -> what it printed; its exit status in *status.
+    std::string client(const std::string &arguments, int *status = nullptr, const std::string &environment = "")
+    {
+        int rc = run(environment + "'" + program + "' " + arguments);
+        if (status) *status = rc;
+        return readAll(output);
+    }
+};
+
+TEST_F(Application, FirstSignOnUnderGeneratePasswordChangeAndTheStoredPassword)
+{
+    // As the super-user a plain program keeps the node's password itself; another user needs the trusted agent.
+    if (geteuid() != 0) GTEST_SKIP() << "needs the super-user";
+    start("SET AUTHENTICATION ON\n", "  PASSWORDACCESS GENERATE\n  NODENAME NODE1\n");
+    int status = -1;
+    const std::string said = client("generate secret1 fresh2", &status);
+    EXPECT_EQ(status, 0) << said << errorLog();
+    for (const char *line : {"first vrkInit: rc 0:", "vrkChangePW: rc 0:", "vrkSetUp: rc 0:", "second vrkInit: rc 0:"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+    // The second sign-on was given no password: the server took the new one from the password file.
+    const auto log = server.verbLog();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](const std::string &l) { return l.find(" in 218 VerUpd") != std::string::npos; }));
+}
+
+TEST_F(Application, AnOwnerTheQueryWouldCutIsRefusedBeforeAnyRequest)
+{
+    start();
+    registerFileSpaces("NODE1", "secret1", {"/app"});
+    const struct {
+        const char *length;
+        const char *answer;
+    } cases[] = {{"64", "vrkBeginQuery: rc 0:"}, {"65", "vrkBeginQuery: rc 109:"}, {"40000", "vrkBeginQuery: rc 109:"}};
+    for (const auto &c : cases) {
+        const size_t before = server.verbLog().size();
+        const std::string said = client(std::string("owner NODE1 secret1 ") + c.length);
+        EXPECT_NE(said.find(c.answer), std::string::npos) << c.length << "\n" << said;
+        const auto log = server.verbLog();
+        const bool asked = std::any_of(log.begin() + static_cast<long>(before), log.end(), [](const std::string &l) {
+            return l.find(" in 70 ArchQry") != std::string::npos;
+        });
+        EXPECT_EQ(asked, std::string(c.answer).find("rc 0:") != std::string::npos) << c.length;
+    }
+}
+
+TEST_F(Application, AMissingMessageFileNamesItself)
+{
+    const std::string empty = dir.file("empty");
+    std::filesystem::create_directories(empty);
+    const std::string said = client("init NODE1 secret1", nullptr, "VRKI_DIR='" + empty + "' ");
+    EXPECT_NE(said.find("vrkInit: rc 610: rc = 610, vrkRCMsg error rc = 610 Unable to open message text file " + empty +
+                        "/vrcameng.txt (VRKI_DIR names its directory)\n"),
+              std::string::npos)
+        << said;
 }
 
 } // namespace

@@ -137,24 +137,32 @@ TEST_F(SessionStart, RefusalsLeaveNoHandleAndNoSetUp)
         const char *what;
         std::string node, password, owner, options;
         int rc;
+        std::string appType = "";
     } cases[] = {
         {"password of 65", "NODE2", tooLong65, "", "", VRK_RC_PASSWORD_TOO_LONG},
         {"node of 65", node65, "secret1", "", "", 400},
         {"owner of 65", "NODE1", "secret1", std::string(65, 'o'), "", 109},
         {"option string", "NODE1", "secret1", "", "-fastquerybackup=Yes", 400},
         {"unknown node", "NOBODY", "secret1", "", "", 53},
+        // The session information reports the type in 16 characters.
+        {"application type of 17", "NODE1", "secret1", "", "", 109, std::string(17, 'T')},
     };
     for (const Case &c : cases) {
         handle = 5;
-        EXPECT_EQ(init(c.node.c_str(), c.password.c_str(), c.owner.empty() ? nullptr : c.owner.c_str(), nullptr,
-                       c.options.c_str()),
+        EXPECT_EQ(init(c.node.c_str(), c.password.c_str(), c.owner.empty() ? nullptr : c.owner.c_str(),
+                       c.appType.empty() ? nullptr : c.appType.c_str(), c.options.c_str()),
                   c.rc)
             << c.what;
         EXPECT_EQ(handle, 0u) << c.what;
         EXPECT_EQ(globalAnchor, nullptr) << c.what;
         EXPECT_EQ(optionObjectP, nullptr) << c.what;
     }
-    ASSERT_EQ(init("NODE2", kPassword64.c_str()), 0) << "a 64-character password signs on";
+    ASSERT_EQ(init("NODE2", kPassword64.c_str(), nullptr, std::string(16, 'T').c_str()), 0)
+        << "a 64-character password and a 16-character type sign on";
+    apiInfo info{};
+    info.version = 2;
+    ASSERT_EQ(vrkQuerySessInfo(handle, &info), 0);
+    EXPECT_EQ(info.nodeType, std::string(16, 'T'));
     EXPECT_EQ(vrkTerminate(handle), 0);
 }
 

@@ -18,7 +18,7 @@ using namespace srvtest;
 
 constexpr uint32_t kCg = 7, kMc = 3; // copy group and management class of every insert here
 const Bytes kMinusInf(7, 0);
-const Bytes kPlusInf = {0xFF, 0xFF, 12, 31, 23, 59, 59};
+const Bytes kPlusInf = {0xFF, 0xFF, 0, 0, 0, 0, 0};
 
 // A verb with its fixed part; fields and numbers are set at their offsets, variable fields appended in order.
 struct V {
@@ -1170,6 +1170,14 @@ TEST_F(ObjectVerbs, MalformedOrMisplacedObjectVerbsCloseTheSession)
     version11[5] = 11;
     tooLong[4] = 2; // announces 2 bytes where 1 follows
     std::string platform = std::string("\x06\x06\x14\x00\x4C\x0C", 6) + std::string(14 + 76, '\0');
+    // The client's own attributes of a regular file (mode 0100644), sent with an estimate of 1,000 bytes.
+    std::string clientFile = std::string("\x06\x06\x14\x00\x4D\x0C", 6) + std::string(14 + 77, '\0');
+    clientFile[20 + 5 + 2] = '\x81';
+    clientFile[20 + 5 + 3] = '\xA4';
+    Bytes oddEstimate = backInsWithAttr(clientFile);
+    put32(oddEstimate, 37, 1000);
+    // Year 65535 with a time of day is no date, not plus infinity.
+    Bytes lateBound = archQry({1, n, "*", kMinusInf, {0xFF, 0xFF, 12, 31, 23, 59, 59}});
     struct Case {
         const char *what;
         Before before;
@@ -1221,6 +1229,10 @@ TEST_F(ObjectVerbs, MalformedOrMisplacedObjectVerbsCloseTheSession)
          kTwoGroups},
         {"size estimate of 2^63 bytes", Before::InTxn, hugeEstimate,
          "bad BackIns: size estimate 9223372036854775808 is beyond 2^63 - 1 bytes"},
+        {"client file estimated at 1,000 bytes", Before::InTxn, oddEstimate,
+         "bad BackIns: size estimate 1000 of an object of mode 0100644 is not a whole number of KiB"},
+        {"year 65535 with a time", Before::InTxn, lateBound,
+         "bad ArchQry: insertion date upper bound FFFF0C1F173B3B is not a date"},
         {"attribute data without a header", Before::InTxn, backInsWithAttr("attr"),
          "bad BackIns: attribute data of 4 bytes is shorter than its 20-byte header"},
         {"attribute header of another kind", Before::InTxn, backInsWithAttr(otherKind),

@@ -293,11 +293,21 @@ std::string checkAttributes(const Verb &v, const Field &f)
     return "";
 }
 
-// A size estimate the server can keep: at most 2^63 - 1 bytes.
-std::string checkEstimate(const Verb &v, size_t at)
+// A size estimate the server can keep: at most 2^63 - 1 bytes. The client's own objects (its platform
+// attribute block, kind 6/6) follow its rule: a link or mount point (mode 0xA000) is estimated at its size, any
+// other object at 0 or its stream's size plus 1 rounded up to whole KiB, with whole KiB of allowance on top. The
+// programming interface's estimate is the application's and may be any size.
+constexpr uint32_t kModeType = 0xF000, kModeLink = 0xA000, kPlatformModeAt = 5;
+std::string checkEstimate(const Verb &v, size_t at, const Field &attr)
 {
     if (v.u32(at) & 0x80000000u)
         return formatText("%s: size estimate %s is beyond 2^63 - 1 bytes", verbName(v.type), u64Text(v, at).c_str());
+    const unsigned char *a = v.bytes.data() + attr.start;
+    if (a[0] != 6) return "";
+    const uint32_t mode = GetFour(a + kAttrHeaderLen + kPlatformModeAt);
+    if ((mode & kModeType) != kModeLink && v.u32(at + 4) % 1024 != 0)
+        return formatText("%s: size estimate %s of an object of mode 0%o is not a whole number of KiB",
+                          verbName(v.type), u64Text(v, at).c_str(), static_cast<unsigned>(mode));
     return "";
 }
 
@@ -305,7 +315,7 @@ std::string checkBackIns(const Verb &v, Parsed &p)
 {
     std::string why = checkShiftedNames(v, p);
     if (why.empty()) why = checkAttributes(v, p.fields[fBackInsAttr]);
-    if (why.empty()) why = checkEstimate(v, 33);
+    if (why.empty()) why = checkEstimate(v, 33, p.fields[fBackInsAttr]);
     return why;
 }
 
@@ -313,7 +323,7 @@ std::string checkArchIns(const Verb &v, Parsed &p)
 {
     std::string why = checkShiftedNames(v, p);
     if (why.empty()) why = checkAttributes(v, p.fields[fArchInsAttr]);
-    if (why.empty()) why = checkEstimate(v, 37);
+    if (why.empty()) why = checkEstimate(v, 37, p.fields[fArchInsAttr]);
     return why;
 }
 
@@ -838,7 +848,7 @@ constexpr VerbRow kVerbs[] = {
      .describe = describeQrySchedules,
      .serve = node(serveQrySchedules),
      .states = inTxn,
-     .refusal = "the schedule list is asked for inside a transaction"},
+     .refusal = "the schedule list is asked for outside a transaction"},
     {.type = vtCSQrySchedResp,
      .name = "CSQrySchedResp",
      .travels = fromServer,

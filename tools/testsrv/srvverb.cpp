@@ -389,8 +389,11 @@ std::string describe(const Verb &v, uint8_t cp)
 bool validDate(const unsigned char d[7])
 {
     unsigned year = GetTwo(d);
-    bool zero = year == 0 && d[2] == 0 && d[3] == 0 && d[4] == 0 && d[5] == 0 && d[6] == 0;
-    if (zero || year == 65535) return true;
+    // All zeros is minus infinity; plus infinity is year 65535 with every other field zero, and no other date of
+    // that year stands for it.
+    const bool restZero = d[2] == 0 && d[3] == 0 && d[4] == 0 && d[5] == 0 && d[6] == 0;
+    if (year == 0 && restZero) return true;
+    if (year == 65535) return restZero;
     return d[2] >= 1 && d[2] <= 12 && d[3] >= 1 && d[3] <= 31 && d[4] < 24 && d[5] < 60 && d[6] < 60;
 }
 

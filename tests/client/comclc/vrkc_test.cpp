@@ -1,6 +1,6 @@
 // The vrkc program as a user runs it: batch commands and their exit codes, the help of the built help file,
 // LOOP mode reading a pipe, macro files, and sign-on against the loopback test server, with the password given
-// as an option or typed at the prompt on a pseudo-terminal. Every run has a deadline; the option files and
+// as an option or typed at the prompt on a pseudo-terminal, and password changes kept in the password file. Every run has a deadline; the option files and
 // logs live in a temporary directory named by VRK_DIR, VRK_CONFIG, VRK_LOG and PASSWORDDIR.
 #include "tests/client/comclc/vrkcfixture.h"
 #include "client/comclc/clutil.h"
@@ -297,6 +297,31 @@ TEST_F(Vrkc, PasswordTypedAtThePrompt)
     EXPECT_NE(child.screen.find(onScreen(format(11085, "NODE1"))), std::string::npos) << child.screen;
     EXPECT_EQ(child.screen.find("secret1"), std::string::npos) << "the password was echoed";
     EXPECT_NE(child.screen.find("NODE1"), std::string::npos);
+}
+
+// Under PASSWORDACCESS GENERATE a password change stores the new password, which the next run takes from the
+// file: first as the only command (the old password given signs on), then in a LOOP session that signed on with
+// the stored password already, whose update must still send the current password.
+TEST_F(Vrkc, PasswordChangedUnderGenerateIsKeptForTheNextSignOn)
+{
+    // As the super-user vrkc keeps the node's password itself; another user's needs the trusted agent.
+    if (geteuid() != 0) GTEST_SKIP() << "needs the super-user";
+    stanzaOptions = "   PASSWORDACCESS GENERATE\n";
+    startServer();
+    PipeRun r = run({"set", "password", "secret1", "fresh2"});
+    ASSERT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
+    // And in a session signed on already with the stored password.
+    r = run({"loop"}, "q session\nset password fresh2 third3\nquit\n");
+    ASSERT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
+    r = run({"q", "session"});
+    EXPECT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(format(11366, "NODE1")), std::string::npos) << r.out;
+
+    // The server holds the new password, not the old.
+    stanzaOptions = "";
+    writeOptions();
+    EXPECT_TRUE(run({"q", "session", "-password=third3"}).exited(0));
+    EXPECT_FALSE(run({"q", "session", "-password=fresh2"}).exited(0));
 }
 
 // A password typed at the prompt that the password file cannot take (its directory is a file): the sign-on and

@@ -502,6 +502,18 @@ TEST_F(Restore, RetrieveByDescriptionAndDeleteArchive)
     ASSERT_TRUE(r.exited(0)) << r.out << r.err;
     EXPECT_EQ(contents(out + "/a"), "changed");
     EXPECT_FALSE(fs::exists(out + "/b"));
+
+    // Without date options every query of the retrieves and the deletion asks for all dates: from all zeros to
+    // year 65535 with every other field zero.
+    const std::string allDates = "ins=0000-00-00T00:00:00,65535-00-00T00:00:00 exp=0000-00-00T00:00:00,"
+                                 "65535-00-00T00:00:00 ";
+    size_t queries = 0;
+    for (const std::string &l : server.verbLog()) {
+        if (l.find(" ArchQry ") == std::string::npos) continue;
+        ++queries;
+        EXPECT_NE(l.find(allDates), std::string::npos) << l;
+    }
+    EXPECT_GT(queries, 0u);
 }
 
 } // namespace

@@ -194,6 +194,12 @@ TEST_F(ProgramDir, RightsRecordedAtStartUp)
     EXPECT_EQ(dirRights.setFileUID, 1u);
     EXPECT_EQ(dirRights.pswdAuthorized, 1u);
     EXPECT_EQ(dirRights.fileUid, 0u);
+    // Not a regular file, one user throughout: the rights of a plain program run by that user.
+    for (uid_t who : {uid_t(0), user}) {
+        Rights same = rightsAs(dir_ + "/sub/", who, who);
+        EXPECT_EQ(same.setFileUID, 0u) << who;
+        EXPECT_EQ(same.pswdAuthorized, who == 0 ? 1u : 0u) << who;
+    }
 }
 
 TEST(IdNames, NamesFromTheDatabasesOrDecimal)
