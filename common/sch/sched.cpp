@@ -10,12 +10,14 @@
 #include "common/mem/vrkmem.h"
 #include "common/nls/nllog.h"
 #include "common/nls/nlmsg.h"
+#include "common/nls/nlsopt.h"
 #include "common/opt/optobj.h"
 #include "common/opt/optserv.h"
 #include "common/sch/acceptor.h"
 #include "common/sch/schexec.h"
 #include "common/sch/schqry.h"
 #include "common/ut/dates.h"
+#include "common/ut/strutil.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
 #include <cctype>
@@ -265,6 +267,8 @@ int InitScheduler(SchedObj *object)
 {
     schedPrivate_t *p = object->priv;
     clientOptions *o = optionsOf(p);
+    // The schedule log is written by the message layer, which knows the file only when told.
+    if (o->schedLogName[0]) nlsOptSetSchedLogName(o->schedLogName);
     o->tapePrompt = 0;
     p->queryPeriod = o->querySchedPeriod;
     p->retryCount = o->maxCmdRetries;

@@ -56,7 +56,14 @@ protected:
     void SetUp() override
     {
         Program::SetUp();
-        schedLog = dir.file("vrksched.log");
+        // Not the default name in the working directory, so that an ignored SCHEDLOGNAME shows.
+        std::filesystem::create_directories(dir.file("logs"));
+        schedLog = dir.file("logs/node1-sched.log");
+    }
+    void TearDown() override
+    {
+        EXPECT_FALSE(std::filesystem::exists(dir.file("vrksched.log"))) << "the default schedule log was written";
+        Program::TearDown();
     }
     // The server stanza of a scheduled client: the node's password in the client's keeping, the schedule log
     // in the test directory, the fast clock, and the further lines given.
