@@ -139,7 +139,9 @@ void DisplayCmd(const pendingSchedule_t &s)
     nlprintf(11249, s.schedName);
     nlprintf(11250, s.action);
     nlprintf(11251, s.objects);
-    nlprintf(11252, s.options);
+    // The options text may carry a password: screen and schedule log show it as asterisks.
+    char shown[SCHED_SHOWN_OPTIONS_SIZE];
+    nlprintf(11252, utHidePasswords(s.options, shown, sizeof shown, SCHED_PASSWORD_ABBREV));
     nlprintf(11253, time, date);
     nlprintf(11248);
 }

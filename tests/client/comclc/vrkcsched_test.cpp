@@ -228,6 +228,29 @@ TEST_F(Schedule, PreAndPostCommandsRunAndTheirFailureIsReported)
     EXPECT_EQ(results[1].fields["result"], "0");
 }
 
+TEST_F(Schedule, APasswordInAnEventsOptionsShowsAsAsterisks)
+{
+    // The options text is shown when the event is announced, and again when it is refused.
+    const struct {
+        const char *name, *options, *shown;
+    } cases[] = {
+        {"H1", "-pass=hush1111 -quiet", "-pass=******** -quiet"},
+        {"H2", "password=\\\"hush 2222\\\"", "password=********"},
+    };
+    std::string init = kNode;
+    for (const auto &c : cases)
+        init += scheduleOf(c.name, std::string("ACTION COMMAND OBJECTS \"true\" OPTIONS \"") + c.options + "\"");
+    startServer(init);
+    options("   SCHEDCOMPLETEACTION QUIT\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        termtest::PipeRun r = schedule();
+        EXPECT_TRUE(r.exited(0)) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, c.shown)) << r.out;
+        for (const std::string &text : {r.out, r.err, readAll(schedLog)}) EXPECT_FALSE(has(text, "hush")) << text;
+    }
+}
+
 TEST_F(Schedule, AnIncrementalEventBacksUpAndAFailingOneIsRetried)
 {
     const std::string tree = dir.file("tree");
