@@ -426,7 +426,6 @@ int ChooseRestartSession(RestartList_t *list, RestartEntry_t **chosen, int purpo
         const int answer = CheckResp(prompt);
         if (answer == kQuitAnswer || answer == CL_NO_ANSWER) {
             nlprintf(1074);
-            putchar('\n');
             return RC_ABORT_BY_USER;
         }
         const long long n = -static_cast<long long>(answer);

@@ -97,7 +97,7 @@ void errorLine(unsigned msgno)
     const bool ended = n > 0 && text[n - 1] == '\n';
     nlfprintf(stderr, msgno);
     if (!ended) {
-        fputc('\n', stderr);
+        nlEndLine();
         if (getNlsGlobalObjectHandle()->schedLogCopy) LogSchedMsg("\n");
     }
 }

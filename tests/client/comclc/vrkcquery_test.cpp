@@ -243,7 +243,7 @@ TEST_F(Query, BackupDateWindowAndFailures)
         termtest::PipeRun r = vrkc(words);
         EXPECT_TRUE(r.exited(0)) << r.status << r.out << r.err;
         EXPECT_EQ(versions(r), c.versions) << words.back() << "\n" << r.out;
-        EXPECT_EQ(r.err, c.versions.empty() ? format(1092) + "\n" : "") << words.back();
+        EXPECT_EQ(r.err, c.versions.empty() ? format(1092) : "") << words.back();
     }
 
     struct Failure {
@@ -255,7 +255,7 @@ TEST_F(Query, BackupDateWindowAndFailures)
         {{"q", "ar"}, 255, format(1079)},
         {{"q", "b", "/nowhere/at/all"}, 255, format(1084, "/nowhere/at/all")},
         {{"q", "ar", "/nowhere/at/all"}, 255, format(1083, "/nowhere/at/all")},
-        {{"q", "b", tree + "/none*"}, 0, format(1092) + "\n"},
+        {{"q", "b", tree + "/none*"}, 0, format(1092)},
     };
     for (const Failure &f : failures) {
         termtest::PipeRun r = vrkc(f.words);
@@ -429,7 +429,7 @@ TEST_F(Query, DeleteAccessByNumbers)
     EXPECT_EQ(deleted, (std::vector<std::string>{listed[1], listed[4]}));
     EXPECT_NE(r.out.find(format(11011) + format(11012) + "  1   Backup   N1  "), std::string::npos) << r.out;
     EXPECT_EQ(r.err, format(11319) + format(1137, "9") + format(1137, "x"));
-    EXPECT_NE(r.out.find(format(1074) + "\n" + format(1148, "Delete Access")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(format(1074) + format(1148, "Delete Access")), std::string::npos) << r.out;
 
     // End of input instead of an answer deletes nothing.
     r = vrkc({"delete", "access"});
