@@ -290,6 +290,23 @@ TEST_F(Restore, PointInTimeOfTheSecondOfThreeBackups)
     EXPECT_FALSE(fs::exists(dir.file("now") + "/only2"));
 }
 
+TEST_F(Restore, ALinkRepointedToATargetOfTheSameLengthComesBackWithItsNewTarget)
+{
+    startServer(kInit);
+    file("/t1", "one");
+    file("/t2", "two");
+    ASSERT_EQ(symlink("t1", (tree + "/link").c_str()), 0);
+    ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+    // The server keeps whole seconds: the new link is made in a later one.
+    for (time_t now = ::time(nullptr); ::time(nullptr) == now;) usleep(10000);
+    fs::remove(tree + "/link");
+    ASSERT_EQ(symlink("t2", (tree + "/link").c_str()), 0);
+    ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+    termtest::PipeRun r = vrkc({"restore", tree + "/link", out + "/"});
+    ASSERT_TRUE(r.exited(0)) << r.out << r.err;
+    EXPECT_EQ(fs::read_symlink(out + "/link"), "t2");
+}
+
 TEST_F(Restore, VersionsDateWindowsAndPreservedPaths)
 {
     startServer(kInit + "REGISTER NODE OTHER secret2\nUPDATE NODE OTHER DOMAIN D\n");
