@@ -130,6 +130,14 @@ TEST_F(Vrkc, MacroFilesAreRead)
                          format(1141, "bogus") + "\nmacro missing.mac\n");
     EXPECT_EQ(r.err, format(1146, "missing.mac"));
 
+    // Only a regular file is read as a macro: a device would feed empty lines for ever, a directory nothing.
+    for (const std::string &path : {std::string("/dev/zero"), dir.file("")}) {
+        r = run({"macro", path}, "", 10000);
+        EXPECT_TRUE(r.exited(255)) << path << " " << r.status;
+        EXPECT_EQ(r.err, format(22420, path.c_str())) << path;
+        EXPECT_EQ(r.out, banner()) << path;
+    }
+
     r = run({"macro"});
     EXPECT_EQ(r.err, format(1079));
     EXPECT_TRUE(r.exited(255)) << r.status;
