@@ -455,6 +455,9 @@ TEST_F(Query, SetAccessRefusals)
         {{"set", "access", "b", tree + "/dir/", "node2"}, format(1084, (tree + "/dir/*").c_str())},
         {{"set", "access", "b", tree + "/nofile", "node2"}, format(1100, (tree + "/nofile").c_str())},
         {{"set", "access", "a", tree + "/a.txt", "node2"}, format(1099, (tree + "/a.txt").c_str())},
+        // Names the verb's fields cannot hold are refused before anything is sent.
+        {{"set", "access", "b", tree + "/*", std::string(65, 'n')}, format(22421, "node", 64u)},
+        {{"set", "access", "b", tree + "/*", "node2", std::string(65, 'u')}, format(22421, "user", 64u)},
     };
     for (const Case &c : cases) {
         termtest::PipeRun r = vrkc(c.words);
