@@ -53,7 +53,7 @@ TEST_F(Vrkc, BatchCommandsAndExitCodes)
         {{"help"}, 255, ""},
         // CANCEL and RESTART RESTORE ask the server first: without one, the session's failure ends them.
         {{"cancel", "restore"}, 241, ""},
-        {{"restart", "restore"}, 1, ""},
+        {{"restart", "restore"}, 241, ""},
         // A restore or retrieve needs its source.
         {{"ret"}, 255, format(1079)},
     };

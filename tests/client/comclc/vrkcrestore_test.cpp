@@ -521,4 +521,59 @@ TEST_F(Restore, RetrieveByDescriptionAndDeleteArchive)
     EXPECT_FALSE(fs::exists(out + "/b"));
 }
 
+// A request that matches nothing is told, on a line of its own, and is no failure.
+TEST_F(Restore, NothingMatchedIsToldAndIsNoFailure)
+{
+    startServer(kInit);
+    file("/a", "first");
+    ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+    ASSERT_TRUE(vrkc({"archive", tree + "/a"}).exited(0));
+    for (const std::vector<std::string> &words : {std::vector<std::string>{"restore", tree + "/nothere", out + "/"},
+                                                  {"retrieve", tree + "/nothere", out + "/"},
+                                                  {"delete", "archive", tree + "/nothere", "-noprompt"}}) {
+        termtest::PipeRun r = vrkc(words);
+        EXPECT_TRUE(r.exited(0)) << words[0] << " " << r.status << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, format(1092)) << words[0];
+    }
+}
+
+// The whole file space by its root, with its subdirectories and by a description: the root directory is found
+// by the subtree's query and again as the directory itself; each copy is deleted once and the run says so only
+// when nothing failed.
+TEST_F(Restore, DeletingTheWholeFileSpaceDeletesEachCopyOnce)
+{
+    const struct {
+        const char *name;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"by the file space's root", {"-subdir=yes"}},
+        {"by description", {"-subdir=yes", "-description=all of it"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startServer(kInit);
+        file("/a", "first");
+        file("/sub/b", "second");
+        ASSERT_TRUE(vrkc({"archive", tree + "/*", "-subdir=yes", "-description=all of it"}).exited(0));
+        const size_t mark = server.verbLog().size();
+        std::vector<std::string> words = {"delete", "archive", tree + "/", "-noprompt"};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        termtest::PipeRun r = vrkc(words);
+        EXPECT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find(format(11160, "Archive Delete")), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(format(1228, "", "", "").substr(0, 9)), std::string::npos) << r.out;
+        std::multiset<std::string> ids;
+        for (const std::string &l : verbLinesSince(mark))
+            if (l.find(" in ") != std::string::npos && l.find(" ArchDel ") != std::string::npos)
+                ids.insert(l.substr(l.find("id=")));
+        EXPECT_EQ(ids.size(), 4u) << "the root, a, sub and sub/b";
+        EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "a copy deleted twice";
+        r = vrkc({"retrieve", tree + "/*", out + "/", "-subdir=yes"});
+        EXPECT_NE(r.err.find(format(1092)), std::string::npos) << r.out << r.err;
+        server.stop();
+        fs::remove_all(tree);
+        fs::create_directories(tree);
+    }
+}
+
 } // namespace
