@@ -407,13 +407,16 @@ int VrcDeleteArchive(Sess_o *sess)
     }
     backStatus_t status;
     cgInitBackupStatus(&status);
+    status.failedCount = 0;
     rc = rpDoArDel(run.ro, &run.spec, BackNotifyFunc, &status);
+    // A copy the server refused is a failure of the run even when the transaction machinery carried on.
+    const bool failed = rc != RC_OK || status.failedCount > 0;
     char what[64];
     nlsprintf(what, 11154);
-    nlprintf(rc == RC_OK ? 11160 : 11161, what);
+    nlprintf(failed ? 11161 : 11160, what);
     if (rc != RC_OK) ProcessError2(rc, sess, run.fsName, "", "", 0, __FILE__, __LINE__);
     cgCleanupBackupStatus(&status);
-    return RC_OK;
+    return clUtServerLost(rc) ? rc : failed ? kFailed : RC_OK;
 }
 
 int ChooseRestartSession(RestartList_t *list, RestartEntry_t **chosen, int purpose)
