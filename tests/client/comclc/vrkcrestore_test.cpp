@@ -24,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 
 using termtest::format;
@@ -108,6 +109,15 @@ protected:
         return run(words, input, 120000);
     }
     static std::string statistic(unsigned msgno, size_t value) { return format(msgno, std::to_string(value).c_str()); }
+    // Waits (at most 20 seconds) until a restore into out is writing an object under its temporary name.
+    bool awaitTemporaryFile() const
+    {
+        for (int waited = 0; waited < 20000; waited += 10) {
+            if (!leftoversIn(out).empty()) return true;
+            usleep(10000);
+        }
+        return false;
+    }
 };
 
 TEST_F(Restore, EveryKindOfObjectComesBackAsItWas)
@@ -408,12 +418,7 @@ TEST_F(Restore, AnInterruptLeavesTheOldFileAndNoHalfOfTheNewOne)
     std::ofstream(out + "/big") << "old big";
     vrkcfixture::Interactive child;
     ASSERT_TRUE(startInteractive(child, {"restore", tree + "/*", out + "/", "-replace=all", "-password=secret1"}));
-    bool writing = false;
-    for (int waited = 0; waited < 20000 && !writing; waited += 10) {
-        writing = !leftoversIn(out).empty();
-        usleep(10000);
-    }
-    ASSERT_TRUE(writing) << child.out << child.err;
+    ASSERT_TRUE(awaitTemporaryFile()) << child.out << child.err;
     child.signal(SIGINT);
     int status = child.finish(20000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status << "\n" << child.out << child.err;
@@ -422,6 +427,41 @@ TEST_F(Restore, AnInterruptLeavesTheOldFileAndNoHalfOfTheNewOne)
     bool signedOff = false;
     for (const std::string &l : server.verbLog()) signedOff |= l.find(" close SignOff") != std::string::npos;
     EXPECT_TRUE(signedOff) << "no orderly sign-off";
+}
+
+// A client killed while it writes an object leaves the object's temporary file; the next restore of the object,
+// a new one or the restart of the one the server kept, removes it.
+TEST_F(Restore, TheTemporaryFileOfAKilledRestoreGoesWithTheNextRestore)
+{
+    const struct {
+        const char *name;
+        std::vector<std::string> words;
+        std::string input;
+    } cases[] = {
+        {"a new restore", {"restore", "TREE/*", "OUT/", "-replace=all"}, ""},
+        {"the restart of the kept one", {"restart", "restore"}, "1\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startServer(kInit + "SET DATACHUNK 4000\nFAULT DELAY 2\n");
+        file("/big", std::string(4 << 20, 'n'));
+        ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+        fs::remove_all(out);
+        fs::create_directories(out);
+        vrkcfixture::Interactive child;
+        ASSERT_TRUE(startInteractive(child, {"restore", tree + "/*", out + "/", "-password=secret1"}));
+        ASSERT_TRUE(awaitTemporaryFile()) << child.out << child.err;
+        child.signal(SIGKILL);
+        child.finish(20000);
+        ASSERT_FALSE(leftoversIn(out).empty()) << "a kill leaves the temporary file";
+        std::vector<std::string> words;
+        for (const std::string &w : c.words) words.push_back(w == "TREE/*" ? tree + "/*" : w == "OUT/" ? out + "/" : w);
+        termtest::PipeRun r = vrkc(words, c.input);
+        EXPECT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
+        EXPECT_EQ(contents(out + "/big"), contents(tree + "/big"));
+        EXPECT_TRUE(leftoversIn(out).empty());
+        server.stop();
+    }
 }
 
 // Copies stored under names the server should never have taken: they are planted with the client library as a
