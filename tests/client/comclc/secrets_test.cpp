@@ -1,7 +1,8 @@
 // Passwords given to vrkc and vrkadmc stay out of sight: the process list and the process's command line do
-// not show a -PASSWORD= value while the program runs, and the texts made from a command line or a command
-// (messages about it, the echo of a command, the output file) show it as asterisks, on the screen and in the
-// error log. Each program runs against the loopback test server with its files in a temporary directory.
+// not show a -PASSWORD= value, nor the password of a vrkadmc command (also one given as a single argument),
+// while the program runs, and the texts made from a command line or a command (messages about it, the echo of
+// a command, the output file) show it as asterisks, on the screen and in the error log. Each program runs
+// against the loopback test server with its files in a temporary directory.
 #include "tests/support/extcmd.h"
 #include "tests/support/testserver.h"
 #include <gtest/gtest.h>
