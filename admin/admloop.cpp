@@ -377,17 +377,24 @@ bool admIsPasswordCommand(const char *verb, const char *object)
            (abbreviates(object, "NODE", 1) || abbreviates(object, "ADMIN", 1));
 }
 
+bool admPasswordSpan(const char *command, size_t *offset, size_t *length)
+{
+    const char *text = command ? command : "";
+    const char *start = nullptr;
+    if (!admIsPasswordCommand(token(text, 1).c_str(), token(text, 2).c_str()) || !tokenSpan(text, 4, &start, length))
+        return false;
+    *offset = static_cast<size_t>(start - text);
+    return true;
+}
+
 char *admHidePassword(const char *command, char *out, size_t size)
 {
     if (!out || size == 0) return out;
     const char *text = command ? command : "";
-    const char *start = nullptr;
-    size_t length = 0;
-    if (admIsPasswordCommand(token(text, 1).c_str(), token(text, 2).c_str()) && tokenSpan(text, 4, &start, &length)) {
-        snprintf(out, size, "%.*s********%s", static_cast<int>(start - text), text, start + length);
-    } else {
-        snprintf(out, size, "%s", text);
-    }
+    size_t offset = 0, length = 0;
+    if (admPasswordSpan(text, &offset, &length))
+        snprintf(out, size, "%.*s********%s", static_cast<int>(offset), text, text + offset + length);
+    else snprintf(out, size, "%s", text);
     return out;
 }
 

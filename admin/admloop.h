@@ -48,6 +48,8 @@ char *GetAToken(char *destination, const char *text, int token, int size);
 // A command whose first two words are REGISTER or UPDATE and NODE or ADMIN (abbreviated, any case): its fourth
 // word is a password.
 bool admIsPasswordCommand(const char *verb, const char *object);
+// Where the password of such a command lies in it (a byte offset and length) -> false for any other command.
+bool admPasswordSpan(const char *command, size_t *offset, size_t *length);
 // The command as it is shown (echo, output file): the password of such a command as asterisks -> out (size
 // bytes, always terminated).
 char *admHidePassword(const char *command, char *out, size_t size);

@@ -19,6 +19,7 @@
 #include "common/ut/trace.h"
 #include "common/ut/vrcore.h"
 #include "common/ut/vrktypes.h"
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -199,8 +200,19 @@ int ParseCommandLine(int argc, char **argv)
     // The passwords are kept in the options and in the command now; the process list and the command line no
     // longer show them.
     clUtBlankPasswordArgs(commandAt ? commandAt : argc, argv, kPasswordAbbrev);
-    if (commandAt && commandAt + 3 < argc && admIsPasswordCommand(argv[commandAt], argv[commandAt + 1]))
-        utWipe(argv[commandAt + 3], strlen(argv[commandAt + 3]));
+    // The command is its arguments joined by blanks, so the password's place in it leads back to the argument
+    // that holds it, whether the command came as separate words or as one quoted argument.
+    size_t offset = 0, length = 0;
+    if (commandAt && admPasswordSpan(fullcmd, &offset, &length)) {
+        for (int i = commandAt; i < argc && length > 0; ++i) {
+            const size_t size = strlen(argv[i]);
+            if (offset < size) {
+                utWipe(argv[i] + offset, std::min(length, size - offset));
+                break;
+            }
+            offset -= size + 1; // the argument and the blank after it
+        }
+    }
     return result;
 }
 

@@ -2,6 +2,7 @@
 // The three share one frame: sign-on with the policy set, the policy check, the progress status block, one
 // backup object, the local file-space table and the mount list; then the operands one by one.
 #include "client/comclc/clbackup.h"
+#include "client/comclc/clutil.h"
 #include "client/comclc/clbprog.h"
 #include "client/comclc/clcmain.h"
 #include "client/comclc/clerrmsg.h"
@@ -75,7 +76,7 @@ struct BackupRun {
         int rc = CheckSession(sess, 1);
         if (rc != RC_OK) {
             ProcessError2(rc, sess, "", "", "", 0, __FILE__, __LINE__);
-            return kRefused;
+            return rc; // the session's own code: a server that is down, a refused sign-on
         }
         PolicyObject *pol = sess->sessGetPolicy(sess);
         PolicySetHdr_t *hdr = pol ? pol->psqGetPolHdr(pol, 0) : nullptr;
@@ -231,7 +232,7 @@ int selectiveOrArchive(Sess_o *sess, bool archive)
     if (archive && cb->description[0] == '\0') GenDefaultArchDescription(cb->description);
     if ((rc = run.makeObjects(3)) != RC_OK) return rc;
 
-    int failures = 0;
+    int failures = 0, lost = 0;
     for (int i = 0; i < cb->operandCount; ++i) {
         const char *operand = cb->operands[i];
         bool valid = run.parse(operand);
@@ -271,7 +272,8 @@ int selectiveOrArchive(Sess_o *sess, bool archive)
         if (rc != RC_OK) {
             ProcessError2(rc, sess, run.fsName, "", "", 0, __FILE__, __LINE__);
             ++failures;
-            if (endsTheLoop(rc, false)) break;
+            if (clUtServerLost(rc)) lost = rc;
+            if (endsTheLoop(rc, false) || lost) break;
             continue;
         }
         if (!cb->operandSucceeded || !bs.objFound) {
@@ -282,7 +284,7 @@ int selectiveOrArchive(Sess_o *sess, bool archive)
             nlprintf(archive ? 11330 : 11331, operand);
         }
     }
-    return failures ? kFailed : RC_OK;
+    return lost ? lost : failures ? kFailed : RC_OK;
 }
 
 } // namespace
@@ -366,10 +368,10 @@ int VrcIncrBack(Sess_o *sess)
         for (int i = 0; i < list.count; ++i) trPrintf(__FILE__, __LINE__, "VrcIncrBack: operand '%s'\n", list.at(i));
     if ((rc = run.makeObjects(invMode)) != RC_OK) return rc;
 
-    int failures = 0;
+    int failures = 0, lost = 0;
     for (int i = 0; i < list.count; ++i) {
         const char *operand = list.at(i);
-        if (!sess->sessIsSignedOn(sess)) return kRefused;
+        if (!sess->sessIsSignedOn(sess)) return lost ? lost : kRefused;
         const bool named = !list.fromDomain || optionObjectP->optFSNotAllLocal(optionObjectP, operand);
         if (!run.parse(operand) || emptyText(run.spec->fs)) {
             if (named) {
@@ -388,9 +390,10 @@ int VrcIncrBack(Sess_o *sess)
         }
         fmSetMountEntry(run.spec, run.mounts);
         rc = incrementOne(run, operand, invMode, cb->incrByDate != 0, &failures);
-        if (rc != RC_OK && endsTheLoop(rc, true)) break;
+        if (clUtServerLost(rc)) lost = rc;
+        if (rc != RC_OK && (endsTheLoop(rc, true) || lost)) break;
     }
-    return failures ? kFailed : RC_OK;
+    return lost ? lost : failures ? kFailed : RC_OK;
 }
 
 int VrcSelBack(Sess_o *sess) { return selectiveOrArchive(sess, false); }

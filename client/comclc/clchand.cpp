@@ -11,10 +11,12 @@
 #include "common/opt/optdisp.h"
 #include "common/opt/optobj.h"
 #include "common/sch/sched.h"
+#include "common/ut/clmisc.h"
 #include "common/ut/dates.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -156,9 +158,12 @@ int VrcMacro()
         nlfprintf(stderr, 1079);
         return -1;
     }
-    FILE *file = fopen(cb->operands[0], "re");
+    // Only a regular file is read: a device such as /dev/zero would feed empty commands for ever.
+    FILE *file = clmOpenRegularFile(cb->operands[0]);
     if (!file) {
-        nlfprintf(stderr, 1146, cb->operands[0]);
+        struct stat st {};
+        const bool other = stat(cb->operands[0], &st) == 0 && !S_ISREG(st.st_mode);
+        nlfprintf(stderr, other ? NLMSG(22420) : NLMSG(1146), cb->operands[0]);
         return -1;
     }
     cb->macroFiles[cb->macroNesting++] = file;

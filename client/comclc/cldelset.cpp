@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -74,6 +75,13 @@ int SetAccess()
     const char *node = cb->operands[3];
     const char *user = cb->operandCount > 4 ? cb->operands[4] : "*";
     if (strcmp(user, "root") == 0) user = "";
+    // A name the rule cannot hold is refused here: the server would drop the session over it.
+    for (const auto &[what, name] : {std::pair{"node", node}, std::pair{"user", user}}) {
+        if (strlen(name) > CU_AUTH_NAME_MAX) {
+            nlfprintf(stderr, 22421, what, static_cast<unsigned>(CU_AUTH_NAME_MAX));
+            return 1;
+        }
+    }
 
     fileSpec_t *spec = nullptr;
     const int valid = buValidateAccess(sess, kind, &spec, cb->fsTable, pattern);

@@ -126,7 +126,7 @@ bool withinSubtree(const char *hl, const char *top)
 void messageLine(FILE *stream, unsigned msgno)
 {
     nlfprintf(stream, msgno);
-    fputc('\n', stream);
+    nlEndLine();
 }
 
 int VrcDisplayResp(const char *text, int *counter)

@@ -2,6 +2,7 @@
 // restore object with the progress callback, the session signed on for the node (and owner) whose data are
 // asked for, the operands parsed and checked, the specification filled, the list built by query and run.
 #include "client/comclc/clrest.h"
+#include "client/comclc/clutil.h"
 #include "client/comclc/clbprog.h"
 #include "client/comclc/clcmain.h"
 #include "client/comclc/clerrmsg.h"
@@ -211,7 +212,7 @@ int restoreOrRetrieve(Sess_o *sess, bool retrieve)
     }
     if (rc != RC_OK) {
         ProcessError2(rc, sess, "", "", "", 0, __FILE__, __LINE__);
-        return kRefused;
+        return rc; // the session's own code: a server that is down, a refused sign-on
     }
     cgInitRestoreStatus(&run.status);
     if (!retrieve && cb->restart) return restartRestore(run, sess);
@@ -273,7 +274,7 @@ int restoreOrRetrieve(Sess_o *sess, bool retrieve)
     rc = rpBuildRestList(run.ro, &run.spec);
     if (rc != RC_OK && rc != RC_NOTHING_MATCHED) {
         ProcessError2(rc, sess, run.fsName, "", "", 0, __FILE__, __LINE__);
-        return kSetUp;
+        return clUtServerLost(rc) ? rc : kSetUp;
     }
     if (run.spec.somethingAdded && run.ro->count > 0) {
         if (run.spec.pick) {
@@ -349,7 +350,7 @@ int VrcDeleteArchive(Sess_o *sess)
     int rc = CheckSession(sess, 1);
     if (rc != RC_OK) {
         ProcessError2(rc, sess, "", "", "", 0, __FILE__, __LINE__);
-        return kRefused;
+        return rc; // the session's own code: a server that is down, a refused sign-on
     }
     if (sess->sessGetUint8(sess, SESS_U8_DELPERM13) == 2) {
         nlfprintf(stderr, 1127);
@@ -386,7 +387,7 @@ int VrcDeleteArchive(Sess_o *sess)
     rc = rpBuildRestList(run.ro, &run.spec);
     if (rc != RC_OK && rc != RC_NOTHING_MATCHED) {
         ProcessError2(rc, sess, run.fsName, "", "", 0, __FILE__, __LINE__);
-        return kSetUp;
+        return clUtServerLost(rc) ? rc : kSetUp;
     }
     if (!run.spec.somethingAdded || run.ro->count == 0) {
         nlfprintf(stderr, 1092);
@@ -406,13 +407,16 @@ int VrcDeleteArchive(Sess_o *sess)
     }
     backStatus_t status;
     cgInitBackupStatus(&status);
+    status.failedCount = 0;
     rc = rpDoArDel(run.ro, &run.spec, BackNotifyFunc, &status);
+    // A copy the server refused is a failure of the run even when the transaction machinery carried on.
+    const bool failed = rc != RC_OK || status.failedCount > 0;
     char what[64];
     nlsprintf(what, 11154);
-    nlprintf(rc == RC_OK ? 11160 : 11161, what);
+    nlprintf(failed ? 11161 : 11160, what);
     if (rc != RC_OK) ProcessError2(rc, sess, run.fsName, "", "", 0, __FILE__, __LINE__);
     cgCleanupBackupStatus(&status);
-    return RC_OK;
+    return clUtServerLost(rc) ? rc : failed ? kFailed : RC_OK;
 }
 
 int ChooseRestartSession(RestartList_t *list, RestartEntry_t **chosen, int purpose)
@@ -426,7 +430,6 @@ int ChooseRestartSession(RestartList_t *list, RestartEntry_t **chosen, int purpo
         const int answer = CheckResp(prompt);
         if (answer == kQuitAnswer || answer == CL_NO_ANSWER) {
             nlprintf(1074);
-            putchar('\n');
             return RC_ABORT_BY_USER;
         }
         const long long n = -static_cast<long long>(answer);

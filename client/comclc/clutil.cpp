@@ -193,19 +193,29 @@ void clUtCleanUp()
     for (int sig : {SIGINT, SIGQUIT, SIGTERM}) pkInstallSignalHandler(sig, SIG_IGN);
 }
 
+namespace {
+constexpr int kServerLostStatus = 241;
+} // namespace
+
 int clUtExitStatus(int rc)
 {
     struct Row {
         int low, high, status; // status -1: the code itself
     };
     static constexpr Row table[] = {
-        {0, 0, 0},       {1, 239, -1},    {400, 499, 240},
-        {-59, -50, 241}, {500, 500, 241}, {CL_RC_PASSWORD_NOT_STORED, CL_RC_PASSWORD_NOT_STORED, 242},
+        {0, 0, 0},
+        {1, 239, -1},
+        {400, 499, 240},
+        {-59, -50, kServerLostStatus},
+        {500, 500, kServerLostStatus},
+        {CL_RC_PASSWORD_NOT_STORED, CL_RC_PASSWORD_NOT_STORED, 242},
     };
     for (const Row &r : table)
         if (rc >= r.low && rc <= r.high) return r.status < 0 ? rc : r.status;
     return 255;
 }
+
+bool clUtServerLost(int rc) { return clUtExitStatus(rc) == kServerLostStatus; }
 
 void clUtExit(int code) { exit(clUtExitStatus(code)); }
 

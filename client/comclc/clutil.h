@@ -47,21 +47,23 @@ int clUtReadPassword(char *buffer, uint16_t size);
 void clUtGetScreenSize(int32_t *rows, int32_t *columns);
 
 // Exit statuses of vrkc and vrkadmc. A process reports 0 to 255 only, so the return code of the last command
-// (or of the start-up step that ended the run) is mapped by this table; no failure may come out as 0:
+// (or of the start-up step that ended the run) is mapped by this table; no failure may come out as 0. The
+// README's table "Exit statuses" says which command gives which code.
 //
 //   return code                                      exit status
 //   0                                                0    success
-//   1 to 239                                         the code itself (1 a refused command or conflicting
-//                                                         options, 2 nothing matched, 11 and 13 the message
-//                                                         repository, 101 cancelled, 102 out of memory, 137
-//                                                         authentication failed, 177 unbalanced quotes ...)
-//   400 to 499                                       240  an option or option file was refused
+//   1 to 239                                         the code itself
+//   400 to 499                                       240  an option on the command line was refused
 //   -50 to -59, 500                                  241  the server was not reached or the connection was lost
 //   CL_RC_PASSWORD_NOT_STORED                        242  the work was done, but the node's password could not
 //                                                         be written to the password file
 //   -1 and every other code                          255  failure
 enum : int { CL_RC_PASSWORD_NOT_STORED = 242 };
 int clUtExitStatus(int rc);
+// Whether the code says that the server was not reached or the connection to it was lost (exit status 241): the
+// command handlers return such a code as it is, so that a script can tell a server that is down from a refused
+// command or objects that failed.
+bool clUtServerLost(int rc);
 
 // Clean-up: SIGINT, SIGQUIT and SIGTERM are ignored from now on, so the clean-up cannot start twice.
 void clUtCleanUp();

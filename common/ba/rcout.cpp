@@ -324,7 +324,7 @@ int rcOpenForRestore(RestoreObj *, restSpec_t *spec, RestData *rd)
     const char *leaf = nullptr;
     int rc = rcOpenTargetDir(spec, rd->dest, &rd->dirFd, &leaf);
     if (rc == RC_OK) rc = fioCheckTargetAt(rd->dirFd, leaf, mode);
-    if (rc == RC_OK) rc = fioCreateTempAt(rd->dirFd, rd->dest, &rd->attr, rd->tempName, &rd->handle);
+    if (rc == RC_OK) rc = fioCreateTempAt(rd->dirFd, rd->dest, &rd->attr, leaf, rd->tempName, &rd->handle);
     if (rc != RC_OK) {
         releaseDir(rd);
         return rc;

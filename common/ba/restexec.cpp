@@ -32,6 +32,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -1044,9 +1045,16 @@ int rpDoArDel(RestoreObj *ro, restSpec_t *spec, baCallback_t callback, void *cal
             tlSetTxnType(list, TL_TYPE_ARCHIVE_DELETE);
             rc = tlInit(list);
         }
+        // A copy the list holds twice (a directory the list builder also found as the directory itself) is
+        // deleted once: the server refuses a transaction that names one copy twice.
+        std::unordered_set<uint64_t> deleted;
         for (uint32_t i = 0; rc == RC_OK && i < ro->count; ++i) {
             for (restEntry_t *e = ro->restList[i]; e && rc == RC_OK; e = e->nextLink) {
                 if (e->done) continue;
+                if (!deleted.insert(uint64_t(e->objId.hi) << 32 | e->objId.lo).second) {
+                    TRACE(TR_GENERAL, "rpDoArDel(): %s%s is listed again; deleted once\n", e->srvPath, e->srvName);
+                    continue;
+                }
                 SpecHolder fs{fmNewFileSpec(e->targetFs, e->srvPath, e->srvName)};
                 if (fs.s == nullptr) {
                     rc = RC_NO_MEMORY;

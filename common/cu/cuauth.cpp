@@ -46,6 +46,8 @@ void takeName(std::span<char> out, const unsigned char *text, uint32_t length, u
 int cuAuthDef(Sess_o *sess, uint8_t accessKind, const char *node, const char *owner, fileSpec_t *pattern)
 {
     trNlsTracePoint(__FILE__, __LINE__, TR_VERBINFO, 20064);
+    // A longer name would make the server drop the session.
+    if ((node && strlen(node) > CU_AUTH_NAME_MAX) || (owner && strlen(owner) > CU_AUTH_NAME_MAX)) return RC_INVALID_ARG;
     uint8_t cp = cuServerCodePage(sess);
     cuVerbWriter w = cuStartVerb(sess, vbFixedLen(VB_AuthDef));
     w.u8(4, accessKind);

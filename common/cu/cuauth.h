@@ -8,8 +8,12 @@
 struct Sess_o;
 struct fileSpec_t;
 
+// The longest grantee node or owner name, in bytes, that the server takes in an access rule.
+constexpr uint32_t CU_AUTH_NAME_MAX = 64;
+
 // -> 0 when the server voted commit, its abort reason when it voted abort, the error of BeginTxn, of the send or
-// of EndTxn, or 109 (nothing sent) for patterns that would not fit or an empty low-level name.
+// of EndTxn, or 109 (nothing sent) for patterns that would not fit, a grantee name longer than CU_AUTH_NAME_MAX
+// or an empty low-level name.
 int cuAuthDef(Sess_o *sess, uint8_t accessKind, const char *node, const char *owner, fileSpec_t *pattern);
 int cuAuthDel(Sess_o *sess, uint32_t ruleNumber);
 // Opens a transaction and sends AuthQry; the transaction stays open for the reader. -> 0 or the error.

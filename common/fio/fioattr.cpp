@@ -216,8 +216,9 @@ int fioCmpAttribs(const Attrib *o, const Attrib *n)
         return verdict(ATTRIBS_BACKUP, "Directory attributes different");
     }
     if (o->size.hi != n->size.hi || o->size.lo != n->size.lo) return verdict(ATTRIBS_BACKUP, "Size different");
-    if (o->plat.mtime != n->plat.mtime && !S_ISLNK(n->plat.mode))
-        return verdict(ATTRIBS_BACKUP, "Modification time different");
+    // A link counts as well: re-pointing it makes a new link, with a new modification time, and a target of the
+    // same length would otherwise only have its attributes updated. A restore sets a link's time back.
+    if (o->plat.mtime != n->plat.mtime) return verdict(ATTRIBS_BACKUP, "Modification time different");
     if (o->plat.aclSize != n->plat.aclSize || o->plat.aclChecksum != n->plat.aclChecksum)
         return verdict(ATTRIBS_BACKUP, "ACL different");
     if (o->plat.uid != n->plat.uid || o->plat.gid != n->plat.gid) return verdict(ATTRIBS_UPDATE, "Owner different");

@@ -133,8 +133,21 @@ int fioCheckTargetAt(int dirFd, const char *leaf, int16_t mode)
     return errno == EACCES || errno == EPERM || errno == EROFS ? RC_ACCESS_DENIED : RC_OK;
 }
 
-int fioTempNameAt(int dirFd, char *tempName)
+int fioTempNameAt(int dirFd, char *tempName, const char *leaf)
 {
+    if (leaf && *leaf) {
+        // The name of leaf's temporary object is fixed (FNV-1a of the name), so that the next restore of the
+        // object finds what an earlier one left when it was killed.
+        uint64_t hash = 14695981039346656037ull;
+        for (const char *p = leaf; *p; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
+        snprintf(tempName, FIO_TEMP_NAME_SIZE, "%s%016llx", FIO_TEMP_PREFIX, static_cast<unsigned long long>(hash));
+        struct stat st;
+        if (fstatat(dirFd, tempName, &st, AT_SYMLINK_NOFOLLOW) != 0) return RC_OK;
+        if (!S_ISDIR(st.st_mode) && unlinkat(dirFd, tempName, 0) == 0) {
+            TRACE(TR_FILEOPS, "fioTempNameAt: '%s' left by an earlier restore of '%s' is removed\n", tempName, leaf);
+            return RC_OK;
+        }
+    }
     static uint32_t counter = 0;
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         uint32_t noise = 0;
@@ -147,11 +160,13 @@ int fioTempNameAt(int dirFd, char *tempName)
     return RC_EXISTS;
 }
 
-int fioCreateTempAt(int dirFd, fileSpec_t *spec, const Attrib *attr, char *tempName, fioHandle_t **out)
+int fioCreateTempAt(int dirFd, fileSpec_t *spec, const Attrib *attr, const char *leaf, char *tempName,
+                    fioHandle_t **out)
 {
     *out = nullptr;
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        int rc = fioTempNameAt(dirFd, tempName);
+        // The name that belongs to leaf first; should it be taken meanwhile, fresh ones.
+        int rc = fioTempNameAt(dirFd, tempName, attempt == 0 ? leaf : nullptr);
         if (rc != RC_OK) return rc;
         rc = fioOpenAt(dirFd, tempName, spec, attr, out);
         if (rc != RC_EXISTS) {

@@ -33,11 +33,15 @@ int fioCheckTargetAt(int dirFd, const char *leaf, int16_t mode);
 // 1 when leaf exists in dirFd (a link counts as itself), else 0.
 int fioExistsAt(int dirFd, const char *leaf);
 
-// Makes the object of attr under a fresh temporary name in dirFd (the name goes to tempName, FIO_TEMP_NAME_SIZE
-// bytes) and opens its data stream for writing; spec names the object in messages. -> 0 with *out, or a code.
-int fioCreateTempAt(int dirFd, fileSpec_t *spec, const Attrib *attr, char *tempName, fioHandle_t **out);
-// A fresh temporary name in dirFd that nothing uses at the moment -> 0, or a code.
-int fioTempNameAt(int dirFd, char *tempName);
+// Makes the object of attr under a temporary name in dirFd (the name goes to tempName, FIO_TEMP_NAME_SIZE
+// bytes) and opens its data stream for writing; spec names the object in messages, leaf is the name it is to
+// take. -> 0 with *out, or a code.
+int fioCreateTempAt(int dirFd, fileSpec_t *spec, const Attrib *attr, const char *leaf, char *tempName,
+                    fioHandle_t **out);
+// A temporary name in dirFd that nothing uses at the moment -> 0, or a code. With leaf, the name is first the one
+// that belongs to leaf, and an object left under it by a restore that was killed is removed; should that name
+// be taken by a directory, a fresh name is made as without leaf.
+int fioTempNameAt(int dirFd, char *tempName, const char *leaf = nullptr);
 // Puts the object written as tempName in place of leaf. Without replace, an object that appeared at leaf in the
 // meantime stays and 108 is returned. -> 0 or a code; the temporary object is gone either way.
 int fioCommitAt(int dirFd, const char *tempName, const char *leaf, int replace);

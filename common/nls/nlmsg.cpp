@@ -39,11 +39,47 @@ struct MessageCall {
 };
 } // namespace
 
+namespace {
+
+// The standard stream whose last message left its line open (a progress line waiting for its result, a text
+// without a line end), or null. A message with a prefix starts on a line of its own, on either stream; a text
+// without a prefix continues the line. A prompt's line (a message with answers, or a text that ends in a blank
+// for the answer to follow) is ended by the answer typed.
+FILE *openLine = nullptr;
+
+void toTerminal(FILE *stream, const char *text, bool prefixed, bool prompt)
+{
+    if (!text || !*text) return;
+    if (prefixed && openLine) {
+        fputc('\n', openLine);
+        fflush(openLine);
+        openLine = nullptr;
+    }
+    if (stream == stderr) fflush(stdout);
+    fputs(text, stream);
+    const char last = text[strlen(text) - 1];
+    if (prompt || last == ' ') openLine = nullptr;
+    else if (last != '\n') openLine = stream;
+    else if (openLine == stream) openLine = nullptr;
+}
+
+bool isPrompt(const nlsMsg_t *msg) { return msg->response[0] != '\0'; }
+
+} // namespace
+
+void nlEndLine()
+{
+    if (!openLine) return;
+    fputc('\n', openLine);
+    fflush(openLine);
+    openLine = nullptr;
+}
+
 void nlOutput(unsigned severity, const char *text)
 {
     nlOutputFunc_t fn = severity < NL_NUM_OUTPUTS ? NlsGlobalObject.output[severity] : nullptr;
     if (fn) fn(text);
-    else fputs(text, stdout);
+    else toTerminal(stdout, text, severity >= NL_SEV_K, false);
 }
 
 // A built-in text (the repository itself is at fault): formatted into the message buffer, shown with
@@ -689,6 +725,14 @@ static void routeToLogs(const nlsMsg_t *msg, bool scheduleCopy)
     if (msg->severity >= NL_SEV_W && pd->errorLogName) LogMsg(pd->msgBuf);
 }
 
+// A formatted message to the severity's output function, or to standard output.
+static void show(const nlsMsg_t *msg, const char *text)
+{
+    nlOutputFunc_t fn = msg->severity < NL_NUM_OUTPUTS ? NlsGlobalObject.output[msg->severity] : nullptr;
+    if (fn) fn(text);
+    else toTerminal(stdout, text, prefixLength(msg) > 0, isPrompt(msg));
+}
+
 int nlvfprintf(FILE *, uint16_t msgno, va_list args)
 {
     MessageCall call;
@@ -696,7 +740,7 @@ int nlvfprintf(FILE *, uint16_t msgno, va_list args)
     if (!msg) return 0;
     int n = formatMessage(msg, args);
     routeToLogs(msg, true);
-    if (nlsOptGetClientType() != CLIENT_TYPE_API) nlOutput(msg->severity, nlPrivData()->msgBuf);
+    if (nlsOptGetClientType() != CLIENT_TYPE_API) show(msg, nlPrivData()->msgBuf);
     return n;
 }
 
@@ -712,7 +756,7 @@ static int showInOwnBuffer(unsigned msgno, va_list args)
     nlsPrivData_t *pd = nlPrivData();
     if (NlsGlobalObject.schedLogCopy == 1) LogSchedMsg(text);
     if (msg->severity >= NL_SEV_W && pd->errorLogName) LogMsg(text);
-    if (nlsOptGetClientType() != CLIENT_TYPE_API) nlOutput(msg->severity, text);
+    if (nlsOptGetClientType() != CLIENT_TYPE_API) show(msg, text);
     return n - static_cast<int>(prefixLength(msg));
 }
 
@@ -737,7 +781,11 @@ int nlfprintf(FILE *stream, unsigned msgno, ...)
     va_end(args);
     routeToLogs(msg, true);
     bool library = nlsOptGetClientType() == CLIENT_TYPE_API;
-    if (stream && (!library || (stream != stdout && stream != stderr))) fputs(nlPrivData()->msgBuf, stream);
+    if (stream == stdout || stream == stderr) {
+        if (!library) toTerminal(stream, nlPrivData()->msgBuf, prefixLength(msg) > 0, isPrompt(msg));
+    } else if (stream) {
+        fputs(nlPrivData()->msgBuf, stream);
+    }
     return n;
 }
 
@@ -751,7 +799,7 @@ int nlcprintf(unsigned msgno, ...)
     va_start(args, msgno);
     int n = formatMessage(msg, args);
     va_end(args);
-    fputs(nlPrivData()->msgBuf, stderr);
+    toTerminal(stderr, nlPrivData()->msgBuf, prefixLength(msg) > 0, isPrompt(msg));
     return n;
 }
 
@@ -1027,14 +1075,16 @@ int nlLogPrintf(nlEventCtrl_t *ctrl, unsigned char *buf, int avail, va_list args
     memcpy(p, pd->msgBuf, textLen);
     p += textLen;
 
-    if ((ctrl->flags & NL_EV_NEWLINE) && textLen + 1 < sizeof pd->msgBuf) {
+    // The line end is added only to a text that has none of its own.
+    if ((ctrl->flags & NL_EV_NEWLINE) && textLen + 1 < sizeof pd->msgBuf &&
+        (textLen == 0 || pd->msgBuf[textLen - 1] != '\n')) {
         TRACE(TR_TEST, "adding newline character to buffer\n");
         pd->msgBuf[textLen] = '\n';
         pd->msgBuf[textLen + 1] = '\0';
     }
-    if (ctrl->flags & NL_EV_STDOUT) fputs(pd->msgBuf, stdout);
+    if (ctrl->flags & NL_EV_STDOUT) toTerminal(stdout, pd->msgBuf, prefix > 0, isPrompt(msg));
     if ((ctrl->flags & NL_EV_ERRORLOG) && pd->errorLogName) LogMsg(pd->msgBuf);
     if (NlsGlobalObject.schedLogCopy == 1) LogSchedMsg(pd->msgBuf);
-    if (ctrl->flags & NL_EV_OUTPUT) nlOutput(msg->severity, pd->msgBuf);
+    if (ctrl->flags & NL_EV_OUTPUT) show(msg, pd->msgBuf);
     return static_cast<int>(p - buf);
 }

@@ -83,6 +83,9 @@ int nlprintf(unsigned msgno, ...);
 int nlvfprintf(FILE *stream, uint16_t msgno, va_list args); // va_list form of nlprintf; stream is not used
 int nlfprintf(FILE *stream, unsigned msgno, ...);
 int nlcprintf(unsigned msgno, ...);
+// Ends the line a message left open on standard output or error (a text without a line end); nothing when
+// none is open. Every message with a prefix does this itself before it is shown.
+void nlEndLine();
 int nlsprintf(char *buf, unsigned msgno, ...);
 int nlvsprintf(char *buf, uint16_t msgno, va_list args);
 int nlMessage(uint16_t msgno, char *buf, ...); // -> 0, or -1 (buf "?????" for an unknown message)

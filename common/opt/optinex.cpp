@@ -128,7 +128,7 @@ int optAddIncludeExcludeEntry(optionObject *object, uint32_t store, const char *
     char *raw = entry ? VRK_STRDUP(pattern) : nullptr;
     if (!entry || !raw) {
         if (Trace[TR_CONFIG]) trNlsPrintf(__FILE__, __LINE__, 21318);
-        VRK_FREE(entry);
+        if (entry) VRK_FREE(entry);
         VRK_FREE(compiled);
         return RC_NO_MEMORY;
     }
@@ -313,7 +313,8 @@ void optFreeDirExclList(OptDirExcl **head)
     if (!head) return;
     for (OptDirExcl *e = *head; e;) {
         OptDirExcl *next = e->nextP;
-        VRK_FREE(e->text);
+        // The statement's text is kept only for the environments that show it.
+        if (e->text) VRK_FREE(e->text);
         VRK_FREE(e);
         e = next;
     }

@@ -3,6 +3,7 @@
 // and the include/exclude file, plus the USERS/GROUPS check and the early look for the LANGUAGE option.
 #include "common/opt/optpriv.h"
 #include "common/opt/optsrc.h"
+#include "common/ut/clmisc.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,23 +186,11 @@ int readStatements(optionObject *object, FILE *stream, const char *fileName, opt
 
 bool followsInclExcl(const optionObject *object) { return readsInclExcl(object->privP->clitype); }
 
-// Opens a file of statements. For reading only a regular file is taken: a device never ends (/dev/zero), a
-// FIFO blocks and a directory reads as empty. The open itself does not wait for a FIFO's writer.
+// Opens a file of statements; for reading only a regular file is taken (clmOpenRegularFile).
 FILE *openStatements(const char *path, const char *mode)
 {
     if (strcmp(mode, "r") != 0) return fopen(path, mode);
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE *stream = fdopen(fd, mode);
-    if (!stream) close(fd);
-    return stream;
+    return clmOpenRegularFile(path);
 }
 
 // A file that could not be opened but exists is no regular file: the user is told why it is not read.

@@ -10,12 +10,14 @@
 #include "common/mem/vrkmem.h"
 #include "common/nls/nllog.h"
 #include "common/nls/nlmsg.h"
+#include "common/nls/nlsopt.h"
 #include "common/opt/optobj.h"
 #include "common/opt/optserv.h"
 #include "common/sch/acceptor.h"
 #include "common/sch/schexec.h"
 #include "common/sch/schqry.h"
 #include "common/ut/dates.h"
+#include "common/ut/strutil.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
 #include <cctype>
@@ -95,7 +97,7 @@ void errorLine(unsigned msgno)
     const bool ended = n > 0 && text[n - 1] == '\n';
     nlfprintf(stderr, msgno);
     if (!ended) {
-        fputc('\n', stderr);
+        nlEndLine();
         if (getNlsGlobalObjectHandle()->schedLogCopy) LogSchedMsg("\n");
     }
 }
@@ -137,7 +139,9 @@ void DisplayCmd(const pendingSchedule_t &s)
     nlprintf(11249, s.schedName);
     nlprintf(11250, s.action);
     nlprintf(11251, s.objects);
-    nlprintf(11252, s.options);
+    // The options text may carry a password: screen and schedule log show it as asterisks.
+    char shown[SCHED_SHOWN_OPTIONS_SIZE];
+    nlprintf(11252, utHidePasswords(s.options, shown, sizeof shown, SCHED_PASSWORD_ABBREV));
     nlprintf(11253, time, date);
     nlprintf(11248);
 }
@@ -265,6 +269,8 @@ int InitScheduler(SchedObj *object)
 {
     schedPrivate_t *p = object->priv;
     clientOptions *o = optionsOf(p);
+    // The schedule log is written by the message layer, which knows the file only when told.
+    if (o->schedLogName[0]) nlsOptSetSchedLogName(o->schedLogName);
     o->tapePrompt = 0;
     p->queryPeriod = o->querySchedPeriod;
     p->retryCount = o->maxCmdRetries;

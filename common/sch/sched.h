@@ -40,6 +40,10 @@ typedef int (*schedCommand_t)(char *commandLine, void *context);
 
 constexpr uint32_t SCHED_CMD_BUFFER_SIZE = 1280; // a schedule's pre- or post-command, terminator included
 constexpr uint32_t SCHED_LISTENER_TEXT_SIZE = 65;
+// An event's options text as messages show it: the letters PASSWORD needs at least, and the room for the text
+// with a password value replaced by asterisks.
+constexpr unsigned SCHED_PASSWORD_ABBREV = 3;
+constexpr size_t SCHED_SHOWN_OPTIONS_SIZE = SCHED_TEXT_SIZE + 16;
 
 // The object's private data, created zero-filled with it.
 struct schedPrivate_t {

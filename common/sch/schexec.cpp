@@ -16,6 +16,7 @@
 #include "common/sch/schprune.h"
 #include "common/unx/psos.h"
 #include "common/ut/instr.h"
+#include "common/ut/strutil.h"
 #include "common/ut/trace.h"
 #include <cstdio>
 #include <cstring>
@@ -131,8 +132,11 @@ int DoCommand(schedPrivate_t *p)
 
     const char *options = skipBlanks(s.options);
     if (*options != '\0' && *options != '\n' && *options != '-') {
-        nlprintf(1038, options);
-        nlprintf(1820, options);
+        // The refused text is shown with any password in it as asterisks.
+        char shown[SCHED_SHOWN_OPTIONS_SIZE];
+        utHidePasswords(options, shown, sizeof shown, SCHED_PASSWORD_ABBREV);
+        nlprintf(1038, shown);
+        nlprintf(1820, shown);
         return ReportResults(p, sess, kReportNoRetry);
     }
     const bool isCommand = strcmp(s.action, kCommandAction) == 0;

@@ -5,6 +5,10 @@
 #include "common/nls/nlsstr.h"
 #include "common/ut/dates.h"
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -143,4 +147,20 @@ int CheckSumBuff(const uint8_t *buffer, uint32_t length, uint32_t *checksumOut)
     for (uint32_t i = 0; i < length; ++i) crc = (crc >> 8) ^ checksum_table[(crc ^ buffer[i]) & 0xFF];
     *checksumOut = crc;
     return 0;
+}
+
+FILE *clmOpenRegularFile(const char *path)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *stream = fdopen(fd, "r");
+    if (!stream) close(fd);
+    return stream;
 }

@@ -1,10 +1,12 @@
 // Small functions that several subsystems share: case-insensitive comparison, numbers as texts with the
 // national thousands and decimal separators, a length-aware byte comparison, the default archive description,
-// signal-handler installation, the wildcard test of a name and the CRC-32 of a buffer.
+// signal-handler installation, the wildcard test of a name, the CRC-32 of a buffer and the opening of a regular
+// file for reading.
 #pragma once
 #include "common/ut/vruint64.h"
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 // Difference of the upper-cased characters at the first position where a and b differ (the terminator
 // counts); 0 when they are equal apart from case.
@@ -39,3 +41,8 @@ int clmAnyWildCards(const char *name, int32_t length);
 // CRC-32 (reflected polynomial 0xEDB88320) of the buffer, started from 0 and not inverted at the end; -> 0.
 extern const std::array<uint32_t, 256> checksum_table;
 int CheckSumBuff(const uint8_t *buffer, uint32_t length, uint32_t *checksumOut);
+
+// Opens a file for reading only when it is a regular file: a device never ends (/dev/zero), a FIFO blocks and
+// a directory reads as empty. The open itself does not wait for a FIFO's writer. -> the stream (close on
+// exec), or null with errno set (EINVAL for a file of another kind).
+FILE *clmOpenRegularFile(const char *path);

@@ -153,7 +153,8 @@ TEST_F(Reports, EveryCodeOfTheVocabulary)
         auto [out, err] = report(code, "/home", "/user/", "file.txt");
         std::string want = format(msgno, "/home", "/user/", "file.txt");
         ASSERT_FALSE(want.empty()) << "message " << msgno << " of code " << code << " is not in the repository";
-        EXPECT_EQ(out, want + "\n") << "code " << code << " message " << msgno;
+        // The report is the message on a line of its own: a text with its own line end is given no second one.
+        EXPECT_EQ(out, want.back() == '\n' ? want : want + "\n") << "code " << code << " message " << msgno;
         EXPECT_EQ(err, "") << code;
     }
 }
@@ -177,8 +178,8 @@ TEST_F(Reports, CodesTreatedApart)
         {133, "/home", format(14001, "/home") + "\n", ""},
         {601, "/home", format(14002, "/home") + "\n", ""},
         {600, "/home", format(14003, "/home") + "\n", ""},
-        {185, "/home", format(1115, "/home", "/user/", "file.txt") + "\n", ""},
-        {185, "/", format(1115, "", "/user/", "file.txt") + "\n", ""},
+        {185, "/home", format(1115, "/home", "/user/", "file.txt"), ""},
+        {185, "/", format(1115, "", "/user/", "file.txt"), ""},
         {999, "/home", format(14014, "/home", "/user/", "file.txt", 999) + "\n", ""},
         {-1, "/home", format(14014, "/home", "/user/", "file.txt", -1) + "\n", ""},
         {19, "/home", format(14014, "/home", "/user/", "file.txt", 19) + "\n", ""},

@@ -1,10 +1,14 @@
 // Passwords given to vrkc and vrkadmc stay out of sight: the process list and the process's command line do
-// not show a -PASSWORD= value while the program runs, and the texts made from a command line or a command
-// (messages about it, the echo of a command, the output file) show it as asterisks, on the screen and in the
-// error log. Each program runs against the loopback test server with its files in a temporary directory.
+// not show a -PASSWORD= value, nor the password of a vrkadmc command (also one given as a single argument),
+// while the program runs, and the texts made from a command line or a command (messages about it, the echo of
+// a command, the output file) show it as asterisks, on the screen and in the error log. Each program runs
+// against the loopback test server with its files in a temporary directory.
 #include "tests/support/extcmd.h"
 #include "tests/support/testserver.h"
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -43,6 +47,32 @@ class Secrets : public ::testing::Test {
 protected:
     vrktest::TempDir dir;
     testserver::TestServer server;
+    int silentListener = -1; // when set, a socket the program signs on to and that never answers
+
+    void TearDown() override
+    {
+        if (silentListener >= 0) close(silentListener);
+    }
+    // Points the option files at a listener on 127.0.0.1 that accepts and never answers, on a port TCPPORT
+    // takes (below 32768).
+    bool useSilentServer()
+    {
+        silentListener = socket(AF_INET, SOCK_STREAM, 0);
+        if (silentListener < 0) return false;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const uint16_t first = static_cast<uint16_t>(20000 + getpid() % 10000);
+        for (uint16_t port = first; port < first + 2000; ++port) {
+            a.sin_port = htons(port);
+            if (bind(silentListener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) continue;
+            if (listen(silentListener, 1) != 0) return false;
+            std::ofstream(dir.file("vrk.sys"))
+                << "SERVERNAME TEST\n  TCPSERVERADDRESS 127.0.0.1\n  TCPPORT " << port << "\n";
+            return true;
+        }
+        return false;
+    }
 
     void SetUp() override
     {
@@ -95,7 +125,13 @@ protected:
         while (waits && std::chrono::steady_clock::now() < until && !readingInput())
             if ((ended = waitpid(pid, &status, WNOHANG) == pid)) break;
             else std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (waits && !ended && readingInput()) {
+        // A program that signs on to the silent listener is held there: it has read its command line by then.
+        int held = -1;
+        if (silentListener >= 0 && !ended) {
+            pollfd p{silentListener, POLLIN, 0};
+            if (poll(&p, 1, 10000) == 1) held = accept(silentListener, nullptr, nullptr);
+        }
+        if ((waits && !ended && readingInput()) || held >= 0) {
             seen.waited = true;
             seen.cmdline = readAll("/proc/" + std::to_string(pid) + "/cmdline");
             std::vector<unsigned char> ps;
@@ -103,6 +139,7 @@ protected:
             vrktest::runProgram({"ps", "-ww", "-o", "args=", "-p", std::to_string(pid)}, "", psOut);
             seen.ps = readAll(psOut);
         }
+        if (held >= 0) close(held);
         if (!ended) {
             ssize_t n = write(in[1], input.data(), input.size());
             (void)n;
@@ -224,6 +261,28 @@ TEST_F(Secrets, PasswordsAreNeverShown)
         if (c.shown) { EXPECT_NE((seen.screen + seen.outputFile).find(c.shown), std::string::npos) << seen.screen; }
         if (c.logged) { EXPECT_NE(seen.errorLog.find("********"), std::string::npos) << seen.errorLog; }
         std::remove(dir.file("saved.txt").c_str());
+    }
+}
+
+// A batch command given as one quoted argument: its password is hidden from the process list as it is when the
+// command comes as separate words. The program is held at its sign-on, after it has read its command line.
+TEST_F(Secrets, APasswordInsideOneCommandArgumentIsHidden)
+{
+    ASSERT_TRUE(useSilentServer());
+    const struct {
+        const char *command, *secret;
+    } cases[] = {
+        {"register node node9 Whole1", "Whole1"},
+        {"UPDATE ADMIN boss Whole2", "Whole2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        Seen seen = run("admin/vrkadmc", {"-admin=boss", "-password=AdminPw1", c.command}, "", false);
+        ASSERT_TRUE(seen.waited) << seen.screen;
+        EXPECT_NE(seen.cmdline.find(std::string(c.command).substr(0, 10)), std::string::npos) << seen.cmdline;
+        EXPECT_EQ(seen.cmdline.find(c.secret), std::string::npos) << "command line: " << seen.cmdline;
+        EXPECT_EQ(seen.ps.find(c.secret), std::string::npos) << "ps: " << seen.ps;
+        EXPECT_EQ(seen.screen.find(c.secret), std::string::npos) << "screen: " << seen.screen;
     }
 }
 

@@ -53,7 +53,7 @@ TEST_F(Vrkc, BatchCommandsAndExitCodes)
         {{"help"}, 255, ""},
         // CANCEL and RESTART RESTORE ask the server first: without one, the session's failure ends them.
         {{"cancel", "restore"}, 241, ""},
-        {{"restart", "restore"}, 1, ""},
+        {{"restart", "restore"}, 241, ""},
         // A restore or retrieve needs its source.
         {{"ret"}, 255, format(1079)},
     };
@@ -129,6 +129,14 @@ TEST_F(Vrkc, MacroFilesAreRead)
     EXPECT_EQ(r.out, banner() + "macro inner.mac\nhelp me\n" + format(1038, "me") + format(1820, "me") + "bogus\n" +
                          format(1141, "bogus") + "\nmacro missing.mac\n");
     EXPECT_EQ(r.err, format(1146, "missing.mac"));
+
+    // Only a regular file is read as a macro: a device would feed empty lines for ever, a directory nothing.
+    for (const std::string &path : {std::string("/dev/zero"), dir.file("")}) {
+        r = run({"macro", path}, "", 10000);
+        EXPECT_TRUE(r.exited(255)) << path << " " << r.status;
+        EXPECT_EQ(r.err, format(22420, path.c_str())) << path;
+        EXPECT_EQ(r.out, banner()) << path;
+    }
 
     r = run({"macro"});
     EXPECT_EQ(r.err, format(1079));

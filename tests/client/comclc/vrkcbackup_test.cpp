@@ -356,14 +356,23 @@ TEST_F(Backup, UnreadableAndVanishedObjectsAreReported)
 namespace {
 
 // A server that is not there, drops the session or refuses the work: the run ends with a failure status and
-// says why, and never claims success.
+// says why, and never claims success. A server that is down or lost has a status of its own (241), apart from
+// a refusal or objects that failed (4).
 TEST_F(Backup, ServerFailuresEndWithAFailureStatus)
 {
     file("/a.txt", "alpha");
     file("/sub/b.txt", "bravo");
-    termtest::PipeRun r = vrkc({"incremental", tree});
-    EXPECT_TRUE(r.exited(1)) << r.status << r.out << r.err;
-    EXPECT_EQ(r.out.find(format(11145, tree.c_str())), std::string::npos) << r.out;
+    termtest::PipeRun r;
+    for (const std::vector<std::string> &words : {std::vector<std::string>{"incremental", tree},
+                                                  {"selective", tree + "/*"},
+                                                  {"archive", tree + "/*"},
+                                                  {"restore", tree + "/*", dir.file("out") + "/"},
+                                                  {"retrieve", tree + "/*", dir.file("out") + "/"},
+                                                  {"delete", "archive", tree + "/*"}}) {
+        r = vrkc(words);
+        EXPECT_TRUE(r.exited(241)) << words[0] << " " << r.status << r.out << r.err;
+        EXPECT_EQ(r.out.find(format(11145, tree.c_str())), std::string::npos) << r.out;
+    }
 
     struct Case {
         std::string fault;
@@ -371,7 +380,7 @@ TEST_F(Backup, ServerFailuresEndWithAFailureStatus)
     } cases[] = {
         // The client ends FSAdd, the start stamp, then the backup transaction.
         {"FAULT ABORT TXN 3 REASON 6", 4},
-        {"FAULT DROP AFTER 30", 4},
+        {"FAULT DROP AFTER 30", 241},
         {"FAULT MALFORM TRUNCATED VERB FSQryResp", 4},
     };
     stanzaOptions += "   COMMRESTARTDURATION 0\n";
@@ -382,6 +391,11 @@ TEST_F(Backup, ServerFailuresEndWithAFailureStatus)
         EXPECT_EQ(r.out.find(format(11145, tree.c_str())), std::string::npos) << c.fault << "\n" << r.out;
         server.stop();
     }
+    // A sign-on the server refuses ends with the session's own code.
+    startServer(kInit);
+    password = "wrong1";
+    r = vrkc({"incremental", tree});
+    EXPECT_TRUE(r.exited(137)) << r.status << "\n" << r.out << r.err;
 }
 
 } // namespace

@@ -282,7 +282,8 @@ TEST_F(Cut, RestartRestoreTakesUpWhatTheServerKeptAndCancelRestoreRemovesIt)
         fs::remove_all(out);
         armCut(cut, "0");
         termtest::PipeRun r = restore();
-        EXPECT_FALSE(r.exited(0)) << r.out << r.err;
+        // The lost connection ends the run with the status of a server that is gone.
+        EXPECT_TRUE(r.exited(241)) << r.status << "\n" << r.out << r.err;
         EXPECT_TRUE(vrktest::namesBeginningWith(out, ".vrk-").empty()) << "no half-written object";
         termtest::PipeRun q = vrkc({"query", "restore"});
         EXPECT_TRUE(q.exited(0)) << q.out << q.err;

@@ -260,7 +260,7 @@ TEST_F(Query, BackupDateWindowAndFailures)
         termtest::PipeRun r = vrkc(words);
         EXPECT_TRUE(r.exited(0)) << r.status << r.out << r.err;
         EXPECT_EQ(versions(r), c.versions) << words.back() << "\n" << r.out;
-        EXPECT_EQ(r.err, c.versions.empty() ? format(1092) + "\n" : "") << words.back();
+        EXPECT_EQ(r.err, c.versions.empty() ? format(1092) : "") << words.back();
     }
 
     struct Failure {
@@ -272,7 +272,7 @@ TEST_F(Query, BackupDateWindowAndFailures)
         {{"q", "ar"}, 255, format(1079)},
         {{"q", "b", "/nowhere/at/all"}, 255, format(1084, "/nowhere/at/all")},
         {{"q", "ar", "/nowhere/at/all"}, 255, format(1083, "/nowhere/at/all")},
-        {{"q", "b", tree + "/none*"}, 0, format(1092) + "\n"},
+        {{"q", "b", tree + "/none*"}, 0, format(1092)},
     };
     for (const Failure &f : failures) {
         termtest::PipeRun r = vrkc(f.words);
@@ -446,7 +446,7 @@ TEST_F(Query, DeleteAccessByNumbers)
     EXPECT_EQ(deleted, (std::vector<std::string>{listed[1], listed[4]}));
     EXPECT_NE(r.out.find(format(11011) + format(11012) + "  1   Backup   N1  "), std::string::npos) << r.out;
     EXPECT_EQ(r.err, format(11319) + format(1137, "9") + format(1137, "x"));
-    EXPECT_NE(r.out.find(format(1074) + "\n" + format(1148, "Delete Access")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(format(1074) + format(1148, "Delete Access")), std::string::npos) << r.out;
 
     // End of input instead of an answer deletes nothing.
     r = vrkc({"delete", "access"});
@@ -472,6 +472,9 @@ TEST_F(Query, SetAccessRefusals)
         {{"set", "access", "b", tree + "/dir/", "node2"}, format(1084, (tree + "/dir/*").c_str())},
         {{"set", "access", "b", tree + "/nofile", "node2"}, format(1100, (tree + "/nofile").c_str())},
         {{"set", "access", "a", tree + "/a.txt", "node2"}, format(1099, (tree + "/a.txt").c_str())},
+        // Names the verb's fields cannot hold are refused before anything is sent.
+        {{"set", "access", "b", tree + "/*", std::string(65, 'n')}, format(22421, "node", 64u)},
+        {{"set", "access", "b", tree + "/*", "node2", std::string(65, 'u')}, format(22421, "user", 64u)},
     };
     for (const Case &c : cases) {
         termtest::PipeRun r = vrkc(c.words);

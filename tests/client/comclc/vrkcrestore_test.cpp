@@ -4,7 +4,9 @@
 // counts; REPLACE NO and ALL and the replace question answered from batch input and at a terminal; a restore
 // at a point in time between three backups; inactive and latest versions, the date windows and a preserve-path
 // mode; a full disk asked about for each object; copies stored under names that climb out of the destination;
-// an interrupt in the middle of an object; a retrieve by description and the deletion of archive copies.
+// an interrupt in the middle of an object and the temporary file a killed restore leaves; a link re-pointed
+// between backups; a request that matches nothing; a retrieve by description and the deletion of archive
+// copies, of a whole file space each copy once.
 #include "tests/client/comclc/vrkcfixture.h"
 #include "common/ba/txnblock.h"
 #include "common/com/sesscntl.h"
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 
 using termtest::format;
@@ -108,6 +111,15 @@ protected:
         return run(words, input, 120000);
     }
     static std::string statistic(unsigned msgno, size_t value) { return format(msgno, std::to_string(value).c_str()); }
+    // Waits (at most 20 seconds) until a restore into out is writing an object under its temporary name.
+    bool awaitTemporaryFile() const
+    {
+        for (int waited = 0; waited < 20000; waited += 10) {
+            if (!leftoversIn(out).empty()) return true;
+            usleep(10000);
+        }
+        return false;
+    }
 };
 
 TEST_F(Restore, EveryKindOfObjectComesBackAsItWas)
@@ -290,6 +302,23 @@ TEST_F(Restore, PointInTimeOfTheSecondOfThreeBackups)
     EXPECT_FALSE(fs::exists(dir.file("now") + "/only2"));
 }
 
+TEST_F(Restore, ALinkRepointedToATargetOfTheSameLengthComesBackWithItsNewTarget)
+{
+    startServer(kInit);
+    file("/t1", "one");
+    file("/t2", "two");
+    ASSERT_EQ(symlink("t1", (tree + "/link").c_str()), 0);
+    ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+    // The server keeps whole seconds: the new link is made in a later one.
+    for (time_t now = ::time(nullptr); ::time(nullptr) == now;) usleep(10000);
+    fs::remove(tree + "/link");
+    ASSERT_EQ(symlink("t2", (tree + "/link").c_str()), 0);
+    ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+    termtest::PipeRun r = vrkc({"restore", tree + "/link", out + "/"});
+    ASSERT_TRUE(r.exited(0)) << r.out << r.err;
+    EXPECT_EQ(fs::read_symlink(out + "/link"), "t2");
+}
+
 TEST_F(Restore, VersionsDateWindowsAndPreservedPaths)
 {
     startServer(kInit + "REGISTER NODE OTHER secret2\nUPDATE NODE OTHER DOMAIN D\n");
@@ -391,12 +420,7 @@ TEST_F(Restore, AnInterruptLeavesTheOldFileAndNoHalfOfTheNewOne)
     std::ofstream(out + "/big") << "old big";
     vrkcfixture::Interactive child;
     ASSERT_TRUE(startInteractive(child, {"restore", tree + "/*", out + "/", "-replace=all", "-password=secret1"}));
-    bool writing = false;
-    for (int waited = 0; waited < 20000 && !writing; waited += 10) {
-        writing = !leftoversIn(out).empty();
-        usleep(10000);
-    }
-    ASSERT_TRUE(writing) << child.out << child.err;
+    ASSERT_TRUE(awaitTemporaryFile()) << child.out << child.err;
     child.signal(SIGINT);
     int status = child.finish(20000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status << "\n" << child.out << child.err;
@@ -405,6 +429,41 @@ TEST_F(Restore, AnInterruptLeavesTheOldFileAndNoHalfOfTheNewOne)
     bool signedOff = false;
     for (const std::string &l : server.verbLog()) signedOff |= l.find(" close SignOff") != std::string::npos;
     EXPECT_TRUE(signedOff) << "no orderly sign-off";
+}
+
+// A client killed while it writes an object leaves the object's temporary file; the next restore of the object,
+// a new one or the restart of the one the server kept, removes it.
+TEST_F(Restore, TheTemporaryFileOfAKilledRestoreGoesWithTheNextRestore)
+{
+    const struct {
+        const char *name;
+        std::vector<std::string> words;
+        std::string input;
+    } cases[] = {
+        {"a new restore", {"restore", "TREE/*", "OUT/", "-replace=all"}, ""},
+        {"the restart of the kept one", {"restart", "restore"}, "1\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startServer(kInit + "SET DATACHUNK 4000\nFAULT DELAY 2\n");
+        file("/big", std::string(4 << 20, 'n'));
+        ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+        fs::remove_all(out);
+        fs::create_directories(out);
+        vrkcfixture::Interactive child;
+        ASSERT_TRUE(startInteractive(child, {"restore", tree + "/*", out + "/", "-password=secret1"}));
+        ASSERT_TRUE(awaitTemporaryFile()) << child.out << child.err;
+        child.signal(SIGKILL);
+        child.finish(20000);
+        ASSERT_FALSE(leftoversIn(out).empty()) << "a kill leaves the temporary file";
+        std::vector<std::string> words;
+        for (const std::string &w : c.words) words.push_back(w == "TREE/*" ? tree + "/*" : w == "OUT/" ? out + "/" : w);
+        termtest::PipeRun r = vrkc(words, c.input);
+        EXPECT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
+        EXPECT_EQ(contents(out + "/big"), contents(tree + "/big"));
+        EXPECT_TRUE(leftoversIn(out).empty());
+        server.stop();
+    }
 }
 
 // Copies stored under names the server should never have taken: they are planted with the client library as a
@@ -514,6 +573,61 @@ TEST_F(Restore, RetrieveByDescriptionAndDeleteArchive)
         EXPECT_NE(l.find(allDates), std::string::npos) << l;
     }
     EXPECT_GT(queries, 0u);
+}
+
+// A request that matches nothing is told, on a line of its own, and is no failure.
+TEST_F(Restore, NothingMatchedIsToldAndIsNoFailure)
+{
+    startServer(kInit);
+    file("/a", "first");
+    ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+    ASSERT_TRUE(vrkc({"archive", tree + "/a"}).exited(0));
+    for (const std::vector<std::string> &words : {std::vector<std::string>{"restore", tree + "/nothere", out + "/"},
+                                                  {"retrieve", tree + "/nothere", out + "/"},
+                                                  {"delete", "archive", tree + "/nothere", "-noprompt"}}) {
+        termtest::PipeRun r = vrkc(words);
+        EXPECT_TRUE(r.exited(0)) << words[0] << " " << r.status << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, format(1092)) << words[0];
+    }
+}
+
+// The whole file space by its root, with its subdirectories and by a description: the root directory is found
+// by the subtree's query and again as the directory itself; each copy is deleted once and the run says so only
+// when nothing failed.
+TEST_F(Restore, DeletingTheWholeFileSpaceDeletesEachCopyOnce)
+{
+    const struct {
+        const char *name;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"by the file space's root", {"-subdir=yes"}},
+        {"by description", {"-subdir=yes", "-description=all of it"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startServer(kInit);
+        file("/a", "first");
+        file("/sub/b", "second");
+        ASSERT_TRUE(vrkc({"archive", tree + "/*", "-subdir=yes", "-description=all of it"}).exited(0));
+        const size_t mark = server.verbLog().size();
+        std::vector<std::string> words = {"delete", "archive", tree + "/", "-noprompt"};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        termtest::PipeRun r = vrkc(words);
+        EXPECT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find(format(11160, "Archive Delete")), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(format(1228, "", "", "").substr(0, 9)), std::string::npos) << r.out;
+        std::multiset<std::string> ids;
+        for (const std::string &l : verbLinesSince(mark))
+            if (l.find(" in ") != std::string::npos && l.find(" ArchDel ") != std::string::npos)
+                ids.insert(l.substr(l.find("id=")));
+        EXPECT_EQ(ids.size(), 4u) << "the root, a, sub and sub/b";
+        EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "a copy deleted twice";
+        r = vrkc({"retrieve", tree + "/*", out + "/", "-subdir=yes"});
+        EXPECT_NE(r.err.find(format(1092)), std::string::npos) << r.out << r.err;
+        server.stop();
+        fs::remove_all(tree);
+        fs::create_directories(tree);
+    }
 }
 
 } // namespace

@@ -56,7 +56,14 @@ protected:
     void SetUp() override
     {
         Program::SetUp();
-        schedLog = dir.file("vrksched.log");
+        // Not the default name in the working directory, so that an ignored SCHEDLOGNAME shows.
+        std::filesystem::create_directories(dir.file("logs"));
+        schedLog = dir.file("logs/node1-sched.log");
+    }
+    void TearDown() override
+    {
+        EXPECT_FALSE(std::filesystem::exists(dir.file("vrksched.log"))) << "the default schedule log was written";
+        Program::TearDown();
     }
     // The server stanza of a scheduled client: the node's password in the client's keeping, the schedule log
     // in the test directory, the fast clock, and the further lines given.
@@ -219,6 +226,29 @@ TEST_F(Schedule, PreAndPostCommandsRunAndTheirFailureIsReported)
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1].fields["sched"], "B2");
     EXPECT_EQ(results[1].fields["result"], "0");
+}
+
+TEST_F(Schedule, APasswordInAnEventsOptionsShowsAsAsterisks)
+{
+    // The options text is shown when the event is announced, and again when it is refused.
+    const struct {
+        const char *name, *options, *shown;
+    } cases[] = {
+        {"H1", "-pass=hush1111 -quiet", "-pass=******** -quiet"},
+        {"H2", "password=\\\"hush 2222\\\"", "password=********"},
+    };
+    std::string init = kNode;
+    for (const auto &c : cases)
+        init += scheduleOf(c.name, std::string("ACTION COMMAND OBJECTS \"true\" OPTIONS \"") + c.options + "\"");
+    startServer(init);
+    options("   SCHEDCOMPLETEACTION QUIT\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        termtest::PipeRun r = schedule();
+        EXPECT_TRUE(r.exited(0)) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, c.shown)) << r.out;
+        for (const std::string &text : {r.out, r.err, readAll(schedLog)}) EXPECT_FALSE(has(text, "hush")) << text;
+    }
 }
 
 TEST_F(Schedule, AnIncrementalEventBacksUpAndAFailingOneIsRetried)

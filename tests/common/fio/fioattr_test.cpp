@@ -163,12 +163,16 @@ TEST(AttribCompare, VerdictTable)
         {"size", [](Attrib &, Attrib &n) { n.size.lo = 101; }, ATTRIBS_BACKUP},
         {"size high word", [](Attrib &, Attrib &n) { n.size.hi = 1; }, ATTRIBS_BACKUP},
         {"mtime", [](Attrib &, Attrib &n) { n.plat.mtime = 1001; }, ATTRIBS_BACKUP},
+        // A link re-pointed to a target of the same length differs in its modification time alone.
         {"mtime of a link",
-         [](Attrib &, Attrib &n) {
+         [](Attrib &o, Attrib &n) {
+             o.kind = n.kind = ATTR_TYPE_FILE | ATTR_CLASS_SYMLINK;
+             o.plat.mode = n.plat.mode = 0120777;
              n.plat.mtime = 1001;
-             n.plat.mode = 0120777;
          },
-         ATTRIBS_UPDATE},
+         ATTRIBS_BACKUP},
+        {"a link unchanged", [](Attrib &o, Attrib &n) { o.kind = n.kind = ATTR_TYPE_FILE | ATTR_CLASS_SYMLINK; },
+         ATTRIBS_EQUAL},
         {"acl size", [](Attrib &, Attrib &n) { n.plat.aclSize = 1; }, ATTRIBS_BACKUP},
         {"acl checksum", [](Attrib &, Attrib &n) { n.plat.aclChecksum = 1; }, ATTRIBS_BACKUP},
         {"uid", [](Attrib &, Attrib &n) { n.plat.uid = 11; }, ATTRIBS_UPDATE},

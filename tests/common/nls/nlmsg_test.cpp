@@ -289,6 +289,49 @@ TEST_F(NlMsg, DestinationsAndOutputOff)
     fclose(stream);
 }
 
+// On the terminal every message with a prefix starts a line of its own: a progress line that a message without
+// a prefix left open is ended first, on whichever stream the message goes; a text that ends its own line is not
+// given a second line end.
+TEST_F(NlMsg, AMessageNeverRunsOnInAnOpenLine)
+{
+    openRepository("10 R Normal File--> %s\n11 E error %s\n12 R \\s[Sent]\\n\n13 W warned\\n\n");
+    for (auto &fn : NlsGlobalObject.output) fn = nullptr;
+    FILE *screen = tmpfile();
+    ASSERT_NE(screen, nullptr);
+    fflush(stdout);
+    fflush(stderr);
+    const int savedOut = dup(1), savedErr = dup(2);
+    dup2(fileno(screen), 1);
+    dup2(fileno(screen), 2);
+    nlprintf(10, "/a");
+    nlfprintf(stderr, 11, "b"); // comes while the progress line is open
+    nlfprintf(stderr, 11, "c"); // its own text had no line end: the next message still starts afresh
+    nlprintf(13);
+    nlprintf(10, "/d");
+    nlprintf(12); // the progress line's own end continues it
+    nlEventCtrl_t ctrl{13, 0, 0, 0, NL_EV_STDOUT | NL_EV_NEWLINE};
+    unsigned char buf[256];
+    auto event = [&](int avail, ...) {
+        va_list args;
+        va_start(args, avail);
+        nlLogPrintf(&ctrl, buf, avail, args);
+        va_end(args);
+    };
+    event(sizeof buf);
+    fflush(stdout);
+    fflush(stderr);
+    dup2(savedOut, 1);
+    dup2(savedErr, 2);
+    close(savedOut);
+    close(savedErr);
+    rewind(screen);
+    std::string text;
+    for (int c; (c = fgetc(screen)) != EOF;) text += static_cast<char>(c);
+    fclose(screen);
+    EXPECT_EQ(text, "Normal File--> /a\nKVL0011E error b\nKVL0011E error c\n"
+                    "KVL0013W warned\nNormal File--> /d [Sent]\nKVL0013W warned\n");
+}
+
 TEST_F(NlMsg, LibraryShowsNothingOnTheScreen)
 {
     openRepository("10 I info\n");

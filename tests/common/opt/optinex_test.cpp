@@ -58,7 +58,8 @@ TEST(OptInclExcl, LastStatementIsSearchedFirst)
 }
 
 // Statements without a class, as EXCLUDE always is, are freed without a null free reaching the checked heap,
-// which would report it in the error log; so are those a server sent, when they are withdrawn.
+// which would report it in the error log; so are those a server sent, when they are withdrawn, and directory
+// and file-space exclusions, whose text is not kept.
 TEST(OptInclExcl, FreedEntriesLeaveTheErrorLogEmpty)
 {
     logcapture::LogCapture log;
@@ -67,6 +68,8 @@ TEST(OptInclExcl, FreedEntriesLeaveTheErrorLogEmpty)
         ASSERT_EQ(optValidateOptionStr(g.object, "EXCLUDE /a/*.tmp", 1, 1), 0);
         ASSERT_EQ(optValidateOptionStr(g.object, "INCLUDE /a/*.txt Texts", 1, 1), 0);
         ASSERT_EQ(optValidateOptionStr(g.object, "EXCLUDE /b/*", 1, OPT_SRC_SERVER_FORCED), 0);
+        ASSERT_EQ(optValidateOptionStr(g.object, "EXCLUDE.DIR /c", 1, 1), 0);
+        ASSERT_EQ(optValidateOptionStr(g.object, "EXCLUDE.FS /d", 1, 1), 0);
         optTypeFreeOptions(g.object, OPT_SRC_SERVER_FORCED);
         EXPECT_EQ(rawForms(g.object->optP->fileInExList), (std::vector<std::string>{"I /a/*.txt", "E /a/*.tmp"}));
     }
