@@ -56,7 +56,9 @@ protected:
     void SetUp() override
     {
         Program::SetUp();
-        schedLog = dir.file("vrksched.log");
+        // Not the default name in the working directory, where a log would be written with the option ignored.
+        std::filesystem::create_directories(dir.file("logs"));
+        schedLog = dir.file("logs/sched.log");
     }
     // The server stanza of a scheduled client: the node's password in the client's keeping, the schedule log
     // in the test directory, the fast clock, and the further lines given.
@@ -176,6 +178,7 @@ TEST_F(Schedule, AnEventDueNowRunsAndItsStatusIsReported)
     // Every step is a dated line of the schedule log, and the pruning after an event removed the old line.
     const std::string log = readAll(schedLog);
     EXPECT_FALSE(has(log, "an old line"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("vrksched.log"))) << "SCHEDLOGNAME was not followed";
     const std::regex dated(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d )");
     std::istringstream lines(log);
     size_t count = 0;
