@@ -6,7 +6,7 @@ FUZZBUILD ?= build-fuzz
 BENCHBUILD?= build-bench
 FUZZTIME  ?= 20
 
-.PHONY: all deps configure build check check-asan fuzz demo bench bench-build bench-e2e clean
+.PHONY: all deps configure build check check-asan fuzz demo install bench bench-build bench-e2e clean
 
 all: build
 
@@ -32,14 +32,23 @@ check-asan: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 fuzz: deps
+	tools/install-deps fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRK_FUZZ=ON -DVRK_TESTS=OFF -DVRK_WERROR=OFF
 	cmake --build $(FUZZBUILD) -j $(JOBS)
 	tools/run-fuzz $(FUZZBUILD)/tests/fuzz $(FUZZTIME)
 
-demo: build
-	tools/demo.sh $(BUILD)
+# The demo needs the client, the test server and the message repository, not every test program.
+demo: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vrkc vrktestsrv vrk_repository -- --no-print-directory >/dev/null \
+	  || cmake --build $(BUILD) -j $(JOBS) --target vrkc vrktestsrv vrk_repository -- --no-print-directory
+	@tools/demo.sh $(BUILD)
+
+# make install [PREFIX=DIR]: the programs, messages, help, libApiVR and samples into PREFIX (default /usr/zoma).
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 bench-build: deps
+	tools/install-deps bench
 	cmake -S . -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release -DVRK_BENCH=ON -DVRK_TESTS=OFF
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 

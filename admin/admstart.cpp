@@ -289,11 +289,11 @@ void admMain(int argc, char **argv)
     optEnvVarInit(optionObjectP);
     trReset();
 
-    rc = nlinit(o->language, 10, o->error_log, 0);
+    rc = nlinitAtStartup(o->language, 10, o->error_log, "VRK_DIR");
     if (rc != RC_OK) ExitClient2(nullptr, rc);
     rc = ProcessAllOptions(argc, argv);
     if (rc != RC_OK) ExitClient(nullptr, rc);
-    rc = nlinit(o->language, 10, o->error_log, 0);
+    rc = nlinitAtStartup(o->language, 10, o->error_log, "VRK_DIR");
     if (rc != RC_OK) ExitClient2(nullptr, rc);
 
     Sess_o *sess = new_SessionObject(o);

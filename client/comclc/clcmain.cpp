@@ -163,7 +163,7 @@ int vrcInit(int argc, char **argv)
     clientOptions *o = optionObjectP->optP;
     optionObjectP->optEnvVarInit(optionObjectP);
 
-    if (nlinit(o->language, 10, o->error_log, 0) != 0) endRun(11);
+    if (nlinitAtStartup(o->language, 10, o->error_log, "VRK_DIR") != 0) endRun(11);
     vrkcCB.messagesReady = 1;
     trReset();
 
@@ -206,7 +206,7 @@ int vrcInit(int argc, char **argv)
     if (largeBuffers != TOGGLE_UNKNOWN) o->LargeCommBufSize = static_cast<uint32_t>(largeBuffers);
 
     vrkcCB.messagesReady = 0;
-    if (nlinit(o->language, 50, o->error_log, 0) != 0) endRun(13);
+    if (nlinitAtStartup(o->language, 50, o->error_log, "VRK_DIR") != 0) endRun(13);
     vrkcCB.messagesReady = 1;
     nlprintf(11000, 3, 1, 0, 8, " ");
 

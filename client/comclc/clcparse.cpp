@@ -646,6 +646,13 @@ int clcParseCmdLine(int argc, char **argv, clPreScanEntry_t *early)
                     nlprintf(1141, fallback);
                     return -1;
                 }
+                // A first word that is no option, before a default command that takes no operand, is a
+                // mistyped command: told as one, as the command loop tells it.
+                if (token[0] != '\0' && (token[0] != '-' || quoted) && operandRule(cb->cmd, 0) == NO_OPERAND) {
+                    cb->cmd = CMD_NONE;
+                    nlprintf(1141, shown(token));
+                    return -1;
+                }
                 cmdRow = &cmdTable[row];
                 cursor = cb->line;
                 continue;

@@ -140,6 +140,12 @@ void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *te
             cuLogEvent(mask, sess, NLMSG(1016), waited);
             return;
         }
+        // A server that could not be reached is named with the address, the port and the system's reason.
+        if (const char *address = nullptr; sess) {
+            int32_t port = 0;
+            if (int err = sessConnectFailure(sess, &address, &port))
+                cuLogEvent(mask, sess, NLMSG(22470), address, static_cast<int>(port), strerror(err));
+        }
         break;
     case 115: cuLogEvent(mask, sess, NLMSG(14015), first, text2, text3, code); return;
     case 185: cuLogEvent(mask, sess, NLMSG(1115), strcmp(first, "/") == 0 ? "" : first, text2, text3); return;

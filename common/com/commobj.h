@@ -151,6 +151,8 @@ struct commObj {
     uint32_t answerWait;
     // The wait that ran out in the last read, in seconds; 0 when the last read did not time out.
     uint32_t answerTimedOut;
+    // The system's reason (errno) why the last open could not connect to the server; 0 after a connection.
+    int32_t connectErrno;
 };
 
 // The session layer defines this: the address at which the session's pool begins in the calling process. The

@@ -499,6 +499,16 @@ uint32_t sessAnswerTimedOut(Sess_o *sess)
     return comm ? comm->answerTimedOut : 0;
 }
 
+int sessConnectFailure(Sess_o *sess, const char **address, int32_t *port)
+{
+    commObj *comm = SESS_PRIV(sess) ? commOf(sess) : nullptr;
+    commInfo_t *info = comm ? commGetCommInfo(comm) : nullptr;
+    if (!info || comm->connectErrno == 0) return 0;
+    *address = info->tcp.serverAddr;
+    *port = info->tcp.serverPort;
+    return comm->connectErrno;
+}
+
 int sessRecvVerb(Sess_o *sess, unsigned char *buffer, uint32_t bufferSize)
 {
     sessPrivate_t *p = SESS_PRIV(sess);

@@ -269,6 +269,9 @@ enum : uint32_t { SESS_HOLD_NEXT = 1, SESS_HOLD_ALL = 2 };
 void sessHoldAnswers(Sess_o *sess, uint32_t bits, bool on);
 // -> the seconds of the wait after which the last receive gave up, 0 when it did not time out.
 uint32_t sessAnswerTimedOut(Sess_o *sess);
+// -> the system's reason (errno) why the session's last open could not connect, with the server's address and
+// port it tried; 0 when the open connected or failed before it tried.
+int sessConnectFailure(Sess_o *sess, const char **address, int32_t *port);
 
 // Address in this process of a pool reference of the session (0 gives null), and the reference of an address
 // inside the session's pool (0 when it cannot be expressed in 32 bits).

@@ -386,6 +386,7 @@ int TcpOpen(commObj *object)
         }
 
         int err = connectWithin(object, &address, kConnectSeconds);
+        object->connectErrno = err;
         if (err == 0) {
             st->connected = 1;
             trNlsTracePoint(__FILE__, __LINE__, TR_COMM, 20593);

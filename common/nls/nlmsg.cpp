@@ -10,6 +10,7 @@
 #include "common/ut/byteorder.h"
 #include "common/ut/trace.h"
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 NlsGlobalObject_t NlsGlobalObject;
@@ -561,6 +562,27 @@ int nlinit(const char *reposName, uint32_t cacheCapacity, const char *errorLogNa
         nlsSetNumberSeparators(info, numberFormat);
     }
     return 0;
+}
+
+namespace {
+int toStderr(const char *text) { return fputs(text, stderr); }
+} // namespace
+
+int nlinitAtStartup(const char *reposName, uint32_t cacheCapacity, const char *errorLogName, const char *dirVariable)
+{
+    nlOutputFunc_t &errorOutput = NlsGlobalObject.output[NL_SEV_E];
+    nlOutputFunc_t was = errorOutput;
+    errorOutput = toStderr;
+    int rc = nlinit(reposName, cacheCapacity, errorLogName, 0);
+    errorOutput = was;
+    if (rc != 0) {
+        const char *dir = getenv(dirVariable);
+        fprintf(stderr,
+                "The message repository is read from the directory that %s names (%s); set %s to the directory "
+                "that holds vrcameng.txt.\n",
+                dirVariable, dir && *dir ? dir : "not set", dirVariable);
+    }
+    return rc;
 }
 
 void nlterm()

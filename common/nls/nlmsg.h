@@ -72,6 +72,9 @@ void destroyNlsInstanceData(nlsPrivData_t *data);
 // Opens the repository (a second call switches to another one and empties the cache); -> 0 or NL_RC_*.
 // reserved is ignored.
 int nlinit(const char *reposName, uint32_t cacheCapacity, const char *errorLogName, int reserved = 0);
+// nlinit for a program's start-up: a failure is told on standard error, the built-in text and a line that
+// names the environment variable (dirVariable) that sets the repository's directory.
+int nlinitAtStartup(const char *reposName, uint32_t cacheCapacity, const char *errorLogName, const char *dirVariable);
 void nlterm();
 void nlResetErrorLogName(const char *name);
 void SetMsgLoggingMode(int mode);          // 0 stops all writing to the error and schedule logs

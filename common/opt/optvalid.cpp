@@ -296,7 +296,10 @@ int ruleQuotedStringLengthCb(optionObject *object, char *p, char *token, const o
         o->blockCmd = 1;
         return RC_OK;
     }
-    return storeText(field, row, token, row->parm2);
+    int rc = storeText(field, row, token, row->parm2);
+    // The message layer writes the schedule log under the name it holds: it follows the option.
+    if (rc == RC_OK && row->id == OPT_SCHEDLOGNAME) nlsOptSetSchedLogName(o->schedLogName);
+    return rc;
 }
 
 int ruleAbsolutePathCb(optionObject *object, char *p, const optionTableEntry *row, uint32_t store)

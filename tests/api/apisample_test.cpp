@@ -254,4 +254,41 @@ TEST_F(Application, AMissingMessageFileNamesItself)
         << said;
 }
 
+// The whole install, as a user gets it: programs, messages, help and samples in the directory itself, the
+// library under its versioned name with a pkg-config file; vrkc runs from there with nothing but VRK_DIR set,
+// and an application builds with the flags pkg-config gives and runs.
+TEST_F(Installed, WholeInstallRunsWithOnlyVrkDirAndBuildsThroughPkgConfig)
+{
+    const std::string full = dir.file("full");
+    ASSERT_EQ(run(std::string(VRK_CMAKE_COMMAND) + " --install '" + binaryDir() + "' --prefix '" + full + "'"), 0)
+        << readAll(output);
+    for (const char *file : {"vrkc", "vrkadmc", "vrktca", "vrkstat", "vrcameng.txt", "en_US/vrkc.hlp", "vrk.sys.smp",
+                             "vrk.opt.smp", "include/vrkapi.h", "lib/libApiVR.so", "lib/libApiVR.so.1",
+                             "lib/pkgconfig/vrkapi.pc", "api/sample/apisample.c"})
+        EXPECT_TRUE(std::filesystem::exists(full + "/" + file)) << file;
+    ASSERT_EQ(run("readelf -d '" + full + "/lib/libApiVR.so'"), 0);
+    EXPECT_NE(readAll(output).find("Library soname: [libApiVR.so.1]"), std::string::npos) << readAll(output);
+
+    start("REGISTER NODE SAMPLE sample COMPRESSION YES\nDEFINE COPYGROUP STANDARD STANDARD STANDARD TYPE ARCHIVE\n"
+          "SET FUNCTION 3 ON\n");
+    std::ofstream(full + "/vrk.sys") << "SERVERNAME TESTSRV\n  TCPSERVERADDRESS 127.0.0.1\n  TCPPORT " << server.port()
+                                     << "\n  NODENAME NODE1\n  PASSWORDACCESS PROMPT\n";
+    const std::string scratch = dir.file("scratch");
+    std::filesystem::create_directories(scratch);
+    ASSERT_EQ(run("cd '" + scratch + "' && env -i PATH=/usr/bin:/bin HOME='" + scratch + "' VRK_DIR='" + full + "' '" +
+                  full + "/vrkc' query session -password=secret1 </dev/null"),
+              0)
+        << readAll(output);
+    EXPECT_NE(readAll(output).find("NODE1"), std::string::npos) << readAll(output);
+
+    const std::string program = dir.file("pkgsample");
+    ASSERT_EQ(run("PKG_CONFIG_PATH='" + full + "/lib/pkgconfig' && export PKG_CONFIG_PATH && cc -std=c99 " +
+                  VRK_SAMPLE_FLAGS + " -o '" + program + "' '" + full +
+                  "/api/sample/apisample.c' $(pkg-config --cflags --libs vrkapi)"),
+              0)
+        << readAll(output);
+    EXPECT_EQ(run("'" + program + "' SAMPLE sample"), 0) << readAll(output) << errorLog();
+    EXPECT_NE(readAll(output).find("all data came back\n"), std::string::npos) << readAll(output);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // Every server runs in a temporary directory, every read has a time-out, and every test stops its server.
 #include "tests/support/extcmd.h"
 #include "tests/support/srvclient.h"
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -572,6 +573,112 @@ TEST_F(TestServer, BadInitFilesStopTheServer)
         std::string err = s.errors();
         EXPECT_NE(err.find(k.message), std::string::npos) << err;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The server as a service: it is started with the same init file every time. What the file defines is there
+// from the second start on and is passed over; the node keeps signing on; a statement that contradicts what is
+// stored still stops the start.
+TEST(TestServerInit, SameFileAtEveryStartAndConflictsStillStop)
+{
+    vrktest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string init = std::string(kInit) + "DEFINE DOMAIN HOME DESCRIPTION \"home\"\n"
+                                                  "DEFINE POLICYSET HOME DAILY\n"
+                                                  "DEFINE MGMTCLASS HOME DAILY STANDARD\n"
+                                                  "DEFINE COPYGROUP HOME DAILY STANDARD TYPE BACKUP\n"
+                                                  "ASSIGN DEFMGMTCLASS HOME DAILY STANDARD\n"
+                                                  "ACTIVATE POLICYSET HOME DAILY\n"
+                                                  "UPDATE NODE alpha DOMAIN HOME\n"
+                                                  "DEFINE CLOPTSET OPTS\n"
+                                                  "DEFINE CLIENTOPT OPTS INCLEXCL \"EXCLUDE /.../*.tmp\"\n"
+                                                  "DEFINE SCHEDULE HOME NIGHTLY ACTION INCREMENTAL\n"
+                                                  "DEFINE ASSOCIATION HOME NIGHTLY alpha\n";
+    const std::string state = dir.file("state");
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        Server s(state);
+        ASSERT_TRUE(s.start(init)) << s.errors();
+        Conn c(s.port());
+        signOnNode(c);
+        EXPECT_TRUE(s.stop());
+        EXPECT_EQ(s.errors().find("no active policy set"), std::string::npos);
+    }
+    const std::string log = vrktest::readText(state + "/server.log");
+    for (const char *held :
+         {"node ALPHA is already registered; passed over", "administrator BOSS is already registered; passed over",
+          "policy domain HOME is already defined; passed over",
+          "management class STANDARD already has a backup copy group; passed over",
+          "option 222 EXCLUDE /.../*.tmp is already in OPTS; passed over",
+          "schedule NIGHTLY is already defined in HOME; passed over"})
+        EXPECT_NE(log.find(held), std::string::npos) << held << "\n" << log;
+
+    struct Case {
+        const char *line;
+        const char *message;
+    };
+    const Case conflicts[] = {
+        {"REGISTER NODE alpha another", "node ALPHA is already registered with another password"},
+        {"REGISTER ADMIN boss another", "administrator BOSS is already registered with another password"},
+        {"DEFINE MGMTCLASS HOME NOSUCHSET STANDARD", "policy set NOSUCHSET is not defined in HOME"},
+    };
+    for (const Case &k : conflicts) {
+        SCOPED_TRACE(k.line);
+        Server s(state);
+        EXPECT_FALSE(s.start(init + k.line + "\n"));
+        EXPECT_EQ(s.waitExit(), 2);
+        EXPECT_NE(s.errors().find(k.message), std::string::npos);
+    }
+}
+
+// A node whose domain has no active policy set cannot work: REGISTER NODE says so, and so does every start.
+TEST(TestServerInit, NodeWithoutActivePolicyIsNamed)
+{
+    vrktest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    Server s(dir.file("state"));
+    ASSERT_TRUE(s.start("REGISTER NODE lonely pw\nREGISTER ADMIN boss bosspw\n"));
+    EXPECT_NE(s.errors().find("node LONELY (domain STANDARD) has no active policy set"), std::string::npos);
+    const std::string log = vrktest::readText(dir.file("state") + "/server.log");
+    EXPECT_NE(log.find("Node LONELY is in policy domain STANDARD, which has no active policy set"), std::string::npos)
+        << log;
+    EXPECT_TRUE(s.stop());
+}
+
+// --help answers on standard output with status 0; the verb log moves aside at its size, or is not written.
+TEST(TestServerInit, HelpAndTheVerbLogsBound)
+{
+    vrktest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    EXPECT_EQ(vrktest::runProgram({serverPath(), "--help"}, "", dir.file("help")), 0);
+    EXPECT_NE(vrktest::readText(dir.file("help")).find("--verbs-log MIB"), std::string::npos);
+
+    // A log already past the bound (1 MiB) moves to verbs.log.1 at the first line of the next run.
+    const std::string state = dir.file("state");
+    std::filesystem::create_directories(state);
+    std::ofstream(state + "/verbs.log") << std::string(1024 * 1024, 'x') << "\n";
+    {
+        Server s(state);
+        ASSERT_TRUE(s.start(kInit, {"--verbs-log", "1"}));
+        Conn c(s.port());
+        signOnNode(c);
+        EXPECT_NE(s.awaitLog({"SignOn"}), "");
+        EXPECT_TRUE(s.stop());
+    }
+    EXPECT_EQ(std::filesystem::file_size(state + "/verbs.log.1"), 1024u * 1024u + 1u);
+    EXPECT_EQ(vrktest::readText(state + "/verbs.log").rfind("* start", 0), 0u);
+
+    const std::string quiet = dir.file("quiet");
+    Server s(quiet);
+    ASSERT_TRUE(s.start(kInit, {"--verbs-log", "0"}));
+    Conn c(s.port());
+    signOnNode(c);
+    EXPECT_TRUE(s.stop());
+    EXPECT_FALSE(std::filesystem::exists(quiet + "/verbs.log"));
+    EXPECT_TRUE(std::filesystem::exists(quiet + "/server.log"));
 }
 
 } // namespace

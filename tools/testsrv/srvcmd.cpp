@@ -2,6 +2,7 @@
 // positional words and optional KEYWORD value pairs; settings go to the database, faults to the fault table.
 #include "tools/testsrv/srvcmd.h"
 #include "tools/testsrv/srvadm.h"
+#include "tools/testsrv/srvlog.h"
 #include "tools/testsrv/srvtable.h"
 #include "tools/testsrv/srvpol.h"
 #include "tools/testsrv/srvsched.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <strings.h>
 
@@ -40,6 +42,16 @@ struct Ctx {
     const std::string &arg(size_t i) const { return w[first + i]; }
 };
 
+// True when the account's password was set after its registration (by the account itself).
+bool passwordChangedSince(Db &db, const char *kind, const std::string &name)
+{
+    std::string sql = std::string("SELECT pass_set > registered FROM ") + (kind[0] == 'a' ? "admins" : "nodes") +
+                      " WHERE name = ?1";
+    Stmt st(db.raw(), sql.c_str());
+    st.text(1, name);
+    return st.step() == SQLITE_ROW && st.colNum(0) != 0;
+}
+
 CmdResult registerAccount(Ctx &c, const char *kind)
 {
     if (c.count() < 2)
@@ -67,9 +79,25 @@ CmdResult registerAccount(Ctx &c, const char *kind)
         }
     }
     if (!deriveKeys(password, a)) return failed("cannot derive the password key");
+    const std::string what = std::string(kind[0] == 'a' ? "administrator " : "node ") + a.name;
+    Account had;
+    if (c.db.findAccount(kind, a.name, had)) {
+        // Registered before: the same password, or one the account has set for itself since (a generated
+        // password), means the statement holds; a different password given by an administrator is a conflict.
+        if (memcmp(had.keyAscii, a.keyAscii, sizeof a.keyAscii) == 0 || passwordChangedSince(c.db, kind, a.name))
+            return existing(what + " is already registered");
+        return failed(what + " is already registered with another password");
+    }
     std::string why = c.db.addAccount(kind, a);
     if (!why.empty()) return failed(why);
-    return ok(std::string(kind[0] == 'a' ? "Administrator " : "Node ") + a.name + " registered.");
+    CmdResult r = ok(std::string(kind[0] == 'a' ? "Administrator " : "Node ") + a.name + " registered.");
+    if (kind[0] == 'n' && !domainHasActiveSet(c.db, "STANDARD"))
+        r.lines.push_back(
+            "Node " + a.name +
+            " is in policy domain STANDARD, which has no active policy set: its clients fail (their "
+            "policy-set query is refused) until one is activated (ACTIVATE POLICYSET) or the node is moved (UPDATE NODE " +
+            a.name + " DOMAIN name).");
+    return r;
 }
 
 CmdResult cmdRegisterNode(Ctx &c) { return registerAccount(c, "node"); }
@@ -499,6 +527,13 @@ CmdResult failed(std::string why)
     return r;
 }
 
+CmdResult existing(std::string why)
+{
+    CmdResult r = failed(std::move(why));
+    r.holds = true;
+    return r;
+}
+
 bool number(const std::string &word, unsigned long lo, unsigned long hi, unsigned long &out)
 {
     if (word.empty() || word.size() > 10) return false;
@@ -531,6 +566,15 @@ bool runCommandFile(const std::string &path, Db &db, Faults &faults, std::string
     std::string line;
     for (unsigned number = 1; std::getline(in, line); ++number) {
         CmdResult r = runCommand(line, db, faults);
+        if (r.holds) {
+            logServer("%s:%u: %s; passed over", path.c_str(), number, r.lines.empty() ? "" : r.lines[0].c_str());
+            continue;
+        }
+        // Notices beyond the outcome's first line go to the server log; what still holds after the whole file
+        // (a node without policy) is told on standard error at the start.
+        if (r.rc == kCmdOk)
+            for (size_t i = 1; i < r.lines.size(); ++i)
+                logServer("%s:%u: %s", path.c_str(), number, r.lines[i].c_str());
         if (r.rc != kCmdOk) {
             why = path + ":" + std::to_string(number) + ": " + (r.lines.empty() ? "failed" : r.lines[0]);
             return false;

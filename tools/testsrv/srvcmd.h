@@ -88,6 +88,7 @@ struct CmdResult {
     std::vector<std::string> lines;     // output, or the reason of a failure
     std::vector<unsigned char> records; // answer records (tables ...) that come before the lines' text records
     uint32_t count = 0;                 // the count of the answer's end record
+    bool holds = false;                 // failed only because what it defines is there already
 };
 
 enum : int { kCmdOk = 0, kCmdSyntax = 3, kCmdFailed = 4 };
@@ -110,9 +111,13 @@ bool objectName(const std::string &word, std::string &out);
 CmdResult ok(std::string line);
 CmdResult syntax(std::string why);
 CmdResult failed(std::string why);
+// A failure that only says the object is defined already: an init file given again passes over it.
+CmdResult existing(std::string why);
 // A whole number within [lo, hi]; false when the word is not one.
 bool number(const std::string &word, unsigned long lo, unsigned long hi, unsigned long &out);
-// Runs every line of a file; stops at the first failure and reports it as "file:line: reason".
+// Runs every line of a file; stops at the first failure and reports it as "file:line: reason". A statement
+// that already holds (a node registered, a policy object defined) is logged as such and passed over, so the
+// server can be started with the same file every time.
 bool runCommandFile(const std::string &path, Db &db, Faults &faults, std::string &why);
 
 } // namespace tsrv

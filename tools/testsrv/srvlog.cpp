@@ -14,6 +14,9 @@ namespace {
 std::mutex gMutex;
 FILE *gVerbs = nullptr;
 FILE *gServer = nullptr;
+std::string gVerbsPath;
+uint64_t gVerbsMax = 0;
+uint64_t gVerbsSize = 0;
 
 void stamp(char *out, size_t size)
 {
@@ -32,10 +35,18 @@ thread_local std::string tHeld;
 void writeVerbs(const std::string &text)
 {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (gVerbs) {
-        fwrite(text.data(), 1, text.size(), gVerbs);
-        fflush(gVerbs);
+    if (!gVerbs) return;
+    if (gVerbsSize > 0 && gVerbsSize + text.size() > gVerbsMax) {
+        // Full: the log moves aside whole and a new one begins; a log that cannot move is kept and grows.
+        fclose(gVerbs);
+        bool moved = rename(gVerbsPath.c_str(), (gVerbsPath + ".1").c_str()) == 0;
+        gVerbs = fopen(gVerbsPath.c_str(), "a");
+        if (!gVerbs) return;
+        if (moved) gVerbsSize = 0;
     }
+    fwrite(text.data(), 1, text.size(), gVerbs);
+    fflush(gVerbs);
+    gVerbsSize += text.size();
 }
 
 void verbLine(const std::string &line)
@@ -77,12 +88,18 @@ void logFlushLines()
     tHeld.clear();
 }
 
-bool logOpen(const std::string &dir)
+bool logOpen(const std::string &dir, uint64_t verbsMax)
 {
     std::lock_guard<std::mutex> lock(gMutex);
-    gVerbs = fopen((dir + "/verbs.log").c_str(), "a");
+    gVerbsPath = dir + "/verbs.log";
+    gVerbsMax = verbsMax;
+    gVerbsSize = 0;
+    if (verbsMax > 0) {
+        gVerbs = fopen(gVerbsPath.c_str(), "a");
+        if (gVerbs && fseeko(gVerbs, 0, SEEK_END) == 0) gVerbsSize = static_cast<uint64_t>(ftello(gVerbs));
+    }
     gServer = fopen((dir + "/server.log").c_str(), "a");
-    return gVerbs && gServer;
+    return (gVerbs || verbsMax == 0) && gServer;
 }
 
 void logClose()

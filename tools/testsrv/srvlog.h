@@ -10,7 +10,9 @@ namespace tsrv {
 struct Verb;
 
 // Opens "verbs.log" and "server.log" in dir for appending; false (with errno) when either cannot be opened.
-bool logOpen(const std::string &dir);
+// verbsMax bounds the verb log: once it holds that many bytes it becomes "verbs.log.1" (replacing an older
+// one) and a new log begins; 0 writes no verb log at all.
+bool logOpen(const std::string &dir, uint64_t verbsMax);
 void logClose();
 
 // Verb lines: "S<n> in|out <type> <name> <length>[ <fields>]".

@@ -3,6 +3,7 @@
 // a thread of its own until it is told to stop (--once, --idle, SIGTERM or SIGINT).
 #include "tools/testsrv/srvcmd.h"
 #include "tools/testsrv/srvlog.h"
+#include "tools/testsrv/srvpol.h"
 #include "tools/testsrv/srvsess.h"
 #include "tools/testsrv/srvstate.h"
 #include <arpa/inet.h>
@@ -31,18 +32,24 @@ struct Options {
     long port = 0;
     std::string dir, init;
     bool once = false;
-    long idle = 0; // seconds without any session before the server ends; 0: never
+    bool help = false;
+    long idle = 0;      // seconds without any session before the server ends; 0: never
+    long verbsMax = 64; // MiB of verb log before it moves aside; 0: no verb log
 };
 
-void usage()
+void usage(FILE *to)
 {
-    fprintf(stderr, "usage: vrktestsrv --dir DIR [--port N] [--init FILE] [--once] [--idle SECONDS]\n"
-                    "  --dir DIR       state directory (created when missing)\n"
-                    "  --port N        TCP port on 127.0.0.1; 0 (the default) picks a free one\n"
-                    "  --init FILE     commands to run before the first session\n"
-                    "  --once          serve one session, then end\n"
-                    "  --idle SECONDS  end after this long without a session\n"
-                    "The port is printed as the first line on standard output.\n");
+    fprintf(to, "usage: vrktestsrv --dir DIR [--port N] [--init FILE] [--once] [--idle SECONDS] [--verbs-log MIB]\n"
+                "  --dir DIR         state directory (created when missing)\n"
+                "  --port N          TCP port on 127.0.0.1; 0 (the default) picks a free one\n"
+                "  --init FILE       commands to run before the first session; statements that already hold\n"
+                "                    (a node registered, a domain defined) are passed over, so the same file\n"
+                "                    serves every start\n"
+                "  --once            serve one session, then end\n"
+                "  --idle SECONDS    end after this long without a session\n"
+                "  --verbs-log MIB   verbs.log moves to verbs.log.1 at this size (default 64); 0: no verb log\n"
+                "  --help            this text\n"
+                "The port is printed as the first line on standard output.\n");
 }
 
 bool wholeNumber(const char *text, long lo, long hi, long &out)
@@ -60,6 +67,11 @@ bool parseArgs(int argc, char **argv, Options &o)
         bool hasValue = i + 1 < argc;
         if (a == "--once") {
             o.once = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+            return true;
+        } else if (a == "--verbs-log" && hasValue) {
+            if (!wholeNumber(argv[++i], 0, 1024 * 1024, o.verbsMax)) return false;
         } else if (a == "--port" && hasValue) {
             if (!wholeNumber(argv[++i], 0, 65535, o.port)) return false;
         } else if (a == "--idle" && hasValue) {
@@ -89,14 +101,18 @@ int main(int argc, char **argv)
 {
     Options opt;
     if (!parseArgs(argc, argv, opt)) {
-        usage();
+        usage(stderr);
         return 2;
+    }
+    if (opt.help) {
+        usage(stdout);
+        return 0;
     }
     if (!makeDir(opt.dir) || !makeDir(opt.dir + "/data")) {
         fprintf(stderr, "vrktestsrv: cannot create %s: %s\n", opt.dir.c_str(), strerror(errno));
         return 1;
     }
-    if (!tsrv::logOpen(opt.dir)) {
+    if (!tsrv::logOpen(opt.dir, static_cast<uint64_t>(opt.verbsMax) * 1024 * 1024)) {
         fprintf(stderr, "vrktestsrv: cannot open the logs in %s: %s\n", opt.dir.c_str(), strerror(errno));
         return 1;
     }
@@ -113,6 +129,12 @@ int main(int argc, char **argv)
             tsrv::logServerErr("%s", why.c_str());
             return 2;
         }
+        // A node whose domain has no active policy set fails at its first policy-set query: said now, not then.
+        for (const std::string &node : tsrv::nodesWithoutPolicy(db))
+            tsrv::logServerErr(
+                "node %s has no active policy set: its clients fail (their policy-set query is "
+                "refused) until one is activated (ACTIVATE POLICYSET) or the node is moved (UPDATE NODE name DOMAIN name)",
+                node.c_str());
     }
 
     int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

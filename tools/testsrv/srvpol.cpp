@@ -152,6 +152,24 @@ bool classExists(Db &db, const std::string &d, const std::string &s, const std::
     return exists(db, "SELECT 1 FROM mgmt_classes WHERE domain = ?1 AND policyset = ?2 AND name = ?3", {d, s, c});
 }
 
+} // namespace
+
+bool domainHasActiveSet(Db &db, const std::string &domain)
+{
+    return exists(db, "SELECT 1 FROM policy_domains WHERE name = ?1 AND active_set <> ''", {domain});
+}
+
+std::vector<std::string> nodesWithoutPolicy(Db &db)
+{
+    std::vector<std::string> out;
+    Stmt st(db.raw(), "SELECT n.name, n.domain FROM nodes n LEFT JOIN policy_domains d ON d.name = n.domain "
+                      "WHERE d.active_set IS NULL OR d.active_set = '' ORDER BY n.name");
+    while (st.ok() && st.step() == SQLITE_ROW) out.push_back(st.colText(0) + " (domain " + st.colText(1) + ")");
+    return out;
+}
+
+namespace {
+
 // Reads the positional names of a command: domain, then policy set, then class, as many as asked.
 bool names(const Words &args, size_t n, std::vector<std::string> &out, std::string &why)
 {
@@ -186,7 +204,7 @@ CmdResult defineDomain(Db &db, const Words &args)
                  "INSERT INTO policy_domains(name, description, backretention, archretention) "
                  "VALUES(?1, ?2, ?3, ?4)",
                  {n[0], description}, {static_cast<int64_t>(back), static_cast<int64_t>(arch)});
-    if (why == "constraint") return failed("policy domain " + n[0] + " is already defined");
+    if (why == "constraint") return existing("policy domain " + n[0] + " is already defined");
     return why.empty() ? ok("Policy domain " + n[0] + " defined.") : failed(why);
 }
 
@@ -200,7 +218,7 @@ CmdResult definePolicySet(Db &db, const Words &args)
     if (!domainExists(db, n[0])) return failed("policy domain " + n[0] + " is not defined");
     why = change(db, "INSERT INTO policy_sets(domain, name, description) VALUES(?1, ?2, ?3)",
                  {n[0], n[1], opts.items.empty() ? "" : opts.items[0].second}, {});
-    if (why == "constraint") return failed("policy set " + n[1] + " is already defined in " + n[0]);
+    if (why == "constraint") return existing("policy set " + n[1] + " is already defined in " + n[0]);
     return why.empty() ? ok("Policy set " + n[0] + " " + n[1] + " defined.") : failed(why);
 }
 
@@ -242,7 +260,8 @@ CmdResult defineMgmtClass(Db &db, const Words &args)
         "automignonuse, migrequiresbkup) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
         {n[0], n[1], n[2], description, destination},
         {static_cast<int64_t>(technique), static_cast<int64_t>(nonUse), static_cast<int64_t>(migRequiresBackup)});
-    if (why == "constraint") return failed("management class " + n[2] + " is already defined in " + n[0] + " " + n[1]);
+    if (why == "constraint")
+        return existing("management class " + n[2] + " is already defined in " + n[0] + " " + n[1]);
     return why.empty() ? ok("Management class " + n[2] + " defined.") : failed(why);
 }
 
@@ -307,8 +326,8 @@ CmdResult defineCopyGroup(Db &db, const Words &args)
                   static_cast<int64_t>(retOnly), static_cast<int64_t>(retVer), static_cast<int64_t>(frequency),
                   static_cast<int64_t>(mode), static_cast<int64_t>(serialization)});
     if (why == "constraint")
-        return failed("management class " + n[2] + " already has " + (archive ? "an archive" : "a backup") +
-                      " copy group");
+        return existing("management class " + n[2] + " already has " + (archive ? "an archive" : "a backup") +
+                        " copy group");
     return why.empty() ? ok(std::string(archive ? "Archive" : "Backup") + " copy group of " + n[2] + " defined.")
                        : failed(why);
 }
@@ -373,7 +392,7 @@ CmdResult defineCloptset(Db &db, const Words &args)
         return syntax("usage: DEFINE CLOPTSET name [DESCRIPTION text]" + (why.empty() ? "" : ": " + why));
     why = change(db, "INSERT INTO option_sets(name, description) VALUES(?1, ?2)",
                  {name, opts.items.empty() ? "" : opts.items[0].second}, {});
-    if (why == "constraint") return failed("client option set " + name + " is already defined");
+    if (why == "constraint") return existing("client option set " + name + " is already defined");
     return why.empty() ? ok("Client option set " + name + " defined.") : failed(why);
 }
 
@@ -395,6 +414,9 @@ CmdResult defineClientOpt(Db &db, const Words &args)
         return syntax("FORCE is YES or NO");
     if (!exists(db, "SELECT 1 FROM option_sets WHERE name = ?1", {set}))
         return failed("client option set " + set + " is not defined");
+    if (exists(db, "SELECT 1 FROM option_set_entries WHERE set_name = ?1 AND option = ?2 AND value = ?3",
+               {set, std::to_string(id), value}))
+        return existing("option " + std::to_string(id) + " " + value + " is already in " + set);
     why = change(db,
                  "INSERT INTO option_set_entries(set_name, seq, option, value, force) VALUES(?1, "
                  "(SELECT COALESCE(MAX(seq), 0) + 1 FROM option_set_entries WHERE set_name = ?1), ?2, ?3, ?4)",

@@ -31,6 +31,11 @@ std::string copyGroupKind(Db &db, uint32_t id);
 // significant bit first; all set after SET CLIENTEVENTS ALL, none by default.
 void clientEventVector(Db &db, unsigned char vector[125]);
 
+// True when the policy domain exists and has an active policy set, which a node of it needs to sign on.
+bool domainHasActiveSet(Db &db, const std::string &domain);
+// The nodes that cannot sign on for want of policy, each as "NODE (domain DOMAIN)".
+std::vector<std::string> nodesWithoutPolicy(Db &db);
+
 // Runs a command of this module named by its upper-case keywords ("DEFINE DOMAIN", "ASSIGN DEFMGMTCLASS",
 // "SET OPTIONCHUNK", "SET CLIENTEVENTS", "QUERY EVENTS" ...); args are the words after them.
 CmdResult runPolicyCommand(const std::string &keywords, Db &db, const std::vector<std::string> &args);

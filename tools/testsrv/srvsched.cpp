@@ -457,7 +457,7 @@ CmdResult defineSchedule(Db &db, const Words &args)
     st.num(11, s.expiration);
     st.text(12, s.description);
     int rc = st.step();
-    if (rc == SQLITE_CONSTRAINT) return failed("schedule " + s.name + " is already defined in " + s.domain);
+    if (rc == SQLITE_CONSTRAINT) return existing("schedule " + s.name + " is already defined in " + s.domain);
     return rc == SQLITE_DONE ? ok("Schedule " + s.name + " defined in " + s.domain + ".") : failed(st.error());
 }
 

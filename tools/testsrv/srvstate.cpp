@@ -285,7 +285,7 @@ std::string Db::addAccount(const char *kind, const Account &a)
 std::string Db::setAccountKeys(const char *kind, const Account &a)
 {
     std::string sql = std::string("UPDATE ") + table(kind) +
-                      " SET key_ascii = ?2, key_ebcdic = ?3, pass_set = ?4 WHERE name = ?1";
+                      " SET key_ascii = ?2, key_ebcdic = ?3, pass_set = MAX(?4, registered + 1) WHERE name = ?1";
     Stmt st(db_, sql.c_str());
     if (!st.ok()) return st.error();
     st.text(1, a.name);

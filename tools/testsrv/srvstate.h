@@ -104,7 +104,8 @@ public:
     // kind is "node" or "admin"; false when no such account is registered.
     bool findAccount(const char *kind, const std::string &name, Account &out);
     std::string addAccount(const char *kind, const Account &account);
-    // New keys for the account; a new password is not expired.
+    // New keys for the account; a new password is not expired, and its time is later than the registration
+    // (also within the same second), which tells a password the account set from the registered one.
     std::string setAccountKeys(const char *kind, const Account &account);
     // Marks the account's password expired: its next ordinary sign-on is refused until it is replaced.
     std::string expireAccount(const char *kind, const std::string &name);

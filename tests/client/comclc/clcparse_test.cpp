@@ -101,8 +101,9 @@ TEST_F(Parser, ErrorsByMessageAndResult)
         int rc;
         std::string out, err;
     } cases[] = {
-        // A first word that is no command: the default command LOOP takes it and refuses it as an operand.
-        {{"sc"}, -1, format(1038, "sc") + format(1820, "sc"), ""},
+        // A first word that is no command, before the default command LOOP, which takes no operand: an
+        // unknown command, as the command loop says.
+        {{"sc"}, -1, format(1141, "sc"), ""},
         {{"q"}, -1, format(1139, "", "QUERY"), ""},
         {{"q", "ts"}, -1, format(1139, "ts", "QUERY"), ""},
         {{"q", "-quiet"}, -1, format(1138, "q"), ""},

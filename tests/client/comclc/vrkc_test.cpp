@@ -6,6 +6,7 @@
 #include "client/comclc/clutil.h"
 #include <arpa/inet.h>
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -70,6 +71,30 @@ TEST_F(Vrkc, BatchCommandsAndExitCodes)
     EXPECT_TRUE(r.exited(241)) << r.status << "\n" << r.out << r.err;
 }
 
+
+// What goes wrong at the start is told so that it points at the fix: a mistyped command in batch mode as an
+// unknown command, a server that is not reached with its address, port and the system's reason, and a missing
+// message repository on standard error with the variable that names its directory.
+TEST_F(Vrkc, StartUpFailuresSayWhatToDo)
+{
+    PipeRun r = run({"bogus", "-password=secret1"});
+    EXPECT_EQ(r.out, banner() + format(1141, "bogus"));
+    EXPECT_FALSE(r.exited(0));
+
+    r = run({"q", "session", "-password=secret1"});
+    EXPECT_NE(r.out.find(format(22470, "127.0.0.1", port, "Connection refused")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(format(1017)), std::string::npos) << r.out;
+
+    const std::string elsewhere = dir.file("empty");
+    std::filesystem::create_directories(elsewhere);
+    beforeExec = [&] { setenv("VRK_DIR", elsewhere.c_str(), 1); };
+    r = run({"q", "session", "-password=secret1"});
+    EXPECT_TRUE(r.exited(11)) << r.status;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Unable to open message repository '" + elsewhere + "/vrcameng.txt'"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("set VRK_DIR to the directory that holds vrcameng.txt"), std::string::npos) << r.err;
+}
 
 TEST_F(Vrkc, HelpShowsTheMenuAndATopicOfTheBuiltHelpFile)
 {

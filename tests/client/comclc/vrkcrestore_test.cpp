@@ -376,6 +376,19 @@ TEST_F(Restore, VersionsDateWindowsAndPreservedPaths)
     EXPECT_NE(r.err.find(format(1906)), std::string::npos) << r.err;
 }
 
+// A destination that cannot be made (a file where one of its directories must go) is named with the reason.
+TEST_F(Restore, ADestinationThatCannotBeMadeIsNamedWithTheReason)
+{
+    startServer(kInit);
+    file("/d/f", "f");
+    ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+    const std::string blocker = dir.file("plain-file");
+    std::ofstream(blocker) << "in the way\n";
+    termtest::PipeRun r = vrkc({"restore", tree + "/d/*", blocker + "/sub/", "-subdir=yes"});
+    EXPECT_FALSE(r.exited(0)) << r.out << r.err;
+    EXPECT_NE(r.out.find(format(14029, blocker.c_str(), "/sub/d", "/f")), std::string::npos) << r.out;
+}
+
 TEST_F(Restore, AFullDiskIsAskedAboutForEachObjectAndCounted)
 {
     startServer(kInit);

@@ -183,6 +183,7 @@ TEST_F(Schedule, AnEventDueNowRunsAndItsStatusIsReported)
     // Every step is a dated line of the schedule log, and the pruning after an event removed the old line.
     const std::string log = readAll(schedLog);
     EXPECT_FALSE(has(log, "an old line"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("vrksched.log"))) << "SCHEDLOGNAME was not followed";
     const std::regex dated(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d )");
     std::istringstream lines(log);
     size_t count = 0;
