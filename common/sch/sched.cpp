@@ -10,7 +10,6 @@
 #include "common/mem/vrkmem.h"
 #include "common/nls/nllog.h"
 #include "common/nls/nlmsg.h"
-#include "common/nls/nlsopt.h"
 #include "common/opt/optobj.h"
 #include "common/opt/optserv.h"
 #include "common/sch/acceptor.h"
@@ -269,8 +268,6 @@ int InitScheduler(SchedObj *object)
 {
     schedPrivate_t *p = object->priv;
     clientOptions *o = optionsOf(p);
-    // The schedule log is written by the message layer, which knows the file only when told.
-    if (o->schedLogName[0]) nlsOptSetSchedLogName(o->schedLogName);
     o->tapePrompt = 0;
     p->queryPeriod = o->querySchedPeriod;
     p->retryCount = o->maxCmdRetries;
