@@ -25,15 +25,19 @@
 namespace {
 
 constexpr uint16_t kIfNewer = 412;
+// The retrieve window's informs; the detailed progress window replaces the statistics' view.
+constexpr DcgOperationShape kShape{INFORM_OPEN, INFORM_CLOSE, INFORM_RETRIEVE_CLOSED, cgActivityRestore, true,
+                                   true,        false};
 
 
 } // namespace
 
 DcgRetrieveController::DcgRetrieveController(DcgBaseController *o, MotifComponent *p, MotifComponent *second, Sess_o *s)
-    : owner(o), parent(p), secondParent(second), window(nullptr), activity(nullptr), failedList(nullptr),
-      options(new DcgRestOptions{}), destination(new DcgRestoreDestOptions{}), tree(nullptr), stats(nullptr),
-      session(s), operation(cliFuncRetrieve), showWindowAgain(dcgTreeViewAfterRun() ? 1 : 0)
+    : DcgOperationController(kShape, &DcgViews::createRetrieveByTree, &DcgViews::destroyRetrieveByTree, o, p, second,
+                             s),
+      options(new DcgRestOptions{}), destination(new DcgRestoreDestOptions{}), operation(cliFuncRetrieve)
 {
+    showWindowAgain = dcgTreeViewAfterRun() ? 1 : 0;
     cgSetDefaultOptions();
 }
 
@@ -201,67 +205,11 @@ void DcgRetrieveController::cgPerformRetrieveBasedOnTree()
     if (volume) fmDeleteVolSpec(volume);
 }
 
-void DcgRetrieveController::closeRun()
-{
-    dcgEndRun(this, failedList, stats, activity, showWindowAgain, window, INFORM_CLOSE);
-}
-
 int32_t DcgRetrieveController::cgListenToInforms(unsigned short inform, void *data)
 {
-    switch (inform) {
-    case INFORM_OPEN:
-        if (window) {
-            window->ciWindowToFront();
-            break;
-        }
-        window = dcgViews.createRetrieveByTree ? dcgViews.createRetrieveByTree(parent, secondParent) : nullptr;
-        if (!window) {
-            dcgBoxRc(RC_NO_MEMORY);
-            if (owner) owner->cgListenToInforms(INFORM_RETRIEVE_CLOSED, nullptr);
-            break;
-        }
-        window->ciSetController(this);
-        cgPrepareRetrieveTree();
-        break;
-    case INFORM_RUN: cgPerformRetrieveBasedOnTree(); break;
-    case INFORM_CLOSE:
-        if (window) {
-            if (dcgViews.destroyRetrieveByTree) dcgViews.destroyRetrieveByTree(window);
-            window = nullptr;
-            delete tree;
-            tree = nullptr;
-        }
-        if (owner) owner->cgListenToInforms(INFORM_RETRIEVE_CLOSED, nullptr);
-        break;
-    case INFORM_ESTIMATE:
-        if (tree && window && tree->cgIsSelMatching() == bTrue && dcgViews.doEstimationDialog)
-            dcgViews.doEstimationDialog(window->ciComponent(), window->ciComponent(), tree);
-        break;
-    case INFORM_ACTIVITY_MORE:
-        if (activity && stats) stats->cgDestroyActivityView();
-        if (!activity) activity = new DcgActivityController(this);
-        activity->cgCreateActivityWindow(cgActivityRestore, window ? window->ciComponent() : parent,
-                                         window ? window->ciComponent() : secondParent);
-        if (stats) stats->cgSetActivityView(activity);
-        break;
-    case INFORM_ACTIVITY_CLOSE: closeRun(); break;
-    case INFORM_FAILED_LIST: dcgShowFailedList(this, failedList, activity, stats); break;
-    case INFORM_SKIP_OBJECT:
-        return stats ? stats->cgHandleSkipButton(static_cast<char *>(data), options->prompt ? bTrue : bFalse) : 0;
-    case INFORM_REDISPLAY:
-        if (stats) stats->cgRedisplayStats();
-        break;
-    case INFORM_STATUS_TEXT:
-        if (window) window->ciStatusMessage(static_cast<char *>(data));
-        break;
-    case INFORM_FILTER_STATE:
-        if (window && data) window->ciUpdateFilterStatusButton(*static_cast<int *>(data));
-        break;
-    case INFORM_FAILED_LIST_CLOSED:
-        failedList = nullptr;
-        if (stats) stats->cgSetFailedListView(nullptr);
-        break;
-    default: break;
+    if (inform == INFORM_RUN) {
+        cgPerformRetrieveBasedOnTree();
+        return 0;
     }
-    return 0;
+    return DcgOperationController::cgListenToInforms(inform, data);
 }
