@@ -131,13 +131,7 @@ void DcgArchiveDeleteController::cgPerformArchiveDeleteBasedOnTree()
         }
         rc = rmInitFinalSpec(engine, &spec);
         if (rc != 0) break;
-        if (container) {
-            rc = rpBuildRestList(engine, &spec);
-        } else {
-            auto *record = static_cast<DcgObjectNode *>(tree->cgGetDataItem(node));
-            rc = rpBuildOneFile(engine, &spec, record ? record->attrib : nullptr,
-                                record ? record->serverAttrib : nullptr, RM_OP_ARCHDEL);
-        }
+        rc = dcgBuildRequestList(engine, &spec, tree, node, container, RM_OP_ARCHDEL);
     }
     dcgSpin(bFalse);
     if (rc == 0 && specMade) {

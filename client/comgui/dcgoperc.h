@@ -1,7 +1,8 @@
 // The shape the five operation controllers share (backup, archive, restore, retrieve, archive delete): the
 // operation's window with its maker pair and the two parents it is made under, the tree, the run's progress
 // controller, failed list and statistics, and the informs they all answer alike. A controller answers its own
-// informs and hands the rest to DcgOperationController::cgListenToInforms.
+// informs and hands the rest to DcgOperationController::cgListenToInforms. The restore family and the
+// archive delete also share the last step of building a run's list (dcgBuildRequestList).
 #pragma once
 #include "client/comgui/dcgactc.h"
 #include "client/comgui/dcgbasec.h"
@@ -11,9 +12,18 @@
 #include <cstdint>
 #include <type_traits>
 
+class DcgBaseTree;
 class DcgRestoreStats;
 class MotifComponent;
+struct RestoreObj;
 struct Sess_o;
+struct restSpec_t;
+
+// The engine's list for the request of one selected node of a server tree, once the request is final:
+// everything below a container, else the one object with the attributes its tree record holds -> 0 or the
+// engine's code.
+int dcgBuildRequestList(RestoreObj *engine, restSpec_t *request, DcgBaseTree *tree, void *node, bool container,
+                        uint32_t operation);
 
 // What tells one operation's controller from another in the shared informs.
 struct DcgOperationShape {

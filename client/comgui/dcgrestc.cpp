@@ -321,13 +321,7 @@ void DcgRestoreController::cgPerformRestoreBasedOnTree()
         }
         rc = rmInitFinalSpec(engine, &request);
         if (rc != 0 || noQuery == bTrue) continue;
-        if (container) {
-            rc = rpBuildRestList(engine, &request);
-        } else {
-            auto *record = static_cast<DcgObjectNode *>(tree->cgGetDataItem(node));
-            rc = rpBuildOneFile(engine, &request, record ? record->attrib : nullptr,
-                                record ? record->serverAttrib : nullptr, RM_OP_RESTORE);
-        }
+        rc = dcgBuildRequestList(engine, &request, tree, node, container, RM_OP_RESTORE);
     }
     dcgSpin(bFalse);
     if (rc == 0 && requestMade) {

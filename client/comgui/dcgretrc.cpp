@@ -173,13 +173,7 @@ void DcgRetrieveController::cgPerformRetrieveBasedOnTree()
             }
             rc = rmInitFinalSpec(engine, &request);
             if (rc != 0) break;
-            if (container) {
-                rc = rpBuildRestList(engine, &request);
-            } else {
-                auto *record = static_cast<DcgObjectNode *>(tree->cgGetDataItem(node));
-                rc = rpBuildOneFile(engine, &request, record ? record->attrib : nullptr,
-                                    record ? record->serverAttrib : nullptr, RM_OP_RETRIEVE);
-            }
+            rc = dcgBuildRequestList(engine, &request, tree, node, container, RM_OP_RETRIEVE);
         }
         dcgSpin(bFalse);
         if (rc == 0 && requestMade) {
