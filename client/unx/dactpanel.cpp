@@ -7,10 +7,9 @@
 #include "client/unx/motif/motlabel.h"
 #include "client/unx/motif/motscroll.h"
 
-DSummaryRow ciBuildSummaryRow(MotifLineForm *form, const DSummaryLayout &layout,
-                              void (*callback)(Widget, void *, void *), void *data, MotifApplication *app)
+void ciBuildSummaryRow(MotifLineForm *form, const DSummaryLayout &layout, void (*callback)(Widget, void *, void *),
+                       void *data, MotifApplication *app, const DSummaryRow &r)
 {
-    DSummaryRow r{};
     MotifLineForm *row = nullptr, *titles = nullptr, *values = nullptr;
     form->addRowForm(row, layout.rowName);
     ciAddColumns(row, titles, values);
@@ -21,12 +20,10 @@ DSummaryRow ciBuildSummaryRow(MotifLineForm *form, const DSummaryLayout &layout,
     r.failedButton = ciAddFailedRow(values, r.failedCount, layout.failedButton, callback, data, app);
     r.status = ciAddValueLabel(values, "statusMessage", "---------------", 'L');
     ciArrangeColumns(row, titles, values, 2);
-    return r;
 }
 
-DTimesPanel ciBuildTimesPanel(MotifLineForm *panel, const DTimesLayout &layout, MotifApplication *app)
+void ciBuildTimesPanel(MotifLineForm *panel, const DTimesLayout &layout, MotifApplication *app, const DTimesPanel &p)
 {
-    DTimesPanel p{};
     MotifLineForm *left = nullptr, *leftTable = nullptr, *leftTitles = nullptr, *leftValues = nullptr;
     panel->addColumnForm(left, layout.leftName);
     left->addRowForm(leftTable, layout.leftTableName);
@@ -49,22 +46,20 @@ DTimesPanel ciBuildTimesPanel(MotifLineForm *panel, const DTimesLayout &layout, 
     p.rateTitle = ciAddTitleLabel(rightTitles, layout.rateTitle);
     p.aggregateTitle = ciAddTitleLabel(rightTitles, layout.aggregateTitle);
     p.bytesTitle = ciAddTitleLabel(rightTitles, layout.bytesTitle);
-    if (layout.compressionTitle) p.compressionTitle = ciAddTitleLabel(rightTitles, layout.compressionTitle);
+    if (layout.compressionTitle) *p.compressionTitle = ciAddTitleLabel(rightTitles, layout.compressionTitle);
     p.rate = ciAddValueLabel(rightValues, "transferRate", "  0 Kb/sec", 'L');
     p.aggregate = ciAddValueLabel(rightValues, "aggregateRate", "  0 Kb/sec", 'L');
     p.bytes = ciAddValueLabel(rightValues, layout.bytesName, "0 KBytes", 'L');
     if (layout.compressionTitle) {
-        p.compression = new MotifFixedLabel(rightValues, "commpressionRatio", "^0^0^0 %", "  0 %", 'L');
-        *rightValues += p.compression;
+        *p.compression = new MotifFixedLabel(rightValues, "commpressionRatio", "^0^0^0 %", "  0 %", 'L');
+        *rightValues += *p.compression;
     }
     ciArrangeColumns(right, rightTitles, rightValues, 2);
     panel->Arrange('R', 4);
-    return p;
 }
 
-DObjectPanel ciBuildObjectPanel(MotifLineForm *panel, const DObjectLayout &layout)
+void ciBuildObjectPanel(MotifLineForm *panel, const DObjectLayout &layout, const DObjectPanel &p)
 {
-    DObjectPanel p{};
     MotifLineForm *titles = nullptr, *values = nullptr;
     ciAddColumns(panel, titles, values);
     p.pathTitle = ciAddTitleLabel(titles, layout.pathTitle);
@@ -82,5 +77,4 @@ DObjectPanel ciBuildObjectPanel(MotifLineForm *panel, const DObjectLayout &layou
     p.size->setLabel(" ");
     barRow->Arrange('R', 0);
     ciArrangeColumns(panel, titles, values, layout.spacing);
-    return p;
 }

@@ -21,19 +21,20 @@ struct DSummaryLayout {
     int statusTitle;
     int failedButton;
 };
+// Where the window keeps the row's controls.
 struct DSummaryRow {
-    MotifLabel *objectTitle;
-    MotifLabel *failedTitle;
-    MotifLabel *statusTitle;
-    MotifLabel *object;
-    MotifLabel *failedCount;
-    MotifPushButton *failedButton;
-    MotifLabel *status;
+    MotifLabel *&objectTitle;
+    MotifLabel *&failedTitle;
+    MotifLabel *&statusTitle;
+    MotifLabel *&object;
+    MotifLabel *&failedCount;
+    MotifPushButton *&failedButton;
+    MotifLabel *&status;
 };
 // Adds the row to the form: the titles in one column, the values beside them; the button calls callback with
 // data and starts insensitive.
-DSummaryRow ciBuildSummaryRow(MotifLineForm *form, const DSummaryLayout &layout,
-                              void (*callback)(Widget, void *, void *), void *data, MotifApplication *app);
+void ciBuildSummaryRow(MotifLineForm *form, const DSummaryLayout &layout, void (*callback)(Widget, void *, void *),
+                       void *data, MotifApplication *app, const DSummaryRow &into);
 
 // The times panel: the names of its forms and controls, the elapsed time's digits, the status text's place
 // holder, and the title messages; compressionTitle 0 leaves the compression row out.
@@ -52,24 +53,26 @@ struct DTimesLayout {
     int bytesTitle;
     int compressionTitle;
 };
+// Where the window keeps the panel's controls; the compression row's two only with its title message.
 struct DTimesPanel {
-    MotifLabel *elapsedTitle;
-    MotifLabel *statusTitle;
-    MotifLabel *rateTitle;
-    MotifLabel *aggregateTitle;
-    MotifLabel *bytesTitle;
-    MotifLabel *compressionTitle; // null without the compression row
-    MotifTimeDisplay *elapsed;
-    MotifLabel *status;
-    MotifMultiIcon *lights;
-    MotifLabel *rate;
-    MotifLabel *aggregate;
-    MotifLabel *bytes;
-    MotifFixedLabel *compression; // null without the compression row
+    MotifLabel *&elapsedTitle;
+    MotifLabel *&statusTitle;
+    MotifLabel *&rateTitle;
+    MotifLabel *&aggregateTitle;
+    MotifLabel *&bytesTitle;
+    MotifTimeDisplay *&elapsed;
+    MotifLabel *&status;
+    MotifMultiIcon *&lights;
+    MotifLabel *&rate;
+    MotifLabel *&aggregate;
+    MotifLabel *&bytes;
+    MotifLabel **compressionTitle;
+    MotifFixedLabel **compression;
 };
 // Fills the panel (a row form the caller made): times and lights on the left, a separator, the rates on the
 // right; the panel is arranged.
-DTimesPanel ciBuildTimesPanel(MotifLineForm *panel, const DTimesLayout &layout, MotifApplication *app);
+void ciBuildTimesPanel(MotifLineForm *panel, const DTimesLayout &layout, MotifApplication *app,
+                       const DTimesPanel &into);
 
 // The object panel: the title messages, the names of the bar's row and of the bar, and the spacing of the
 // titles and values.
@@ -80,13 +83,14 @@ struct DObjectLayout {
     const char *barName;
     int spacing;
 };
+// Where the window keeps the panel's controls.
 struct DObjectPanel {
-    MotifLabel *pathTitle;
-    MotifLabel *nameTitle;
-    MotifLabel *path;
-    MotifLabel *name;
-    MotifScale *bar;
-    MotifLabel *size;
+    MotifLabel *&pathTitle;
+    MotifLabel *&nameTitle;
+    MotifLabel *&path;
+    MotifLabel *&name;
+    MotifScale *&bar;
+    MotifLabel *&size;
 };
 // Fills the panel (a row form the caller made) with the titles and values and the bar's row; arranged.
-DObjectPanel ciBuildObjectPanel(MotifLineForm *panel, const DObjectLayout &layout);
+void ciBuildObjectPanel(MotifLineForm *panel, const DObjectLayout &layout, const DObjectPanel &into);

@@ -296,15 +296,9 @@ DActivityLow::DActivityLow(MotifComponent *parent, MotifApplication *app)
     actionArea->setDefaultButton(1);
     actionArea->Arrange();
 
-    const DSummaryRow row = ciBuildSummaryRow(
-        workForm, {"DActivityLow", NLMSG(15159), NLMSG(15168), NLMSG(15174), NLMSG(15171)}, view_failed_cb, this, app);
-    objectTitle = row.objectTitle;
-    failedTitle = row.failedTitle;
-    statusTitle = row.statusTitle;
-    objectLabel = row.object;
-    failedCount = row.failedCount;
-    failedListButton = row.failedButton;
-    statusText = row.status;
+    ciBuildSummaryRow(workForm, {"DActivityLow", NLMSG(15159), NLMSG(15168), NLMSG(15174), NLMSG(15171)},
+                      view_failed_cb, this, app,
+                      {objectTitle, failedTitle, statusTitle, objectLabel, failedCount, failedListButton, statusText});
     workForm->Arrange('C', 0);
     setWMStyle(0, -1, -1, -1);
 }
@@ -431,20 +425,10 @@ DActivityHigh::DActivityHigh(MotifComponent *parent, MotifApplication *app)
     actionArea->Arrange();
 
     // Times, rates and the transfer lights.
-    const DTimesPanel times = ciBuildTimesPanel(panel(workForm, "DActivityHigh upper", 'R'), kTimes, app);
-    titles[tElapsed] = times.elapsedTitle;
-    titles[tStatus] = times.statusTitle;
-    titles[tRate] = times.rateTitle;
-    titles[tAggregate] = times.aggregateTitle;
-    titles[tBytes] = times.bytesTitle;
-    titles[tCompression] = times.compressionTitle;
-    elapsedTime = times.elapsed;
-    statusText = times.status;
-    transferLights = times.lights;
-    transferRate = times.rate;
-    aggregateRate = times.aggregate;
-    bytesTransferred = times.bytes;
-    compression = times.compression;
+    ciBuildTimesPanel(panel(workForm, "DActivityHigh upper", 'R'), kTimes, app,
+                      {titles[tElapsed], titles[tStatus], titles[tRate], titles[tAggregate], titles[tBytes],
+                       elapsedTime, statusText, transferLights, transferRate, aggregateRate, bytesTransferred,
+                       &titles[tCompression], &compression});
 
     // The counts and the last error.
     MotifLineForm *work = panel(workForm, "workArea", 'R');
@@ -479,14 +463,9 @@ DActivityHigh::DActivityHigh(MotifComponent *parent, MotifApplication *app)
     work->Arrange('R', 2);
 
     // The current object.
-    const DObjectPanel object = ciBuildObjectPanel(panel(workForm, "DActivityHigh lower", 'R'),
-                                                   {NLMSG(15159), NLMSG(15160), "progress row", "fileSizeScale", 2});
-    titles[tPath] = object.pathTitle;
-    titles[tName] = object.nameTitle;
-    pathLabel = object.path;
-    fileNameLabel = object.name;
-    objectProgress = object.bar;
-    objectSize = object.size;
+    ciBuildObjectPanel(panel(workForm, "DActivityHigh lower", 'R'),
+                       {NLMSG(15159), NLMSG(15160), "progress row", "fileSizeScale", 2},
+                       {titles[tPath], titles[tName], pathLabel, fileNameLabel, objectProgress, objectSize});
     workForm->Arrange('C', 2);
 }
 

@@ -192,15 +192,9 @@ DRestActivityLow::DRestActivityLow(MotifComponent *parent, MotifApplication *app
     actionArea->setDefaultButton(1);
     actionArea->Arrange();
 
-    const DSummaryRow row = ciBuildSummaryRow(
-        form, {"DRestActivityLow", NLMSG(15554), NLMSG(15563), NLMSG(15569), NLMSG(15565)}, failed_cb, this, app);
-    fileSpaceCaption = row.objectTitle;
-    failedCaption = row.failedTitle;
-    statusCaption = row.statusTitle;
-    fileSpaceValue = row.object;
-    failedCount = row.failedCount;
-    failedListButton = row.failedButton;
-    statusText = row.status;
+    ciBuildSummaryRow(
+        form, {"DRestActivityLow", NLMSG(15554), NLMSG(15563), NLMSG(15569), NLMSG(15565)}, failed_cb, this, app,
+        {fileSpaceCaption, failedCaption, statusCaption, fileSpaceValue, failedCount, failedListButton, statusText});
     form->Arrange('C', 0);
     setWMStyle(0, -1, -1, -1);
     DUnxHelp::InstallHelpCallback(getWidget());
@@ -279,18 +273,9 @@ DRestActivityHigh::DRestActivityHigh(MotifComponent *parent, MotifApplication *a
     // Times, status, the indicator and the rates.
     MotifLineForm *upper = new MotifLineForm(form, "", 'R', 4);
     *form += upper;
-    const DTimesPanel times = ciBuildTimesPanel(upper, kTimes, app);
-    captions[cElapsed] = times.elapsedTitle;
-    captions[cStatus] = times.statusTitle;
-    captions[cRate] = times.rateTitle;
-    captions[cAggregate] = times.aggregateTitle;
-    captions[cBytes] = times.bytesTitle;
-    elapsedTime = times.elapsed;
-    statusText = times.status;
-    indicator = times.lights;
-    transferRate = times.rate;
-    aggregateRate = times.aggregate;
-    bytes = times.bytes;
+    ciBuildTimesPanel(upper, kTimes, app,
+                      {captions[cElapsed], captions[cStatus], captions[cRate], captions[cAggregate], captions[cBytes],
+                       elapsedTime, statusText, indicator, transferRate, aggregateRate, bytes, nullptr, nullptr});
     form->addSeparator('S');
 
     // The counts and the last error.
@@ -314,13 +299,8 @@ DRestActivityHigh::DRestActivityHigh(MotifComponent *parent, MotifApplication *a
     MotifLineForm *lower = new MotifLineForm(form, "DRestActivityHigh:lowerP", 'R', 4);
     *form += lower;
     lower->addCharSpace(2);
-    const DObjectPanel object = ciBuildObjectPanel(lower, {NLMSG(15554), NLMSG(15555), "bar row", "progressBar", 3});
-    captions[cPath] = object.pathTitle;
-    captions[cName] = object.nameTitle;
-    path = object.path;
-    name = object.name;
-    percentBar = object.bar;
-    objectSize = object.size;
+    ciBuildObjectPanel(lower, {NLMSG(15554), NLMSG(15555), "bar row", "progressBar", 3},
+                       {captions[cPath], captions[cName], path, name, percentBar, objectSize});
     form->Arrange('C', 4);
     DUnxHelp::InstallHelpCallback(getWidget());
 }
