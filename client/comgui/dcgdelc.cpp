@@ -138,17 +138,7 @@ void DcgArchiveDeleteController::cgPerformArchiveDeleteBasedOnTree()
         rc = rpDoArDel(engine, &spec, DcgBackupStats::cgBackStatusCallbackInterface, stats);
         stats->cgFinalStats();
     }
-    activity->cgActionComplete();
-    SwitchProcess(1);
-    switch (rc) {
-    case 0: dcgBoxMsg(MSGBOX_INFO, NLMSG(5138)); break;
-    case RC_ABORT_BY_USER:
-        dcgBoxMsg(MSGBOX_WARNING, NLMSG(5135));
-        showWindowAgain = 1;
-        break;
-    case RC_NO_MEMORY: dcgBoxMsg(MSGBOX_WARNING, NLMSG(5136)); break;
-    default: dcgBoxRc(rc); break;
-    }
+    cgShowRunResult(rc, NLMSG(5138), NLMSG(5135), NLMSG(5136));
     if (specMade) rmDestroyRestSpec(&spec);
     delete_RestoreObj(engine);
     fmDeleteFileSpec(source);

@@ -8,6 +8,8 @@
 #include "client/comgui/dcgbasec.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgopui.h"
+#include "client/unx/dguiutil.h"
+#include "common/ut/hooks.h"
 #include "common/ut/vrktypes.h"
 #include <cstdint>
 #include <type_traits>
@@ -130,6 +132,23 @@ public:
     }
 
 protected:
+    // The end of a run of the engine: the progress window told the run is over, the pending events processed,
+    // and the result in one box: done, stopped by the user (the run then returns to the window when its
+    // progress window closes), out of memory, else the return code's own warning.
+    void cgShowRunResult(int rc, unsigned done, unsigned stopped, unsigned noMemory)
+    {
+        if (activity) activity->cgActionComplete();
+        SwitchProcess(1);
+        switch (rc) {
+        case 0: dcgBoxMsg(MSGBOX_INFO, done); break;
+        case RC_ABORT_BY_USER:
+            dcgBoxMsg(MSGBOX_WARNING, stopped);
+            showWindowAgain = static_cast<Flag>(1);
+            break;
+        case RC_NO_MEMORY: dcgBoxMsg(MSGBOX_WARNING, noMemory); break;
+        default: dcgBoxRc(rc); break;
+        }
+    }
     // Fills the window just made: its tree and items.
     virtual void cgPrepareWindow() = 0;
     // Removes the window and its tree.

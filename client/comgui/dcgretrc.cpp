@@ -180,17 +180,7 @@ void DcgRetrieveController::cgPerformRetrieveBasedOnTree()
             rc = rpDoIt(engine, &request);
             stats->cgFinalStats();
         }
-        activity->cgActionComplete();
-        SwitchProcess(1);
-        switch (rc) {
-        case 0: dcgBoxMsg(MSGBOX_INFO, NLMSG(5024)); break;
-        case RC_ABORT_BY_USER:
-            dcgBoxMsg(MSGBOX_WARNING, NLMSG(5022));
-            showWindowAgain = 1;
-            break;
-        case RC_NO_MEMORY: dcgBoxMsg(MSGBOX_WARNING, NLMSG(5023)); break;
-        default: dcgBoxRc(rc); break;
-        }
+        cgShowRunResult(rc, NLMSG(5024), NLMSG(5022), NLMSG(5023));
     }
     if (requestMade) rmDestroyRestSpec(&request);
     if (engine) delete_RestoreObj(engine);
