@@ -28,13 +28,6 @@ const char *skipWhite(const char *p)
     return p;
 }
 
-void copyText(char *field, size_t size, const char *text)
-{
-    size_t n = strnlen(text, size - 1);
-    memcpy(field, text, n);
-    field[n] = '\0';
-}
-
 // The keywords only the programming interface knows.
 enum apiKeyword { KW_FROMNODE, KW_FROMOWNER, KW_FASTQUERYBACKUP, KW_ALLOWWILDCARDCH, KW_E2AOBJNAME, KW_NONE };
 constexpr const char *kKeywords[] = {"FROMNODE", "FROMOWNER", "FASTQUERYBACKUP", "ALLOWWILDCARDCH", "E2AOBJNAME"};
@@ -63,7 +56,7 @@ int storeApiKeyword(clientOptions *o, apiKeyword keyword, const char *value)
         size_t n = strlen(value);
         if (n == 0 || n > kNameMax) return RC_INVALID_OPTION;
         char *field = keyword == KW_FROMNODE ? o->fromNode : o->fromOwner;
-        copyText(field, OPT_NAME_LEN, value);
+        utCopyText({field, OPT_NAME_LEN}, value);
         return RC_OK;
     }
     default: {
@@ -79,8 +72,8 @@ int storeApiKeyword(clientOptions *o, apiKeyword keyword, const char *value)
 
 void noteError(optError *error, const char *keyword, const char *optString)
 {
-    copyText(error->keyword, sizeof error->keyword, keyword);
-    copyText(error->line, sizeof error->line, optString);
+    utCopyText({error->keyword, sizeof error->keyword}, keyword);
+    utCopyText({error->line, sizeof error->line}, optString);
     error->lineNumber = 1;
 }
 
@@ -239,7 +232,7 @@ int SetAPIConfigOptions(optionObject *object, const char *configFile, const char
     char path[OPT_PATH_LEN] = "";
     int rc = optProcessOptions(object, OPT_SOURCE_USER, path, OPT_SRC_FILE, error);
     if (rc != RC_OK) {
-        if (path[0]) copyText(error->fileName, sizeof error->fileName, path);
+        if (path[0]) utCopyText({error->fileName, sizeof error->fileName}, path);
         return fail(rc == RC_INVALID_ARG ? RC_INVALID_OPTION : rc);
     }
 
@@ -252,7 +245,7 @@ int SetAPIConfigOptions(optionObject *object, const char *configFile, const char
             rc = optProcessOptions(object, OPT_SOURCE_UPDATE, path, OPT_SRC_FILE, error);
         }
         if (rc != RC_OK) {
-            copyText(error->fileName, sizeof error->fileName, configFile);
+            utCopyText({error->fileName, sizeof error->fileName}, configFile);
             return fail(rc == RC_INVALID_ARG ? RC_INVALID_OPTION : rc);
         }
     }
@@ -261,7 +254,7 @@ int SetAPIConfigOptions(optionObject *object, const char *configFile, const char
         optErrorReset(error);
         rc = ParseOptString(object, optString, error);
         if (rc != RC_OK) {
-            copyText(error->fileName, sizeof error->fileName, kOptionStringName);
+            utCopyText({error->fileName, sizeof error->fileName}, kOptionStringName);
             return fail(rc);
         }
     }
@@ -270,7 +263,7 @@ int SetAPIConfigOptions(optionObject *object, const char *configFile, const char
     path[0] = '\0';
     rc = optProcessOptions(object, OPT_SOURCE_SYSTEM, path, OPT_SRC_FILE, error);
     if (rc != RC_OK) {
-        if (path[0]) copyText(error->fileName, sizeof error->fileName, path);
+        if (path[0]) utCopyText({error->fileName, sizeof error->fileName}, path);
         if (rc == RC_OPT_FILE_OPEN) rc = VRK_RC_NO_SYSTEM_OPTFILE;
         else if (rc == RC_INVALID_ARG) rc = RC_INVALID_OPTION;
         return fail(rc);

@@ -75,25 +75,3 @@ template <typename Stats> void dcgShowFailedList(DcgBaseController *controller, 
 
 // GUITREEVIEWAFTERBACKUP: whether closing a run's progress window shows the operation's window again.
 bool dcgTreeViewAfterRun();
-
-// The end of a run, once its progress window is closed: the failed list, the statistics and the activity
-// controller go; the operation's window shows again when the run was to return to it (the setting is read
-// again for the next run), else the controller is sent closeInform.
-template <typename Stats, typename Flag, typename Window>
-void dcgEndRun(DcgBaseController *controller, DcgFailedView *&list, Stats *&stats, DcgActivityController *&activity,
-               Flag &showAgain, Window *window, unsigned short closeInform)
-{
-    if (list) list->ciDestroyListView();
-    list = nullptr;
-    if (stats) stats->cgDestroyActivityView();
-    delete stats;
-    stats = nullptr;
-    delete activity;
-    activity = nullptr;
-    if (showAgain == 1 && window) {
-        showAgain = static_cast<Flag>(dcgTreeViewAfterRun() ? 1 : 0);
-        window->ciShowWindow();
-    } else {
-        controller->cgListenToInforms(closeInform, nullptr);
-    }
-}

@@ -35,6 +35,9 @@ namespace {
 
 constexpr cliFuncState_t kOperationArchive = cliFuncArchive;
 constexpr int kStoppedByServer = 162, kArchiveIncomplete = 11;
+// The archive window's own informs; the detailed progress window replaces the statistics' view.
+constexpr DcgOperationShape kShape{
+    INFORM_ARCHIVE_OPEN, INFORM_ARCHIVE_CLOSE, INFORM_ARCHIVE_CLOSED, cgActivityBackup, true, true, false};
 // The server asked whether a long list of descriptions should go on, and the query was not to.
 constexpr int kLongListDeclined = 907;
 constexpr char kDefaultClass[] = "DEFAULT";
@@ -47,10 +50,10 @@ char *poolCopy(int pool, const char *text) { return mpStrDup(pool, const_cast<ch
 } // namespace
 
 DcgArchiveController::DcgArchiveController(DcgBaseController *o, MotifComponent *p, MotifComponent *second, Sess_o *s)
-    : owner(o), parent(p), secondParent(second), window(nullptr), activity(nullptr), failedList(nullptr), options{},
-      tree(nullptr), stats(nullptr), session(s), mcNames(nullptr), mcIndex(nullptr), mcMenu(nullptr), mcPool(-1),
-      showWindowAgain(dcgTreeViewAfterRun() ? 1 : 0)
+    : DcgOperationController(kShape, &DcgViews::createArchiveByTree, &DcgViews::destroyArchiveByTree, o, p, second, s),
+      options{}, mcNames(nullptr), mcIndex(nullptr), mcMenu(nullptr), mcPool(-1)
 {
+    showWindowAgain = dcgTreeViewAfterRun() ? 1 : 0;
     options.descriptionPool = -1;
     cgSetDefaultOptions();
 }
@@ -355,68 +358,24 @@ void DcgArchiveController::cgPerformArchiveBasedOnTree()
     if (fs) fmDeleteFileSpec(fs);
 }
 
-void DcgArchiveController::closeRun()
+void DcgArchiveController::cgPrepareWindow()
 {
-    dcgEndRun(this, failedList, stats, activity, showWindowAgain, window, INFORM_ARCHIVE_CLOSE);
+    prepared = cgPrepareArchiveTree();
+    if (prepared != 0) cgListenToInforms(INFORM_ARCHIVE_CLOSE, nullptr);
 }
 
 int32_t DcgArchiveController::cgListenToInforms(unsigned short inform, void *data)
 {
     switch (inform) {
-    case INFORM_ARCHIVE_OPEN: {
+    case INFORM_ARCHIVE_OPEN:
         if (window) {
             window->ciWindowToFront();
             return 0;
         }
-        window = dcgViews.createArchiveByTree ? dcgViews.createArchiveByTree(parent, secondParent) : nullptr;
-        if (!window) {
-            dcgBoxRc(RC_NO_MEMORY);
-            cgListenToInforms(INFORM_ARCHIVE_CLOSE, nullptr);
-            return RC_NO_MEMORY;
-        }
-        window->ciSetController(this);
-        int rc = cgPrepareArchiveTree();
-        if (rc != 0) cgListenToInforms(INFORM_ARCHIVE_CLOSE, nullptr);
-        return rc;
+        prepared = RC_NO_MEMORY;
+        DcgOperationController::cgListenToInforms(inform, data);
+        return prepared;
+    case INFORM_ARCHIVE_RUN: cgPerformArchiveBasedOnTree(); return 0;
+    default: return DcgOperationController::cgListenToInforms(inform, data);
     }
-    case INFORM_ARCHIVE_RUN: cgPerformArchiveBasedOnTree(); break;
-    case INFORM_ARCHIVE_CLOSE:
-        if (window) {
-            if (dcgViews.destroyArchiveByTree) dcgViews.destroyArchiveByTree(window);
-            window = nullptr;
-            delete tree;
-            tree = nullptr;
-        }
-        if (owner) owner->cgListenToInforms(INFORM_ARCHIVE_CLOSED, nullptr);
-        break;
-    case INFORM_ESTIMATE:
-        if (tree && window && tree->cgIsSelMatching() == bTrue && dcgViews.doEstimationDialog)
-            dcgViews.doEstimationDialog(window->ciComponent(), window->ciComponent(), tree);
-        break;
-    case INFORM_ACTIVITY_MORE:
-        if (activity && stats) stats->cgDestroyActivityView();
-        if (!activity) activity = new DcgActivityController(this);
-        activity->cgCreateActivityWindow(cgActivityBackup, window ? window->ciComponent() : parent,
-                                         window ? window->ciComponent() : secondParent);
-        if (stats) stats->cgSetActivityView(activity);
-        break;
-    case INFORM_ACTIVITY_CLOSE: closeRun(); break;
-    case INFORM_FAILED_LIST: dcgShowFailedList(this, failedList, activity, stats); break;
-    case INFORM_SKIP_OBJECT: return stats ? stats->cgHandleSkipButton(static_cast<char *>(data)) : 0;
-    case INFORM_REDISPLAY:
-        if (stats) stats->cgRedisplayStats();
-        break;
-    case INFORM_STATUS_TEXT:
-        if (window) window->ciStatusMessage(static_cast<char *>(data));
-        break;
-    case INFORM_FILTER_STATE:
-        if (window && data) window->ciUpdateFilterStatusButton(*static_cast<int *>(data));
-        break;
-    case INFORM_FAILED_LIST_CLOSED:
-        failedList = nullptr;
-        if (stats) stats->cgSetFailedListView(nullptr);
-        break;
-    default: break;
-    }
-    return 0;
 }

@@ -5,7 +5,7 @@
 // files deleted after their commit when the user asks for that. Closing the finished progress window (3500)
 // shows the archive window again or closes it and tells the application controller (3007).
 #pragma once
-#include "client/comgui/dcgbasec.h"
+#include "client/comgui/dcgoperc.h"
 #include "client/comgui/dcgoprec.h"
 #include <cstdint>
 
@@ -21,23 +21,13 @@ struct Sess_o;
 // The menu line of the default class.
 constexpr uint16_t DCG_DEFAULT_CLASS_LINE = 9999;
 
-class DcgArchiveController : public DcgBaseController {
+class DcgArchiveController : public DcgOperationController<DcgArchiveView, DcgClientFileSystemTree, DcgBackupStats> {
 public:
-    DcgBaseController *owner;
-    MotifComponent *parent;
-    MotifComponent *secondParent;
-    DcgArchiveView *window;
-    DcgActivityController *activity;
-    DcgFailedView *failedList;
     DcgArOptions options;
-    DcgClientFileSystemTree *tree;
-    DcgBackupStats *stats;
-    Sess_o *session;
     char **mcNames;    // the policy set's class names (vrkFree)
     uint16_t *mcIndex; // per menu line, the index into mcNames, or DCG_DEFAULT_CLASS_LINE
     LinkedList_t *mcMenu;
     int mcPool;
-    int32_t showWindowAgain;
 
     DcgArchiveController(DcgBaseController *owner, MotifComponent *parent, MotifComponent *secondParent,
                          Sess_o *session);
@@ -56,7 +46,12 @@ public:
     int cgQueryDescriptions(LinkedList_t *list, int pool, char *pattern);
     void cgPerformArchiveBasedOnTree();
 
+protected:
+    // Fills the window; a tree that cannot be prepared closes it again.
+    void cgPrepareWindow() override;
+
 private:
     void dropClassMenu();
-    void closeRun();
+    // What the last preparation of the window answered.
+    int prepared = 0;
 };

@@ -35,6 +35,10 @@ namespace {
 
 constexpr cliFuncState_t kOperationBackup = static_cast<cliFuncState_t>(2);
 constexpr uint16_t kIncrStart = 8, kIncrEnd = 0x10;
+// The backup window's own informs; the detailed progress window is made without dropping the statistics' view
+// first.
+constexpr DcgOperationShape kShape{
+    INFORM_BACKUP_OPEN, INFORM_BACKUP_CLOSE, INFORM_BACKUP_CLOSED, cgActivityBackup, true, false, false};
 // Return codes of a file space that cannot be backed up: its name is shared with another local file space,
 // or it has none of its own; the engine ends a domain backup with 170 for a file space of the wrong kind.
 constexpr int kSharedName = 600, kUnnamed = 601, kWrongKind = 170;
@@ -77,9 +81,10 @@ int dcgAssociateFileSpace(_CorrCInfo *entry, CorrCTable *clientTable, corrSTable
 }
 
 DcgBackupController::DcgBackupController(DcgBaseController *p, MotifComponent *app, MotifComponent *main, Sess_o *s)
-    : parent(p), application(app), mainWindow(main), window(nullptr), activity(nullptr), failedView(nullptr), options{},
-      tree(nullptr), stats(nullptr), session(s), showTreeAfterBackup(dcgTreeViewAfterRun() ? 1 : 0)
+    : DcgOperationController(kShape, &DcgViews::createBackupByTree, &DcgViews::destroyBackupByTree, p, app, main, s),
+      options{}
 {
+    showWindowAgain = dcgTreeViewAfterRun() ? 1 : 0;
     cgSetDefaultOptions();
 }
 
@@ -277,12 +282,12 @@ void DcgBackupController::showResult(int rc, bool domain, const char *lastFileSp
     case kBackupIncomplete: dcgBoxMsg(MSGBOX_WARNING, NLMSG(5012)); break;
     case RC_ABORT_BY_USER:
         dcgBoxMsg(MSGBOX_WARNING, NLMSG(5011));
-        showTreeAfterBackup = domain ? 0 : 1;
+        showWindowAgain = domain ? 0 : 1;
         break;
     case RC_NO_MEMORY: dcgBoxMsg(MSGBOX_WARNING, NLMSG(5013)); break;
     case kStoppedByServer:
         dcgBoxRc(rc);
-        showTreeAfterBackup = domain ? 0 : 1;
+        showWindowAgain = domain ? 0 : 1;
         break;
     default:
         if (domain && rc == kWrongKind) dcgBoxFmt(MSGBOX_WARNING, NLMSG(1135), fs, fs);
@@ -296,7 +301,7 @@ void DcgBackupController::cgBackupDefaultDomain()
 {
     if (!readyToRun()) return;
     if (!activity) activity = new DcgActivityController(this);
-    activity->cgCreateActivityWindow(cgActivityBackup, application, mainWindow);
+    activity->cgCreateActivityWindow(cgActivityBackup, parent, secondParent);
     clientOptions *o = values();
     if (o && o->allLocal) {
         int rc = optGetLocalFS(optionObjectP);
@@ -402,67 +407,12 @@ void DcgBackupController::cgBackupDefaultDomain()
     delete_CorrCTable(clientTable);
 }
 
-void DcgBackupController::closeRun()
-{
-    dcgEndRun(this, failedView, stats, activity, showTreeAfterBackup, window, INFORM_BACKUP_CLOSE);
-}
-
 int32_t DcgBackupController::cgListenToInforms(unsigned short inform, void *data)
 {
     switch (inform) {
-    case INFORM_BACKUP_OPEN:
-        if (window) {
-            window->ciWindowToFront();
-            break;
-        }
-        window = dcgViews.createBackupByTree ? dcgViews.createBackupByTree(application, mainWindow) : nullptr;
-        if (!window) {
-            dcgBoxRc(RC_NO_MEMORY);
-            if (parent) parent->cgListenToInforms(INFORM_BACKUP_CLOSED, nullptr);
-            break;
-        }
-        window->ciSetController(this);
-        cgPrepareBackupTree();
-        break;
-    case INFORM_BACKUP_RUN: cgPerformBackupBasedOnTree(); break;
-    case INFORM_ACTIVITY_MORE:
-        if (!activity) activity = new DcgActivityController(this);
-        activity->cgCreateActivityWindow(cgActivityBackup, window ? window->ciComponent() : application,
-                                         window ? window->ciComponent() : mainWindow);
-        if (stats) stats->cgSetActivityView(activity);
-        break;
-    case INFORM_BACKUP_CLOSE:
-        if (window) {
-            if (dcgViews.destroyBackupByTree) dcgViews.destroyBackupByTree(window);
-            window = nullptr;
-            delete tree;
-            tree = nullptr;
-        }
-        if (parent) parent->cgListenToInforms(INFORM_BACKUP_CLOSED, nullptr);
-        break;
-    case INFORM_ESTIMATE:
-        if (tree && window && tree->cgIsSelMatching() == bTrue && dcgViews.doEstimationDialog)
-            dcgViews.doEstimationDialog(window->ciComponent(), window->ciComponent(), tree);
-        break;
-    case INFORM_SCRIPT: dcgBoxMsg(MSGBOX_INFO, NLMSG(15199)); break;
-    case INFORM_BACKUP_DOMAIN_RUN: cgBackupDefaultDomain(); break;
-    case INFORM_ACTIVITY_CLOSE: closeRun(); break;
-    case INFORM_FAILED_LIST: dcgShowFailedList(this, failedView, activity, stats); break;
-    case INFORM_SKIP_OBJECT: return stats ? stats->cgHandleSkipButton(static_cast<char *>(data)) : 0;
-    case INFORM_REDISPLAY:
-        if (stats) stats->cgRedisplayStats();
-        break;
-    case INFORM_STATUS_TEXT:
-        if (window) window->ciStatusMessage(static_cast<char *>(data));
-        break;
-    case INFORM_FILTER_STATE:
-        if (window && data) window->ciUpdateFilterStatusButton(*static_cast<int *>(data));
-        break;
-    case INFORM_FAILED_LIST_CLOSED:
-        failedView = nullptr;
-        if (stats) stats->cgSetFailedListView(nullptr);
-        break;
-    default: break;
+    case INFORM_BACKUP_RUN: cgPerformBackupBasedOnTree(); return 0;
+    case INFORM_SCRIPT: dcgBoxMsg(MSGBOX_INFO, NLMSG(15199)); return 0;
+    case INFORM_BACKUP_DOMAIN_RUN: cgBackupDefaultDomain(); return 0;
+    default: return DcgOperationController::cgListenToInforms(inform, data);
     }
-    return 0;
 }

@@ -6,7 +6,7 @@
 // Closing the finished progress window (3500) shows the backup window again or closes it and tells the
 // application controller (3003).
 #pragma once
-#include "client/comgui/dcgbasec.h"
+#include "client/comgui/dcgoperc.h"
 #include "client/comgui/dcgoprec.h"
 #include "common/ba/baobj.h"
 #include "client/comgui/dcgtree.h"
@@ -30,19 +30,10 @@ struct fileSpec_t;
 int dcgAssociateFileSpace(_CorrCInfo *entry, CorrCTable *clientTable, corrSTable_t *serverTable, fileSpec_t *spec,
                           uint32_t *fsID);
 
-class DcgBackupController : public DcgBaseController {
+// The owner is the application controller, the window's parents the application and its main window.
+class DcgBackupController : public DcgOperationController<DcgBackupView, DcgClientFileSystemTree, DcgBackupStats> {
 public:
-    DcgBaseController *parent;
-    MotifComponent *application;
-    MotifComponent *mainWindow;
-    DcgBackupView *window;
-    DcgActivityController *activity;
-    DcgFailedView *failedView;
     DcgBaOptions options;
-    DcgClientFileSystemTree *tree;
-    DcgBackupStats *stats;
-    Sess_o *session;
-    int32_t showTreeAfterBackup; // closing the progress window shows the backup window again
 
     DcgBackupController(DcgBaseController *parent, MotifComponent *application, MotifComponent *mainWindow,
                         Sess_o *session);
@@ -58,11 +49,13 @@ public:
     void cgSetDefaultOptions();
     void cgPrepareBackupTree();
 
+protected:
+    void cgPrepareWindow() override { cgPrepareBackupTree(); }
+
 private:
     // The session usable and the policy set holding a backup copy group -> true; else the warning, and
     // 3205 to this controller.
     bool readyToRun();
     void startStats();
     void showResult(int rc, bool domain, const char *lastFileSpace);
-    void closeRun();
 };

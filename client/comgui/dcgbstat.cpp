@@ -19,6 +19,7 @@
 #include "common/ut/hooks.h"
 #include "common/ut/linklist.h"
 #include "common/ut/numfmt.h"
+#include "common/ut/strutil.h"
 #include "common/ut/timers.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrkrc.h"
@@ -37,20 +38,11 @@ constexpr unsigned kNamesRefreshEvery = 50;
 // The operation of a backup, whose event names the backed-up count with its own message.
 constexpr cliFuncState_t kOperationBackup = static_cast<cliFuncState_t>(2);
 
-// text in out (size bytes), cut to fit.
-void copyText(char *out, size_t size, const char *text)
-{
-    if (size == 0) return;
-    size_t n = text ? strnlen(text, size - 1) : 0;
-    if (n) memcpy(out, text, n);
-    out[n] = 0;
-}
-
 void messageText(char *out, size_t size, unsigned message)
 {
     char text[NL_MSG_MAX];
-    if (nlsprintf(text, message, "", "", "", "") == 0) copyText(text, sizeof text, "");
-    copyText(out, size, text);
+    if (nlsprintf(text, message, "", "", "", "") == 0) utCopyText({text, sizeof text}, "");
+    utCopyText({out, size}, text);
 }
 
 uint64_t wide(vrUint64_t v) { return (static_cast<uint64_t>(v.hi) << 32) | v.lo; }
@@ -206,9 +198,9 @@ void DcgBackupStats::takeNames(const TxnBlock *item)
     const fileSpec_t *spec = item ? item->fileSpec : nullptr;
     const char *fs = spec && spec->fs ? spec->fs : "";
     const char *hl = spec && spec->hl ? spec->hl : "";
-    copyText(status.fileSpace, sizeof status.fileSpace, strCheckRoot(fs, hl));
-    copyText(status.path, sizeof status.path, hl);
-    copyText(status.fileName, sizeof status.fileName, spec && spec->ll ? spec->ll : "");
+    utCopyText({status.fileSpace, sizeof status.fileSpace}, strCheckRoot(fs, hl));
+    utCopyText({status.path, sizeof status.path}, hl);
+    utCopyText({status.fileName, sizeof status.fileName}, spec && spec->ll ? spec->ll : "");
 }
 
 int DcgBackupStats::cgMsgStart(TxnBlock *item)
@@ -418,7 +410,7 @@ int DcgBackupStats::cgMsgReopen(unsigned short code, TxnBlock *item)
         const auto *r = reinterpret_cast<const baReopenRecord_t *>(item);
         char text[NL_MSG_MAX];
         nlsprintf(text, NLMSG(15189), r && r->text ? r->text : "");
-        copyText(status.statusText, sizeof status.statusText, text);
+        utCopyText({status.statusText, sizeof status.statusText}, text);
         refreshClock();
         mask |= BS_ELAPSED;
         break;
@@ -429,7 +421,7 @@ int DcgBackupStats::cgMsgReopen(unsigned short code, TxnBlock *item)
         mask |= BS_LAST_ERROR;
         break;
     case BA_CB_REOPEN_DONE:
-        copyText(status.lastError, sizeof status.lastError, " ");
+        utCopyText({status.lastError, sizeof status.lastError}, " ");
         mask |= BS_LAST_ERROR;
         break;
     default: break;

@@ -31,15 +31,21 @@ namespace {
 constexpr int kDeleteNotPermitted = 27;
 
 constexpr cliFuncState_t kOperationArchiveDelete = cliFuncArchiveDelete;
+// The archive-delete window's informs: its estimate needs no matching selection, and the detailed progress
+// window replaces the statistics' view.
+constexpr DcgOperationShape kShape{INFORM_OPEN, INFORM_CLOSE, INFORM_ARCHIVE_DELETE_CLOSED, cgActivityBackup, false,
+                                   true,        false};
 
 
 } // namespace
 
 DcgArchiveDeleteController::DcgArchiveDeleteController(DcgBaseController *o, MotifComponent *p, MotifComponent *second,
                                                        Sess_o *s)
-    : owner(o), parent(p), secondParent(second), window(nullptr), activity(nullptr), failedList(nullptr), tree(nullptr),
-      stats(nullptr), session(s), operation(kOperationArchiveDelete), showWindowAgain(dcgTreeViewAfterRun() ? 1 : 0)
+    : DcgOperationController(kShape, &DcgViews::createArchiveDeleteByTree, &DcgViews::destroyArchiveDeleteByTree, o, p,
+                             second, s),
+      operation(kOperationArchiveDelete)
 {
+    showWindowAgain = dcgTreeViewAfterRun() ? 1 : 0;
 }
 
 DcgArchiveDeleteController::~DcgArchiveDeleteController()
@@ -125,98 +131,26 @@ void DcgArchiveDeleteController::cgPerformArchiveDeleteBasedOnTree()
         }
         rc = rmInitFinalSpec(engine, &spec);
         if (rc != 0) break;
-        if (container) {
-            rc = rpBuildRestList(engine, &spec);
-        } else {
-            auto *record = static_cast<DcgObjectNode *>(tree->cgGetDataItem(node));
-            rc = rpBuildOneFile(engine, &spec, record ? record->attrib : nullptr,
-                                record ? record->serverAttrib : nullptr, RM_OP_ARCHDEL);
-        }
+        rc = dcgBuildRequestList(engine, &spec, tree, node, container, RM_OP_ARCHDEL);
     }
     dcgSpin(bFalse);
     if (rc == 0 && specMade) {
         rc = rpDoArDel(engine, &spec, DcgBackupStats::cgBackStatusCallbackInterface, stats);
         stats->cgFinalStats();
     }
-    activity->cgActionComplete();
-    SwitchProcess(1);
-    switch (rc) {
-    case 0: dcgBoxMsg(MSGBOX_INFO, NLMSG(5138)); break;
-    case RC_ABORT_BY_USER:
-        dcgBoxMsg(MSGBOX_WARNING, NLMSG(5135));
-        showWindowAgain = 1;
-        break;
-    case RC_NO_MEMORY: dcgBoxMsg(MSGBOX_WARNING, NLMSG(5136)); break;
-    default: dcgBoxRc(rc); break;
-    }
+    cgShowRunResult(rc, NLMSG(5138), NLMSG(5135), NLMSG(5136));
     if (specMade) rmDestroyRestSpec(&spec);
     delete_RestoreObj(engine);
     fmDeleteFileSpec(source);
 }
 
-void DcgArchiveDeleteController::closeRun()
-{
-    dcgEndRun(this, failedList, stats, activity, showWindowAgain, window, INFORM_CLOSE);
-}
-
 int32_t DcgArchiveDeleteController::cgListenToInforms(unsigned short inform, void *data)
 {
-    switch (inform) {
-    case INFORM_OPEN:
-        if (window) {
-            window->ciWindowToFront();
-            break;
-        }
-        window = dcgViews.createArchiveDeleteByTree ? dcgViews.createArchiveDeleteByTree(parent, secondParent)
-                                                    : nullptr;
-        if (!window) {
-            dcgBoxRc(RC_NO_MEMORY);
-            if (owner) owner->cgListenToInforms(INFORM_ARCHIVE_DELETE_CLOSED, nullptr);
-            break;
-        }
-        window->ciSetController(this);
-        cgPrepareArchiveDeleteTree();
-        break;
-    case INFORM_RUN: cgPerformArchiveDeleteBasedOnTree(); break;
-    case INFORM_CLOSE:
-        if (window) {
-            if (dcgViews.destroyArchiveDeleteByTree) dcgViews.destroyArchiveDeleteByTree(window);
-            window = nullptr;
-            delete tree;
-            tree = nullptr;
-        }
-        if (owner) owner->cgListenToInforms(INFORM_ARCHIVE_DELETE_CLOSED, nullptr);
-        break;
-    case INFORM_ESTIMATE:
-        if (tree && window && dcgViews.doEstimationDialog)
-            dcgViews.doEstimationDialog(window->ciComponent(), window->ciComponent(), tree);
-        break;
-    case INFORM_ACTIVITY_MORE:
-        if (activity && stats) stats->cgDestroyActivityView();
-        if (!activity) activity = new DcgActivityController(this);
-        activity->cgCreateActivityWindow(cgActivityBackup, window ? window->ciComponent() : parent,
-                                         window ? window->ciComponent() : secondParent);
-        if (stats) stats->cgSetActivityView(activity);
-        break;
-    case INFORM_ACTIVITY_CLOSE: closeRun(); break;
-    case INFORM_FAILED_LIST: dcgShowFailedList(this, failedList, activity, stats); break;
-    case INFORM_FAILED_LIST_CLOSED:
-        failedList = nullptr;
-        if (stats) stats->cgSetFailedListView(nullptr);
-        break;
-    case INFORM_SKIP_OBJECT: return stats ? stats->cgHandleSkipButton(static_cast<char *>(data)) : 0;
-    case INFORM_REDISPLAY:
-        if (stats) stats->cgRedisplayStats();
-        break;
-    case INFORM_STATUS_TEXT:
-        if (window) window->ciStatusMessage(static_cast<char *>(data));
-        break;
-    case INFORM_FILTER_STATE:
-        if (window && data) window->ciUpdateFilterStatusButton(*static_cast<int *>(data));
-        break;
-    default: break;
+    if (inform == INFORM_RUN) {
+        cgPerformArchiveDeleteBasedOnTree();
+        return 0;
     }
-    return 0;
+    return DcgOperationController::cgListenToInforms(inform, data);
 }
 
 DcgFilespaceDeleteController::DcgFilespaceDeleteController(DcgBaseController *o, MotifComponent *p,

@@ -8,6 +8,7 @@
 // and deletes it when that inform returns.
 #pragma once
 #include "client/comgui/dcgbasec.h"
+#include "client/comgui/dcgoperc.h"
 #include "client/comgui/dcgtree.h"
 #include "common/ut/vrktypes.h"
 
@@ -20,19 +21,10 @@ class DcgServerRtrvFileSystemTree;
 class MotifComponent;
 struct Sess_o;
 
-class DcgArchiveDeleteController : public DcgBaseController {
+class DcgArchiveDeleteController
+    : public DcgOperationController<DcgArchiveDeleteView, DcgServerRtrvFileSystemTree, DcgBackupStats> {
 public:
-    DcgBaseController *owner;
-    MotifComponent *parent;
-    MotifComponent *secondParent;
-    DcgArchiveDeleteView *window;
-    DcgActivityController *activity;
-    DcgFailedView *failedList;
-    DcgServerRtrvFileSystemTree *tree;
-    DcgBackupStats *stats;
-    Sess_o *session;
     cliFuncState_t operation;
-    int32_t showWindowAgain;
 
     DcgArchiveDeleteController(DcgBaseController *owner, MotifComponent *parent, MotifComponent *secondParent,
                                Sess_o *session);
@@ -45,8 +37,8 @@ public:
     // 3502 answers the statistics' skip answer; every other inform 0.
     int32_t cgListenToInforms(unsigned short inform, void *data) override;
 
-private:
-    void closeRun();
+protected:
+    void cgPrepareWindow() override { cgPrepareArchiveDeleteTree(); }
 };
 
 class DcgFilespaceDeleteController : public DcgBaseController {

@@ -19,6 +19,7 @@ DcgViews dcgViews = {};
 DcgPolicyView::~DcgPolicyView() {}
 DcgProgressView::~DcgProgressView() {}
 DcgFailedView::~DcgFailedView() {}
+DcgOperationView::~DcgOperationView() {}
 DcgBackupView::~DcgBackupView() {}
 DcgArchiveView::~DcgArchiveView() {}
 DcgArchiveDeleteView::~DcgArchiveDeleteView() {}

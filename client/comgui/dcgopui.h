@@ -92,93 +92,72 @@ public:
     virtual int ciInsertItemToListView(FailedObjInfo *info) = 0;
 };
 
-// The backup window as its controller sees it.
-class DcgBackupView {
+// What the five operation windows (backup, archive, archive delete, restore, retrieve) share as their
+// controllers see them.
+class DcgOperationView {
 public:
-    virtual ~DcgBackupView();
+    virtual ~DcgOperationView();
     virtual void ciSetController(DcgBaseController *controller) = 0;
     // The window as the parent of the progress window and of the dialogs it opens.
     virtual MotifComponent *ciComponent() = 0;
     virtual void ciWindowToFront() = 0;
     virtual void ciShowWindow() = 0;
     virtual void ciHideWindow() = 0;
+    virtual void ciStatusMessage(const char *text) = 0;
+    virtual void ciUpdateFilterStatusButton(int state) = 0;
+};
+
+// The backup window as its controller sees it.
+class DcgBackupView : public DcgOperationView {
+public:
+    ~DcgBackupView() override;
     virtual void ciInitializeOptions(DcgBaOptions options) = 0;
     virtual void ciInitializeWindowItems() = 0;
     // Shows the tree; the window is shown from here on.
     virtual void ciInitializeListboxes(DcgClientFileSystemTree *tree) = 0;
     // The options as the user left them.
     virtual DcgBaOptions ciGetOptions() = 0;
-    virtual void ciStatusMessage(const char *text) = 0;
-    virtual void ciUpdateFilterStatusButton(int state) = 0;
 };
 
 // The archive window as its controller sees it.
-class DcgArchiveView {
+class DcgArchiveView : public DcgOperationView {
 public:
-    virtual ~DcgArchiveView();
-    virtual void ciSetController(DcgBaseController *controller) = 0;
-    virtual MotifComponent *ciComponent() = 0;
-    virtual void ciWindowToFront() = 0;
-    virtual void ciShowWindow() = 0;
-    virtual void ciHideWindow() = 0;
+    ~DcgArchiveView() override;
     // A copy that shares the description and class lists, which the controller keeps.
     virtual void ciInitializeOptions(DcgArOptions options) = 0;
     virtual void ciInitializeWindowItems() = 0;
     virtual void ciInitializeListboxes(DcgClientFileSystemTree *tree) = 0;
     virtual DcgArOptions ciGetOptions() = 0;
-    virtual void ciStatusMessage(const char *text) = 0;
-    virtual void ciUpdateFilterStatusButton(int state) = 0;
 };
 
 // The archive-delete window as its controller sees it.
-class DcgArchiveDeleteView {
+class DcgArchiveDeleteView : public DcgOperationView {
 public:
-    virtual ~DcgArchiveDeleteView();
-    virtual void ciSetController(DcgBaseController *controller) = 0;
-    virtual MotifComponent *ciComponent() = 0;
-    virtual void ciWindowToFront() = 0;
-    virtual void ciShowWindow() = 0;
-    virtual void ciHideWindow() = 0;
+    ~DcgArchiveDeleteView() override;
     virtual void ciInitializeWindowItems() = 0;
     virtual void ciInitializeListboxes(DcgServerRtrvFileSystemTree *tree) = 0;
-    virtual void ciStatusMessage(const char *text) = 0;
-    virtual void ciUpdateFilterStatusButton(int state) = 0;
 };
 
 // The restore window as its controller sees it.
-class DcgRestoreView {
+class DcgRestoreView : public DcgOperationView {
 public:
-    virtual ~DcgRestoreView();
-    virtual void ciSetController(DcgBaseController *controller) = 0;
-    virtual MotifComponent *ciComponent() = 0;
-    virtual void ciWindowToFront() = 0;
-    virtual void ciShowWindow() = 0;
-    virtual void ciHideWindow() = 0;
+    ~DcgRestoreView() override;
     // The controller's records, which the window's dialogs edit in place.
     virtual void ciInitializeOptions(DcgRestOptions *options) = 0;
     virtual void ciInitializeWindowItems(DcgDateTime *pointInTime, vrBool_t *usePointInTime, vrBool_t allowed) = 0;
     virtual void ciClearListboxes() = 0;
     virtual void ciInitializeListboxes(DcgServerFileSystemTree *tree, vrBool_t initialised) = 0;
     virtual DcgRestOptions *ciGetOptions() = 0;
-    virtual void ciStatusMessage(const char *text) = 0;
-    virtual void ciUpdateFilterStatusButton(int state) = 0;
 };
 
 // The retrieve window as its controller sees it.
-class DcgRetrieveView {
+class DcgRetrieveView : public DcgOperationView {
 public:
-    virtual ~DcgRetrieveView();
-    virtual void ciSetController(DcgBaseController *controller) = 0;
-    virtual MotifComponent *ciComponent() = 0;
-    virtual void ciWindowToFront() = 0;
-    virtual void ciShowWindow() = 0;
-    virtual void ciHideWindow() = 0;
+    ~DcgRetrieveView() override;
     virtual void ciInitializeOptions(DcgRestOptions *options) = 0;
     virtual void ciInitializeWindowItems() = 0;
     virtual void ciInitializeListboxes(DcgServerRtrvFileSystemTree *tree) = 0;
     virtual DcgRestOptions *ciGetOptions() = 0;
-    virtual void ciStatusMessage(const char *text) = 0;
-    virtual void ciUpdateFilterStatusButton(int state) = 0;
 };
 
 struct DcgViews {

@@ -35,6 +35,9 @@ namespace {
 constexpr uint16_t kSkipNtPermissions = 429, kSkipNtSecurityCrc = 430, kIfNewer = 412;
 constexpr int kRestartDelete = 923, kNoRestartable = 2, kFollowNo = 2, kLinkIsTarget = 126;
 constexpr uint32_t kFuncNoQuery = 6;
+// The restore window's informs; the detailed progress window needs statistics and replaces their view.
+constexpr DcgOperationShape kShape{INFORM_OPEN, INFORM_CLOSE, INFORM_RESTORE_CLOSED, cgActivityRestore, true,
+                                   true,        true};
 
 clientOptions *values() { return optionObjectP ? optGetOptionP(optionObjectP) : nullptr; }
 
@@ -69,10 +72,9 @@ void dcgSetDestination(const char *path, volSpec_t *volume, fileSpec_t *dest)
 }
 
 DcgRestoreController::DcgRestoreController(DcgBaseController *p, MotifComponent *app, MotifComponent *s2, Sess_o *s)
-    : parent(p), application(app), second(s2), window(nullptr), activity(nullptr), failedList(nullptr),
-      restoreOptions(new DcgRestOptions{}), destOptions(new DcgRestoreDestOptions{}), tree(nullptr), stats(nullptr),
-      pointInTime(new DcgDateTime()), pointInTimeAllowed(bFalse), usePointInTime(bFalse), session(s),
-      returnToTree(bFalse), showInactive(bFalse), windowInitialised(bFalse)
+    : DcgOperationController(kShape, &DcgViews::createRestoreByTree, &DcgViews::destroyRestoreByTree, p, app, s2, s),
+      restoreOptions(new DcgRestOptions{}), destOptions(new DcgRestoreDestOptions{}), pointInTime(new DcgDateTime()),
+      pointInTimeAllowed(bFalse), usePointInTime(bFalse), showInactive(bFalse), windowInitialised(bFalse)
 {
     pointInTimeAllowed = session && session->sessTestFuncMap(session, kFuncNoQuery) ? bTrue : bFalse;
     cgInitializeController();
@@ -99,7 +101,7 @@ void DcgRestoreController::cgInitializeController()
     tree = nullptr;
     stats = nullptr;
     usePointInTime = showInactive = windowInitialised = bFalse;
-    returnToTree = dcgTreeViewAfterRun() ? bTrue : bFalse;
+    showWindowAgain = dcgTreeViewAfterRun() ? bTrue : bFalse;
     nfDate now{};
     dateLocal(&now);
     vrDate_t date{};
@@ -205,7 +207,7 @@ void DcgRestoreController::showResult(int rc, bool changeReturn)
     case 0: dcgBoxMsg(MSGBOX_INFO, NLMSG(5017)); break;
     case RC_ABORT_BY_USER:
         dcgBoxMsg(MSGBOX_WARNING, NLMSG(5015));
-        if (changeReturn) returnToTree = bTrue;
+        if (changeReturn) showWindowAgain = bTrue;
         break;
     case RC_NO_MEMORY: dcgBoxMsg(MSGBOX_WARNING, NLMSG(5016)); break;
     default: dcgBoxRc(rc); break;
@@ -215,7 +217,7 @@ void DcgRestoreController::showResult(int rc, bool changeReturn)
 void DcgRestoreController::cgPerformRestoreBasedOnTree()
 {
     if (!tree || !window || tree->cgIsSelMatching() != bTrue) return;
-    returnToTree = dcgTreeViewAfterRun() ? bTrue : bFalse;
+    showWindowAgain = dcgTreeViewAfterRun() ? bTrue : bFalse;
     dcgSpin(bTrue);
     int rc = CheckSession(session, 0);
     if (rc != 0) {
@@ -319,13 +321,7 @@ void DcgRestoreController::cgPerformRestoreBasedOnTree()
         }
         rc = rmInitFinalSpec(engine, &request);
         if (rc != 0 || noQuery == bTrue) continue;
-        if (container) {
-            rc = rpBuildRestList(engine, &request);
-        } else {
-            auto *record = static_cast<DcgObjectNode *>(tree->cgGetDataItem(node));
-            rc = rpBuildOneFile(engine, &request, record ? record->attrib : nullptr,
-                                record ? record->serverAttrib : nullptr, RM_OP_RESTORE);
-        }
+        rc = dcgBuildRequestList(engine, &request, tree, node, container, RM_OP_RESTORE);
     }
     dcgSpin(bFalse);
     if (rc == 0 && requestMade) {
@@ -362,7 +358,7 @@ int DcgRestoreController::cgChooseRestartSession(RestartList_t *list, RestartEnt
     }
     if (rc == 0) {
         uint32_t chosen = 0;
-        rc = dcgViews.doRestartable ? dcgViews.doRestartable(application, second, rows, &chosen) : RC_ABORT_BY_USER;
+        rc = dcgViews.doRestartable ? dcgViews.doRestartable(parent, secondParent, rows, &chosen) : RC_ABORT_BY_USER;
         if ((rc == 0 || rc == kRestartDelete) && chosen < list->GetNumEntries(list))
             *entry = list->GetItemAt(list, static_cast<uint16_t>(chosen));
     }
@@ -409,7 +405,7 @@ int DcgRestoreController::cgDoRestartable()
                 rc = RC_MORE_DATA_END;
             } else {
                 if (!activity) activity = new DcgActivityController(this);
-                activity->cgCreateActivityWindow(cgActivityRestore, application, second);
+                activity->cgCreateActivityWindow(cgActivityRestore, parent, secondParent);
                 stats->cgInitRestoreStatus(15183);
                 stats->cgSetActivityView(activity);
                 rc = rmInitRestartObjs(engine, &request, entry, table);
@@ -428,82 +424,24 @@ int DcgRestoreController::cgDoRestartable()
     return rc;
 }
 
-void DcgRestoreController::cgCancelPrimaryView()
-{
-    if (!window) return;
-    if (dcgViews.destroyRestoreByTree) dcgViews.destroyRestoreByTree(window);
-    window = nullptr;
-    delete tree;
-    tree = nullptr;
-}
-
-void DcgRestoreController::closeRun()
-{
-    dcgEndRun(this, failedList, stats, activity, returnToTree, window, INFORM_CLOSE);
-}
+void DcgRestoreController::cgCancelPrimaryView() { cgCloseWindow(); }
 
 int32_t DcgRestoreController::cgListenToInforms(unsigned short inform, void *data)
 {
     switch (inform) {
     case INFORM_OPEN:
-        if (window) {
-            window->ciWindowToFront();
-            break;
-        }
-        cgInitializeController();
-        window = dcgViews.createRestoreByTree ? dcgViews.createRestoreByTree(application, second) : nullptr;
-        if (!window) {
-            dcgBoxRc(RC_NO_MEMORY);
-            if (parent) parent->cgListenToInforms(INFORM_RESTORE_CLOSED, nullptr);
-            break;
-        }
-        window->ciSetController(this);
-        cgPrepareRestoreTree();
-        break;
-    case INFORM_RUN: cgPerformRestoreBasedOnTree(); break;
-    case INFORM_CLOSE:
-        cgCancelPrimaryView();
-        if (parent) parent->cgListenToInforms(INFORM_RESTORE_CLOSED, nullptr);
-        break;
-    case INFORM_STATUS_TEXT:
-        if (window) window->ciStatusMessage(static_cast<char *>(data));
-        break;
+        if (!window) cgInitializeController();
+        return DcgOperationController::cgListenToInforms(inform, data);
+    case INFORM_RUN: cgPerformRestoreBasedOnTree(); return 0;
     case INFORM_SHOW_INACTIVE:
     case INFORM_POINT_IN_TIME:
-        if (!window) break;
+        if (!window) return 0;
         if (inform == INFORM_SHOW_INACTIVE) showInactive = showInactive == bTrue ? bFalse : bTrue;
         window->ciClearListboxes();
         delete tree;
         tree = nullptr;
         cgPrepareRestoreTree();
-        break;
-    case INFORM_FILTER_STATE:
-        if (window && data) window->ciUpdateFilterStatusButton(*static_cast<int *>(data));
-        break;
-    case INFORM_ACTIVITY_MORE:
-        if (!stats) break;
-        if (activity) stats->cgDestroyActivityView();
-        else activity = new DcgActivityController(this);
-        activity->cgCreateActivityWindow(cgActivityRestore, window ? window->ciComponent() : application,
-                                         window ? window->ciComponent() : second);
-        stats->cgSetActivityView(activity);
-        break;
-    case INFORM_ESTIMATE:
-        if (tree && window && tree->cgIsSelMatching() == bTrue && dcgViews.doEstimationDialog)
-            dcgViews.doEstimationDialog(window->ciComponent(), window->ciComponent(), tree);
-        break;
-    case INFORM_ACTIVITY_CLOSE: closeRun(); break;
-    case INFORM_FAILED_LIST: dcgShowFailedList(this, failedList, activity, stats); break;
-    case INFORM_SKIP_OBJECT:
-        return stats ? stats->cgHandleSkipButton(static_cast<char *>(data), restoreOptions->prompt ? bTrue : bFalse)
-                     : 0;
-    case INFORM_REDISPLAY:
-        if (stats) stats->cgRedisplayStats();
-        break;
-    case INFORM_FAILED_LIST_CLOSED:
-        failedList = nullptr;
-        if (stats) stats->cgSetFailedListView(nullptr);
-        break;
+        return 0;
     case INFORM_RESTARTABLE_RESTORES: {
         cgInitializeController();
         activity = nullptr;
@@ -515,7 +453,6 @@ int32_t DcgRestoreController::cgListenToInforms(unsigned short inform, void *dat
         deletedFlag = nullptr;
         return activity ? 0 : -1;
     }
-    default: break;
+    default: return DcgOperationController::cgListenToInforms(inform, data);
     }
-    return 0;
 }

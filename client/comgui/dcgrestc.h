@@ -6,7 +6,7 @@
 // progress window (3500) shows the restore window again or closes it and tells the application controller
 // (3005).
 #pragma once
-#include "client/comgui/dcgbasec.h"
+#include "client/comgui/dcgoperc.h"
 #include "client/comgui/dcgoprec.h"
 #include <cstdint>
 
@@ -27,23 +27,15 @@ struct volSpec_t;
 // volume's attributes (server, agent, name space and delimiters, volume, drive, UNC and local flags).
 void dcgSetDestination(const char *path, volSpec_t *volume, fileSpec_t *dest);
 
-class DcgRestoreController : public DcgBaseController {
+// The owner is the application controller, the window's parents the application and its main window.
+class DcgRestoreController
+    : public DcgOperationController<DcgRestoreView, DcgServerFileSystemTree, DcgRestoreStats, vrBool_t> {
 public:
-    DcgBaseController *parent;
-    MotifComponent *application;
-    MotifComponent *second;
-    DcgRestoreView *window;
-    DcgActivityController *activity;
-    DcgFailedView *failedList;
     DcgRestOptions *restoreOptions;
     DcgRestoreDestOptions *destOptions;
-    DcgServerFileSystemTree *tree;
-    DcgRestoreStats *stats;
     DcgDateTime *pointInTime;
     vrBool_t pointInTimeAllowed;
     vrBool_t usePointInTime;
-    Sess_o *session;
-    vrBool_t returnToTree;
     vrBool_t showInactive;
     vrBool_t windowInitialised;
 
@@ -65,9 +57,12 @@ public:
     static vrBool_t cgCanUseNoQuery(DcgServerFileSystemTree *tree, Sess_o *session, vrBool_t showInactive);
     static vrBool_t cgCanUseNoBase(DcgServerFileSystemTree *tree, Sess_o *session);
 
+protected:
+    void cgPrepareWindow() override { cgPrepareRestoreTree(); }
+    vrBool_t cgSkipPrompts() override { return restoreOptions->prompt ? bTrue : bFalse; }
+
 private:
     void showResult(int rc, bool changeReturn);
-    void closeRun();
     // Set while an inform may end in this controller's own closing inform, which deletes it: the destructor
     // sets the flag, so the handler knows not to read its members afterwards.
     bool *deletedFlag = nullptr;

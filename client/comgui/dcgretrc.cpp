@@ -25,15 +25,19 @@
 namespace {
 
 constexpr uint16_t kIfNewer = 412;
+// The retrieve window's informs; the detailed progress window replaces the statistics' view.
+constexpr DcgOperationShape kShape{INFORM_OPEN, INFORM_CLOSE, INFORM_RETRIEVE_CLOSED, cgActivityRestore, true,
+                                   true,        false};
 
 
 } // namespace
 
 DcgRetrieveController::DcgRetrieveController(DcgBaseController *o, MotifComponent *p, MotifComponent *second, Sess_o *s)
-    : owner(o), parent(p), secondParent(second), window(nullptr), activity(nullptr), failedList(nullptr),
-      options(new DcgRestOptions{}), destination(new DcgRestoreDestOptions{}), tree(nullptr), stats(nullptr),
-      session(s), operation(cliFuncRetrieve), showWindowAgain(dcgTreeViewAfterRun() ? 1 : 0)
+    : DcgOperationController(kShape, &DcgViews::createRetrieveByTree, &DcgViews::destroyRetrieveByTree, o, p, second,
+                             s),
+      options(new DcgRestOptions{}), destination(new DcgRestoreDestOptions{}), operation(cliFuncRetrieve)
 {
+    showWindowAgain = dcgTreeViewAfterRun() ? 1 : 0;
     cgSetDefaultOptions();
 }
 
@@ -169,30 +173,14 @@ void DcgRetrieveController::cgPerformRetrieveBasedOnTree()
             }
             rc = rmInitFinalSpec(engine, &request);
             if (rc != 0) break;
-            if (container) {
-                rc = rpBuildRestList(engine, &request);
-            } else {
-                auto *record = static_cast<DcgObjectNode *>(tree->cgGetDataItem(node));
-                rc = rpBuildOneFile(engine, &request, record ? record->attrib : nullptr,
-                                    record ? record->serverAttrib : nullptr, RM_OP_RETRIEVE);
-            }
+            rc = dcgBuildRequestList(engine, &request, tree, node, container, RM_OP_RETRIEVE);
         }
         dcgSpin(bFalse);
         if (rc == 0 && requestMade) {
             rc = rpDoIt(engine, &request);
             stats->cgFinalStats();
         }
-        activity->cgActionComplete();
-        SwitchProcess(1);
-        switch (rc) {
-        case 0: dcgBoxMsg(MSGBOX_INFO, NLMSG(5024)); break;
-        case RC_ABORT_BY_USER:
-            dcgBoxMsg(MSGBOX_WARNING, NLMSG(5022));
-            showWindowAgain = 1;
-            break;
-        case RC_NO_MEMORY: dcgBoxMsg(MSGBOX_WARNING, NLMSG(5023)); break;
-        default: dcgBoxRc(rc); break;
-        }
+        cgShowRunResult(rc, NLMSG(5024), NLMSG(5022), NLMSG(5023));
     }
     if (requestMade) rmDestroyRestSpec(&request);
     if (engine) delete_RestoreObj(engine);
@@ -201,67 +189,11 @@ void DcgRetrieveController::cgPerformRetrieveBasedOnTree()
     if (volume) fmDeleteVolSpec(volume);
 }
 
-void DcgRetrieveController::closeRun()
-{
-    dcgEndRun(this, failedList, stats, activity, showWindowAgain, window, INFORM_CLOSE);
-}
-
 int32_t DcgRetrieveController::cgListenToInforms(unsigned short inform, void *data)
 {
-    switch (inform) {
-    case INFORM_OPEN:
-        if (window) {
-            window->ciWindowToFront();
-            break;
-        }
-        window = dcgViews.createRetrieveByTree ? dcgViews.createRetrieveByTree(parent, secondParent) : nullptr;
-        if (!window) {
-            dcgBoxRc(RC_NO_MEMORY);
-            if (owner) owner->cgListenToInforms(INFORM_RETRIEVE_CLOSED, nullptr);
-            break;
-        }
-        window->ciSetController(this);
-        cgPrepareRetrieveTree();
-        break;
-    case INFORM_RUN: cgPerformRetrieveBasedOnTree(); break;
-    case INFORM_CLOSE:
-        if (window) {
-            if (dcgViews.destroyRetrieveByTree) dcgViews.destroyRetrieveByTree(window);
-            window = nullptr;
-            delete tree;
-            tree = nullptr;
-        }
-        if (owner) owner->cgListenToInforms(INFORM_RETRIEVE_CLOSED, nullptr);
-        break;
-    case INFORM_ESTIMATE:
-        if (tree && window && tree->cgIsSelMatching() == bTrue && dcgViews.doEstimationDialog)
-            dcgViews.doEstimationDialog(window->ciComponent(), window->ciComponent(), tree);
-        break;
-    case INFORM_ACTIVITY_MORE:
-        if (activity && stats) stats->cgDestroyActivityView();
-        if (!activity) activity = new DcgActivityController(this);
-        activity->cgCreateActivityWindow(cgActivityRestore, window ? window->ciComponent() : parent,
-                                         window ? window->ciComponent() : secondParent);
-        if (stats) stats->cgSetActivityView(activity);
-        break;
-    case INFORM_ACTIVITY_CLOSE: closeRun(); break;
-    case INFORM_FAILED_LIST: dcgShowFailedList(this, failedList, activity, stats); break;
-    case INFORM_SKIP_OBJECT:
-        return stats ? stats->cgHandleSkipButton(static_cast<char *>(data), options->prompt ? bTrue : bFalse) : 0;
-    case INFORM_REDISPLAY:
-        if (stats) stats->cgRedisplayStats();
-        break;
-    case INFORM_STATUS_TEXT:
-        if (window) window->ciStatusMessage(static_cast<char *>(data));
-        break;
-    case INFORM_FILTER_STATE:
-        if (window && data) window->ciUpdateFilterStatusButton(*static_cast<int *>(data));
-        break;
-    case INFORM_FAILED_LIST_CLOSED:
-        failedList = nullptr;
-        if (stats) stats->cgSetFailedListView(nullptr);
-        break;
-    default: break;
+    if (inform == INFORM_RUN) {
+        cgPerformRetrieveBasedOnTree();
+        return 0;
     }
-    return 0;
+    return DcgOperationController::cgListenToInforms(inform, data);
 }

@@ -4,7 +4,7 @@
 // descriptions for a file space). Closing the finished progress window (3500) shows the retrieve window again
 // or closes it and tells the application controller (3009).
 #pragma once
-#include "client/comgui/dcgbasec.h"
+#include "client/comgui/dcgoperc.h"
 #include "client/comgui/dcgoprec.h"
 #include <cstdint>
 
@@ -17,21 +17,12 @@ class DcgServerRtrvFileSystemTree;
 class MotifComponent;
 struct Sess_o;
 
-class DcgRetrieveController : public DcgBaseController {
+class DcgRetrieveController
+    : public DcgOperationController<DcgRetrieveView, DcgServerRtrvFileSystemTree, DcgRestoreStats> {
 public:
-    DcgBaseController *owner;
-    MotifComponent *parent;
-    MotifComponent *secondParent;
-    DcgRetrieveView *window;
-    DcgActivityController *activity;
-    DcgFailedView *failedList;
     DcgRestOptions *options;
     DcgRestoreDestOptions *destination;
-    DcgServerRtrvFileSystemTree *tree;
-    DcgRestoreStats *stats;
-    Sess_o *session;
     cliFuncState_t operation;
-    int32_t showWindowAgain;
 
     DcgRetrieveController(DcgBaseController *owner, MotifComponent *parent, MotifComponent *secondParent,
                           Sess_o *session);
@@ -47,6 +38,7 @@ public:
     static vrBool_t cgCanUseNoBase(DcgServerFileSystemTree *tree, Sess_o *session);
     void cgPerformRetrieveBasedOnTree();
 
-private:
-    void closeRun();
+protected:
+    void cgPrepareWindow() override { cgPrepareRetrieveTree(); }
+    vrBool_t cgSkipPrompts() override { return options->prompt ? bTrue : bFalse; }
 };

@@ -21,6 +21,7 @@
 #include "common/ut/hooks.h"
 #include "common/ut/linklist.h"
 #include "common/ut/numfmt.h"
+#include "common/ut/strutil.h"
 #include "common/ut/timers.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrkrc.h"
@@ -37,20 +38,11 @@ constexpr unsigned kFinal = RS_PROCESSED | RS_ELAPSED | RS_FILE_SPACE | RS_PATH 
 constexpr uint8_t kEventFlags = 0x1C;
 constexpr cliFuncState_t kRetrieve = cliFuncRetrieve;
 
-// text in out (size bytes), cut to fit.
-void copyText(char *out, size_t size, const char *text)
-{
-    if (size == 0) return;
-    size_t n = text ? strnlen(text, size - 1) : 0;
-    if (n) memcpy(out, text, n);
-    out[n] = 0;
-}
-
 void messageText(char *out, size_t size, unsigned message)
 {
     char text[NL_MSG_MAX];
     if (nlsprintf(text, message, "", "", "", "") == 0) text[0] = 0;
-    copyText(out, size, text);
+    utCopyText({out, size}, text);
 }
 
 uint64_t wide(vrUint64_t v) { return (static_cast<uint64_t>(v.hi) << 32) | v.lo; }
@@ -169,9 +161,9 @@ void DcgRestoreStats::refreshClock()
 void DcgRestoreStats::takeNames(const rCallBackData *data)
 {
     Names n(data);
-    copyText(status.fileSpace, sizeof status.fileSpace, n.fs.c_str());
-    copyText(status.path, sizeof status.path, n.path.c_str());
-    copyText(status.name, sizeof status.name, n.name.c_str());
+    utCopyText({status.fileSpace, sizeof status.fileSpace}, n.fs.c_str());
+    utCopyText({status.path, sizeof status.path}, n.path.c_str());
+    utCopyText({status.name, sizeof status.name}, n.name.c_str());
 }
 
 int DcgRestoreStats::cgRestStatusCallbackInterface(int code, rCallBackData *data, void *user, int rc, vrUint64_t bytes,
@@ -200,7 +192,7 @@ int DcgRestoreStats::cgAddToFailedList(rCallBackData *data, int rc)
     std::string name = Names(data).joined();
     info->objectName = mpStrDup(status.failedPool, name.data());
     if (!info->reason || !info->objectName) return 0;
-    copyText(status.lastError, sizeof status.lastError, info->reason);
+    utCopyText({status.lastError, sizeof status.lastError}, info->reason);
     status.failedList->llInsertAtBottom(status.failedList, info);
     if (failedView) failedView->ciInsertItemToListView(info);
     return 1;
@@ -354,7 +346,7 @@ int DcgRestoreStats::existsPrompt(rCallBackData *data, int variant)
     std::string localPath = (n.path.empty() ? nz(data ? data->targetFs : nullptr) : n.fs) + n.path;
     char localSize[64], localDate[64], serverSize[64], serverDate[64];
     messageText(localSize, sizeof localSize, NLMSG(15662));
-    copyText(localDate, sizeof localDate, localSize);
+    utCopyText({localDate, sizeof localDate}, localSize);
     fileSpec_t *own = nullptr;
     fileSpec_t *target = data ? data->target : nullptr;
     if (!target && data) target = own = fmNewFileSpec(nz(data->targetFs), nz(data->targetPath), nz(data->targetName));
@@ -477,7 +469,7 @@ int DcgRestoreStats::cgMsgReopen(int code, rCallBackData *data)
     case 1: {
         char text[NL_MSG_MAX];
         nlsprintf(text, NLMSG(15189), data ? nz(data->reopenText) : "");
-        copyText(status.statusText, sizeof status.statusText, text);
+        utCopyText({status.statusText, sizeof status.statusText}, text);
         refreshClock();
         mask |= RS_ELAPSED;
         break;
@@ -488,7 +480,7 @@ int DcgRestoreStats::cgMsgReopen(int code, rCallBackData *data)
         mask |= RS_LAST_ERROR;
         break;
     case 3:
-        copyText(status.lastError, sizeof status.lastError, " ");
+        utCopyText({status.lastError, sizeof status.lastError}, " ");
         mask |= RS_LAST_ERROR;
         break;
     default: break;

@@ -3,6 +3,7 @@
 // that its controller replaces from inside that processing (the detail switch) is deleted only once its own
 // update has returned, so that the update's answer still comes from the window that received it.
 #include "client/unx/dactwin.h"
+#include "client/unx/dactpanel.h"
 #include "client/comgui/dcgbasec.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgsoup.h"
@@ -295,16 +296,9 @@ DActivityLow::DActivityLow(MotifComponent *parent, MotifApplication *app)
     actionArea->setDefaultButton(1);
     actionArea->Arrange();
 
-    MotifLineForm *row = nullptr, *titles = nullptr, *values = nullptr;
-    workForm->addRowForm(row, "DActivityLow");
-    ciAddColumns(row, titles, values);
-    objectTitle = ciAddTitleLabel(titles, NLMSG(15159));
-    failedTitle = ciAddTitleLabel(titles, NLMSG(15168));
-    statusTitle = ciAddTitleLabel(titles, NLMSG(15174));
-    objectLabel = ciAddValueLabel(values, "pathname", "the-pathname", 'L');
-    failedListButton = ciAddFailedRow(values, failedCount, NLMSG(15171), view_failed_cb, this, app);
-    statusText = ciAddValueLabel(values, "statusMessage", "---------------", 'L');
-    ciArrangeColumns(row, titles, values, 2);
+    ciBuildSummaryRow(workForm, {"DActivityLow", NLMSG(15159), NLMSG(15168), NLMSG(15174), NLMSG(15171)},
+                      view_failed_cb, this, app,
+                      {objectTitle, failedTitle, statusTitle, objectLabel, failedCount, failedListButton, statusText});
     workForm->Arrange('C', 0);
     setWMStyle(0, -1, -1, -1);
 }
@@ -399,6 +393,21 @@ enum {
     tStatus
 };
 
+// The times panel of the detailed window.
+constexpr DTimesLayout kTimes{"DActivityHigh left",
+                              "DActivityHigh left table",
+                              "DActivityHigh right",
+                              "elapsedTime",
+                              0,
+                              "---------------",
+                              "transferBytes",
+                              NLMSG(15161),
+                              NLMSG(15174),
+                              NLMSG(15163),
+                              NLMSG(15173),
+                              NLMSG(15164),
+                              NLMSG(15165)};
+
 } // namespace
 
 DActivityHigh::DActivityHigh(MotifComponent *parent, MotifApplication *app)
@@ -416,38 +425,10 @@ DActivityHigh::DActivityHigh(MotifComponent *parent, MotifApplication *app)
     actionArea->Arrange();
 
     // Times, rates and the transfer lights.
-    MotifLineForm *upper = panel(workForm, "DActivityHigh upper", 'R');
-    MotifLineForm *left = nullptr, *leftTitles = nullptr, *leftValues = nullptr;
-    upper->addColumnForm(left, "DActivityHigh left");
-    MotifLineForm *leftTable = nullptr;
-    left->addRowForm(leftTable, "DActivityHigh left table");
-    ciAddColumns(leftTable, leftTitles, leftValues);
-    titles[tElapsed] = ciAddTitleLabel(leftTitles, NLMSG(15161));
-    titles[tStatus] = ciAddTitleLabel(leftTitles, NLMSG(15174));
-    elapsedTime = new MotifTimeDisplay(leftValues, "elapsedTime", 0, 'L');
-    *leftValues += elapsedTime;
-    statusText = ciAddValueLabel(leftValues, "statusMessage", "---------------", 'L');
-    ciArrangeColumns(leftTable, leftTitles, leftValues, 2);
-    transferLights = new MotifMultiIcon(left, "modemlightsdrawingarea", ciTransferLights, 3, app);
-    *left += transferLights;
-    left->Arrange('C', 0);
-    upper->addCharSpace(1);
-    upper->addSeparator('S');
-    upper->addCharSpace(1);
-    MotifLineForm *right = nullptr, *rightTitles = nullptr, *rightValues = nullptr;
-    upper->addRowForm(right, "DActivityHigh right");
-    ciAddColumns(right, rightTitles, rightValues);
-    titles[tRate] = ciAddTitleLabel(rightTitles, NLMSG(15163));
-    titles[tAggregate] = ciAddTitleLabel(rightTitles, NLMSG(15173));
-    titles[tBytes] = ciAddTitleLabel(rightTitles, NLMSG(15164));
-    titles[tCompression] = ciAddTitleLabel(rightTitles, NLMSG(15165));
-    transferRate = ciAddValueLabel(rightValues, "transferRate", "  0 Kb/sec", 'L');
-    aggregateRate = ciAddValueLabel(rightValues, "aggregateRate", "  0 Kb/sec", 'L');
-    bytesTransferred = ciAddValueLabel(rightValues, "transferBytes", "0 KBytes", 'L');
-    compression = new MotifFixedLabel(rightValues, "commpressionRatio", "^0^0^0 %", "  0 %", 'L');
-    *rightValues += compression;
-    ciArrangeColumns(right, rightTitles, rightValues, 2);
-    upper->Arrange('R', 4);
+    ciBuildTimesPanel(panel(workForm, "DActivityHigh upper", 'R'), kTimes, app,
+                      {titles[tElapsed], titles[tStatus], titles[tRate], titles[tAggregate], titles[tBytes],
+                       elapsedTime, statusText, transferLights, transferRate, aggregateRate, bytesTransferred,
+                       &titles[tCompression], &compression});
 
     // The counts and the last error.
     MotifLineForm *work = panel(workForm, "workArea", 'R');
@@ -482,24 +463,9 @@ DActivityHigh::DActivityHigh(MotifComponent *parent, MotifApplication *app)
     work->Arrange('R', 2);
 
     // The current object.
-    MotifLineForm *lower = panel(workForm, "DActivityHigh lower", 'R');
-    MotifLineForm *objectTitles = nullptr, *objectValues = nullptr;
-    ciAddColumns(lower, objectTitles, objectValues);
-    titles[tPath] = ciAddTitleLabel(objectTitles, NLMSG(15159));
-    titles[tName] = ciAddTitleLabel(objectTitles, NLMSG(15160));
-    ciAddValueLabel(objectTitles, "", " ", 'R');
-    pathLabel = ciAddValueLabel(objectValues, "pathname", " ", 'L');
-    fileNameLabel = ciAddValueLabel(objectValues, "filename", " ", 'L');
-    MotifLineForm *progressRow = nullptr;
-    objectValues->addRowForm(progressRow, "progress row");
-    objectProgress = new MotifScale(progressRow, "fileSizeScale", 'R', 0, 1);
-    *progressRow += objectProgress;
-    progressRow->addCharSpace(2);
-    objectSize = ciAddValueLabel(progressRow, "fileSize", "MMMMMMMMMMMM", 'L');
-    objectSize->allowRecomputeSize(0);
-    objectSize->setLabel(" ");
-    progressRow->Arrange('R', 0);
-    ciArrangeColumns(lower, objectTitles, objectValues, 2);
+    ciBuildObjectPanel(panel(workForm, "DActivityHigh lower", 'R'),
+                       {NLMSG(15159), NLMSG(15160), "progress row", "fileSizeScale", 2},
+                       {titles[tPath], titles[tName], pathLabel, fileNameLabel, objectProgress, objectSize});
     workForm->Arrange('C', 2);
 }
 

@@ -4,6 +4,7 @@
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dvrkapp.h"
 #include "client/unx/dguiutil.h"
+#include "client/unx/doptrun.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/motaction.h"
 #include "client/unx/motif/motapp.h"
@@ -93,23 +94,7 @@ DArchiveOptionsDialog::~DArchiveOptionsDialog() {}
 
 int DArchiveOptionsDialog::ciDoArchiveOptions(DciArchiveOptionsDialogData *data, MotifComponent *parent)
 {
-    int result = 101;
-    MotifApplication *app = gSoup.application;
-    if (!data || !app) return result;
-    auto *dialog = new DArchiveOptionsDialog(parent ? parent : app, app);
-    if (!dialog) return result;
-    dialog->ciSetOptions(*data);
-    dialog->setApplicationModal();
-    dialog->manage();
-    dialog->answer = 0;
-    app->ProcessEventAndWaitFor(&dialog->answer);
-    dialog->unmanage();
-    if (dialog->answer == 1) {
-        *data = dialog->ciGetOptions();
-        result = 0;
-    }
-    delete dialog;
-    return result;
+    return dguiRunOptionsDialog<DArchiveOptionsDialog>(data, parent);
 }
 
 void DArchiveOptionsDialog::ciSetOptions(DciArchiveOptionsDialogData options)

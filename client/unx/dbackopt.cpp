@@ -3,6 +3,7 @@
 #include "client/comgui/dcgoprec.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dvrkapp.h"
+#include "client/unx/doptrun.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/motaction.h"
 #include "client/unx/motif/motapp.h"
@@ -70,23 +71,7 @@ DBackupOptionsDialog::~DBackupOptionsDialog() {}
 
 int DBackupOptionsDialog::ciDoBackupOptions(DciBackupOptionsDialogData *data, MotifComponent *parent)
 {
-    int result = 101;
-    MotifApplication *app = gSoup.application;
-    if (!data || !app) return result;
-    auto *dialog = new DBackupOptionsDialog(parent ? parent : app, app);
-    if (!dialog) return result;
-    dialog->ciSetOptions(*data);
-    dialog->setApplicationModal();
-    dialog->manage();
-    dialog->answer = 0;
-    app->ProcessEventAndWaitFor(&dialog->answer);
-    if (dialog->answer == 1) {
-        *data = dialog->ciGetOptions();
-        result = 0;
-    }
-    dialog->unmanage();
-    delete dialog;
-    return result;
+    return dguiRunOptionsDialog<DBackupOptionsDialog>(data, parent);
 }
 
 void DBackupOptionsDialog::ciSetOptions(DciBackupOptionsDialogData options)

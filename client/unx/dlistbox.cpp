@@ -12,6 +12,7 @@
 #include "common/nls/nlmsg.h"
 #include "common/nls/nlsstr.h"
 #include "common/ut/dates.h"
+#include "common/ut/strutil.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,11 +29,6 @@ void setText(MotifDrawingContext *ctx, unsigned long colour)
 {
     XSetForeground(ctx->display, ctx->gc, colour);
     if (ctx->font) XSetFont(ctx->display, ctx->gc, ctx->font->fid);
-}
-
-void copyText(char *out, size_t size, const char *text)
-{
-    if (size) snprintf(out, size, "%s", text ? text : "");
 }
 
 // The hook's view of a list box: one "row" field per cell.
@@ -140,7 +136,7 @@ void DListBox::DrawColumnHeader(Range *header)
     for (DcgColHeadItem *c = columnList->cgGetNextColumn(); c; c = columnList->cgGetNextColumn()) {
         if (!c->visible) continue;
         char title[DCG_COLUMN_TITLE_SIZE];
-        copyText(title, sizeof title, c->title);
+        utCopyText({title, sizeof title}, c->title);
         const int left = header->x1 + offset, width = static_cast<int>(c->width);
         if (!first) XDrawLine(ctx->display, ctx->drawable, ctx->gc, left, top, left, bottom);
         first = false;
@@ -175,7 +171,7 @@ void DListBox::DrawCellContents(void *row, Range *cell, DDrawOptions options, Mo
 
 void DListBox::ciCellText(void *row, cgColItemType_t, char *out, size_t size)
 {
-    copyText(out, size, static_cast<const char *>(row));
+    utCopyText({out, size}, static_cast<const char *>(row));
 }
 
 void DListBox::drawColumns(void *row, Range *cell, DDrawOptions &options, MotifDrawingContext *ctx,
@@ -242,7 +238,7 @@ void DReasonListBox::ciCellText(void *row, cgColItemType_t type, char *out, size
     } else if (type == COL_REASON) {
         text = info->reason;
     }
-    copyText(out, size < kReasonBuffer ? size : kReasonBuffer, text);
+    utCopyText({out, size < kReasonBuffer ? size : kReasonBuffer}, text);
     // A single-byte environment draws no control character and nothing from the first byte of 128 on.
     NlsGlobalObject_t *nls = getNlsGlobalObjectHandle();
     if (nls && nls->nlsInfo && nls->nlsInfo->environment == 1)
@@ -313,14 +309,14 @@ void DRestartableListBox::ciCellText(void *row, cgColItemType_t type, char *out,
     const auto *choice = static_cast<const DcgRestartChoice *>(row);
     if (!choice) return;
     switch (type) {
-    case COL_PATH: copyText(out, size, choice->source); break;
+    case COL_PATH: utCopyText({out, size}, choice->source); break;
     case COL_DATE: {
         char date[64] = "";
         dateNfDateToString(&choice->startDate, date);
-        copyText(out, size, date);
+        utCopyText({out, size}, date);
         break;
     }
-    case COL_FURTHER: copyText(out, size, choice->owner); break;
+    case COL_FURTHER: utCopyText({out, size}, choice->owner); break;
     default: break;
     }
 }
@@ -344,8 +340,8 @@ void DPolicyListBox::ciCellText(void *row, cgColItemType_t type, char *out, size
     out[0] = '\0';
     const auto *r = static_cast<const DPolicyRow *>(row);
     if (!r) return;
-    if (type == COL_NAME) copyText(out, size, r->second);
-    else if (type == COL_REASON) copyText(out, size, r->first);
+    if (type == COL_NAME) utCopyText({out, size}, r->second);
+    else if (type == COL_REASON) utCopyText({out, size}, r->first);
 }
 
 // ---- The toolbar

@@ -2,6 +2,7 @@
 // then bring the display up to date and process what the user did meanwhile; a window replaced from inside
 // that processing goes only once its update has returned (as in dactwin.cpp).
 #include "client/unx/drestwin.h"
+#include "client/unx/dactpanel.h"
 #include "client/comgui/dcgbasec.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgsoup.h"
@@ -42,6 +43,11 @@ bool titleFor(cliFuncState_t operation, int *title, const char **help)
     }
     return false;
 }
+
+// The times panel of the detailed window.
+constexpr DTimesLayout kTimes{
+    "left",       "left table", "right",      "elapsed Time", 7, "-----------------", "transferByte", NLMSG(15556),
+    NLMSG(15569), NLMSG(15558), NLMSG(15568), NLMSG(15559),   0};
 
 } // namespace
 
@@ -186,16 +192,9 @@ DRestActivityLow::DRestActivityLow(MotifComponent *parent, MotifApplication *app
     actionArea->setDefaultButton(1);
     actionArea->Arrange();
 
-    MotifLineForm *row = nullptr, *captions = nullptr, *values = nullptr;
-    form->addRowForm(row, "DRestActivityLow");
-    ciAddColumns(row, captions, values);
-    fileSpaceCaption = ciAddTitleLabel(captions, NLMSG(15554));
-    failedCaption = ciAddTitleLabel(captions, NLMSG(15563));
-    statusCaption = ciAddTitleLabel(captions, NLMSG(15569));
-    fileSpaceValue = ciAddValueLabel(values, "pathname", "the-pathname", 'L');
-    failedListButton = ciAddFailedRow(values, failedCount, NLMSG(15565), failed_cb, this, app);
-    statusText = ciAddValueLabel(values, "statusMessage", "---------------", 'L');
-    ciArrangeColumns(row, captions, values, 2);
+    ciBuildSummaryRow(
+        form, {"DRestActivityLow", NLMSG(15554), NLMSG(15563), NLMSG(15569), NLMSG(15565)}, failed_cb, this, app,
+        {fileSpaceCaption, failedCaption, statusCaption, fileSpaceValue, failedCount, failedListButton, statusText});
     form->Arrange('C', 0);
     setWMStyle(0, -1, -1, -1);
     DUnxHelp::InstallHelpCallback(getWidget());
@@ -274,33 +273,9 @@ DRestActivityHigh::DRestActivityHigh(MotifComponent *parent, MotifApplication *a
     // Times, status, the indicator and the rates.
     MotifLineForm *upper = new MotifLineForm(form, "", 'R', 4);
     *form += upper;
-    MotifLineForm *left = nullptr, *leftTable = nullptr, *leftCaptions = nullptr, *leftValues = nullptr;
-    upper->addColumnForm(left, "left");
-    left->addRowForm(leftTable, "left table");
-    ciAddColumns(leftTable, leftCaptions, leftValues);
-    captions[cElapsed] = ciAddTitleLabel(leftCaptions, NLMSG(15556));
-    captions[cStatus] = ciAddTitleLabel(leftCaptions, NLMSG(15569));
-    elapsedTime = new MotifTimeDisplay(leftValues, "elapsed Time", 7, 'L');
-    *leftValues += elapsedTime;
-    statusText = ciAddValueLabel(leftValues, "statusMessage", "-----------------", 'L');
-    ciArrangeColumns(leftTable, leftCaptions, leftValues, 2);
-    indicator = new MotifMultiIcon(left, "modemlightsdrawingarea", ciTransferLights, 3, app);
-    *left += indicator;
-    left->Arrange('C', 0);
-    upper->addCharSpace(1);
-    upper->addSeparator('S');
-    upper->addCharSpace(1);
-    MotifLineForm *right = nullptr, *rightCaptions = nullptr, *rightValues = nullptr;
-    upper->addRowForm(right, "right");
-    ciAddColumns(right, rightCaptions, rightValues);
-    captions[cRate] = ciAddTitleLabel(rightCaptions, NLMSG(15558));
-    captions[cAggregate] = ciAddTitleLabel(rightCaptions, NLMSG(15568));
-    captions[cBytes] = ciAddTitleLabel(rightCaptions, NLMSG(15559));
-    transferRate = ciAddValueLabel(rightValues, "transferRate", "  0 Kb/sec", 'L');
-    aggregateRate = ciAddValueLabel(rightValues, "aggregateRate", "  0 Kb/sec", 'L');
-    bytes = ciAddValueLabel(rightValues, "transferByte", "0 KBytes", 'L');
-    ciArrangeColumns(right, rightCaptions, rightValues, 2);
-    upper->Arrange('R', 4);
+    ciBuildTimesPanel(upper, kTimes, app,
+                      {captions[cElapsed], captions[cStatus], captions[cRate], captions[cAggregate], captions[cBytes],
+                       elapsedTime, statusText, indicator, transferRate, aggregateRate, bytes, nullptr, nullptr});
     form->addSeparator('S');
 
     // The counts and the last error.
@@ -323,24 +298,9 @@ DRestActivityHigh::DRestActivityHigh(MotifComponent *parent, MotifApplication *a
     // The current object.
     MotifLineForm *lower = new MotifLineForm(form, "DRestActivityHigh:lowerP", 'R', 4);
     *form += lower;
-    MotifLineForm *lowerCaptions = nullptr, *lowerValues = nullptr;
     lower->addCharSpace(2);
-    ciAddColumns(lower, lowerCaptions, lowerValues);
-    captions[cPath] = ciAddTitleLabel(lowerCaptions, NLMSG(15554));
-    captions[cName] = ciAddTitleLabel(lowerCaptions, NLMSG(15555));
-    ciAddValueLabel(lowerCaptions, "", " ", 'R');
-    path = ciAddValueLabel(lowerValues, "pathname", " ", 'L');
-    name = ciAddValueLabel(lowerValues, "filename", " ", 'L');
-    MotifLineForm *barRow = nullptr;
-    lowerValues->addRowForm(barRow, "bar row");
-    percentBar = new MotifScale(barRow, "progressBar", 82, 0, 1);
-    *barRow += percentBar;
-    barRow->addCharSpace(2);
-    objectSize = ciAddValueLabel(barRow, "fileSize", "MMMMMMMMMMMM", 'L');
-    objectSize->allowRecomputeSize(0);
-    objectSize->setLabel(" ");
-    barRow->Arrange('R', 0);
-    ciArrangeColumns(lower, lowerCaptions, lowerValues, 3);
+    ciBuildObjectPanel(lower, {NLMSG(15554), NLMSG(15555), "bar row", "progressBar", 3},
+                       {captions[cPath], captions[cName], path, name, percentBar, objectSize});
     form->Arrange('C', 4);
     DUnxHelp::InstallHelpCallback(getWidget());
 }

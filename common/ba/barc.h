@@ -1,5 +1,6 @@
 // Return codes of the engine (backup and archive, the transaction list, the trees and queries, restore), checked
 // against those of the file layer and the layers below it.
+// The object sender answers with them too, so this header goes with the file layer's library (vrkfs).
 #pragma once
 #include "common/fs/fsrc.h"
 

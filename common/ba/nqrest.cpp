@@ -28,6 +28,7 @@
 #include "common/ut/byteorder.h"
 #include "common/ut/hooks.h"
 #include "common/ut/instr.h"
+#include "common/ut/strutil.h"
 #include "common/ut/timers.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
@@ -55,8 +56,6 @@ uint16_t typeOf(const Attrib &a) { return a.kind & ATTR_TYPE_MASK; }
 bool multiLink(const Attrib &a) { return (a.kind & ATTR_MULTI_LINK) != 0; }
 bool traced() { return Trace[TR_GENERAL] || Trace[TR_TXN]; }
 const char *nz(const char *s) { return s ? s : ""; }
-
-void copyText(char *to, size_t size, const char *from) { snprintf(to, size, "%s", nz(from)); }
 
 // A directory made by the restore, whose attributes are put back once nothing more is made inside it.
 struct MadeDir {
@@ -169,7 +168,7 @@ bool isTheRestartItem(Pass &p, const char *full)
 {
     if (p.lastName[0] == '\0') {
         p.rd.restart = 0;
-        copyText(p.lastName, sizeof p.lastName, full);
+        utCopyText({p.lastName, sizeof p.lastName}, full);
         return true;
     }
     if (strcmp(full, p.lastName) != 0) return false;
@@ -410,7 +409,7 @@ int ProcessInsNormVerb(Pass &p, const vbView_t &v)
         rd.accepting = 0;
         return RC_OK;
     }
-    copyText(p.lastName, sizeof p.lastName, p.full);
+    utCopyText({p.lastName, sizeof p.lastName}, p.full);
 
     if (PolicyObject *policy = p.ro->sess->sessGetPolicy(p.ro->sess))
         rd.attr.mcP = policy->psqGetMC(policy, mgmtClass, 1);
@@ -611,7 +610,7 @@ int mediaMountVerb(Pass &p, const vbView_t &v)
     cb->target = waiting.target;
     cb->volume[0] = volume[0];
     cb->volume[1] = volume[1];
-    copyText(p.lastName, sizeof p.lastName, full);
+    utCopyText({p.lastName, sizeof p.lastName}, full);
 
     uint32_t state = ro->mediaWait;
     if (state == RM_MEDIA_SKIP_VOLUME &&
@@ -620,8 +619,8 @@ int mediaMountVerb(Pass &p, const vbView_t &v)
     if ((state == RM_MEDIA_ASK || state == RM_MEDIA_SKIP_OBJECT) && prompt) {
         state = static_cast<uint32_t>(rmRaise(ro, RC_CB_MEDIAWAIT, 0));
         if (state == RM_MEDIA_SKIP_VOLUME) {
-            copyText(ro->lastVolume[0], RM_VOLUME_SIZE, volume[0]);
-            copyText(ro->lastVolume[1], RM_VOLUME_SIZE, volume[1]);
+            utCopyText({ro->lastVolume[0], RM_VOLUME_SIZE}, volume[0]);
+            utCopyText({ro->lastVolume[1], RM_VOLUME_SIZE}, volume[1]);
         }
     }
     int result = RC_OK;
@@ -729,7 +728,7 @@ int RestoreFiles(Pass &p)
     RestData &rd = p.rd;
     Sess_o *sess = ro->sess;
     rcSetupRestData(ro, p.spec, &rd);
-    copyText(p.lastName, sizeof p.lastName, p.call.restartName);
+    utCopyText({p.lastName, sizeof p.lastName}, p.call.restartName);
     const clientOptions *o = sess->sessGetOptions(sess);
     const uint16_t confirmCount = o ? o->confirmBtwDataVerb : 0;
 
@@ -795,7 +794,7 @@ int RestoreFiles(Pass &p)
         trNlsPrintf(__FILE__, __LINE__, 22226, p.lastName);
         rc = NQR_RC_RESTART_MISSED;
     }
-    if (rc != RC_OK) copyText(p.call.restartName, sizeof p.call.restartName, p.lastName);
+    if (rc != RC_OK) utCopyText({p.call.restartName, sizeof p.call.restartName}, p.lastName);
     if (!p.ended && rc >= 0) {
         int drained = cuFlushServer(sess);
         if (drained != RC_OK)

@@ -2,6 +2,7 @@
 // and the session layer's object sender report every step to the user interface, its codes and answers, and
 // the records passed with the codes that do not carry an item. The object sender reads and fills the kind,
 // names, attributes, byte counts, description, compression, mount-wait and estimate fields of an item.
+// The object sender reads it too, so this header goes with the file layer's library (vrkfs).
 #pragma once
 #include "common/ba/barc.h"
 #include <cstddef>

@@ -1,5 +1,6 @@
 // Code-page tables and converters for verb text exchanged with a server whose code page is EBCDIC.
 // The tables are a permutation of the 256 byte values, so a text sent and received back is unchanged.
+// This object links into the runtime library (vrkrt), whose string helpers convert through it.
 #include "common/cu/codepage.h"
 #include "common/nls/nlsstr.h"
 #include "common/ut/vrktypes.h"

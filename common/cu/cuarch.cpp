@@ -5,7 +5,7 @@
 #include "common/com/sessobj.h"
 #include "common/cu/codepage.h"
 #include "common/cu/cuobjverb.h"
-#include "common/filem/filespec.h"
+#include "common/filem/fsrec.h"
 #include "common/ut/dates.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"

@@ -1,6 +1,7 @@
 // The access-rule verbs on the wire and the reader of the rule list. AuthDef carries the grantee and the object
 // pattern encoded, the names shifted whenever the boundary shift is on; the reader restores the wildcards and
 // undoes the shift into a file specification.
+// This object links into the file layer's library (vrkfs): it fills file specifications.
 #include "common/cu/cuauth.h"
 #include "common/com/sessobj.h"
 #include "common/cu/codepage.h"

@@ -4,7 +4,7 @@
 #include "common/cu/cuback.h"
 #include "common/com/sessobj.h"
 #include "common/cu/cuobjverb.h"
-#include "common/filem/filespec.h"
+#include "common/filem/fsrec.h"
 #include "common/nls/nlsstr.h"
 #include "common/ut/dates.h"
 #include "common/ut/trace.h"

@@ -1,6 +1,7 @@
 // The query readers: one record verb of a backup or archive query turned into names, Attrib and ServerAttrib;
 // the description records of an archive description query with the server's Confirm answered; the attribute
 // data of a record read back from its generic header (current or old form) and its platform block.
+// This object links into the file layer's library (vrkfs): it fills file specifications.
 #include "common/cu/cuqryresp.h"
 #include "common/com/sessobj.h"
 #include "common/cu/codepage.h"

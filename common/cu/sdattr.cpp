@@ -1,5 +1,6 @@
 // Attribute block of the object sender: the 20-byte generic header in front of the platform attribute block,
 // and the policy-binding part of an attribute record that survives a fresh read of the object's attributes.
+// This object links into the file layer's library (vrkfs), with the sender.
 #include "common/cu/sdsend.h"
 #include "common/ut/byteorder.h"
 #include <cstring>

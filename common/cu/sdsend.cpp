@@ -2,6 +2,7 @@
 // object's data stream in Data or ExtendedData verbs (plain, or LZW-compressed with a fall-back to plain when
 // compression only makes it larger), symbolic-link targets and mount-point texts, Confirm verbs whenever the
 // transaction confirm timer pops, and the re-read of the object's attributes that reports a change.
+// This object links into the file layer's library (vrkfs): it reads objects through the file layer.
 #include "common/cu/sdsend.h"
 #include "common/com/sessobj.h"
 #include "common/com/verb.h"

@@ -2,6 +2,7 @@
 // owner, mode and times of restored objects, deletion, the size estimate of a data stream, and the platform
 // answers about name spaces, alternate names and cell-prefixed names; thin wrappers over the file calls.
 #pragma once
+#include "common/fio/fiopath.h"
 #include "common/fs/fsrc.h"
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +23,6 @@ int fioCheckFileAccess(fileSpec_t *spec, int mode);
 // (FIO_PATH_LIMIT bytes, or null) receives the path that could not be made.
 int fioMkDirPath(fileSpec_t *spec, char *failedPath);
 int fioMkRestorePath(fileSpec_t *spec, const Attrib *attr);
-int fioBuildPath(char *path);
-int fioMakeDirectory(const char *path);
 
 // Owner, mode and times of a named object, never through a symbolic link that stands in its place -> 0.
 int FIOChgAttrib(fileSpec_t *spec, const Attrib *attr);

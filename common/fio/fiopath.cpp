@@ -1,7 +1,7 @@
 // The directory makers of the file layer: one directory, and a directory with every missing parent. They need
-// only the platform layer, so the runtime library holds them and the password file (session layer) can make its
-// directory without the rest of the file layer.
-#include "common/fio/fiolocal.h"
+// only the platform layer, so this object links into the runtime library (vrkrt) and the password file (session
+// layer) can make its directory without the rest of the file layer.
+#include "common/fio/fiopath.h"
 #include "common/unx/psos.h"
 #include "common/ut/vrktypes.h"
 #include <cerrno>

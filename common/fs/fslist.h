@@ -4,19 +4,10 @@
 // attribute reading flag mount points, the /proc access test and the file subsystem's start and end.
 #pragma once
 #include <cstdint>
+#include "common/fs/fskind.h"
 #include "common/ut/vruint64.h"
 
 struct fileSpec_t;
-
-// Type codes of mount entries, combinable as a mask.
-enum : uint32_t {
-    FS_KIND_LOCAL = 1,  // local disk and memory file systems
-    FS_KIND_REMOTE = 2, // network file systems
-    FS_KIND_CDROM = 4,  // removable media
-    FS_KIND_SPECIAL = FS_KIND_CDROM,
-    FS_KIND_OTHER = 256, // excluded entries and every type not listed
-    FS_KIND_ANY = 0xFFFF
-};
 
 // Drive type codes of fsMountType.
 enum : uint32_t { FS_MOUNT_TYPE_LOCAL = 0, FS_MOUNT_TYPE_NETWORK = 2, FS_MOUNT_TYPE_CDROM = 5 };

@@ -2,6 +2,7 @@
 // table of contents, building the help menu, and assembling a topic's text from its chain of chunks. Every
 // index and offset taken from the file is checked against the tables and the file's size before it is used,
 // so a damaged file gives an error, never a read outside the tables or a huge allocation.
+// This object links into the command-line client's library (vrkclc).
 #include "common/hlp/hlpfile.h"
 #include "common/mem/vrkmem.h"
 #include "common/nls/nlmsg.h"

@@ -1,6 +1,7 @@
 // The help viewer: the menu loop over the help file's topics and the paging of one topic's text. Answers come
 // through the command-line client's answer protocol, so the letters that page, leave and continue are those
 // the message repository keeps with messages 11162 to 11164. End of input leaves the viewer.
+// This object links into the command-line client's library (vrkclc).
 #include "common/hlp/hlpview.h"
 #include "client/comclc/clprompt.h"
 #include "common/hlp/hlpfile.h"

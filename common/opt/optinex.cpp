@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 #include <unordered_set>
-#include "common/fs/fslist.h"
+#include "common/fs/fskind.h"
 #include "common/mem/vrkmem.h"
 #include "common/nls/nlsstr.h"
 #include "common/opt/optcb.h"

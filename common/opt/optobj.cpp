@@ -12,7 +12,7 @@
 #include "common/opt/optvalid.h"
 #include "common/pol/polset.h"
 #include "common/ut/strutil.h"
-#include "common/ut/vrcore.h"
+#include "common/ut/anchor.h"
 #include "common/ut/vrktypes.h"
 
 optionObject *optionObjectP = nullptr;

@@ -1,6 +1,7 @@
 // The query of the server's option set after sign-on: OptQry through the session, each answer's items applied
 // to the calling thread's options object. Kept apart from the item rules so that the options object alone does
 // not bring in the session layer.
+// This object links into the session library (vrksess), whose verbs it sends.
 #include "common/com/sessobj.h"
 #include "common/cu/cuoptps.h"
 #include "common/opt/optobj.h"

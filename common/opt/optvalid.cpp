@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include "common/fs/fslist.h"
+#include "common/fs/fskind.h"
 #include "common/mem/vrkmem.h"
 #include "common/nls/nlmsg.h"
 #include "common/nls/nlsopt.h"

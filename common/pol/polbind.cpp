@@ -2,7 +2,7 @@
 // matching INCLUDE binds its class, an EXCLUDE decides by its scope and the operation; directories take the
 // directory classes chosen when the policy set arrived and never consult the statements.
 #include "common/pol/polbind.h"
-#include "common/fio/fioattr.h"
+#include "common/fio/attrib.h"
 #include "common/opt/optinex.h"
 #include "common/opt/optobj.h"
 #include "common/pol/polset.h"

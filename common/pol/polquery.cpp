@@ -1,5 +1,6 @@
 // The policy-set query of the session: PSQry and its answer through the session's verbs, handed to the
 // installation of the policy object with what the session knows of the server (code page, function map).
+// This object links into the session library (vrksess), whose verbs it sends.
 #include "common/com/sessobj.h"
 #include "common/cu/cuoptps.h"
 #include "common/pol/polset.h"

@@ -2,6 +2,7 @@
 // own, each large enough for one communication object and its information block, so that an inbound connection
 // is released whole with its pool. The scheduler's wait accepts straight into its session's communication
 // object, reads the contact verb, and closes the inbound session without a sign-off.
+// This object links into the command-line client's library (vrkclc).
 #include "common/sch/acceptor.h"
 #include "common/com/commobj.h"
 #include "common/com/sessobj.h"

@@ -2,6 +2,7 @@
 // CheckSession and every branch that leads to a sleep or to the prompted wait closes the session again. The
 // sleeps run on the scheduler's clock (schedSeconds), which a test flag can make fast; an interrupt that the
 // program has noted ends a sleep through the sleep callback and ends the loop before its next pass.
+// This object links into the command-line client's library (vrkclc).
 #include "common/sch/sched.h"
 #include "client/comclc/clutil.h"
 #include "common/com/commobj.h"

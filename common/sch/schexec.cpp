@@ -3,6 +3,7 @@
 // scheduler's buffers until the next event names others. A command that was waited for and failed (a pre- or
 // post-command, or the command of a Command event) makes the reported result its exit status, so that the
 // server never records such an event as a success.
+// This object links into the command-line client's library (vrkclc).
 #include "common/sch/schexec.h"
 #include "common/com/sesscntl.h"
 #include "common/com/sessobj.h"

@@ -3,6 +3,7 @@
 // by a rename within the log's directory, so that the log is whole at every moment: the old one until the
 // rename, the pruned one after it. A symbolic link at the log's name is never followed: such a log is left as
 // it is, and so is the file the link names (the log layer refuses to write through a link as well).
+// This object links into the command-line client's library (vrkclc).
 #include "common/sch/schprune.h"
 #include "common/filem/filespec.h"
 #include "common/fio/fioattr.h"

@@ -1,5 +1,6 @@
 // The schedule listing. The list's verbs come through the schedule-verb readers; a record the client cannot use
 // ends the listing, and the rest of the server's answer is read off so that the session can go on.
+// This object links into the command-line client's library (vrkclc).
 #include "common/sch/schqry.h"
 #include "common/com/sesscntl.h"
 #include "common/cu/curtrv.h"

@@ -2,6 +2,7 @@
 // every received text is bounds-checked against its verb and its record field, terminated and put back into
 // the client's code page. A text longer than its record field is refused as a protocol error, never cut, so
 // that no event runs with a command line other than the one the server sent.
+// This object links into the command-line client's library (vrkclc).
 #include "common/sch/schverb.h"
 #include "common/com/sessctlp.h"
 #include "common/com/sessobj.h"

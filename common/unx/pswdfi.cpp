@@ -1,9 +1,10 @@
 // The password-file object of a session and the calls the sign-on makes on it: where the file is, reading the
 // stored password into the session, writing and mailing a new one at clean-up, deleting a password the server
 // refused, and the trusted agent's session operations for a process that may not touch the file itself.
+// This object links into the session library (vrksess), whose sign-on it serves.
 #include "common/unx/pswdfi.h"
 #include "common/com/sessobj.h"
-#include "common/fio/fiolocal.h"
+#include "common/fio/fiopath.h"
 #include "common/mem/mempool.h"
 #include "common/nls/nlmsg.h"
 #include "common/opt/optobj.h"

@@ -1,7 +1,7 @@
-// The main anchor: the process-wide registry of object pointers (see vrcore.h), part of the runtime library so
+// The main anchor: the process-wide registry of object pointers (see anchor.h), part of the runtime library so
 // that every layer may reach it.
 #include "common/mem/vrkmem.h"
-#include "common/ut/vrcore.h"
+#include "common/ut/anchor.h"
 
 MainAnchor *GAnchorP = nullptr;
 

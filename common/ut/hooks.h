@@ -1,5 +1,6 @@
 // Hooks that every program supplies under the same names and that the client core calls.
-// The core links defaults (hooks.cpp) that a program replaces with its own definitions.
+// The core links defaults (hooks.cpp; the sign-on hook's in common/com/sesshook.cpp) that a program replaces
+// with its own definitions.
 #pragma once
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgrtvtree.h"
 #include "tests/client/comgui/ctlfixture.h"
+#include "tests/client/comgui/opfixture.h"
 #include "tests/client/comgui/srvtreefixture.h"
 #include <string>
 #include <vector>
@@ -15,19 +16,13 @@ namespace {
 using ctlfixture::FakeProgress;
 using namespace treefixture;
 
-class FakeArchiveDeleteView : public DcgArchiveDeleteView {
+class FakeArchiveDeleteView
+    : public ctlfixture::StandInView<FakeArchiveDeleteView, DcgArchiveDeleteView, ctlfixture::kLogAll> {
 public:
     static inline std::vector<std::string> calls;
     DcgServerRtrvFileSystemTree *tree = nullptr;
-    void ciSetController(DcgBaseController *) override {}
-    MotifComponent *ciComponent() override { return nullptr; }
-    void ciWindowToFront() override { calls.push_back("front"); }
-    void ciShowWindow() override { calls.push_back("show"); }
-    void ciHideWindow() override { calls.push_back("hide"); }
     void ciInitializeWindowItems() override {}
     void ciInitializeListboxes(DcgServerRtrvFileSystemTree *t) override { tree = t; }
-    void ciStatusMessage(const char *) override {}
-    void ciUpdateFilterStatusButton(int) override {}
 };
 
 class ArchiveDeleteTest : public srvtreefixture::ServerTreeFixture {
@@ -41,10 +36,8 @@ protected:
         if (HasFatalFailure()) return;
         FakeProgress::install();
         FakeArchiveDeleteView::calls.clear();
-        dcgViews.createArchiveDeleteByTree = [](MotifComponent *, MotifComponent *) -> DcgArchiveDeleteView * {
-            return new FakeArchiveDeleteView;
-        };
-        dcgViews.destroyArchiveDeleteByTree = [](DcgArchiveDeleteView *w) { delete w; };
+        ctlfixture::useViews<FakeArchiveDeleteView>(&DcgViews::createArchiveDeleteByTree,
+                                                    &DcgViews::destroyArchiveDeleteByTree);
         ASSERT_EQ(storeArchive("", "/u", CU_OBJ_DIR, 10, "d1"), 0);
         ASSERT_EQ(storeArchive("", "/v", CU_OBJ_DIR, 10, "d2"), 0);
         ASSERT_EQ(storeArchive("/u", "/f", CU_OBJ_FILE, 10, "d1"), 0);

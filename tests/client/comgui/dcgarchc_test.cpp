@@ -14,6 +14,7 @@
 #include "common/ut/clmisc.h"
 #include "common/ut/linklist.h"
 #include "tests/client/comgui/ctlfixture.h"
+#include "tests/client/comgui/opfixture.h"
 #include "tests/client/comgui/srvtreefixture.h"
 #include "tests/support/extcmd.h"
 #include <filesystem>
@@ -27,7 +28,7 @@ namespace {
 using ctlfixture::FakeProgress;
 using namespace treefixture;
 
-class FakeArchiveView : public DcgArchiveView {
+class FakeArchiveView : public ctlfixture::StandInView<FakeArchiveView, DcgArchiveView, ctlfixture::kLogAll> {
 public:
     static inline std::vector<std::string> calls;
     DcgArOptions options{};
@@ -36,11 +37,6 @@ public:
     uint32_t overrideMC = 0, deleteFiles = 0;
     uint16_t mcChoice = 0;
 
-    void ciSetController(DcgBaseController *) override {}
-    MotifComponent *ciComponent() override { return nullptr; }
-    void ciWindowToFront() override { calls.push_back("front"); }
-    void ciShowWindow() override { calls.push_back("show"); }
-    void ciHideWindow() override { calls.push_back("hide"); }
     void ciInitializeOptions(DcgArOptions o) override { options = o; }
     void ciInitializeWindowItems() override {}
     void ciInitializeListboxes(DcgClientFileSystemTree *) override { calls.push_back("tree"); }
@@ -53,16 +49,10 @@ public:
         o.deleteFiles = deleteFiles;
         return o;
     }
-    void ciStatusMessage(const char *) override {}
-    void ciUpdateFilterStatusButton(int) override {}
 };
 
-class ArchiveControllerTest : public srvtreefixture::ServerTreeFixture {
+class ArchiveControllerTest : public ctlfixture::OperationFixture {
 protected:
-    ctlfixture::BoxRecorder boxes;
-    ctlfixture::RecordingController app;
-    vrktest::TempDir scratch;
-    std::string local;
     FakeArchiveView *view = nullptr;
 
     std::string moreInit() const override
@@ -73,32 +63,17 @@ protected:
                "DEFINE COPYGROUP STANDARD STANDARD ARCHONLY TYPE ARCHIVE RETVER 99\n"
                "ASSIGN DEFMGMTCLASS STANDARD STANDARD STANDARD\nACTIVATE POLICYSET STANDARD STANDARD\n";
     }
-    void SetUp() override
+    void fillLocal() override
     {
-        ServerTreeFixture::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(scratch.ok());
-        local = scratch.file("local");
-        ASSERT_EQ(mkdir(local.c_str(), 0755), 0);
         std::ofstream(local + "/a") << "first";
         std::ofstream(local + "/b") << "second";
-        std::ofstream(scratch.file("mounts")) << "/dev/sda1 " << local << " ext4 rw 0 0\n";
-        fsSetMountTablePath(scratch.file("mounts").c_str());
-        ASSERT_EQ(CheckSession(sess, 1), 0) << messages.errorLog();
-        FakeProgress::install();
-        FakeArchiveView::calls.clear();
-        dcgViews.createArchiveByTree = [](MotifComponent *, MotifComponent *) -> DcgArchiveView * {
-            return new FakeArchiveView;
-        };
-        dcgViews.destroyArchiveByTree = [](DcgArchiveView *w) {
-            FakeArchiveView::calls.push_back("destroy");
-            delete w;
-        };
     }
-    void TearDown() override
+    void SetUp() override
     {
-        fsSetMountTablePath(nullptr);
-        ServerTreeFixture::TearDown();
+        OperationFixture::SetUp();
+        if (HasFatalFailure()) return;
+        FakeArchiveView::calls.clear();
+        ctlfixture::useViews<FakeArchiveView, true>(&DcgViews::createArchiveByTree, &DcgViews::destroyArchiveByTree);
     }
     // The archive window opened and the files named selected.
     DcgArchiveController *openAndSelect(const std::vector<std::string> &names)

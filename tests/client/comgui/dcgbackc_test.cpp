@@ -11,6 +11,7 @@
 #include "common/fs/fslist.h"
 #include "common/opt/optinex.h"
 #include "tests/client/comgui/ctlfixture.h"
+#include "tests/client/comgui/opfixture.h"
 #include "tests/client/comgui/srvtreefixture.h"
 #include "tests/support/extcmd.h"
 #include <algorithm>
@@ -26,22 +27,16 @@ namespace {
 using ctlfixture::FakeProgress;
 using namespace treefixture;
 
-class FakeBackupView : public DcgBackupView {
+class FakeBackupView : public ctlfixture::StandInView<FakeBackupView, DcgBackupView, ctlfixture::kLogAll> {
 public:
     static inline std::vector<std::string> calls;
     static inline FakeBackupView *current = nullptr;
-    DcgBaseController *controller = nullptr;
     DcgBaOptions options{};
     DcgClientFileSystemTree *tree = nullptr;
     uint8_t chosenType = 2;
 
     FakeBackupView() { current = this; }
     ~FakeBackupView() override { current = nullptr; }
-    void ciSetController(DcgBaseController *c) override { controller = c; }
-    MotifComponent *ciComponent() override { return nullptr; }
-    void ciWindowToFront() override { calls.push_back("front"); }
-    void ciShowWindow() override { calls.push_back("show"); }
-    void ciHideWindow() override { calls.push_back("hide"); }
     void ciInitializeOptions(DcgBaOptions o) override
     {
         options = o;
@@ -59,46 +54,24 @@ public:
         o.chosenType = chosenType;
         return o;
     }
-    void ciStatusMessage(const char *) override {}
-    void ciUpdateFilterStatusButton(int) override {}
 };
 
-class BackupControllerTest : public srvtreefixture::ServerTreeFixture {
+class BackupControllerTest : public ctlfixture::OperationFixture {
 protected:
-    ctlfixture::BoxRecorder boxes;
-    ctlfixture::RecordingController app;
-    vrktest::TempDir scratch;
-    std::string local;
-
     std::string moreInit() const override { return srvtreefixture::kStandardPolicy; }
-    void SetUp() override
+    void fillLocal() override
     {
-        ServerTreeFixture::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(scratch.ok());
-        local = scratch.file("local");
-        ASSERT_EQ(mkdir(local.c_str(), 0755), 0);
         ASSERT_EQ(mkdir((local + "/d").c_str(), 0755), 0);
         std::ofstream(local + "/d/inner") << "inner data";
         std::ofstream(local + "/top") << "top data";
         std::ofstream(local + "/other") << "not chosen";
-        std::ofstream(scratch.file("mounts")) << "/dev/sda1 " << local << " ext4 rw 0 0\n";
-        fsSetMountTablePath(scratch.file("mounts").c_str());
-        ASSERT_EQ(CheckSession(sess, 1), 0) << messages.errorLog();
-        FakeProgress::install();
-        FakeBackupView::calls.clear();
-        dcgViews.createBackupByTree = [](MotifComponent *, MotifComponent *) -> DcgBackupView * {
-            return new FakeBackupView;
-        };
-        dcgViews.destroyBackupByTree = [](DcgBackupView *w) {
-            FakeBackupView::calls.push_back("destroy");
-            delete w;
-        };
     }
-    void TearDown() override
+    void SetUp() override
     {
-        fsSetMountTablePath(nullptr);
-        ServerTreeFixture::TearDown();
+        OperationFixture::SetUp();
+        if (HasFatalFailure()) return;
+        FakeBackupView::calls.clear();
+        ctlfixture::useViews<FakeBackupView, true>(&DcgViews::createBackupByTree, &DcgViews::destroyBackupByTree);
     }
     // The backup window opened and the entries named selected below the scratch file space.
     DcgBackupController *openAndSelect(const std::vector<std::string> &names)

@@ -31,36 +31,8 @@ std::string minusInfinityText()
     return dateText(d);
 }
 
-class ObjectInfoTest : public srvtreefixture::ServerTreeFixture {
+class ObjectInfoTest : public srvtreefixture::PolicyClassFixture {
 protected:
-    DcgAppState state;
-    uint32_t classId = 0;
-
-    std::string moreInit() const override
-    {
-        return "DEFINE DOMAIN D\nDEFINE POLICYSET D S\nDEFINE MGMTCLASS D S C\nDEFINE MGMTCLASS D S OTHER\n"
-               "DEFINE COPYGROUP D S C TYPE BACKUP\nDEFINE COPYGROUP D S C TYPE ARCHIVE\n"
-               "DEFINE COPYGROUP D S OTHER TYPE BACKUP\n"
-               "ASSIGN DEFMGMTCLASS D S C\nACTIVATE POLICYSET D S\nUPDATE NODE ALPHA DOMAIN D\n";
-    }
-    void SetUp() override
-    {
-        ServerTreeFixture::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(CheckSession(sess, 1), 0);
-        PolicyObject *policy = sess->sessGetPolicy(sess);
-        ASSERT_NE(policy, nullptr);
-        pmMgmtClass *other = psqGetMC(policy, "OTHER", 0);
-        ASSERT_NE(other, nullptr);
-        classId = other->id;
-        state.cgSetCurrentSession(sess);
-        gSoup.appState = &state;
-    }
-    void TearDown() override
-    {
-        gSoup.appState = nullptr;
-        ServerTreeFixture::TearDown();
-    }
     int storeFile(const char *hl, const char *ll, uint32_t bytes, int32_t mtime)
     {
         auto block = bafixture::wireBlock(bafixture::objectAttrib(ATTR_TYPE_FILE, bytes, mtime));

@@ -11,6 +11,7 @@
 #include "client/comgui/dcgsrvtree.h"
 #include "common/fs/fslist.h"
 #include "tests/client/comgui/ctlfixture.h"
+#include "tests/client/comgui/opfixture.h"
 #include "tests/client/comgui/srvtreefixture.h"
 #include "tests/support/extcmd.h"
 #include <filesystem>
@@ -25,15 +26,10 @@ namespace {
 using ctlfixture::FakeProgress;
 using namespace treefixture;
 
-class NullBackupView : public DcgBackupView {
+class NullBackupView : public ctlfixture::StandInView<NullBackupView, DcgBackupView, ctlfixture::kLogNone> {
 public:
     DcgClientFileSystemTree *tree = nullptr;
     DcgBaOptions options{};
-    void ciSetController(DcgBaseController *) override {}
-    MotifComponent *ciComponent() override { return nullptr; }
-    void ciWindowToFront() override {}
-    void ciShowWindow() override {}
-    void ciHideWindow() override {}
     void ciInitializeOptions(DcgBaOptions o) override { options = o; }
     void ciInitializeWindowItems() override {}
     void ciInitializeListboxes(DcgClientFileSystemTree *t) override { tree = t; }
@@ -43,26 +39,18 @@ public:
         o.chosenType = 2;
         return o;
     }
-    void ciStatusMessage(const char *) override {}
-    void ciUpdateFilterStatusButton(int) override {}
 };
 
-class FakeRestoreView : public DcgRestoreView {
+class FakeRestoreView
+    : public ctlfixture::StandInView<FakeRestoreView, DcgRestoreView, ctlfixture::kLogShow | ctlfixture::kLogHide> {
 public:
     static inline std::vector<std::string> calls;
     DcgRestOptions *options = nullptr;
-    void ciSetController(DcgBaseController *) override {}
-    MotifComponent *ciComponent() override { return nullptr; }
-    void ciWindowToFront() override {}
-    void ciShowWindow() override { calls.push_back("show"); }
-    void ciHideWindow() override { calls.push_back("hide"); }
     void ciInitializeOptions(DcgRestOptions *o) override { options = o; }
     void ciInitializeWindowItems(DcgDateTime *, vrBool_t *, vrBool_t) override {}
     void ciClearListboxes() override { calls.push_back("clear"); }
     void ciInitializeListboxes(DcgServerFileSystemTree *, vrBool_t) override { calls.push_back("tree"); }
     DcgRestOptions *ciGetOptions() override { return options; }
-    void ciStatusMessage(const char *) override {}
-    void ciUpdateFilterStatusButton(int) override {}
 };
 
 std::string contents(const std::string &path)
@@ -73,29 +61,21 @@ std::string contents(const std::string &path)
     return s.str();
 }
 
-class RestoreControllerTest : public srvtreefixture::ServerTreeFixture {
+class RestoreControllerTest : public ctlfixture::OperationFixture {
 protected:
-    ctlfixture::BoxRecorder boxes;
-    ctlfixture::RecordingController app;
-    vrktest::TempDir scratch;
-    std::string local;
     static inline int existsAsked = 0;
 
     std::string moreInit() const override { return srvtreefixture::kStandardPolicy; }
-    void SetUp() override
+    void fillLocal() override
     {
-        ServerTreeFixture::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(scratch.ok());
-        local = scratch.file("local");
-        ASSERT_EQ(mkdir(local.c_str(), 0755), 0);
         ASSERT_EQ(mkdir((local + "/d").c_str(), 0755), 0);
         std::ofstream(local + "/d/inner") << "inner data";
         std::ofstream(local + "/top") << "top data";
-        std::ofstream(scratch.file("mounts")) << "/dev/sda1 " << local << " ext4 rw 0 0\n";
-        fsSetMountTablePath(scratch.file("mounts").c_str());
-        ASSERT_EQ(CheckSession(sess, 1), 0) << messages.errorLog();
-        FakeProgress::install();
+    }
+    void SetUp() override
+    {
+        OperationFixture::SetUp();
+        if (HasFatalFailure()) return;
         existsAsked = 0;
         dcgViews.doFileExists = [](const char *, const char *, const char *, const char *, const char *, const char *,
                                    const char *, int, MotifComponent *, MotifComponent *) {
@@ -109,15 +89,7 @@ protected:
         backUp();
         boxes.boxes.clear();
         FakeRestoreView::calls.clear();
-        dcgViews.createRestoreByTree = [](MotifComponent *, MotifComponent *) -> DcgRestoreView * {
-            return new FakeRestoreView;
-        };
-        dcgViews.destroyRestoreByTree = [](DcgRestoreView *w) { delete w; };
-    }
-    void TearDown() override
-    {
-        fsSetMountTablePath(nullptr);
-        ServerTreeFixture::TearDown();
+        ctlfixture::useViews<FakeRestoreView>(&DcgViews::createRestoreByTree, &DcgViews::destroyRestoreByTree);
     }
     // Backs the scratch file space up with the backup controller.
     void backUp()

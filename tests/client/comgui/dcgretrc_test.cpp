@@ -10,6 +10,7 @@
 #include "client/comgui/dcgrtvtree.h"
 #include "common/fs/fslist.h"
 #include "tests/client/comgui/ctlfixture.h"
+#include "tests/client/comgui/opfixture.h"
 #include "tests/client/comgui/srvtreefixture.h"
 #include "tests/support/extcmd.h"
 #include <filesystem>
@@ -24,14 +25,9 @@ namespace {
 using ctlfixture::FakeProgress;
 using namespace treefixture;
 
-class NullArchiveView : public DcgArchiveView {
+class NullArchiveView : public ctlfixture::StandInView<NullArchiveView, DcgArchiveView, ctlfixture::kLogNone> {
 public:
     DcgArOptions options{};
-    void ciSetController(DcgBaseController *) override {}
-    MotifComponent *ciComponent() override { return nullptr; }
-    void ciWindowToFront() override {}
-    void ciShowWindow() override {}
-    void ciHideWindow() override {}
     void ciInitializeOptions(DcgArOptions o) override { options = o; }
     void ciInitializeWindowItems() override {}
     void ciInitializeListboxes(DcgClientFileSystemTree *) override {}
@@ -43,25 +39,17 @@ public:
         o.mcChoice = 0;
         return o;
     }
-    void ciStatusMessage(const char *) override {}
-    void ciUpdateFilterStatusButton(int) override {}
 };
 
-class FakeRetrieveView : public DcgRetrieveView {
+class FakeRetrieveView
+    : public ctlfixture::StandInView<FakeRetrieveView, DcgRetrieveView, ctlfixture::kLogShow | ctlfixture::kLogHide> {
 public:
     static inline std::vector<std::string> calls;
     DcgRestOptions *options = nullptr;
-    void ciSetController(DcgBaseController *) override {}
-    MotifComponent *ciComponent() override { return nullptr; }
-    void ciWindowToFront() override {}
-    void ciShowWindow() override { calls.push_back("show"); }
-    void ciHideWindow() override { calls.push_back("hide"); }
     void ciInitializeOptions(DcgRestOptions *o) override { options = o; }
     void ciInitializeWindowItems() override {}
     void ciInitializeListboxes(DcgServerRtrvFileSystemTree *) override {}
     DcgRestOptions *ciGetOptions() override { return options; }
-    void ciStatusMessage(const char *) override {}
-    void ciUpdateFilterStatusButton(int) override {}
 };
 
 std::string contents(const std::string &path)
@@ -72,12 +60,8 @@ std::string contents(const std::string &path)
     return s.str();
 }
 
-class RetrieveControllerTest : public srvtreefixture::ServerTreeFixture {
+class RetrieveControllerTest : public ctlfixture::OperationFixture {
 protected:
-    ctlfixture::BoxRecorder boxes;
-    ctlfixture::RecordingController app;
-    vrktest::TempDir scratch;
-    std::string local;
     static inline std::string typedDestination;
     static inline int destinationAnswer = 0;
 
@@ -89,20 +73,16 @@ protected:
                "DEFINE COPYGROUP STANDARD STANDARD ARCHONLY TYPE ARCHIVE RETVER 99\n"
                "ASSIGN DEFMGMTCLASS STANDARD STANDARD STANDARD\nACTIVATE POLICYSET STANDARD STANDARD\n";
     }
-    void SetUp() override
+    void fillLocal() override
     {
-        ServerTreeFixture::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(scratch.ok());
-        local = scratch.file("local");
-        ASSERT_EQ(mkdir(local.c_str(), 0755), 0);
         ASSERT_EQ(mkdir(scratch.file("elsewhere").c_str(), 0755), 0);
         std::ofstream(local + "/a") << "archived data";
-        std::ofstream(scratch.file("mounts")) << "/dev/sda1 " << local << " ext4 rw 0 0\n"
-                                              << "/dev/sda2 " << scratch.file("elsewhere") << " ext4 rw 0 0\n";
-        fsSetMountTablePath(scratch.file("mounts").c_str());
-        ASSERT_EQ(CheckSession(sess, 1), 0) << messages.errorLog();
-        FakeProgress::install();
+    }
+    std::string moreMounts() override { return "/dev/sda2 " + scratch.file("elsewhere") + " ext4 rw 0 0\n"; }
+    void SetUp() override
+    {
+        OperationFixture::SetUp();
+        if (HasFatalFailure()) return;
         typedDestination.clear();
         destinationAnswer = 0;
         dcgViews.doRestoreDestination = [](DcgRestoreDestOptions *d, MotifComponent *, MotifComponent *) {
@@ -112,16 +92,8 @@ protected:
         };
         archive();
         boxes.boxes.clear();
-        dcgViews.createRetrieveByTree = [](MotifComponent *, MotifComponent *) -> DcgRetrieveView * {
-            return new FakeRetrieveView;
-        };
-        dcgViews.destroyRetrieveByTree = [](DcgRetrieveView *w) { delete w; };
+        ctlfixture::useViews<FakeRetrieveView>(&DcgViews::createRetrieveByTree, &DcgViews::destroyRetrieveByTree);
         FakeRetrieveView::calls.clear();
-    }
-    void TearDown() override
-    {
-        fsSetMountTablePath(nullptr);
-        ServerTreeFixture::TearDown();
     }
     void archive()
     {

@@ -1,7 +1,11 @@
 // Test support of the server trees: the engine's fixture against the loopback test server (a node signed on
 // with a registered file space and helpers that store backup and archive copies), the verbs one session sent
-// as the verb log shows them, and the field values of a logged verb.
+// as the verb log shows them, the field values of a logged verb, and the fixture of a node in a policy domain
+// of two management classes.
 #pragma once
+#include "client/comgui/dcgappst.h"
+#include "client/comgui/dcgsoup.h"
+#include "common/pol/polset.h"
 #include "tests/common/ba/bafixture.h"
 #include "tests/client/comgui/treefixture.h"
 #include <sstream>
@@ -65,6 +69,41 @@ protected:
 
 private:
     size_t mark_ = 0;
+};
+
+// A server tree fixture whose node is in a policy domain of two classes, C (the default, with backup and
+// archive copy groups) and OTHER (backup only, its id in classId), signed on and made the application
+// state's current session.
+class PolicyClassFixture : public ServerTreeFixture {
+protected:
+    DcgAppState state;
+    uint32_t classId = 0;
+
+    std::string moreInit() const override
+    {
+        return "DEFINE DOMAIN D\nDEFINE POLICYSET D S\nDEFINE MGMTCLASS D S C\nDEFINE MGMTCLASS D S OTHER\n"
+               "DEFINE COPYGROUP D S C TYPE BACKUP\nDEFINE COPYGROUP D S C TYPE ARCHIVE\n"
+               "DEFINE COPYGROUP D S OTHER TYPE BACKUP\n"
+               "ASSIGN DEFMGMTCLASS D S C\nACTIVATE POLICYSET D S\nUPDATE NODE ALPHA DOMAIN D\n";
+    }
+    void SetUp() override
+    {
+        ServerTreeFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(CheckSession(sess, 1), 0);
+        PolicyObject *policy = sess->sessGetPolicy(sess);
+        ASSERT_NE(policy, nullptr);
+        pmMgmtClass *other = psqGetMC(policy, "OTHER", 0);
+        ASSERT_NE(other, nullptr);
+        classId = other->id;
+        state.cgSetCurrentSession(sess);
+        gSoup.appState = &state;
+    }
+    void TearDown() override
+    {
+        gSoup.appState = nullptr;
+        ServerTreeFixture::TearDown();
+    }
 };
 
 } // namespace srvtreefixture

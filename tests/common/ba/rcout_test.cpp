@@ -72,28 +72,9 @@ void setTimes(const std::string &path, time_t t)
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-class Output : public resttest::RestoreFixture {
+class Output : public resttest::RestoreRunFixture {
 protected:
-    Script script;
-    RestoreObj *ro = nullptr;
-    restSpec_t rs{};
-    std::string out; // where the objects are restored to
     std::map<std::string, Version> all;
-
-    void SetUp() override
-    {
-        RestoreFixture::SetUp();
-        if (HasFatalFailure()) return;
-        out = scratch.file("out");
-        memset(trTestVec, 0, sizeof trTestVec);
-    }
-    void TearDown() override
-    {
-        memset(trTestVec, 0, sizeof trTestVec);
-        rmDestroyRestSpec(&rs);
-        delete_RestoreObj(ro);
-        RestoreFixture::TearDown();
-    }
 
     // A restore object on session s with a specification of the replace mode.
     void begin(Sess_o *s, uint8_t replaceMode)

@@ -45,28 +45,8 @@ Bytes contents(const std::string &path)
 // Names below dir that a restore left under a temporary name.
 std::vector<std::string> leftovers(const std::string &dir) { return vrktest::namesBeginningWith(dir, FIO_TEMP_PREFIX); }
 
-class Exec : public resttest::RestoreFixture {
+class Exec : public resttest::RestoreRunFixture {
 protected:
-    Script script;
-    RestoreObj *ro = nullptr;
-    restSpec_t rs{};
-    std::string out;
-
-    void SetUp() override
-    {
-        RestoreFixture::SetUp();
-        if (HasFatalFailure()) return;
-        out = scratch.file("out");
-        memset(trTestVec, 0, sizeof trTestVec);
-    }
-    void TearDown() override
-    {
-        memset(trTestVec, 0, sizeof trTestVec);
-        rmDestroyRestSpec(&rs);
-        delete_RestoreObj(ro);
-        RestoreFixture::TearDown();
-    }
-
     // A restore of /d/* with subdirectories below the out directory, kept under their full path below it.
     void begin(uint8_t replaceMode, const char *path = "/d", const char *name = "/*")
     {

@@ -12,11 +12,13 @@
 #include "common/filem/filespec.h"
 #include "common/fio/fioattr.h"
 #include "common/fs/corrtab.h"
+#include "common/ut/trace.h"
 #include "tests/common/fs/fssrvfixture.h"
 #include "tests/support/sendsupport.h"
 #include <gtest/gtest.h>
 #include <deque>
 #include <filesystem>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -164,6 +166,32 @@ protected:
         }
         EXPECT_TRUE(rc == 121 || (rc == 2 && out.empty())) << rc;
         return out;
+    }
+};
+
+// The fixture of the tests that run one restore object: the callback's script, the object and its
+// specification (destroyed at the end), the out directory restores go to, and the test flags cleared before
+// and after.
+class RestoreRunFixture : public RestoreFixture {
+protected:
+    Script script;
+    RestoreObj *ro = nullptr;
+    restSpec_t rs{};
+    std::string out; // where the objects are restored to
+
+    void SetUp() override
+    {
+        RestoreFixture::SetUp();
+        if (HasFatalFailure()) return;
+        out = scratch.file("out");
+        memset(trTestVec, 0, sizeof trTestVec);
+    }
+    void TearDown() override
+    {
+        memset(trTestVec, 0, sizeof trTestVec);
+        rmDestroyRestSpec(&rs);
+        delete_RestoreObj(ro);
+        RestoreFixture::TearDown();
     }
 };
 
