@@ -86,7 +86,7 @@ struct volSpec_t {
     uint32_t serverNameSpace;
 };
 
-// Creation, copies and deletion. A pool that cannot be created ends the process (message 1075, status -1).
+// Creation, copies and deletion -> the new record, or null when its pool or memory cannot be had.
 fileSpec_t *fmNewFileSpec(const char *fs, const char *hl, const char *ll);
 void fmDeleteFileSpec(fileSpec_t *spec);
 fileSpec_t *fmCopyFileSpec(const fileSpec_t *spec); // in the source's pool
