@@ -879,6 +879,7 @@ void finishDirectories(Call &call)
                                           call.spec->dest)};
         if (target.s == nullptr) continue;
         fmSetRenameToNameSpace(target.s, d.attr.nameSpace);
+        fmSetServerNameSpace(target.s, d.attr.nameSpace);
         Dir dir;
         const char *leaf = nullptr;
         if (rcOpenTargetDir(call.spec, target.s, &dir.fd, &leaf) != RC_OK) continue;
