@@ -6,7 +6,7 @@ FUZZBUILD ?= build-fuzz
 BENCHBUILD?= build-bench
 FUZZTIME  ?= 20
 
-.PHONY: all deps configure build check check-asan fuzz demo install bench bench-build bench-e2e clean
+.PHONY: all deps configure build check check-asan fuzz demo install bench bench-build bench-e2e bench-objects clean
 
 all: build
 
@@ -59,6 +59,11 @@ bench: bench-build
 # with rsync, borg and restic; see bench/e2e.sh.
 bench-e2e: bench-build
 	bench/e2e.sh $(BENCHBUILD)
+
+# Backup and both restores of 1,000,000 small objects in 100,000 directories (VRK_OBJ_DIRS, VRK_OBJ_FILES), with
+# the peak memory of client and test server; see bench/objects.sh.
+bench-objects: bench-build
+	bench/objects.sh $(BENCHBUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZBUILD) $(BENCHBUILD)

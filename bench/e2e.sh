@@ -36,14 +36,8 @@ if [ "$free_kib" -lt "$need_kib" ]; then
     exit 1
 fi
 tmp=$(mktemp -d "$base/vrke2e.XXXXXX") || exit 1
-srvpid=
+. "$(dirname "$0")/vrkserver.sh"
 rsyncpid=
-stop_server() {
-    [ -n "$srvpid" ] || return 0
-    kill -TERM "$srvpid" 2>/dev/null
-    wait "$srvpid" 2>/dev/null
-    srvpid=
-}
 cleanup() {
     stop_server
     [ -n "$rsyncpid" ] && kill -TERM "$rsyncpid" 2>/dev/null && wait "$rsyncpid" 2>/dev/null
@@ -101,50 +95,13 @@ raw() {
 }
 
 # --- vrk -----------------------------------------------------------------------------------------------------
-node=BENCHNODE
 password=bench-$$
-cat >"$tmp/init.txt" <<EOF
-SET AUTHENTICATION ON
-DEFINE DOMAIN BENCH
-DEFINE POLICYSET BENCH BENCHSET
-DEFINE MGMTCLASS BENCH BENCHSET STANDARD
-DEFINE COPYGROUP BENCH BENCHSET STANDARD TYPE BACKUP
-ASSIGN DEFMGMTCLASS BENCH BENCHSET STANDARD
-ACTIVATE POLICYSET BENCH BENCHSET
-REGISTER NODE $node $password CONTACT "vrk benchmark"
-UPDATE NODE $node DOMAIN BENCH
-SET MAXOBJECTS 4096
-EOF
-mkdir -p "$tmp/dir" "$tmp/log" "$tmp/pw"
-cp "$build/vrcameng.txt" "$tmp/dir/"
-export VRK_DIR=$tmp/dir VRK_CONFIG=$tmp/dir/vrk.opt VRK_LOG=$tmp/log/
-printf 'SERVERNAME BENCH\n' >"$tmp/dir/vrk.opt"
-# start_server STATE: a test server on a port drawn from 10000 to 32767 (the TCPPORT option's range).
+vrk_setup
+# start_server STATE: a test server with the option files for it.
 start_server() {
-    local draws=0 waited
-    port=
-    while [ -z "$port" ] && [ $draws -lt 20 ]; do
-        local try=$((10000 + $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 22768))
-        : >"$tmp/srv.out"
-        "$server" --dir "$1" --port "$try" --init "$tmp/init.txt" >"$tmp/srv.out" 2>"$tmp/srv.err" &
-        srvpid=$!
-        waited=0
-        while [ $waited -lt 100 ]; do
-            port=$(head -n 1 "$tmp/srv.out" 2>/dev/null)
-            [ -n "$port" ] && break
-            kill -0 "$srvpid" 2>/dev/null || break
-            sleep 0.05
-            waited=$((waited + 1))
-        done
-        [ -n "$port" ] || { wait "$srvpid" 2>/dev/null; srvpid=; }
-        draws=$((draws + 1))
-    done
-    [ -n "$port" ] || { cat "$tmp/srv.err" >&2; echo "e2e: the test server did not start" >&2; exit 1; }
-    # --init registers the node on a new state directory only.
-    printf 'SERVERNAME BENCH\n COMMMETHOD TCPIP\n TCPSERVERADDRESS 127.0.0.1\n TCPPORT %s\n NODENAME %s\n' \
-        "$port" "$node" >"$tmp/dir/vrk.sys"
-    printf ' PASSWORDDIR %s\n PASSWORDACCESS PROMPT\n VIRTUALMOUNTPOINT %s\n COMPRESSION %s\n' \
-        "$tmp/pw" "$tree" "$compress" >>"$tmp/dir/vrk.sys"
+    server_on "$1"
+    server_stanza
+    printf ' VIRTUALMOUNTPOINT %s\n COMPRESSION %s\n' "$tree" "$compress" >>"$tmp/dir/vrk.sys"
     # The options for a fast network: 1 MiB verbs (the server offers large buffers), a TCP window of 2 MiB
     # instead of 32 KiB and transactions of up to 2 GiB instead of 2 MiB (each commit waits for the server's
     # disk); the "defaults" case runs without them. Data that compression would make larger goes plain.

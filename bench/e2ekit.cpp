@@ -2,6 +2,10 @@
 //   e2ekit tree DIR MIB SEED   writes the benchmark tree: small files of 1 to 64 KiB in nested directories, files
 //                              of 1 to 4 MiB and four large files, half of each kind compressible text, half random
 //                              bytes; at 2048 MiB 20,000 small, 200 medium and four files of 256 MiB
+//   e2ekit wide DIR DIRS FILES SEED
+//                              writes a tree of many small objects: DIRS directories, ten below each, breadth
+//                              first (100,000 fill five levels), and FILES files of 0 to 2 KiB dealt to them in
+//                              turn, half text, half random bytes (every tenth directory stays empty)
 //   e2ekit sink                listens on 127.0.0.1, prints its port, takes one connection and reads it to its end
 //   e2ekit send PORT           copies standard input to 127.0.0.1:PORT
 #include <arpa/inet.h>
@@ -115,6 +119,35 @@ int tree(const char *dir, uint64_t mib, uint64_t seed)
     return 0;
 }
 
+// The many-objects tree: directories made breadth first, ten children each, so that a count of 100,000 fills
+// five levels; then the files, dealt to the directories in turn, every tenth directory left empty.
+int wide(const char *dir, uint64_t dirs, uint64_t files, uint64_t seed)
+{
+    std::mt19937_64 rng(seed);
+    if (mkdir(dir, 0755) != 0 && errno != EEXIST) return perror(dir), 1;
+    std::vector<std::string> made;
+    made.reserve(static_cast<size_t>(dirs));
+    for (uint64_t i = 0; i < dirs; ++i) {
+        const std::string parent = i < 10 ? std::string(dir) : made[static_cast<size_t>(i / 10 - 1)];
+        made.push_back(parent + "/d" + std::to_string(i % 10) + "_" + std::to_string(i));
+        if (mkdir(made.back().c_str(), 0755) != 0) return perror(made.back().c_str()), 1;
+    }
+    std::vector<size_t> full;
+    for (size_t i = 0; i < made.size(); ++i)
+        if (i % 10 != 9) full.push_back(i);
+    if (full.empty() && files > 0) full.push_back(0);
+    std::vector<char> buf;
+    for (uint64_t f = 0; f < files; ++f) {
+        const std::string &d = full.empty() ? std::string(dir) : made[full[static_cast<size_t>(f % full.size())]];
+        buf.resize(static_cast<size_t>(rng() % (2 * kKiB + 1)));
+        f % 2 ? fillText(rng, buf) : fillRandom(rng, buf);
+        const std::string path = d + "/f" + std::to_string(f);
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || !writeAll(fd, buf.data(), buf.size()) || close(fd) != 0) return perror(path.c_str()), 1;
+    }
+    return 0;
+}
+
 int sink()
 {
     int ls = socket(AF_INET, SOCK_STREAM, 0);
@@ -167,8 +200,11 @@ int main(int argc, char **argv)
     std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "tree" && argc == 5)
         return tree(argv[2], strtoull(argv[3], nullptr, 10), strtoull(argv[4], nullptr, 10));
+    if (cmd == "wide" && argc == 6)
+        return wide(argv[2], strtoull(argv[3], nullptr, 10), strtoull(argv[4], nullptr, 10),
+                    strtoull(argv[5], nullptr, 10));
     if (cmd == "sink" && argc == 2) return sink();
     if (cmd == "send" && argc == 3) return send(static_cast<unsigned>(atoi(argv[2])));
-    fprintf(stderr, "usage: e2ekit tree DIR MIB SEED | sink | send PORT\n");
+    fprintf(stderr, "usage: e2ekit tree DIR MIB SEED | wide DIR DIRS FILES SEED | sink | send PORT\n");
     return 2;
 }

@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,9 +58,13 @@ bool multiLink(const Attrib &a) { return (a.kind & ATTR_MULTI_LINK) != 0; }
 bool traced() { return Trace[TR_GENERAL] || Trace[TR_TXN]; }
 const char *nz(const char *s) { return s ? s : ""; }
 
-// A directory made by the restore, whose attributes are put back once nothing more is made inside it.
+// A directory made by the restore, whose attributes are put back once nothing more is made inside it: the
+// server's path and name (its target is made from them again at the end) with the attributes, kept in the
+// call's own storage, so that a restore of any number of directories holds no file specification between
+// objects.
 struct MadeDir {
-    fileSpec_t *target;
+    std::string name; // the server's path followed by its name
+    size_t pathLength;
     Attrib attr;
 };
 
@@ -73,10 +78,6 @@ struct Call {
     struct timeval start {};
     std::vector<MadeDir> dirs;
     char restartName[RC_LINK_NAME_SIZE] = "";
-    ~Call()
-    {
-        for (MadeDir &d : dirs) fmDeleteFileSpec(d.target);
-    }
 };
 
 // One pass over the stream: the receive state of the output with the object the header announced.
@@ -154,10 +155,15 @@ void releaseObject(Pass &p)
     p.rd.dest = nullptr;
 }
 
-void rememberDirectory(Pass &p)
+// -> 0, or 102 when memory ran out: the restore then ends as for any other lack of memory.
+int rememberDirectory(Pass &p)
 {
-    fileSpec_t *copy = fmFileSpecDup(p.rd.dest);
-    if (copy != nullptr) p.call.dirs.push_back({copy, p.rd.attr});
+    try {
+        p.call.dirs.push_back({std::string(p.path) + p.name, strlen(p.path), p.rd.attr});
+    } catch (const std::bad_alloc &) {
+        return RC_NO_MEMORY;
+    }
+    return RC_OK;
 }
 
 // ---- restart position
@@ -488,8 +494,8 @@ int completeObject(Pass &p)
         return rc == RC_ABORT_BY_USER ? rc : RC_OK;
     }
     if (rc != RC_OK) return failed(p, rc);
-    if (directory) rememberDirectory(p);
     rd.accepting = 0;
+    if (directory && (rc = rememberDirectory(p)) != RC_OK) return rc;
     int answer = raise(p, RC_CB_RESTORED, 0);
     return answer == RC_CONTINUE ? RC_OK : answer;
 }
@@ -510,7 +516,7 @@ int completeWithoutData(Pass &p)
     rd.accepting = 0;
     if (rc == RC_ABORT_BY_USER) return rc;
     if (rc == RC_OK || rc == RC_CONTINUE) {
-        if (typeOf(rd.attr) == ATTR_TYPE_DIR) rememberDirectory(p);
+        if (typeOf(rd.attr) == ATTR_TYPE_DIR && (rc = rememberDirectory(p)) != RC_OK) return rc;
         raise(p, RC_CB_RESTORED, 0);
         return RC_OK;
     }
@@ -852,26 +858,35 @@ uint16_t buildOptionsInfo(const restSpec_t *spec, unsigned char *out)
     return static_cast<uint16_t>(at);
 }
 
+// A file specification released with its pool at the end of the scope.
+struct OwnedSpec {
+    fileSpec_t *s;
+    ~OwnedSpec() { fmDeleteFileSpec(s); }
+};
+
 // Directories get their attributes once more, the deepest first: what was made inside them has changed their
-// times since.
+// times since. A server name longer than another's is never above it, so the longest names go first; each
+// target is made as the object's header made it and released at once.
 void finishDirectories(Call &call)
 {
-    std::stable_sort(call.dirs.begin(), call.dirs.end(), [](const MadeDir &a, const MadeDir &b) {
-        return strlen(nz(fmGetFullName(a.target))) > strlen(nz(fmGetFullName(b.target)));
-    });
+    std::stable_sort(call.dirs.begin(), call.dirs.end(),
+                     [](const MadeDir &a, const MadeDir &b) { return a.name.size() > b.name.size(); });
     for (MadeDir &d : call.dirs) {
         SwitchProcess(0);
+        const std::string path = d.name.substr(0, d.pathLength);
+        OwnedSpec target{MakePreservePath(call.spec, path.c_str(), d.name.c_str() + d.pathLength, call.spec->source,
+                                          call.spec->dest)};
+        if (target.s == nullptr) continue;
+        fmSetRenameToNameSpace(target.s, d.attr.nameSpace);
+        fmSetServerNameSpace(target.s, d.attr.nameSpace);
         Dir dir;
         const char *leaf = nullptr;
-        if (rcOpenTargetDir(call.spec, d.target, &dir.fd, &leaf) != RC_OK) continue;
+        if (rcOpenTargetDir(call.spec, target.s, &dir.fd, &leaf) != RC_OK) continue;
         if (fioExistsAt(dir.fd, leaf)) fioApplyAttribAt(dir.fd, leaf, -1, &d.attr);
     }
+    call.dirs.clear();
+    call.dirs.shrink_to_fit();
 }
-
-struct SourceCopy {
-    fileSpec_t *s;
-    ~SourceCopy() { fmDeleteFileSpec(s); }
-};
 
 } // namespace
 
@@ -907,7 +922,7 @@ int nqrNoQryRestore(RestoreObj *ro, restSpec_t *spec)
     info.form = RS_FORM;
     info.pitDate = spec->pitDate;
 
-    SourceCopy request{fmFileSpecDup(spec->source)};
+    OwnedSpec request{fmFileSpecDup(spec->source)};
     if (request.s == nullptr) return RC_NO_MEMORY;
     if (spec->subdir) {
         const std::string all = std::string(request.s->dirDelimiterStr) + "*";

@@ -95,10 +95,13 @@ int initStrings(fileSpec_t *spec)
     return RC_OK;
 }
 
-[[noreturn]] void poolFailure()
+// A specification whose pool could not be had is no specification: the caller sees null, as for memory that
+// ran out inside the pool, and ends its work with its out-of-memory code, so that a command in the middle of a
+// server's stream still ends that stream, signs off and reports instead of ending the process.
+fileSpec_t *poolFailure()
 {
-    nlfprintf(stderr, 1075);
-    exit(-1);
+    TRACE(TR_MEMORY, "no pool for a file specification\n");
+    return nullptr;
 }
 
 fileSpec_t *newInPool(int32_t pool, const char *aggrName, const char *fs, const char *hl, const char *ll)
@@ -266,7 +269,7 @@ void slashesOnly(char *text)
 fileSpec_t *fmNewFileSpec(const char *fs, const char *hl, const char *ll)
 {
     int32_t pool = mpCreate(FILESPEC_POOL_KB);
-    if (pool == MEMPOOL_INVALID) poolFailure();
+    if (pool == MEMPOOL_INVALID) return poolFailure();
     fileSpec_t *spec = newInPool(pool, "", fs, hl, ll);
     if (!spec) mpDestroy(pool);
     return spec;
@@ -298,7 +301,7 @@ fileSpec_t *fmFileSpecDup(const fileSpec_t *spec)
 {
     if (!spec) return nullptr;
     int32_t pool = mpCreate(FILESPEC_POOL_KB);
-    if (pool == MEMPOOL_INVALID) poolFailure();
+    if (pool == MEMPOOL_INVALID) return poolFailure();
     fileSpec_t *dup = copyInto(pool, spec, CopyKind::Dup);
     if (!dup) mpDestroy(pool);
     return dup;
@@ -704,7 +707,10 @@ void MixCase(char *name, const uint8_t *map)
 volSpec_t *fmNewVolSpec(const char *fs)
 {
     int32_t pool = mpCreate(VOLSPEC_POOL_KB);
-    if (pool == MEMPOOL_INVALID) poolFailure();
+    if (pool == MEMPOOL_INVALID) {
+        poolFailure();
+        return nullptr;
+    }
     auto *vol = static_cast<volSpec_t *>(mpAlloc(pool, sizeof(volSpec_t)));
     if (!vol) {
         mpDestroy(pool);

@@ -6,7 +6,7 @@
 #include "common/filem/fsrec.h"
 #include "common/ut/vruint64.h"
 
-// Creation, copies and deletion. A pool that cannot be created ends the process (message 1075, status -1).
+// Creation, copies and deletion -> the new record, or null when its pool or memory cannot be had.
 fileSpec_t *fmNewFileSpec(const char *fs, const char *hl, const char *ll);
 void fmDeleteFileSpec(fileSpec_t *spec);
 fileSpec_t *fmCopyFileSpec(const fileSpec_t *spec); // in the source's pool

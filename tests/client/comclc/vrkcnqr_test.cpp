@@ -30,6 +30,9 @@ std::string contents(const std::string &path)
     return s.str();
 }
 
+// The end of a long output, for a failure's message.
+std::string tail(const std::string &text) { return text.size() > 3000 ? text.substr(text.size() - 3000) : text; }
+
 // The value of key=... in a verb-log line, "" when it has none.
 std::string field(const std::string &line, const std::string &key)
 {
@@ -133,6 +136,56 @@ TEST_F(NoQuery, AThousandFilesComeBackWithoutAQuery)
     const std::multiset<std::string> sent = sentObjects(lines, "0");
     EXPECT_EQ(std::set<std::string>(sent.begin(), sent.end()).size(), sent.size()) << "each object once";
     EXPECT_GE(sent.size(), 1000u + 100u);
+}
+
+// A tree of thousands of directories, ten below each down to four levels, two files in nine of every ten and
+// every directory dated in the past: both restore paths bring it back whole, with the directories' times, in
+// one run that signs off.
+TEST_F(NoQuery, ThousandsOfDirectoriesComeBackWholeByBothPaths)
+{
+    startServer(kInit);
+    constexpr int kDirs = 2500;
+    std::vector<std::string> dirs;
+    for (int i = 0; i < kDirs; ++i) {
+        dirs.push_back((i < 10 ? std::string() : dirs[size_t(i / 10 - 1)]) + "/d" + std::to_string(i));
+        ASSERT_TRUE(fs::create_directory(tree + dirs.back()));
+        if (i % 10 != 9)
+            for (int f = 0; f < 2; ++f) file(dirs.back() + "/f" + std::to_string(f), std::to_string(i * 2 + f));
+    }
+    // Whole seconds: the server keeps no finer times.
+    const auto past = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()) -
+                      std::chrono::hours(24 * 400);
+    for (int i = kDirs - 1; i >= 0; --i) fs::last_write_time(tree + dirs[size_t(i)], past + std::chrono::seconds(i));
+    ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+
+    const struct {
+        const char *what;
+        std::string testFlags;
+        const char *verb; // the verb that shows the path taken
+    } cases[] = {
+        {"server-driven", "", " in 83 NoQueryRestore "},
+        {"by query", "DISABLENQR", " in 71 BackQry "},
+    };
+    const std::string plainOptions = stanzaOptions;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out);
+        stanzaOptions = plainOptions + (c.testFlags.empty() ? "" : "   TESTFLAGS " + c.testFlags + "\n");
+        writeOptions();
+        termtest::PipeRun r = restore();
+        EXPECT_TRUE(r.exited(0)) << r.status << "\n" << tail(r.out) << r.err;
+        // Every directory and file, and the file space's root.
+        EXPECT_NE(r.out.find(format(14955, "7,001")), std::string::npos) << tail(r.out);
+        const std::vector<std::string> lines = verbLinesSince(logMark);
+        EXPECT_TRUE(has(lines, c.verb));
+        EXPECT_TRUE(has(lines, " close SignOff")) << "the run signs off";
+        EXPECT_EQ(diff(), 0) << contents(dir.file("diff.txt")).substr(0, 3000);
+        int wrongTimes = 0;
+        std::error_code ec;
+        for (const std::string &d : dirs)
+            if (fs::last_write_time(out + d, ec) != fs::last_write_time(tree + d) && ++wrongTimes <= 3)
+                ADD_FAILURE() << d << " has not its time";
+    }
 }
 
 // Restores that the server cuts off: files of several data verbs each, in server transactions of ten objects,

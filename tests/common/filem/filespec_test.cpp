@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "common/filem/filespec.h"
 #include "common/mem/mempool.h"
 
@@ -313,6 +314,26 @@ TEST(FileSpec, VolumeSpec)
     fmDeleteVolSpec(v);
     fmDeleteVolSpec(nullptr);
     fmDeleteFileSpec(nullptr);
+}
+
+// With every pool handle taken, making a record fails with null for the caller to report; the process goes on,
+// and a handle given back makes records again.
+TEST(FileSpec, NoFreePoolGivesNullAndTheProcessGoesOn)
+{
+    SpecPtr kept = make("/fs", "/dir", "/name");
+    ASSERT_TRUE(kept);
+    std::vector<int> taken;
+    for (int h; (h = mpCreate(1)) != MEMPOOL_INVALID;) taken.push_back(h);
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(fmNewFileSpec("/fs", "/dir", "/name"), nullptr);
+    EXPECT_EQ(fmFileSpecDup(kept.get()), nullptr);
+    EXPECT_EQ(fmNewVolSpec("/vol"), nullptr);
+    mpDestroy(taken.back());
+    taken.pop_back();
+    SpecPtr again(fmFileSpecDup(kept.get()));
+    ASSERT_TRUE(again);
+    EXPECT_STREQ(fmGetFullName(again.get()), "/fs/dir/name");
+    for (int h : taken) mpDestroy(h);
 }
 
 } // namespace
