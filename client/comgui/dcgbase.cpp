@@ -1,4 +1,4 @@
-// The settings store over the line store: lookup by key prefix, typed getters and setters that format whole
+// The settings store over the line store: lookup by whole key, typed getters and setters that format whole
 // key=value lines, and saving only when something changed.
 #include "client/comgui/dcgbase.h"
 #include "common/nls/nlsstr.h"
@@ -36,8 +36,10 @@ char *DcgBaseDataServer::locateLine(const char *key, int *index)
     for (int i = 0; i < n; ++i) {
         char *line = store->getLine(i);
         if (!line || nls.StrnCmp(line, key, length) != 0) continue;
+        // The key must end where the line's key ends: "A.B" is not the key of a line "A.BC=1".
         char *value = line + length;
-        while (*value == ' ') ++value;
+        if (*value != ' ' && *value != '\t' && *value != '=' && *value != '\0') continue;
+        while (*value == ' ' || *value == '\t') ++value;
         if (*value == '=') ++value;
         if (index) *index = i;
         return value;

@@ -21,8 +21,8 @@ public:
     DcgBaseDataServer(const DcgBaseDataServer &) = delete;
     DcgBaseDataServer &operator=(const DcgBaseDataServer &) = delete;
 
-    // The value inside the first line that begins with the key (blanks and one "=" after the key skipped),
-    // or null; the line number, or -1, goes through index unless it is null.
+    // The value inside the first line whose key is this key, the key followed by blanks, "=" or the line's
+    // end (blanks and one "=" after the key skipped), or null; the line number, or -1, goes through index unless it is null.
     char *locateLine(const char *key, int *index);
 
     int getInt(const char *key, int *value);

@@ -212,9 +212,12 @@ int DcgFileSystemTree::cgLoadNode(void *node, vrBool_t filter, vrBool_t dirsOnly
                 char text[DCG_FS_SIZE + DCG_PATH_SIZE];
                 displayPath(fs, path, text, sizeof text);
                 MessageSpec_t spec{0, text, nullptr, 0};
-                if (rc == RC_OK) DcgStatusBar::cgCustomMessage(controller, msgTypeFiltering, &spec);
+                // A node without a path of its own (the machine, a group) names nothing to filter.
+                if (rc == RC_OK && text[0]) DcgStatusBar::cgCustomMessage(controller, msgTypeFiltering, &spec);
             }
             if (rc == RC_OK && filterEngine) rc = filterEngine->cgDoFilter(node);
+            // The status line does not go on saying it filters once the filter is done.
+            if (controller) DcgStatusBar::cgCustomMessage(controller, msgTypeLoadEnd, nullptr);
         }
         if (rc == RC_OK) {
             if (request & cgWantDirs) setMark(node, markDirsLoaded, true);
@@ -289,7 +292,9 @@ void DcgFileSystemTree::cgGetNodeRelevantPath(void *node, char *buffer)
     char fs[DCG_FS_SIZE] = "", path[DCG_PATH_SIZE] = "";
     buffer[0] = '\0';
     if (cgGetFilespacePath(node, bTrue, fs, path, nullptr, nullptr) != RC_OK) return;
-    cgJoinText(buffer, DCG_PATH_SIZE, fs, path);
+    // Under the root file space the path begins with its own delimiter: "/etc", not "//etc".
+    if (strcmp(fs, "/") == 0 && path[0] == '/') cgJoinText(buffer, DCG_PATH_SIZE, path, "");
+    else cgJoinText(buffer, DCG_PATH_SIZE, fs, path);
 }
 
 int DcgFileSystemTree::cgGetQualifiedName(void *node, vrBool_t flag, char *buffer)

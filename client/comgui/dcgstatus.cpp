@@ -21,6 +21,7 @@ enum : unsigned {
     MSG_LOAD_END = NLMSG(15783),
     MSG_READING = NLMSG(15784),
     MSG_FILTERING = NLMSG(15785),
+    MSG_LOAD_COUNT_ONE = NLMSG(22500),
 };
 
 // Status texts are shorter than a formatted message; the buffers hold any message whole.
@@ -75,7 +76,7 @@ template <class Target> void customText(Target *target, MessageType_t type, Mess
     case msgTypeLoadCount:
         spinCursor(bTrue);
         shortened(static_cast<char *>(spec->pathOrTree), path, sizeof path);
-        format(out, MSG_LOAD_COUNT, path, static_cast<int>(spec->count));
+        format(out, spec->count == 1 ? MSG_LOAD_COUNT_ONE : MSG_LOAD_COUNT, path, static_cast<int>(spec->count));
         return;
     case msgTypeFiltering:
     case msgTypeReading:

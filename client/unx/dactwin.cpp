@@ -167,7 +167,6 @@ DActivityWindow::DActivityWindow(MotifComponent *parent, MotifApplication *app)
     if (workForm) workForm->setResizePolicy(1);
     setApplicationModal();
     setTitel(NLMSG(15170));
-    DUnxHelp::InstallHelpCallback(getShell());
     DUnxHelp::InstallHelpCallback(getWidget());
 }
 

@@ -3,6 +3,7 @@
 #include "client/comgui/dcgoprec.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dvrkapp.h"
+#include "client/unx/dguiutil.h"
 #include "client/unx/doptrun.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/motaction.h"
@@ -49,14 +50,17 @@ DBackupOptionsDialog::DBackupOptionsDialog(MotifComponent *parent, MotifApplicat
     box->setBorderAndMargin(1, 5);
     compressToggle = new MotifToggleButton(box, "res22101", NLMSG(15293), 0, compress_cb, this, 'L');
     *box += compressToggle;
+    DGuiUtil::ciSetMnemonicText(compressToggle, DGuiUtil::ciGetNLSMessage(NLMSG(15293)));
     MotifLineForm *indent = nullptr;
     box->addRowForm(indent, "");
     indent->addCharSpace(1);
     compressAlwaysToggle = new MotifToggleButton(indent, "res22102", NLMSG(15294), 0, nullptr, nullptr, 'L');
     *indent += compressAlwaysToggle;
+    DGuiUtil::ciSetMnemonicText(compressAlwaysToggle, DGuiUtil::ciGetNLSMessage(NLMSG(15294)));
     indent->Arrange('R', -2);
     memoryEfficientToggle = new MotifToggleButton(box, "res20101", NLMSG(15295), 0, nullptr, nullptr, 'L');
     *box += memoryEfficientToggle;
+    DGuiUtil::ciSetMnemonicText(memoryEfficientToggle, DGuiUtil::ciGetNLSMessage(NLMSG(15295)));
     box->Arrange('C', 0);
     right->Arrange('C', -2);
     form->setBorderAndMargin(0, 4);

@@ -2,6 +2,7 @@
 #include "client/unx/dguiutil.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/geometry.h"
 #include "client/unx/motif/motbutton.h"
 #include "client/unx/motif/motdialog.h"
 #include "client/unx/motif/motform.h"
@@ -13,6 +14,7 @@
 #include "common/nls/nlmsg.h"
 #include "common/ut/linklist.h"
 #include "common/ut/strutil.h"
+#include <Xm/Xm.h>
 #include <cstdio>
 #include <cstring>
 
@@ -165,6 +167,22 @@ void DGuiUtil::ciGetEditFieldText(MotifTextLine *field, char *buffer, unsigned i
 
 void DGuiUtil::ciSetButtonText(MotifButton *button, const char *text) { button->setText(text); }
 void DGuiUtil::ciSetWidgetText(MotifButton *button, const char *text) { button->setText(text); }
+
+void DGuiUtil::ciSetMnemonicText(MotifButton *button, const char *text)
+{
+    if (!button || !text) return;
+    char cut[kButtonText], shown[kButtonText];
+    copyCut(cut, sizeof cut, text);
+    const char *after = nullptr;
+    if (!MotUtilPrepareMnemonic(cut, '&', shown, &after)) {
+        button->setText(cut);
+        return;
+    }
+    button->setText(shown);
+    if (button->getWidget() && after && *after)
+        XtVaSetValues(button->getWidget(), XmNmnemonic, static_cast<KeySym>(static_cast<unsigned char>(*after)),
+                      nullptr);
+}
 void DGuiUtil::ciSetStaticText(MotifLabel *label, const char *text) { label->setLabel(text); }
 void DGuiUtil::ciSetWidgetText(MotifLabel *label, const char *text) { label->setLabel(text); }
 void DGuiUtil::ciGetStaticText(MotifLabel *label, char *buffer)

@@ -71,6 +71,9 @@ public:
     static void ciGetEditFieldText(MotifTextLine *field, char *buffer, unsigned int size);
     static void ciSetButtonText(MotifButton *button, const char *text);
     static void ciSetWidgetText(MotifButton *button, const char *text);
+    // The text without its first '&', the character after it the button's keyboard mnemonic; a text without
+    // '&' is shown as it is, with no mnemonic.
+    static void ciSetMnemonicText(MotifButton *button, const char *text);
     static void ciSetStaticText(MotifLabel *label, const char *text);
     static void ciSetWidgetText(MotifLabel *label, const char *text);
     // The buffer holds up to 1024 bytes.

@@ -79,15 +79,39 @@ void DListBox::ciInitialize(DBaseWindow *) {}
 
 int DListBox::ciAddColHeader(DcgColHeadItem *column) { return columnList ? columnList->cgAddColumn(column) : 102; }
 
-void DListBox::ciForceSizeRecalc()
+int DListBox::columnGap()
+{
+    const int average = app ? app->getAverageCharWidth() : 0;
+    return average > 0 ? average : 6;
+}
+
+void DListBox::fitColumn(DcgColHeadItem *column, const char *text, int lead)
+{
+    if (!column || !text || !*text || !drawingContext || !drawingContext->font) return;
+    const int needed = lead + MotUtilTextWidth(drawingContext, text) + columnGap();
+    if (static_cast<int>(column->width) < needed) column->width = static_cast<uint32_t>(needed);
+}
+
+int DListBox::visibleWidth()
 {
     int width = 0;
+    if (!columnList) return width;
+    columnList->cgPrimeIterator();
+    for (DcgColHeadItem *c = columnList->cgGetNextColumn(); c; c = columnList->cgGetNextColumn())
+        if (c->visible) width += static_cast<int>(c->width);
+    return width;
+}
+
+void DListBox::ciForceSizeRecalc()
+{
     if (columnList) {
+        // The header draws a title a third of its height in from the column's left.
+        const int lead = calculateFontHeight() / 3;
         columnList->cgPrimeIterator();
         for (DcgColHeadItem *c = columnList->cgGetNextColumn(); c; c = columnList->cgGetNextColumn())
-            if (c->visible) width += static_cast<int>(c->width);
+            if (c->visible) fitColumn(c, c->title, lead);
     }
-    setCellWidth(width);
+    setCellWidth(visibleWidth());
 }
 
 void DListBox::ciDeleteAllItems() { removeAllCellEntries(); }
@@ -190,7 +214,7 @@ void DListBox::drawColumns(void *row, Range *cell, DDrawOptions &options, MotifD
             const int left = cell->x1 + offset, width = static_cast<int>(c->width);
             setText(ctx, textColour);
             Range clip;
-            clip.setXYWH(left, cell->y1, width, cell->height);
+            clip.setXYWH(left, cell->y1, width > columnGap() ? width - columnGap() : 0, cell->height);
             DListDrawingEngineBase::ciSetClipRectangle(ctx, &clip);
             char text[kReasonBuffer];
             ciCellText(row, c->itemType, text, sizeof text);
@@ -264,9 +288,7 @@ int DReasonListBox::GetCellWidth(void *row)
         if (c->itemType == COL_NAME) {
             char name[kReasonBuffer];
             ciCellText(row, COL_NAME, name, sizeof name);
-            const int needed = (drawingContext && drawingContext->font ? MotUtilTextWidth(drawingContext, name) : 0) +
-                               5;
-            if (static_cast<int>(c->width) < needed) c->width = static_cast<uint32_t>(needed);
+            fitColumn(c, name, 0);
         }
         if (c->itemType == COL_NAME || c->itemType == COL_REASON) width += static_cast<int>(c->width);
     }
@@ -332,6 +354,18 @@ void DPolicyListBox::DrawCellContents(void *row, Range *cell, DDrawOptions optio
                                       DcgColumnHeaderList *columns)
 {
     drawColumns(row, cell, options, ctx, columns);
+}
+
+int DPolicyListBox::GetCellWidth(void *row)
+{
+    if (!columnList) return -1;
+    columnList->cgPrimeIterator();
+    for (DcgColHeadItem *c = columnList->cgGetNextColumn(); c; c = columnList->cgGetNextColumn()) {
+        char text[kReasonBuffer];
+        ciCellText(row, c->itemType, text, sizeof text);
+        if (c->visible) fitColumn(c, text, 0);
+    }
+    return visibleWidth();
 }
 
 void DPolicyListBox::ciCellText(void *row, cgColItemType_t type, char *out, size_t size)

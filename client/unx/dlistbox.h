@@ -28,7 +28,8 @@ public:
     virtual void ciInitialize(DBaseWindow *window);
     // Takes the column -> the column list's result (0, or 102 with the column still the caller's).
     virtual int ciAddColHeader(DcgColHeadItem *column);
-    // The cells as wide as the visible columns together.
+    // Every visible column at least as wide as its title and a gap; the cells as wide as the visible columns
+    // together.
     virtual void ciForceSizeRecalc();
     virtual void ciDeleteAllItems();
     virtual void ciAddItem(unsigned int position, const void *row, vrBool_t refresh);
@@ -52,9 +53,16 @@ public:
     static int width_cb(void *self, void *row);
 
 protected:
-    // The subclasses' rows: colours, then each visible column's text by its item type, clipped to the column.
+    // The subclasses' rows: colours, then each visible column's text by its item type, clipped to the column
+    // less the gap, so that the texts of two columns never run together.
     void drawColumns(void *row, Range *cell, DDrawOptions &options, MotifDrawingContext *ctx,
                      DcgColumnHeaderList *columns);
+    // The blank kept between a column's text and the next column.
+    int columnGap();
+    // Widens the column so that the text, drawn lead pixels from its left, and the gap fit.
+    void fitColumn(DcgColHeadItem *column, const char *text, int lead);
+    // The visible columns' widths together.
+    int visibleWidth();
 };
 
 // Rows are FailedObjInfo records.
@@ -90,6 +98,8 @@ struct DPolicyRow {
 class DPolicyListBox : public DListBox {
 public:
     DPolicyListBox(MotifComponent *parent, const char *name, MotifApplication *app, int width, int height);
+    // Widens both columns to the row's texts -> the width of the visible columns.
+    int GetCellWidth(void *row) override;
     void DrawCellContents(void *row, Range *cell, DDrawOptions options, MotifDrawingContext *ctx,
                           DcgColumnHeaderList *columns) override;
     void ciCellText(void *row, cgColItemType_t type, char *out, size_t size) override;

@@ -8,16 +8,19 @@
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dvrkapp.h"
 #include "client/unx/dpsinit.h"
+#include "client/unx/motif/uihook.h"
 #include "common/ut/hooks.h"
 #include "common/ut/vrcore.h"
 #include <Xm/Xm.h>
 #include <cstdlib>
 
-// The core's yield hook: exposed parts of every window are redrawn while the engine works. No other event is
-// dispatched here; the progress windows drain the event queue themselves.
+// The core's yield hook: exposed parts of every window are redrawn while the engine works, and the test hook
+// answers while the client waits for the server. No other event is dispatched here; the progress windows
+// drain the event queue themselves.
 void SwitchProcess(int)
 {
     if (applicationBaseWidget) XmUpdateDisplay(applicationBaseWidget);
+    MotifUiHookServe();
 }
 
 // The sign-on hook: the sign-on dialogs.

@@ -185,6 +185,15 @@ uint32_t GetMountList(fsListState *state)
             } else {
                 TRACE(TR_FS, "GetMountList: '%s' (%s) included\n", e->mountPoint, e->fsType);
             }
+            // A file system mounted over another on the same directory hides it: the directory is one file
+            // space, the later mount's, listed where the first mount was.
+            uint32_t same = 0;
+            while (same < count && strcmp(entries[same]->mountPoint, e->mountPoint) != 0) ++same;
+            if (same < count) {
+                TRACE(TR_FS, "GetMountList: '%s' mounted again, the earlier mount is hidden\n", e->mountPoint);
+                entries[same] = e;
+                continue;
+            }
             entries[count++] = e;
         }
         endmntent(table);

@@ -594,12 +594,39 @@ int MotifCellList::scrollTowards(int y)
     return -1;
 }
 
+void MotifCellList::scrollByCells(int cells)
+{
+    int last = numberOfCells - visibleCells;
+    if (last < 0) last = 0;
+    int first = firstVisibleCell + cells;
+    if (first > last) first = last;
+    if (first < 0) first = 0;
+    if (first == firstVisibleCell) return;
+    firstVisibleCell = first;
+    adjust_vertical_scrollbar();
+    Refresh();
+}
+
+// Buttons 4 to 7 are the wheel's steps (up, down, left, right), never clicks.
+static bool isWheel(const XEvent *event)
+{
+    return (event->type == ButtonPress || event->type == ButtonRelease) && event->xbutton.button >= 4 &&
+           event->xbutton.button <= 7;
+}
+
 void MotifCellList::InputCallback(Widget, XmDrawingAreaCallbackStruct *cbs)
 {
     XEvent *event = cbs ? cbs->event : nullptr;
     currentEvent = event;
-    stopTimer();
     if (!event) return;
+    if (isWheel(event)) {
+        // A drag in progress goes on: the wheel only moves the view.
+        if (event->type == ButtonPress && event->xbutton.button == Button4) scrollByCells(-kCellWheelStep);
+        if (event->type == ButtonPress && event->xbutton.button == Button5) scrollByCells(kCellWheelStep);
+        currentEvent = nullptr;
+        return;
+    }
+    stopTimer();
     if (event->type == ButtonPress) {
         scrollPending = 0;
         dragCell = getCellforCoordinates(event->xbutton.x, event->xbutton.y);
@@ -652,7 +679,7 @@ void MotifCellList::TimerCallback()
 void MotifCellList::ColumnInputCallback(Widget, XmDrawingAreaCallbackStruct *cbs)
 {
     currentEvent = cbs ? cbs->event : nullptr;
-    if (currentEvent && currentEvent->type == ButtonPress && columnClickFunction)
+    if (currentEvent && currentEvent->type == ButtonPress && !isWheel(currentEvent) && columnClickFunction)
         columnClickFunction(columnClickData, nullptr, 0, kCellPress);
     currentEvent = nullptr;
 }

@@ -37,6 +37,8 @@ inline constexpr int kCellRelease = 3; // the gesture ended on this cell without
 
 // Period of the auto-scroll while a drag is held above or below the cells.
 inline constexpr unsigned long kCellScrollPeriodMs = 100;
+// Cells one step of the mouse wheel scrolls (X sends the wheel as buttons 4 and 5).
+inline constexpr int kCellWheelStep = 3;
 
 struct MotifCellListEntry {
     void *data;                         // the owner's, never dereferenced by the list
@@ -180,6 +182,8 @@ private:
     // One cell up (when y is above the area) or down (below it) if the list can move; the cell the drag then
     // reaches, or -1 when nothing moved.
     int scrollTowards(int y);
+    // Moves the first visible cell by `cells` (negative: up), held within the list; a wheel step.
+    void scrollByCells(int cells);
 };
 
 // The default cell: a white bar with a two-pixel gap beneath. draw_white clears to the background.

@@ -250,6 +250,7 @@ void MotifApplication::ProcessAllEventsAndReturn()
         XtAppNextEvent(applicationContext, &event);
         XtDispatchEvent(&event);
     }
+    MotifUiHookServe();
 }
 
 void MotifApplication::Update(int n)

@@ -298,8 +298,9 @@ void MotifIconTextButton::paint(const char *icon)
         delete[] points;
     }
     XFreeGC(display, gc);
-    XtVaSetValues(widget, XmNlabelType, XmPIXMAP, XmNlabelPixmap, normalPixmap, XmNlabelInsensitivePixmap,
-                  insensitivePixmap, XtNwidth, pictureWidth, XtNheight, pictureHeight, XmNfillOnArm, False, nullptr);
+    // The button takes the picture's size plus its own shadow, highlight and margins, so nothing is cut.
+    XtVaSetValues(widget, XmNrecomputeSize, True, XmNlabelType, XmPIXMAP, XmNlabelPixmap, normalPixmap,
+                  XmNlabelInsensitivePixmap, insensitivePixmap, XmNfillOnArm, False, nullptr);
 }
 
 MotifIconTextButton::~MotifIconTextButton()

@@ -46,6 +46,12 @@ DcgBaseDataServer *settingsOf(MotifApplication *app)
     return app ? static_cast<DcgBaseDataServer *>(app->getBaseDataServer()) : nullptr;
 }
 
+bool viewable(Display *display, Window w)
+{
+    XWindowAttributes a;
+    return w && XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
+}
+
 // Applies one 0 (clear), 1 (set) or other (leave) argument to a bit.
 void applyBit(int &value, int argument, int bit)
 {
@@ -58,7 +64,8 @@ void applyBit(int &value, int argument, int bit)
 MotifDialogShell::MotifDialogShell(MotifComponent *parent, const char *name, MotifApplication *a, char orientation)
     : MotifComponent(name), currentBubble(nullptr), app(a), bubbleHelpOn(1), actionAreaP(nullptr),
       closeFunction(nullptr), separatorP(nullptr), controlAreaP(nullptr), closeData(nullptr), iconPixmap(0),
-      offsetWatch(0), fixedSize(0), requestedX(0), requestedY(0), bubbleList(nullptr), bubbleCapacity(0)
+      offsetWatch(0), fixedSize(0), requestedX(0), requestedY(0), bubbleList(nullptr), bubbleCapacity(0),
+      ownerShell(nullptr), centreWatch(0)
 {
     Widget form = XmCreateFormDialog(parent->getWidget(), const_cast<char *>(name ? name : "DialogShell"), nullptr, 0);
     setWidget(form);
@@ -79,7 +86,8 @@ MotifDialogShell::MotifDialogShell(MotifComponent *parent, const char *name, Mot
 MotifDialogShell::MotifDialogShell(Widget parent, const char *name, MotifApplication *a)
     : MotifComponent(name), currentBubble(nullptr), app(a), bubbleHelpOn(1), actionAreaP(nullptr),
       closeFunction(nullptr), separatorP(nullptr), controlAreaP(nullptr), closeData(nullptr), iconPixmap(0),
-      offsetWatch(0), fixedSize(0), requestedX(0), requestedY(0), bubbleList(nullptr), bubbleCapacity(0)
+      offsetWatch(0), fixedSize(0), requestedX(0), requestedY(0), bubbleList(nullptr), bubbleCapacity(0),
+      ownerShell(nullptr), centreWatch(0)
 {
     Arg args[1];
     XtSetArg(args[0], XmNmappedWhenManaged, False);
@@ -121,6 +129,10 @@ MotifDialogShell::~MotifDialogShell()
 {
     if (offsetWatch) XtRemoveEventHandler(widget, VisibilityChangeMask, False, MapCB, this);
     offsetWatch = 0;
+    if (ownerShell) XtRemoveCallback(ownerShell, XtNdestroyCallback, ownerGoneCB, this);
+    ownerShell = nullptr;
+    if (centreWatch) XtRemoveCallback(getShell(), XmNpopupCallback, centreCB, this);
+    centreWatch = 0;
     if (app) app->removeShell(this);
     unmanage();
     if (currentBubble) currentBubble->deactivate();
@@ -154,9 +166,103 @@ void MotifDialogShell::collapseBottomBands()
     separatorP->unmanage();
 }
 
+Widget MotifDialogShell::findOwner()
+{
+    if (!app || !app->display || !widget) return nullptr;
+    Display *display = app->display;
+    Widget self = getShell();
+    auto shellOfWindow = [&](Window w) -> Widget {
+        for (int i = 0; i < app->shellCount; ++i) {
+            auto *other = static_cast<MotifDialogShell *>(app->shellList[i]);
+            Widget shell = other ? other->getShell() : nullptr;
+            if (shell && shell != self && XtIsRealized(shell) && XtWindow(shell) == w) return shell;
+        }
+        return nullptr;
+    };
+    // The window with the input focus, when it is one of this program's: the shell it lies in. Only the
+    // program's own widgets are asked, so a window of another client going away meanwhile does no harm.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    Widget focused = focus && focus != PointerRoot ? XtWindowToWidget(display, focus) : nullptr;
+    while (focused && !XtIsShell(focused)) focused = XtParent(focused);
+    if (focused) {
+        if (Widget shell = shellOfWindow(XtWindow(focused))) {
+            if (viewable(display, XtWindow(shell))) return shell;
+        }
+    }
+    // Else the newest window on the screen.
+    for (int i = app->shellCount - 1; i >= 0; --i) {
+        auto *other = static_cast<MotifDialogShell *>(app->shellList[i]);
+        Widget shell = other ? other->getShell() : nullptr;
+        if (shell && shell != self && XtIsRealized(shell) && viewable(display, XtWindow(shell))) return shell;
+    }
+    return nullptr;
+}
+
+void MotifDialogShell::tieToOwner(bool centre)
+{
+    Widget shell = getShell();
+    if (!shell || (XtIsRealized(shell) && viewable(XtDisplay(shell), XtWindow(shell)))) return;
+    // Only a modal window belongs to another: a window of its own (the operation windows, which the main
+    // window makes way for) stays free of the window that opened it.
+    unsigned char style = XmDIALOG_MODELESS;
+    XtVaGetValues(widget, XmNdialogStyle, &style, nullptr);
+    if (style == XmDIALOG_MODELESS) return;
+    Widget owner = findOwner();
+    if (!owner) return;
+    // The shell keeps a pointer to its owner: it is let go of when the owner goes first.
+    if (ownerShell && ownerShell != owner) XtRemoveCallback(ownerShell, XtNdestroyCallback, ownerGoneCB, this);
+    if (ownerShell != owner) XtAddCallback(owner, XtNdestroyCallback, ownerGoneCB, this);
+    ownerShell = owner;
+    XtVaSetValues(shell, XmNtransientFor, owner, nullptr);
+    Boolean defaultPosition = False;
+    XtVaGetValues(widget, XmNdefaultPosition, &defaultPosition, nullptr);
+    if (!centre || !defaultPosition) return;
+    // The dialog's size is known when the shell pops up, before its window shows: it is placed then.
+    XtVaSetValues(widget, XmNdefaultPosition, False, nullptr);
+    if (!centreWatch) XtAddCallback(shell, XmNpopupCallback, centreCB, this);
+    centreWatch = 1;
+}
+
+void MotifDialogShell::centreCB(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<MotifDialogShell *>(clientData)->centreOverOwner();
+}
+
+void MotifDialogShell::centreOverOwner()
+{
+    Widget shell = getShell();
+    if (centreWatch) XtRemoveCallback(shell, XmNpopupCallback, centreCB, this);
+    centreWatch = 0;
+    if (!ownerShell || !XtIsRealized(ownerShell)) return;
+    Dimension width = 0, height = 0, ow = 0, oh = 0;
+    XtVaGetValues(shell, XtNwidth, &width, XtNheight, &height, nullptr);
+    Position ox = 0, oy = 0;
+    XtTranslateCoords(ownerShell, 0, 0, &ox, &oy);
+    XtVaGetValues(ownerShell, XtNwidth, &ow, XtNheight, &oh, nullptr);
+    int x = ox + (static_cast<int>(ow) - static_cast<int>(width)) / 2;
+    int y = oy + (static_cast<int>(oh) - static_cast<int>(height)) / 2;
+    // Kept on the screen.
+    const int screenWidth = WidthOfScreen(XtScreen(shell)), screenHeight = HeightOfScreen(XtScreen(shell));
+    if (x + static_cast<int>(width) > screenWidth) x = screenWidth - static_cast<int>(width);
+    if (y + static_cast<int>(height) > screenHeight) y = screenHeight - static_cast<int>(height);
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    XtVaSetValues(shell, XtNx, static_cast<Position>(x), XtNy, static_cast<Position>(y), nullptr);
+}
+
+void MotifDialogShell::ownerGoneCB(Widget, XtPointer clientData, XtPointer)
+{
+    auto *self = static_cast<MotifDialogShell *>(clientData);
+    self->ownerShell = nullptr;
+    if (Widget shell = self->getShell()) XtVaSetValues(shell, XmNtransientFor, nullptr, nullptr);
+}
+
 void MotifDialogShell::manage()
 {
     if (actionAreaP && actionAreaP->getButtonCount() <= 0) collapseBottomBands();
+    tieToOwner(true);
     MotifComponent::manage();
 }
 
@@ -210,6 +316,7 @@ void MotifDialogShell::manageAt(int x, int y, int width, int height)
         XtAddEventHandler(widget, VisibilityChangeMask, False, MapCB, this);
     }
 
+    tieToOwner(false);
     XtVaSetValues(widget, XmNdefaultPosition, False, nullptr);
     setPosition(x, y, -1, -1);
     XtVaSetValues(shell, XmNmappedWhenManaged, False, nullptr);

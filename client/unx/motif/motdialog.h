@@ -27,6 +27,8 @@ public:
     int requestedX, requestedY;
     MotifBubbleElement **bubbleList; // owned; a null entry is a free slot
     int bubbleCapacity;
+    Widget ownerShell; // the shell this one is transient for; null when none
+    char centreWatch;  // the callback that places the window over its owner when it pops up is installed
 
     // Frame offsets learnt in this run, of resizable and of fixed-size windows.
     static char offsetSet;
@@ -45,7 +47,8 @@ public:
     MotifLineForm *getForm() { return controlAreaP; }
     MotifDialogBoxActionArea *getActionArea() { return actionAreaP; }
 
-    // Without buttons the separator and the button row are taken away first.
+    // Without buttons the separator and the button row are taken away first. A modal window not yet on the
+    // screen is made transient for its owner (see findOwner) and, when placed by default, centred over it.
     void manage() override;
     void unmanage() override;
     // The shell's window.
@@ -55,7 +58,8 @@ public:
     virtual void DoCopy();
     virtual void DoPaste();
 
-    // Shows the window with its outer (frame) corner at x, y; negative sizes keep the size.
+    // Shows the window with its outer (frame) corner at x, y; negative sizes keep the size. A modal window is
+    // transient for its owner like manage.
     void manageAt(int x, int y, int width, int height);
     // Lays the dialog out and realizes it without showing it.
     void manageHidden();
@@ -83,8 +87,16 @@ public:
 
     static void delete_function_cb(Widget w, XtPointer clientData, XtPointer callData);
     static void MapCB(Widget w, XtPointer clientData, XEvent *event, Boolean *dispatch);
+    static void ownerGoneCB(Widget w, XtPointer clientData, XtPointer callData);
+    static void centreCB(Widget w, XtPointer clientData, XtPointer callData);
+
+    // The window this one belongs to: the registered window on the screen that holds the input focus, else the
+    // newest registered window on the screen; null when there is none (the first window of the program).
+    Widget findOwner();
 
 private:
+    void tieToOwner(bool centre);
+    void centreOverOwner();
     void build(Widget form, char orientation, bool orientationGiven);
     void collapseBottomBands();
     void learnOffsets();

@@ -18,6 +18,7 @@
 #include <Xm/ToggleB.h>
 #include <Xm/ToggleBG.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -301,6 +302,23 @@ void acceptCB(XtPointer clientData, int *fd, XtInputId *)
 }
 
 } // namespace
+
+void MotifUiHookServe()
+{
+    if (!hook) return;
+    // A few waiting requests at most, so that a busy peer cannot hold up the work that called.
+    for (int served = 0; served < 4; ++served) {
+        pollfd p{hook->listenFd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return;
+        int client = accept4(hook->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client < 0) return;
+        // The request is read with its own bounded waits.
+        int flags = fcntl(client, F_GETFL);
+        if (flags >= 0) fcntl(client, F_SETFL, flags & ~O_NONBLOCK);
+        answer(hook->app, client);
+        close(client);
+    }
+}
 
 int MotifUiHookStart(MotifApplication *app)
 {

@@ -19,6 +19,9 @@ void MotifUiHookStop(MotifApplication *app);
 int MotifUiHookPrivatePath(const char *socketPath);
 // Whether the hook listens.
 int MotifUiHookActive();
+// Answers the requests already waiting, without waiting for any; for loops that wait on something other than
+// the application context (the server during a backup). Does nothing when the hook is off.
+void MotifUiHookServe();
 
 // Remembers which icon-library picture a pixmap shows, so that the tree names icons instead of pixmap ids.
 void MotifUiHookNoteIcon(Pixmap pixmap, const char *iconName);

@@ -1,4 +1,4 @@
-// The settings store over a real settings file: lookup by key prefix with blanks and a missing "=", the
+// The settings store over a real settings file: lookup by whole key with blanks and a missing "=", the
 // typed getters with defaults and limits, setters that keep a setting's line and append new ones, deletion,
 // and saving only after a change, with the lines that are not settings kept in place.
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ protected:
     }
 };
 
-TEST_F(SettingsTest, LookupByKeyPrefix)
+TEST_F(SettingsTest, LookupByWholeKey)
 {
     write("# window positions\n"
           "Width = 120\n"
@@ -60,10 +60,11 @@ TEST_F(SettingsTest, LookupByKeyPrefix)
         const char *text;
         int index;
     } cases[] = {
-        {"Width", 1, 120, " 120", 1},  // blanks after the "=" belong to the value
-        {"Col.Width", 1, 0, "X=5", 2}, // the first line that begins with the key wins
+        {"Width", 1, 120, " 120", 1}, // blanks after the "=" belong to the value
+        {"Col.Width", 1, 7, "7", 3},  // a longer key that begins with this one is another key
+        {"Col", 0, -9, nullptr, -1},
         {"Bare", 1, 0, "", 4},
-        {"Tab", 1, 0, "\t=3", 5}, // only spaces are skipped
+        {"Tab", 1, 3, "3", 5}, // a tab ends the key like a space
         {"Name", 1, 0, "  two words ", 6},
         {"Junk", 1, 0, "abc", 8},
         {"width", 0, -9, nullptr, -1}, // keys are case-sensitive
@@ -159,6 +160,23 @@ TEST_F(SettingsTest, SettersKeepLinesInPlaceAndSaveOnlyChanges)
     EXPECT_EQ(d.changed, 1);
     d.saveAllData((dir + "/no/such/dir").c_str()); // a failed save is silent and clears the change
     EXPECT_EQ(d.changed, 0);
+}
+
+// Two windows whose keys begin alike keep their own lines, read and written.
+TEST_F(SettingsTest, AKeyThatBeginsAnotherKeepsItsOwnLine)
+{
+    write("FindStartPath.ArchiveDelete=/\n");
+    DcgBaseDataServer d(file.c_str());
+    char buffer[DCG_VALUE_BUFFER] = "";
+    EXPECT_EQ(d.getString("FindStartPath.Archive", buffer), 0);
+    EXPECT_EQ(d.setString("FindStartPath.Archive", "/home/a"), 1);
+    EXPECT_EQ(d.cgDeleteItem("FindStartPath.Arch"), 1);
+    d.saveAllData();
+    EXPECT_EQ(read(), "FindStartPath.ArchiveDelete=/\nFindStartPath.Archive=/home/a\n");
+    ASSERT_EQ(d.getString("FindStartPath.Archive", buffer), 1);
+    EXPECT_STREQ(buffer, "/home/a");
+    ASSERT_EQ(d.getString("FindStartPath.ArchiveDelete", buffer), 1);
+    EXPECT_STREQ(buffer, "/");
 }
 
 TEST_F(SettingsTest, LongValuesAreRefusedUnlessTheyReadBackWhole)

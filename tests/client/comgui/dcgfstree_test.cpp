@@ -104,8 +104,14 @@ TEST_F(FsTreeTest, PathsOfNodes)
     }
 
     char buf[DCG_QUALIFIED_SIZE];
-    tree.cgGetNodeRelevantPath(profile, buf);
-    EXPECT_STREQ(buf, "/home/user");
+    struct Relevant {
+        void *node;
+        const char *path;
+    } relevant[] = {{profile, "/home/user"}, {user, "/home/user"}, {etc, "/etc"}}; // no "//etc" under /
+    for (const Relevant &r : relevant) {
+        tree.cgGetNodeRelevantPath(r.node, buf);
+        EXPECT_STREQ(buf, r.path);
+    }
     ASSERT_EQ(tree.cgGetQualifiedName(profile, bTrue, buf), 0);
     EXPECT_STREQ(buf, "mLocal/home/user/.profile");
 

@@ -98,6 +98,10 @@ TEST_F(StatusTest, CustomMessages)
     std::string shown = counted.substr(strlen("Reading "), counted.find(':') - strlen("Reading "));
     EXPECT_LE(shown.size(), 60u);
     EXPECT_NE(counted.find(": 42 objects"), std::string::npos);
+    spec.count = 1;
+    counted = DcgStatusBar::cgCustomMessage(&controller, msgTypeLoadCount, &spec);
+    EXPECT_EQ(counted.substr(counted.find(':')), ": 1 object");
+    spec.count = 42;
     EXPECT_EQ(cursor.ciGetCursorState(), bTrue);
 
     char etc[] = "/etc";
@@ -110,14 +114,14 @@ TEST_F(StatusTest, CustomMessages)
     EXPECT_STREQ(DcgStatusBar::cgCustomMessage(&controller, static_cast<MessageType_t>(7), &spec), "Directory");
     spec.messageNumber = 9; // no such message
     EXPECT_STREQ(DcgStatusBar::cgCustomMessage(&controller, static_cast<MessageType_t>(-1), &spec), "??00009??");
-    EXPECT_EQ(controller.texts.size(), 6u);
+    EXPECT_EQ(controller.texts.size(), 7u);
 
     // No target: the text is built and returned only.
     spec.pathOrTree = etc;
     EXPECT_STREQ(DcgStatusBar::cgCustomMessage(static_cast<DcgBaseController *>(nullptr), msgTypeReading, &spec),
                  "Reading /etc");
     DcgStatusBar::cgUpdateFilterButton(static_cast<DcgBaseController *>(nullptr), 1);
-    EXPECT_EQ(controller.texts.size(), 6u);
+    EXPECT_EQ(controller.texts.size(), 7u);
 }
 
 TEST_F(StatusTest, TheTreeReportsReadingAndFiltering)
@@ -125,9 +129,17 @@ TEST_F(StatusTest, TheTreeReportsReadingAndFiltering)
     tree.cgSetController(&controller);
     tree.contents["NODE1//etc"] = {file("/passwd")};
     ASSERT_EQ(tree.cgLoadNode(at(tree, {"/", "/etc"}), bTrue, bFalse), 0);
-    EXPECT_EQ(controller.texts, std::vector<std::string>{"Filtering /etc"}) << "no doubled delimiter under /";
+    EXPECT_EQ(controller.texts, (std::vector<std::string>{"Filtering /etc", "Ready"}))
+        << "no doubled delimiter under /, and the filtering text goes when the filter is done";
     ASSERT_EQ(tree.cgLoadNode(at(tree, {"/home", "/user"}), bTrue, bFalse), 0);
-    EXPECT_EQ(controller.texts.back(), "Filtering /home/user");
+    EXPECT_EQ(controller.texts, (std::vector<std::string>{"Filtering /etc", "Ready", "Filtering /home/user", "Ready"}));
+
+    // A machine names no path: no filtering text with nothing after it.
+    controller.texts.clear();
+    tree.contents["NODE2"] = {volume("/")};
+    void *other = tree.cgInsSibling(machine, tree.cgCreateMachineNode(const_cast<char *>("NODE2"), selNone));
+    ASSERT_EQ(tree.cgLoadNode(other, bTrue, bFalse), 0);
+    for (const std::string &text : controller.texts) EXPECT_NE(text.rfind("Filtering", 0), 0u) << text;
 }
 
 } // namespace

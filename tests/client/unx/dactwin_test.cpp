@@ -437,3 +437,31 @@ TEST_F(ProgressTest, TheActivityControllerMakesAndSwitchesTheWindowsThroughTheir
     EXPECT_EQ(owner.informs.back(), INFORM_FAILED_LIST_CLOSED);
     dcgViews = saved;
 }
+
+namespace {
+std::vector<std::string> xtWarnings;
+void keepXtWarning(String name, String type, String klass, String defaultText, String *, Cardinal *)
+{
+    xtWarnings.push_back(std::string(name ? name : "") + "/" + (type ? type : "") + "/" + (klass ? klass : "") + ": " +
+                         (defaultText ? defaultText : ""));
+}
+} // namespace
+
+// Every progress window opens and closes without a toolkit warning on the terminal.
+TEST_F(ProgressTest, ProgressWindowsOpenWithoutToolkitWarnings)
+{
+    xtWarnings.clear();
+    XtErrorMsgHandler previous = XtAppSetWarningMsgHandler(app->applicationContext, keepXtWarning);
+    auto openAndClose = [this](auto *window) {
+        ASSERT_NE(window, nullptr);
+        settle(100);
+        window->ciDestroyActivityView(window);
+    };
+    openAndClose(DActivityLow::ciCreateActivityLow(nullptr, nullptr));
+    openAndClose(DActivityHigh::ciCreateActivityHigh(nullptr, nullptr));
+    openAndClose(DRestActivityLow::ciCreateRestActivityLow(nullptr, nullptr));
+    openAndClose(DRestActivityHigh::ciCreateRestActivityHigh(nullptr, nullptr));
+    settle(100);
+    XtAppSetWarningMsgHandler(app->applicationContext, previous);
+    EXPECT_EQ(xtWarnings, std::vector<std::string>{});
+}

@@ -1,5 +1,6 @@
 // The estimation dialog under mwm: the count and the time the stored figures give for a selection, Reset
-// forgetting the figures of the server, and an archive-delete selection counted without an estimate.
+// forgetting the figures of the server, an archive-delete selection counted without an estimate, and the title
+// in English, one phrase with single blanks.
 #include "wintest.h"
 #include "client/comgui/dcgappst.h"
 #include "client/comgui/dcgestim.h"
@@ -7,6 +8,7 @@
 #include "common/com/sessobj.h"
 #include "common/opt/optobj.h"
 #include "tests/client/comgui/treefixture.h"
+#include "tests/common/nls/nlstest.h"
 
 namespace {
 
@@ -122,6 +124,40 @@ TEST_F(EstimationDialogTest, AnArchiveDeleteSelectionIsCountedWithoutAnEstimate)
     // Nothing was reset.
     int rate = -1;
     EXPECT_EQ(figures.getInt("srv1.transferRate", &rate), 1);
+}
+
+// The title joins two texts of the repository: in English it reads as one phrase.
+TEST_F(EstimationDialogTest, TheEnglishTitleReadsAsOnePhrase)
+{
+    const std::string dir = session->dir() + "/english";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(nlstest::compile(VRK_SOURCE_DIR "/common/nls/messages.txt", dir + "/vrcameng.txt"), 0);
+    // The other tests read the numbered texts again, whatever happens here.
+    struct Numbered {
+        std::string log;
+        ~Numbered() { nlinit(wintest::buildFile("nls-numbered/vrcameng.txt").c_str(), 30, log.c_str()); }
+    } numbered{session->dir() + "/errors.log"};
+    ASSERT_EQ(nlinit((dir + "/vrcameng.txt").c_str(), 30, (dir + "/errors.log").c_str()), 0);
+    struct Case {
+        cliFuncState_t operation;
+        const char *title;
+    } cases[] = {
+        {cliFuncBackup, "Estimated transfer time of the backup"},
+        {cliFuncArchiveDelete, "Estimated transfer time of the archive deletion"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        ScriptedTree tree(c.operation);
+        fill(tree);
+        int driven = whileModal([&] { DEstimationDialog::ciDoEstimationDialog(app, nullptr, &tree); },
+                                [&](const std::string &socket) {
+                                    UiTree t;
+                                    const UiWidget *shell = shellShowing(t, socket, c.title, "OK");
+                                    if (!shell) return 20;
+                                    return childClick(labelledIn(t, shell, "OK"));
+                                });
+        EXPECT_EQ(driven, 0);
+    }
 }
 
 } // namespace

@@ -50,13 +50,16 @@ protected:
     {
         fflush(stdout);
         fflush(stderr);
+        wintest::ModalGuard guard(world->app);
         pid_t child = fork();
-        if (child == 0) _exit(steps(rows, button));
+        if (child == 0) {
+            guard.inChild();
+            _exit(steps(rows, button));
+        }
+        guard.watch(child);
         DcgFilespaceDeleteController c(nullptr, nullptr, nullptr, sess);
         c.cgListenToInforms(INFORM_OPEN, nullptr);
-        int status = 0;
-        waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return guard.finish();
     }
     static const UiWidget *named(const UiTree &t, const std::string &shell, const std::string &name)
     {

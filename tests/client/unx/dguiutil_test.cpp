@@ -3,6 +3,7 @@
 // of the message layer, and the helpers that set and read toggles, option menus and buttons, and ask for a
 // directory.
 #include "wintest.h"
+#include <gtest/gtest-spi.h>
 #include "tests/client/unx/motif/motshell.h"
 #include "client/unx/motif/motdialog.h"
 #include "client/unx/dguiutil.h"
@@ -14,6 +15,7 @@
 #include <Xm/Separator.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Text.h>
+#include <sstream>
 
 namespace {
 
@@ -54,6 +56,94 @@ TEST_F(GuiUtilTest, BoxesAnswerWithTheButtonPressed)
         EXPECT_EQ(result, c.result) << c.type << " " << c.button;
         EXPECT_TRUE(session->waitForNoWindow("\\[15322\\]", pump()));
     }
+}
+
+// A user's steps that end without answering the box (one that misses its button, one that ends having done
+// nothing wrong by its own account) fail the test at once with their status, and the box is closed: the
+// modal call returns well before any time-out.
+TEST_F(GuiUtilTest, StepsThatMissTheBoxFailTheTestAndTheBoxCloses)
+{
+    struct Case {
+        int status;
+        const char *expect;
+    } cases[] = {{7, "status 7 "}, {0, "status 0 "}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        int result = -1, driven = -1;
+        const long start = vrktest::monotonicMs();
+        EXPECT_NONFATAL_FAILURE(
+            driven = whileModal([&] { result = msgAlertBoxString("Go on?", MSGBOX_QUESTION, nullptr); },
+                                [&](const std::string &socket) {
+                                    vrktest::UiTree t;
+                                    // The box is up: the step that should follow is left out.
+                                    if (!find(t, socket,
+                                              [](const vrktest::UiTree &tr) { return shellTitled(tr, "[15322]"); }))
+                                        return 9;
+                                    return c.status;
+                                }),
+            c.expect);
+        EXPECT_EQ(driven, c.status);
+        EXPECT_EQ(result, 0); // closed: the box answers No
+        EXPECT_LT(vrktest::monotonicMs() - start, 60000);
+        EXPECT_TRUE(session->waitForNoWindow("\\[15322\\]", pump()));
+    }
+}
+
+// The X window id of the window manager's only client window with that title, or 0.
+unsigned long windowTitled(const vrktest::XSession *session, const std::string &title)
+{
+    std::string out;
+    if (session->xdotool({"search", "--name", "^" + title + "$"}, &out) != 0) return 0;
+    std::istringstream ids(out);
+    unsigned long id = 0, more = 0;
+    ids >> id;
+    return ids >> more ? 0 : id;
+}
+
+// A box opened from a window is transient for that window, so that the window manager keeps it above the
+// window it blocks, and it shows over that window.
+TEST_F(GuiUtilTest, ABoxIsTransientForItsWindowAndShowsOverIt)
+{
+    MotifDialogShell owner(app, "Owner window", app, 'C');
+    owner.getForm()->addCharSpace(1.0f);
+    owner.manageAt(500, 400, 500, 400);
+    ASSERT_TRUE(session->waitForWindow("Owner window", pump()));
+    settle(300);
+    Position ox = 0, oy = 0;
+    XtTranslateCoords(owner.getShell(), 0, 0, &ox, &oy);
+    Dimension ow = 0, oh = 0;
+    XtVaGetValues(owner.getShell(), XtNwidth, &ow, XtNheight, &oh, nullptr);
+    ASSERT_TRUE(clickWidget(owner.getWidget())); // the window the user works in
+    int result = -1;
+    int driven = whileModal(
+        [&] { result = msgAlertBoxString("Passwords differ", MSGBOX_WARNING, nullptr); },
+        [&](const std::string &socket) {
+            vrktest::UiTree t;
+            const vrktest::UiWidget *box = find(t, socket,
+                                                [](const vrktest::UiTree &tr) { return shellTitled(tr, "[15322]"); });
+            if (!box) return 20;
+            const int cx = box->centreX(), cy = box->centreY();
+            int rc = 0;
+            if (!(cx >= ox && cx < ox + ow && cy >= oy && cy < oy + oh)) {
+                fprintf(stderr, "box centre %d,%d, owner %d,%d %dx%d\n", cx, cy, ox, oy, ow, oh);
+                rc = 21;
+            }
+            const unsigned long boxId = windowTitled(session, "\\[15322\\]");
+            const unsigned long ownerId = windowTitled(session, "Owner window");
+            std::string hint;
+            session->run({"xprop", "-id", std::to_string(boxId), "WM_TRANSIENT_FOR"}, &hint);
+            const size_t at = hint.find("# ");
+            const unsigned long transientFor = at == std::string::npos ? 0 : strtoul(hint.c_str() + at + 2, nullptr, 0);
+            if (!rc && (!ownerId || transientFor != ownerId)) {
+                fprintf(stderr, "box %lu: %s, owner %lu\n", boxId, hint.c_str(), ownerId);
+                rc = 22;
+            }
+            const int clicked = clickButton(socket, "[15322]", "[15641]");
+            return rc ? rc : clicked;
+        });
+    EXPECT_EQ(driven, 0) << "21: not over its window, 22: not transient for it";
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(session->waitForNoWindow("\\[15322\\]", pump()));
 }
 
 TEST_F(GuiUtilTest, NothingIsShownForAnEmptyTextOrAnUnknownKind)
@@ -170,6 +260,31 @@ TEST_F(GuiUtilTest, TogglesButtonsAndOptionMenus)
     choices.getActualOption(text, &value);
     EXPECT_EQ(value, 9);
     EXPECT_STREQ(text, "[15644]");
+}
+
+// A toggle's text with its mnemonic marker: the marker is not shown, the letter after it is the mnemonic.
+TEST_F(GuiUtilTest, MnemonicTextsShowNoMarker)
+{
+    MotifDialogShell dialog(app, "Mnemonics", app, 'C');
+    MotifToggleButton toggle(dialog.getForm(), "toggle", "Toggle", 0, nullptr, nullptr, 'L');
+    struct Case {
+        const char *text, *shown;
+        KeySym mnemonic; // 0: none
+    } cases[] = {
+        {"&Compress objects", "Compress objects", 'C'},
+        {"Compress even when the object &grows", "Compress even when the object grows", 'g'},
+        {"Tom && Jerry", "Tom & Jerry", '&'},
+        {"Plain", "Plain", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        XtVaSetValues(toggle.getWidget(), XmNmnemonic, static_cast<KeySym>(0), nullptr);
+        DGuiUtil::ciSetMnemonicText(&toggle, c.text);
+        EXPECT_EQ(vrktest::labelText(toggle.getWidget()), c.shown);
+        KeySym mnemonic = 0;
+        XtVaGetValues(toggle.getWidget(), XmNmnemonic, &mnemonic, nullptr);
+        EXPECT_EQ(mnemonic, c.mnemonic);
+    }
 }
 
 TEST_F(GuiUtilTest, SelectingAPathStartsInItAndGivesItBackWithoutItsLastSlash)

@@ -235,8 +235,9 @@ TEST_F(RowDrawingTest, ListBoxesDrawTheirRowsAndKeepOneRestartSessionSelected)
     reasons.ciAddColHeader(hidden = new DcgColHeadItem("Other", 50, sortTypeNone, COL_SIZE, 1));
     FailedObjInfo shortName{1, const_cast<char *>("r"), const_cast<char *>("/a")};
     FailedObjInfo longName{1, const_cast<char *>("r"), const_cast<char *>("//a/much/longer/name")};
-    const int wide = MotUtilTextWidth(reasons.drawingContext, "/a/much/longer/name") + 5;
-    EXPECT_EQ(reasons.GetCellWidth(&shortName), MotUtilTextWidth(reasons.drawingContext, "/a") + 5 + 100);
+    const int gap = app->getAverageCharWidth();
+    const int wide = MotUtilTextWidth(reasons.drawingContext, "/a/much/longer/name") + gap;
+    EXPECT_EQ(reasons.GetCellWidth(&shortName), MotUtilTextWidth(reasons.drawingContext, "/a") + gap + 100);
     EXPECT_EQ(reasons.GetCellWidth(&longName), wide + 100);
     EXPECT_EQ(reasons.GetCellWidth(&shortName), wide + 100); // the column keeps its widest name
     EXPECT_EQ(static_cast<int>(name->width), wide);
@@ -266,6 +267,39 @@ TEST_F(RowDrawingTest, ListBoxesDrawTheirRowsAndKeepOneRestartSessionSelected)
         EXPECT_EQ(reported.back(), c.reported) << c.cell;
     }
     EXPECT_EQ(reported.size(), 4u);
+    delete policy;
+}
+
+// Texts never run into the next column: a column's last gap stays background whatever its text, the policy
+// list's columns widen to their rows' texts and every column to its title.
+TEST_F(RowDrawingTest, ColumnsKeepAGapAndFitTheirTextsAndTitles)
+{
+    const int gap = app->getAverageCharWidth();
+    ASSERT_GT(gap, 0);
+    DPolicyListBox *policy = new DPolicyListBox(app, "policyList", app, 200, 100);
+    auto *attribute = new DcgColHeadItem("Attribute", 100, sortTypeAscending, COL_REASON, 1);
+    auto *value = new DcgColHeadItem("Value", 100, sortTypeAscending, COL_NAME, 1);
+    policy->ciAddColHeader(attribute);
+    policy->ciAddColHeader(value);
+    DPolicyRow row{const_cast<char *>("Versions while the file exists"), const_cast<char *>("2 versions")};
+    ASSERT_GT(MotUtilTextWidth(policy->drawingContext, row.first), 100);
+    Range cell;
+    cell.setXYWH(0, 0, kW, 20);
+    draw([&] { policy->DrawCellContents(&row, &cell, DDrawOptions(), &ctx, policy->columnList); });
+    EXPECT_EQ(count(colour(0), 100 - gap, 0, 99, 19), gap * 20) << "the gap before the value column is blank";
+    EXPECT_LT(count(colour(0), 0, 0, 100 - gap - 1, 19), (100 - gap) * 20) << "the attribute is drawn";
+
+    const int widened = policy->GetCellWidth(&row);
+    EXPECT_GE(static_cast<int>(attribute->width), MotUtilTextWidth(policy->drawingContext, row.first) + gap);
+    EXPECT_EQ(static_cast<int>(value->width), 100) << "the value fits already";
+    EXPECT_EQ(widened, static_cast<int>(attribute->width) + 100);
+
+    DReasonListBox reasons(app, "reasonList", app, 200, 100);
+    auto *name = new DcgColHeadItem("Object", 12, sortTypeAscending, COL_NAME, 1);
+    reasons.ciAddColHeader(name);
+    reasons.ciForceSizeRecalc();
+    EXPECT_GE(static_cast<int>(name->width), MotUtilTextWidth(reasons.drawingContext, "Object") + gap)
+        << "the header shows its whole title";
     delete policy;
 }
 

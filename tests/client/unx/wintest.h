@@ -6,6 +6,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include "tests/client/unx/motif/guitest.h"
+#include "tests/client/unx/modalguard.h"
 #include "tests/support/extcmd.h"
 #include "client/comgui/dcgappst.h"
 #include "client/comgui/dcgbase.h"
@@ -149,27 +150,33 @@ protected:
     }
     // Runs a call that waits in a modal loop while steps, in a child process, answer it as the user would.
     // The child sees the hook socket and the session; it returns 0 when it did what it had to. -> its status.
+    // A child that ends while the call still waits fails the test and has the dialog closed (ModalGuard).
     int whileModal(const std::function<void()> &modal, const std::function<int(const std::string &socket)> &steps)
     {
         fflush(stdout);
         fflush(stderr);
+        ModalGuard guard(gSoup.application);
         pid_t child = fork();
-        if (child == 0) _exit(steps(hookSocket));
+        if (child == 0) {
+            guard.inChild();
+            _exit(steps(hookSocket));
+        }
+        guard.watch(child);
         modal();
-        int status = 0;
-        waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return guard.finish();
     }
 
-    // Helpers for the child of whileModal: the widget, polled for, and a click on it.
+    // Helpers for the child of whileModal: the widget, polled for at most 10 s in all, and a click on it.
     static const vrktest::UiWidget *find(vrktest::UiTree &t, const std::string &socket,
                                          const std::function<const vrktest::UiWidget *(const vrktest::UiTree &)> &match)
     {
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            t = vrktest::uiTree(socket);
+        const long end = vrktest::monotonicMs() + 10000;
+        do {
+            const long left = end - vrktest::monotonicMs();
+            t = vrktest::uiTree(socket, nullptr, left < 3000 ? (left > 100 ? left : 100) : 3000);
             if (const vrktest::UiWidget *w = match(t)) return w;
             usleep(50000);
-        }
+        } while (vrktest::monotonicMs() < end);
         return nullptr;
     }
     int childClick(const vrktest::UiWidget *w) const

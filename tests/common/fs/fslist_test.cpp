@@ -128,6 +128,21 @@ TEST(FsList, ListsByTypeFromFixture)
     mpDestroy(state.pool);
 }
 
+// A directory mounted twice (a second tmpfs over /dev/shm) is one file space, of the later mount.
+TEST(FsList, ADirectoryMountedTwiceIsListedOnce)
+{
+    ScratchTable t;
+    t.write({"/dev/sda1 / ext4 rw 0 0", "tmpfs /dev/shm tmpfs rw,nosuid 0 0", "/dev/sdb1 /data ext4 rw 0 0",
+             "shm /dev/shm tmpfs rw,nodev 0 0"});
+    Options o(t.table.c_str());
+    EXPECT_EQ(take(GetFSList(FS_KIND_LOCAL)), (std::vector<std::string>{"/", "/dev/shm", "/data"}));
+    fsListState state{FS_KIND_LOCAL, 0, 0, mpCreate(500), nullptr};
+    ASSERT_EQ(GetMountList(&state), 3u);
+    EXPECT_STREQ(state.entries[1]->special, "shm");
+    EXPECT_STREQ(state.entries[1]->mountOptions, "rw,nodev");
+    mpDestroy(state.pool);
+}
+
 TEST(FsList, ExcludeFsAndMissingOptions)
 {
     {

@@ -1,7 +1,8 @@
 // The cell list under mwm, driven by real pointer events through xdotool: the click codes of presses, drags
 // across cells and back and releases, in both directions; Shift on the press; a drag that starts below the last
 // cell; the auto-scroll while the button is held below or above the cells, with the scroll bar following; the
-// header's own function; the popup menu on button 3, which makes no click call and reports the chosen item.
+// header's own function; the popup menu on button 3, which makes no click call and reports the chosen item; the
+// wheel, which scrolls and never clicks.
 #include "guitest.h"
 #include "client/unx/motif/cellist.h"
 #include "client/unx/motif/motdraw.h"
@@ -290,6 +291,46 @@ TEST_F(CellInputTest, ButtonThreePopupReportsTheChosenItemInsteadOfAClick)
     // Button 1 still clicks.
     step(atRow(2), {"click", "1"});
     EXPECT_EQ(clicks, codes({{2, 1}}));
+}
+
+// The wheel (buttons 4 and 5) over the cells and over the header scrolls the list by a few cells, held within
+// it, and makes no click call, even in the middle of a drag.
+TEST_F(CellInputTest, TheWheelScrollsAndNeverClicks)
+{
+    open(30, 200);
+    list->setColumnClickFunction(onHeader, &data);
+    const int shown = list->visibleCells;
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown + kCellWheelStep, 30);
+    struct Wheel {
+        const char *button;
+        int repeat;
+        int first; // the first visible cell after the steps
+    } wheels[] = {
+        {"5", 1, kCellWheelStep}, {"5", 1, 2 * kCellWheelStep},
+        {"4", 1, kCellWheelStep}, {"4", 3, 0}, // held at the top
+        {"5", 20, 30 - shown},                 // held at the bottom
+    };
+    for (const Wheel &w : wheels) {
+        SCOPED_TRACE(std::string("button ") + w.button + " x" + std::to_string(w.repeat));
+        step(atRow(1), {"click", "--repeat", std::to_string(w.repeat).c_str(), "--delay", "30", w.button});
+        EXPECT_EQ(list->firstVisibleCell, w.first);
+        EXPECT_EQ(verticalBar()[3], w.first);
+    }
+    int hx, hy, hw, hh;
+    rootBox(list->columnArea->getWidget(), &hx, &hy, &hw, &hh);
+    step({"mousemove", std::to_string(hx + 30), std::to_string(hy + hh / 2), "click", "4"});
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_TRUE(headerClicks.empty());
+
+    // A drag goes on across a wheel step: the press, the step, then the drag to the row below.
+    XmScrollBarSetValues(list->rightScrollbar->getWidget(), 0, shown, 1, shown, True);
+    ASSERT_EQ(list->firstVisibleCell, 0);
+    step(atRow(2), {"mousedown", "1"});
+    step({"click", "5"});
+    step(atRow(3));
+    step({"mouseup", "1"});
+    EXPECT_EQ(clicks, codes({{2, 1}, {3, 2}, {4, 2}, {5, 2}, {6, 2}}));
 }
 
 } // namespace

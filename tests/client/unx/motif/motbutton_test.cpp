@@ -276,11 +276,17 @@ TEST_F(ButtonTest, IconTextButtonPaintsPictureAndText)
     EXPECT_EQ(f.type, XmPIXMAP);
     EXPECT_EQ(f.label, b->normalPixmap);
     EXPECT_EQ(f.insensitive, b->insensitivePixmap);
-    Dimension width = 0, height = 0;
+    // The whole picture shows inside the button's shadow, highlight and margins.
+    Dimension width = 0, height = 0, shadow = 0, highlight = 0, marginWidth = 0, marginHeight = 0;
+    Dimension marginLeft = 0, marginRight = 0, marginTop = 0, marginBottom = 0;
     Boolean fill = True;
-    XtVaGetValues(b->getWidget(), XtNwidth, &width, XtNheight, &height, XmNfillOnArm, &fill, nullptr);
-    EXPECT_EQ(width, b->pictureWidth);
-    EXPECT_EQ(height, b->pictureHeight);
+    XtVaGetValues(b->getWidget(), XtNwidth, &width, XtNheight, &height, XmNfillOnArm, &fill, XmNshadowThickness,
+                  &shadow, XmNhighlightThickness, &highlight, XmNmarginWidth, &marginWidth, XmNmarginHeight,
+                  &marginHeight, XmNmarginLeft, &marginLeft, XmNmarginRight, &marginRight, XmNmarginTop, &marginTop,
+                  XmNmarginBottom, &marginBottom, nullptr);
+    EXPECT_GE(width, b->pictureWidth + 2 * (shadow + highlight + marginWidth) + marginLeft + marginRight);
+    EXPECT_GE(height, b->pictureHeight + 2 * (shadow + highlight + marginHeight) + marginTop + marginBottom);
+    EXPECT_GT(shadow, 0);
     EXPECT_FALSE(fill);
 
     // The left margin is background; the insensitive face has the background at every odd x + y and the

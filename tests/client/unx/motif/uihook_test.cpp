@@ -14,6 +14,7 @@
 #include <Xm/RowColumn.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 namespace {
@@ -158,6 +159,56 @@ TEST_F(UiHookTest, AnsweredFromAModalLoop)
     UiTree t = UiTree::parse(wait.answer);
     EXPECT_TRUE(t.complete);
     EXPECT_NE(t.first("vrktest"), nullptr);
+}
+
+// While the program works (a backup waiting on the server, with a progress update now and then) no X event
+// need be queued: the hook still answers, from the update and from the yield hook of the waits.
+TEST_F(UiHookTest, AnsweredWhileTheProgramWorks)
+{
+    struct Loop {
+        const char *what;
+        void (*step)(MotifApplication *);
+    } loops[] = {
+        {"progress updates", [](MotifApplication *a) { a->ProcessAllEventsAndReturn(); }},
+        {"the yield hook", [](MotifApplication *) { MotifUiHookServe(); }},
+    };
+    for (const Loop &loop : loops) {
+        SCOPED_TRACE(loop.what);
+        pump()();
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::string socket = hookSocket;
+        fflush(stdout);
+        fflush(stderr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            std::string answer = vrktest::uiHookRequest(socket, "tree", nullptr, 5000);
+            ssize_t ignored = write(fds[1], answer.data(), answer.size());
+            (void)ignored;
+            _exit(0);
+        }
+        close(fds[1]);
+        // The work: no event is read from the display, only the loop's own step now and then.
+        std::string answer;
+        const long end = vrktest::monotonicMs() + 8000;
+        for (bool closed = false; !closed && vrktest::monotonicMs() < end;) {
+            loop.step(app);
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                char buf[8192];
+                ssize_t n = read(fds[0], buf, sizeof buf);
+                if (n > 0) answer.append(buf, static_cast<size_t>(n));
+                else closed = true;
+            }
+        }
+        close(fds[0]);
+        waitpid(child, nullptr, 0);
+        UiTree t = UiTree::parse(answer);
+        EXPECT_TRUE(t.complete);
+        EXPECT_NE(t.first("vrktest"), nullptr);
+    }
 }
 
 TEST_F(UiHookTest, UnknownRequestIsRefused)
