@@ -190,6 +190,21 @@ fioHandle_t *newHandle(fileSpec_t *spec, const Attrib *attr, int16_t mode)
 int hlOpenAt(int dirFd, const char *name, fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgument,
              vrUint64_t *size, HlHandle_t **out);
 
+// Whether the open of a read alone decides what the user may read. access() judges by the real ids and the open
+// by the effective ones; the two agree when the real, effective and saved ids are one, and such a process can
+// never take other ids (root may, but access() lets root read anything). Otherwise, as in a program installed
+// set-user-ID, access() keeps a user from reading through the program what the user could not read.
+bool openJudgesRead()
+{
+    static const bool plain = [] {
+        uid_t ru, eu, su;
+        gid_t rg, eg, sg;
+        if (getresuid(&ru, &eu, &su) != 0 || getresgid(&rg, &eg, &sg) != 0) return false;
+        return ru == eu && eu == su && rg == eg && eg == sg;
+    }();
+    return plain;
+}
+
 } // namespace
 
 int fioOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgument, fioHandle_t **out)
@@ -213,8 +228,10 @@ int fioOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgu
                         fmGetFullName(spec));
             return RC_TOO_LARGE;
         }
-        rc = fioCheckFileAccess(spec, FIO_ACCESS_READ);
-        if (rc != RC_OK) return rc;
+        if (!openJudgesRead()) {
+            rc = fioCheckFileAccess(spec, FIO_ACCESS_READ);
+            if (rc != RC_OK) return rc;
+        }
     } else if (mode == FIO_WRITE_REPLACE) {
         if (fileOrSpecial(a)) {
             rc = fioCheckFileAccess(spec, FIO_ACCESS_WRITE);

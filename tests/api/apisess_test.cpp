@@ -46,7 +46,7 @@ TEST_F(SessionStart, SignsOnReportsTheSessionAndSignsOff)
     EXPECT_STREQ(info.owner, "joe");
     EXPECT_EQ(info.fsdelim, '/');
     EXPECT_EQ(info.hldelim, '/');
-    EXPECT_EQ(info.maxObjPerTxn, 256);
+    EXPECT_EQ(info.maxObjPerTxn, 4096);
     EXPECT_STREQ(info.confFile, "");
     EXPECT_EQ(info.reserved2, 0);
     EXPECT_STREQ(info.domainName, "STANDARD");

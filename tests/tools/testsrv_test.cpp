@@ -50,7 +50,7 @@ TEST_F(TestServer, SignOnPingTransactionAndSignOff)
     EXPECT_EQ(r[8], 0) << "result";
     EXPECT_EQ(r[9], 0) << "registration closed";
     EXPECT_EQ(r[15], 0) << "authentication off";
-    EXPECT_EQ(get16(r, 16), 256u) << "objects per transaction";
+    EXPECT_EQ(get16(r, 16), 4096u) << "objects per transaction";
     EXPECT_EQ(r.size(), 18u + get16(r, 6));
     Bytes a = c.verb();
     ASSERT_EQ(verbType(a), 17u);

@@ -52,7 +52,9 @@ struct ServerSettings {
     uint8_t codePage = 21;
     bool authentication = false;
     bool registrationOpen = false;
-    unsigned maxObjects = 256;
+    // Objects per transaction offered at sign-on: enough that a backup of small files is bounded by the
+    // client's byte limit, not by a commit (a wait for the disk) every few hundred objects.
+    unsigned maxObjects = 4096;
     uint32_t commTimeout = 600;             // seconds the server waits for a client's next verb
     unsigned char functionMap[16] = {0x06}; // bits 5 (large buffers) and 6 (enhanced sign-on)
     bool enhancedAnswers = false;           // query answers in their enhanced forms (89 and 195)

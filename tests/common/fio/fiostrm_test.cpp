@@ -1,7 +1,7 @@
 // Object data stream: the bytes produced for files of every size and buffer, round trips through fioWrite in
 // pieces of any size with mode, times and owner, holes with and without MAKESPARSEFILE, replacement in place,
 // older and damaged streams, a file that shrinks while it is read, and the descriptor-bound attribute setting
-// that a name swapped for a symbolic link cannot redirect.
+// that a name swapped for a symbolic link cannot redirect, and the read open's judgement of the real user.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -335,6 +335,45 @@ TEST_F(Stream, ModesRefusedAndPathsMade)
     EXPECT_EQ(fioRead(&closed, buf, 16, &n), 110);
     EXPECT_EQ(fioWrite(&closed, buf, 16, &n), 110);
     EXPECT_EQ(fioGotoStart(&closed), 110);
+}
+
+// A read open refuses what the user may not read, under every identity the client runs with; in a program
+// that runs set-user-ID the real user is judged. Each case runs in a fresh process, since ids are given up there.
+TEST_F(Stream, ReadOpenJudgesTheRealUser)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "changing ids needs root";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    writeFile("/private", {1, 2, 3}, 0600);
+    writeFile("/public", {1, 2, 3}, 0644);
+    constexpr uid_t kNobody = 65534;
+    struct Case {
+        const char *what;
+        uid_t real, effective, saved;
+        const char *name;
+        int rc;
+    } cases[] = {
+        {"a user, a private file", kNobody, kNobody, kNobody, "/private", 106},
+        {"a user, a public file", kNobody, kNobody, kNobody, "/public", 0},
+        {"set-user-ID root run by a user", kNobody, 0, 0, "/private", 106},
+        {"root", 0, 0, 0, "/private", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fileSpec_t *s = spec(c.name);
+        Attrib a;
+        ASSERT_EQ(fioGetAttrib(s, &a, 1), 0);
+        EXPECT_EXIT(
+            {
+                if (setresuid(c.real, c.effective, c.saved) != 0) _exit(200);
+                fioHandle_t *h = nullptr;
+                int rc = fioOpen(s, &a, FIO_READ, 0, &h);
+                if (rc == 0) fioClose(h);
+                _exit(rc);
+            },
+            ::testing::ExitedWithCode(c.rc), "");
+        fmDeleteFileSpec(s);
+    }
 }
 
 TEST_F(Stream, OlderDamagedAndForeignStreams)
