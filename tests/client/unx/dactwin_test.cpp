@@ -86,7 +86,7 @@ protected:
     int clickNamed(const std::string &socket, const std::string &name) const
     {
         vrktest::UiTree t;
-        return childClick(find(t, socket, [&](const vrktest::UiTree &tr) { return visibleNamed(tr, name); }));
+        return childClick(findSettled(t, socket, [&](const vrktest::UiTree &tr) { return visibleNamed(tr, name); }));
     }
     // Whether a label's window shows the pixel somewhere.
     bool showsPixel(MotifLabel *label, unsigned long pixel)

@@ -210,12 +210,36 @@ protected:
     {
         for (const std::string &label : labels) {
             vrktest::UiTree t;
-            const vrktest::UiWidget *shell = shellShowing(t, socket, title, label);
-            if (!shell) return 10;
-            if (int rc = childClick(labelledIn(t, shell, label))) return rc;
+            const vrktest::UiWidget *w = findSettled(t, socket, [&](const vrktest::UiTree &tr) {
+                const vrktest::UiWidget *shell = shellTitled(tr, title);
+                return shell ? labelledIn(tr, shell, label) : nullptr;
+            });
+            if (!w) return 10;
+            if (int rc = childClick(w)) return rc;
             usleep(250000);
         }
         return 0;
+    }
+    // As find(), then polled until the widget is sensitive and stands where it stood a moment before: a dialog
+    // that has just popped up may still be placed by the window manager, and a click at its first position
+    // would miss. Three seconds at most; then the widget as last seen.
+    static const vrktest::UiWidget *
+    findSettled(vrktest::UiTree &t, const std::string &socket,
+                const std::function<const vrktest::UiWidget *(const vrktest::UiTree &)> &match)
+    {
+        const vrktest::UiWidget *w = find(t, socket, match);
+        int lastX = -1, lastY = -1;
+        for (int tries = 0; w && tries < 30; ++tries) {
+            if (w->sensitive && w->centreX() == lastX && w->centreY() == lastY) return w;
+            lastX = w->centreX();
+            lastY = w->centreY();
+            usleep(100000);
+            vrktest::UiTree again = vrktest::uiTree(socket);
+            if (!match(again)) continue;
+            t = std::move(again);
+            w = match(t);
+        }
+        return w;
     }
 };
 
