@@ -3,7 +3,8 @@
 // an ordinary user up to the schedule (whose stored password needs root's trusted agent). Between blocks the
 // test only waits, bounded, for what a person would wait for (the server's port line, the scheduled event, a
 // stopped server). Each run has network and process namespaces of its own: the README's fixed port is free,
-// nothing else on the machine is reached, and what a run left in the background ends with it.
+// nothing else on the machine is reached, and what a run left in the background ends with it; /proc is mounted
+// anew for the process namespace, so that the run's programs (and a sanitizer's leak check) see their own.
 #include "tests/support/extcmd.h"
 #include <gtest/gtest.h>
 #include <filesystem>
@@ -95,7 +96,8 @@ RunResult runAs(const vrktest::TempDir &temp, uid_t user)
     const std::string as = user == 0 ? ""
                                      : "setpriv --reuid=" + std::to_string(user) + " --regid=" + std::to_string(user) +
                                            " --clear-groups ";
-    const std::string command = "cd '" + clone + "' && exec timeout -k 5 240 unshare --net --pid --fork sh -c " +
+    const std::string command = "cd '" + clone +
+                                "' && exec timeout -k 5 240 unshare --net --pid --fork --mount-proc sh -c " +
                                 "'ip link set lo up && exec " + as +
                                 "env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + home + " LANG=C sh " + scriptPath +
                                 "' >" + out + " 2>&1";
