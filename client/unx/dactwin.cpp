@@ -25,6 +25,7 @@
 #include <Xm/Xm.h>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,54 @@ void ciEnableButton(MotifButton *button, bool on)
 void ciRelabelButton(MotifButton *button, int message)
 {
     if (button) button->setText(message);
+}
+
+void ciShowRunEnded(const DRunButtons &b)
+{
+    ciBusyCursor(bFalse);
+    ciRelabelButton(b.stop, NLMSG(15021));
+    ciEnableButton(b.stop, true);
+    ciRelabelButton(b.skip, b.skipText);
+    ciEnableButton(b.skip, false);
+}
+
+void ciShowStopping(const DRunButtons &b)
+{
+    ciRelabelButton(b.stop, NLMSG(15023));
+    ciEnableButton(b.stop, false);
+    ciEnableButton(b.skip, false);
+    ciBusyCursor(bTrue);
+}
+
+void ciShowSkipping(const DRunButtons &b, bool busy)
+{
+    ciRelabelButton(b.skip, NLMSG(15025));
+    ciEnableButton(b.stop, false);
+    ciEnableButton(b.skip, false);
+    if (busy) ciBusyCursor(bTrue);
+}
+
+void ciShowSkipEnded(const DRunButtons &b)
+{
+    ciBusyCursor(bFalse);
+    ciRelabelButton(b.stop, b.stopText);
+    ciEnableButton(b.stop, true);
+    ciRelabelButton(b.skip, b.skipText);
+}
+
+bool ciSkipConfirmed(DcgBaseController *controller, MotifLabel *name, size_t size)
+{
+    std::vector<char> shown(size);
+    utCopyText(shown, name ? name->getLabel() : "");
+    return controller && controller->cgListenToInforms(INFORM_SKIP_OBJECT, shown.data()) == kSkipConfirmed;
+}
+
+void ciProcessUpdate(MotifComponent *window, MotifApplication *app, int &updating)
+{
+    ++updating;
+    if (window->getWidget()) XmUpdateDisplay(window->getWidget());
+    if (app) app->ProcessAllEventsAndReturn();
+    --updating;
 }
 
 MotifLabel *ciAddValueLabel(MotifLineForm *form, const char *name, const char *text, char alignment)
@@ -174,32 +223,15 @@ DActivityWindow::~DActivityWindow() {}
 
 int DActivityWindow::ciUpdateBackupStatus(DcgBackupStatus, unsigned int) { return kContinue; }
 
-void DActivityWindow::showCompleted()
-{
-    ciBusyCursor(bFalse);
-    ciRelabelButton(stopButton, NLMSG(15021));
-    ciEnableButton(stopButton, true);
-    ciRelabelButton(skipButton, NLMSG(15158));
-    ciEnableButton(skipButton, false);
-}
+DRunButtons DActivityWindow::buttons() const { return {stopButton, skipButton, NLMSG(15156), NLMSG(15158)}; }
 
 void DActivityWindow::ciActionComplete()
 {
-    showCompleted();
+    ciShowRunEnded(buttons());
     finished = 1;
 }
 
-int DActivityWindow::ciDestroyActivityView(DActivityWindow *window)
-{
-    if (!window) return 1;
-    if (window->updating) {
-        window->doomed = 1;
-        window->unmanage();
-    } else {
-        delete window;
-    }
-    return 1;
-}
+int DActivityWindow::ciDestroyActivityView(DActivityWindow *window) { return ciDestroyProgressWindow(window); }
 
 void DActivityWindow::ciAdjustNLS(cliFuncState_t) {}
 
@@ -212,13 +244,8 @@ void DActivityWindow::ciSetState(DActivStatusVariables state)
     stopRequested = state.stopRequested;
     finished = state.finished;
     skipping = state.skipping;
-    if (finished) showCompleted();
-    if (skipping) {
-        ciEnableButton(stopButton, false);
-        ciRelabelButton(skipButton, NLMSG(15025));
-        ciEnableButton(skipButton, false);
-        ciBusyCursor(bTrue);
-    }
+    if (finished) ciShowRunEnded(buttons());
+    if (skipping) ciShowSkipping(buttons());
 }
 
 void DActivityWindow::inform(unsigned short code, void *data)
@@ -240,20 +267,14 @@ void DActivityWindow::HandleStopButton()
     }
     stopRequested = 1;
     finished = 1;
-    ciRelabelButton(stopButton, NLMSG(15023));
-    ciEnableButton(stopButton, false);
-    ciEnableButton(skipButton, false);
-    ciBusyCursor(bTrue);
+    ciShowStopping(buttons());
     if (application) application->Update(1);
 }
 
 void DActivityWindow::endSkipping()
 {
     skipping = 0;
-    ciBusyCursor(bFalse);
-    ciRelabelButton(stopButton, NLMSG(15156));
-    ciEnableButton(stopButton, true);
-    ciRelabelButton(skipButton, NLMSG(15158));
+    ciShowSkipEnded(buttons());
     ciEnableButton(skipButton, !finished);
 }
 
@@ -261,10 +282,7 @@ void DActivityWindow::sendFailedList() { inform(INFORM_FAILED_LIST, nullptr); }
 
 int DActivityWindow::finishUpdate()
 {
-    ++updating;
-    if (getWidget()) XmUpdateDisplay(getWidget());
-    if (application) application->ProcessAllEventsAndReturn();
-    --updating;
+    ciProcessUpdate(this, application, updating);
     int answer = kContinue;
     if (stopRequested) {
         stopRequested = 0;
@@ -519,13 +537,8 @@ void DActivityHigh::ciActionComplete()
 
 void DActivityHigh::HandleSkipButton()
 {
-    char name[256];
-    utCopyText(name, fileNameLabel ? fileNameLabel->getLabel() : "");
-    if (controller && controller->cgListenToInforms(INFORM_SKIP_OBJECT, name) == kSkipConfirmed) {
-        ciRelabelButton(skipButton, NLMSG(15025));
-        ciEnableButton(stopButton, false);
-        ciEnableButton(skipButton, false);
-        ciBusyCursor(bTrue);
+    if (ciSkipConfirmed(controller, fileNameLabel, 256)) {
+        ciShowSkipping(buttons());
         skipping = 1;
     }
 }

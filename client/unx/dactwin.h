@@ -29,6 +29,15 @@ struct DActivStatusVariables {
     uint32_t skipping;      // a confirmed Skip waits for the next object
 };
 
+// The Stop and Skip buttons of a progress window (Skip null in a small window) and the texts its family gives
+// them while the run goes on.
+struct DRunButtons {
+    MotifButton *stop;
+    MotifButton *skip;
+    int stopText;
+    int skipText;
+};
+
 class DActivityWindow : public DBaseWindow {
 public:
     DcgBaseController *controller; // the activity controller, set after creation
@@ -62,8 +71,7 @@ public:
     static void skip_cb(Widget w, void *clientData, void *callData);
 
 protected:
-    // The Stop and Skip buttons of a completed run.
-    void showCompleted();
+    DRunButtons buttons() const;
     // The buttons of a run that goes on after a skip.
     void endSkipping();
     void inform(unsigned short code, void *data);
@@ -179,6 +187,35 @@ void ciBusyCursor(vrBool_t on);
 // A button's sensitivity and its text; a null button is left alone.
 void ciEnableButton(MotifButton *button, bool on);
 void ciRelabelButton(MotifButton *button, int message);
+// The run completed or was stopped: Stop becomes Close and stays sensitive, Skip goes insensitive with its
+// run text, the busy cursor goes.
+void ciShowRunEnded(const DRunButtons &buttons);
+// Stop was pressed: Stop shows that the run is stopping; both buttons insensitive under the busy cursor.
+void ciShowStopping(const DRunButtons &buttons);
+// A confirmed skip waits for the next object: Skip shows that it is skipping; both buttons insensitive, and
+// with busy, the busy cursor.
+void ciShowSkipping(const DRunButtons &buttons, bool busy = true);
+// The next object came after a skip: the busy cursor goes, both buttons show their run texts, Stop sensitive.
+void ciShowSkipEnded(const DRunButtons &buttons);
+// Asks the controller to skip the object whose name the label shows (at most size - 1 bytes of it) -> true
+// when the controller confirmed the skip.
+bool ciSkipConfirmed(DcgBaseController *controller, MotifLabel *name, size_t size);
+// Deletes a progress window, or, while it is inside its own update, unmaps it and leaves it to go when the
+// update returns -> 1.
+template <class Window> int ciDestroyProgressWindow(Window *window)
+{
+    if (!window) return 1;
+    if (window->updating) {
+        window->doomed = 1;
+        window->unmanage();
+    } else {
+        delete window;
+    }
+    return 1;
+}
+// Brings the window's display up to date and processes the pending events, with the window's update count
+// raised meanwhile so that a destruction from inside waits.
+void ciProcessUpdate(MotifComponent *window, MotifApplication *app, int &updating);
 // A value label and a right-aligned title label appended to a form.
 MotifLabel *ciAddValueLabel(MotifLineForm *form, const char *name, const char *text, char alignment);
 MotifLabel *ciAddTitleLabel(MotifLineForm *form, int message);

@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kRed = 4;
-constexpr int kContinue = 140, kStop = 101, kSkipConfirmed = 159;
+constexpr int kContinue = 140, kStop = 101;
 
 // Title and help of an operation: 5 restore, 6 retrieve; false for any other.
 bool titleFor(cliFuncState_t operation, int *title, const char **help)
@@ -71,27 +71,15 @@ DRestActivityWindow::~DRestActivityWindow()
 
 int DRestActivityWindow::ciUpdateRestoreStatus(DcgRestoreStatus, unsigned int) { return kContinue; }
 
+DRunButtons DRestActivityWindow::buttons() const { return {stopButton, skipButton, NLMSG(15552), NLMSG(15553)}; }
+
 void DRestActivityWindow::ciActionComplete()
 {
-    ciBusyCursor(bFalse);
-    ciRelabelButton(stopButton, NLMSG(15021));
-    ciEnableButton(stopButton, true);
-    ciRelabelButton(skipButton, NLMSG(15553));
-    ciEnableButton(skipButton, false);
+    ciShowRunEnded(buttons());
     finished = bTrue;
 }
 
-int DRestActivityWindow::ciDestroyActivityView(DRestActivityWindow *window)
-{
-    if (!window) return 1;
-    if (window->updating) {
-        window->doomed = 1;
-        window->unmanage();
-    } else {
-        delete window;
-    }
-    return 1;
-}
+int DRestActivityWindow::ciDestroyActivityView(DRestActivityWindow *window) { return ciDestroyProgressWindow(window); }
 
 void DRestActivityWindow::ciAdjustNLS(cliFuncState_t) {}
 
@@ -104,20 +92,15 @@ void DRestActivityWindow::ciSetState(DRestActivStatusVariables state)
     stopRequested = state.stopRequested;
     finished = state.finished;
     skipping = state.skipping;
+    // Unlike the backup family, finished does not take the busy cursor away, and the small window keeps
+    // no busy cursor for a skip.
     if (finished == bTrue) {
         ciRelabelButton(stopButton, NLMSG(15021));
         ciEnableButton(stopButton, true);
         ciRelabelButton(skipButton, NLMSG(15553));
         ciEnableButton(skipButton, false);
     }
-    if (skipping == bTrue) {
-        ciEnableButton(stopButton, false);
-        if (skipButton) {
-            ciRelabelButton(skipButton, NLMSG(15025));
-            ciEnableButton(skipButton, false);
-            ciBusyCursor(bTrue);
-        }
-    }
+    if (skipping == bTrue) ciShowSkipping(buttons(), skipButton != nullptr);
 }
 
 void DRestActivityWindow::inform(unsigned short code, void *data)
@@ -133,10 +116,7 @@ void DRestActivityWindow::HandleStopButton()
     }
     stopRequested = bTrue;
     finished = bTrue;
-    ciRelabelButton(stopButton, NLMSG(15023));
-    ciEnableButton(stopButton, false);
-    ciEnableButton(skipButton, false);
-    ciBusyCursor(bTrue);
+    ciShowStopping(buttons());
 }
 
 void DRestActivityWindow::HandleSkipButton()
@@ -148,18 +128,12 @@ void DRestActivityWindow::HandleSkipButton()
 void DRestActivityWindow::endSkipping()
 {
     skipping = bFalse;
-    ciBusyCursor(bFalse);
-    ciRelabelButton(stopButton, NLMSG(15552));
-    ciEnableButton(stopButton, true);
-    ciRelabelButton(skipButton, NLMSG(15553));
+    ciShowSkipEnded(buttons());
 }
 
 int DRestActivityWindow::finishUpdate()
 {
-    ++updating;
-    if (getWidget()) XmUpdateDisplay(getWidget());
-    if (application) application->ProcessAllEventsAndReturn();
-    --updating;
+    ciProcessUpdate(this, application, updating);
     // Once Stop was pressed every update answers it, until the engine has ended.
     const int answer = stopRequested == bTrue ? kStop : kContinue;
     if (doomed && !updating) delete this;
@@ -339,13 +313,8 @@ void DRestActivityHigh::ciActionComplete()
 
 void DRestActivityHigh::HandleSkipButton()
 {
-    char shown[257];
-    utCopyText(shown, name ? name->getLabel() : "");
-    if (controller && controller->cgListenToInforms(INFORM_SKIP_OBJECT, shown) == kSkipConfirmed) {
-        ciRelabelButton(skipButton, NLMSG(15025));
-        ciEnableButton(stopButton, false);
-        ciEnableButton(skipButton, false);
-        ciBusyCursor(bTrue);
+    if (ciSkipConfirmed(controller, name, 257)) {
+        ciShowSkipping(buttons());
         skipping = bTrue;
     }
 }

@@ -6,6 +6,7 @@
 // object is being restored.
 #pragma once
 #include "client/comgui/dcgsnap.h"
+#include "client/unx/dactwin.h"
 #include "client/unx/dbasewin.h"
 #include "client/unx/dprogview.h"
 #include "common/com/sessobj.h"
@@ -61,6 +62,7 @@ public:
     static void failed_cb(Widget w, void *clientData, void *callData);
 
 protected:
+    DRunButtons buttons() const;
     void inform(unsigned short code, void *data);
     void endSkipping();
     int finishUpdate();

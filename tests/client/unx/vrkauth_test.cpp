@@ -6,19 +6,10 @@
 
 namespace {
 
-class VrkAuth : public vrkprog::VrkProgram {
+class VrkAuth : public vrkprog::SignedOnVrk {
 protected:
     const std::string title = "[15843]";
 
-    void SetUp() override
-    {
-        VrkProgram::SetUp();
-        if (IsSkipped()) return;
-        startServer();
-        start({"-PASSWORD=secret1"});
-        vrktest::UiTree t;
-        ASSERT_NE(mainWindow(t), nullptr) << err();
-    }
     // Utilities > the entry with that resource name.
     void menu(const char *entry)
     {

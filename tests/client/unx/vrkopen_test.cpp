@@ -5,17 +5,8 @@
 
 namespace {
 
-class VrkOpen : public vrkprog::VrkProgram {
+class VrkOpen : public vrkprog::SignedOnVrk {
 protected:
-    void SetUp() override
-    {
-        VrkProgram::SetUp();
-        if (IsSkipped()) return;
-        startServer();
-        start({"-PASSWORD=secret1"});
-        vrktest::UiTree t;
-        ASSERT_NE(mainWindow(t), nullptr) << err();
-    }
     // The pulldown labelled pulldown, then its entry with that resource name.
     void menu(const char *pulldown, const char *entry)
     {

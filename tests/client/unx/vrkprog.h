@@ -235,4 +235,18 @@ protected:
     }
 };
 
+// The program started against the test server with the node's password, its main window shown.
+class SignedOnVrk : public VrkProgram {
+protected:
+    void SetUp() override
+    {
+        VrkProgram::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        startServer();
+        start({"-PASSWORD=secret1"});
+        vrktest::UiTree t;
+        ASSERT_NE(mainWindow(t), nullptr) << err();
+    }
+};
+
 } // namespace vrkprog

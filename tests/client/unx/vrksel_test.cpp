@@ -8,17 +8,8 @@ namespace {
 
 class VrkProgramRun : public vrkprog::VrkProgram {};
 
-class VrkSelection : public vrkprog::VrkProgram {
+class VrkSelection : public vrkprog::SignedOnVrk {
 protected:
-    void SetUp() override
-    {
-        VrkProgram::SetUp();
-        if (IsSkipped()) return;
-        startServer();
-        start({"-PASSWORD=secret1"});
-        vrktest::UiTree t;
-        ASSERT_NE(mainWindow(t), nullptr) << err();
-    }
     // Opens the window with the main window's task button of that name (or, with a menu title, the entry of
     // that name in the menu), then closes it with Alt+F4.
     void openAndClose(const std::string &button, const std::string &title,

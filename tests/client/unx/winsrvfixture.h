@@ -21,11 +21,9 @@ protected:
 
     void SetUp() override
     {
-        if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (tools/install-deps)";
+        std::string why = attachSession(wintest::world);
+        if (!why.empty()) GTEST_SKIP() << why;
         world = &wintest::world();
-        if (!world->session->ok()) GTEST_SKIP() << world->session->problem();
-        session = world->session.get();
-        hookSocket = world->hookSocket;
         ServerTreeFixture::SetUp();
         if (HasFatalFailure()) return;
         ctlfixture::FakeProgress::install();
@@ -35,12 +33,6 @@ protected:
         if (world && world->app) vrktest::pumpApplication(world->app);
         if (world && world->session && world->session->ok()) ServerTreeFixture::TearDown();
     }
-    vrktest::XPump pump() const
-    {
-        MotifApplication *a = world->app;
-        return [a] { vrktest::pumpApplication(a); };
-    }
-    void settle(long ms = 150) const { vrktest::XSession::settle(pump(), ms); }
     // The row of the tree view showing the node named so, or -1.
     static int rowOf(DHierArrayView *view, DcgBaseTree *tree, const std::string &name)
     {
@@ -65,15 +57,8 @@ protected:
         ASSERT_TRUE(world->session->click(rx, ry, 1, pump()));
         settle(300);
     }
-    // A click in the middle of a widget.
-    void clickWidget(Widget w)
-    {
-        Position rx = 0, ry = 0;
-        Dimension width = 0, height = 0;
-        XtTranslateCoords(w, 0, 0, &rx, &ry);
-        XtVaGetValues(w, XtNwidth, &width, XtNheight, &height, nullptr);
-        ASSERT_TRUE(world->session->click(rx + width / 2, ry + height / 2, 1, pump()));
-    }
+    // A click in the middle of a widget, which must reach the server.
+    void clickWidget(Widget w) { ASSERT_TRUE(XSessionUse::clickWidget(w)); }
 };
 
 } // namespace winsrvfixture

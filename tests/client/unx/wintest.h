@@ -136,11 +136,8 @@ struct ChooserAnswer {
 
 // The steps of a user that answers a modal call: a child process finds the widgets of the process's windows
 // through the UI hook and clicks them with xdotool while the test's process waits in the modal loop.
-class UserSteps {
+class UserSteps : protected vrktest::XSessionUse {
 protected:
-    vrktest::XSession *session = nullptr;
-    std::string hookSocket;
-
     // The first visible shell whose title is the text, or null.
     static const vrktest::UiWidget *shellTitled(const vrktest::UiTree &t, const std::string &title)
     {
@@ -249,31 +246,13 @@ protected:
 
     void SetUp() override
     {
-        if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (tools/install-deps)";
-        World &w = world();
-        if (!w.session->ok()) GTEST_SKIP() << w.session->problem();
-        ASSERT_NE(w.app, nullptr);
-        session = w.session.get();
-        app = w.app;
-        hookSocket = w.hookSocket;
+        std::string why = attachSession(world);
+        if (!why.empty()) GTEST_SKIP() << why;
+        app = world().app;
+        ASSERT_NE(app, nullptr);
     }
-    void TearDown() override
-    {
-        if (!session) return;
-        if (HasFailure()) {
-            const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-            session->keepScreenshotOfFailure(std::string(info->test_suite_name()) + "." + info->name(), pump());
-        }
-        vrktest::pumpApplication(app);
-    }
+    void TearDown() override { detachSession(); }
 
-    vrktest::XPump pump() const
-    {
-        MotifApplication *a = app;
-        return [a] { vrktest::pumpApplication(a); };
-    }
-    void settle(long ms = 150) const { vrktest::XSession::settle(pump(), ms); }
-    vrktest::UiTree tree() const { return vrktest::uiTree(hookSocket, pump()); }
     DcgBaseDataServer *store() const { return static_cast<DcgBaseDataServer *>(app->getBaseDataServer()); }
 
     // The first visible widget of the shell with that name path tail.
@@ -295,17 +274,6 @@ protected:
             settle(50);
         } while (vrktest::monotonicMs() < end);
         return nullptr;
-    }
-    // A click in the middle of a widget of this process.
-    bool clickWidget(Widget w) const
-    {
-        Position rx = 0, ry = 0;
-        Dimension width = 0, height = 0;
-        XtTranslateCoords(w, 0, 0, &rx, &ry);
-        XtVaGetValues(w, XtNwidth, &width, XtNheight, &height, nullptr);
-        bool ok = session->click(rx + width / 2, ry + height / 2, 1, pump());
-        settle();
-        return ok;
     }
     bool clickAt(const vrktest::UiWidget *w) const
     {

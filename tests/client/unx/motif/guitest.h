@@ -7,6 +7,7 @@
 #include "motiftest.h"
 #include "tests/support/uitree.h"
 #include "tests/support/xsession.h"
+#include "tests/support/xsessionuse.h"
 #include <X11/Intrinsic.h>
 #include <map>
 #include <memory>
@@ -42,15 +43,6 @@ inline GuiWorld &guiWorld(const std::string &manager)
     return w;
 }
 
-// Dispatches everything pending: X events, timers and inputs (the UI hook among them).
-inline void pumpApplication(MotifApplication *app)
-{
-    // A fixture whose X session could not start skips its test with no application; its clean-up still pumps.
-    if (!app) return;
-    XFlush(app->display);
-    while (XtAppPending(app->applicationContext)) XtAppProcessEvent(app->applicationContext, XtIMAll);
-}
-
 // Sends this process an X event, so that a loop waiting in XtAppNextEvent looks at its flag again after a
 // timer or an input callback has set it (the event goes to a window nobody selects on: it reaches its creator).
 inline void wakeEventLoop(MotifApplication *app)
@@ -66,63 +58,22 @@ inline void wakeEventLoop(MotifApplication *app)
     XFlush(app->display);
 }
 
-class GuiTest : public ::testing::Test {
+class GuiTest : public ::testing::Test, protected XSessionUse {
 protected:
-    XSession *session = nullptr;
     MotifApplication *app = nullptr;
-    std::string hookSocket;
 
     // The window manager of the test's session: "mwm", "twm" or "" for a bare server.
     virtual std::string windowManager() const { return "mwm"; }
 
     void SetUp() override
     {
-        if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (tools/install-deps)";
-        GuiWorld &w = guiWorld(windowManager());
-        if (!w.session->ok()) GTEST_SKIP() << w.session->problem();
-        ASSERT_NE(w.app, nullptr);
-        session = w.session.get();
-        app = w.app;
-        hookSocket = w.hookSocket;
+        std::string why = attachSession([this]() -> GuiWorld & { return guiWorld(windowManager()); });
+        if (!why.empty()) GTEST_SKIP() << why;
+        app = guiWorld(windowManager()).app;
+        ASSERT_NE(app, nullptr);
     }
-    void TearDown() override
-    {
-        if (!session) return;
-        if (HasFailure()) {
-            const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-            session->keepScreenshotOfFailure(std::string(info->test_suite_name()) + "." + info->name(), pump());
-        }
-        pumpApplication(app);
-    }
+    void TearDown() override { detachSession(); }
 
-    XPump pump() const
-    {
-        MotifApplication *a = app;
-        return [a] { pumpApplication(a); };
-    }
-    void settle(long ms = 150) const { XSession::settle(pump(), ms); }
-
-    // The widget's place on the root window and its size.
-    static void rootBox(Widget w, int *x, int *y, int *width, int *height)
-    {
-        Position rx = 0, ry = 0;
-        Dimension wd = 0, ht = 0;
-        XtTranslateCoords(w, 0, 0, &rx, &ry);
-        XtVaGetValues(w, XtNwidth, &wd, XtNheight, &ht, nullptr);
-        *x = rx;
-        *y = ry;
-        *width = wd;
-        *height = ht;
-    }
-    // A click with the pointer in the middle of the widget, then time for the events to arrive.
-    bool clickWidget(Widget w, int button = 1) const
-    {
-        int x, y, width, height;
-        rootBox(w, &x, &y, &width, &height);
-        bool ok = session->click(x + width / 2, y + height / 2, button, pump());
-        settle();
-        return ok;
-    }
     bool type(const std::string &text) const
     {
         bool ok = session->type(text, pump());
@@ -164,7 +115,6 @@ protected:
         }
         return false;
     }
-    UiTree tree() const { return uiTree(hookSocket, pump()); }
 };
 
 } // namespace vrktest
