@@ -59,14 +59,7 @@ DcgArchiveDeleteController::~DcgArchiveDeleteController()
 void DcgArchiveDeleteController::cgPrepareArchiveDeleteTree()
 {
     delete tree;
-    tree = new DcgServerRtrvFileSystemTree(session, cliFuncArchiveDelete);
-    tree->cgSetController(this);
-    const char *node = session ? session->sessGetString(session, SESS_STR_NODENAME) : nullptr;
-    DcgBaseNode *machine = tree->cgCreateMachineNode(const_cast<char *>(node ? node : ""), selNone);
-    if (void *root = machine ? tree->cgInsSibling(nullptr, machine) : nullptr) {
-        tree->cgLoadNode(root, bTrue, bFalse);
-        tree->cgSetExpand(root, bTrue);
-    }
+    tree = dcgNewArchiveTree(this, session, cliFuncArchiveDelete, SESS_STR_NODENAME);
     window->ciInitializeWindowItems();
     window->ciInitializeListboxes(tree);
 }

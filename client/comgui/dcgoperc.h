@@ -2,7 +2,8 @@
 // operation's window with its maker pair and the two parents it is made under, the tree, the run's progress
 // controller, failed list and statistics, and the informs they all answer alike. A controller answers its own
 // informs and hands the rest to DcgOperationController::cgListenToInforms. The restore family and the
-// archive delete also share the last step of building a run's list (dcgBuildRequestList).
+// archive delete also share the last step of building a run's list (dcgBuildRequestList), retrieve and the
+// archive delete the making of their tree (dcgNewArchiveTree).
 #pragma once
 #include "client/comgui/dcgactc.h"
 #include "client/comgui/dcgbasec.h"
@@ -16,16 +17,23 @@
 
 class DcgBaseTree;
 class DcgRestoreStats;
+class DcgServerRtrvFileSystemTree;
 class MotifComponent;
 struct RestoreObj;
 struct Sess_o;
 struct restSpec_t;
+enum cliFuncState_t : int32_t;
 
 // The engine's list for the request of one selected node of a server tree, once the request is final:
 // everything below a container, else the one object with the attributes its tree record holds -> 0 or the
 // engine's code.
 int dcgBuildRequestList(RestoreObj *engine, restSpec_t *request, DcgBaseTree *tree, void *node, bool container,
                         uint32_t operation);
+
+// A new tree of the archive copies for retrieve or archive delete (operation), answering to the controller:
+// the machine node of the node the session names by nodeString, loaded and expanded.
+DcgServerRtrvFileSystemTree *dcgNewArchiveTree(DcgBaseController *controller, Sess_o *session, cliFuncState_t operation,
+                                               int nodeString);
 
 // What tells one operation's controller from another in the shared informs.
 struct DcgOperationShape {

@@ -81,14 +81,7 @@ void DcgRetrieveController::cgSetDefaultOptions()
 void DcgRetrieveController::cgPrepareRetrieveTree()
 {
     delete tree;
-    tree = new DcgServerRtrvFileSystemTree(session, cliFuncRetrieve);
-    tree->cgSetController(this);
-    const char *node = session ? session->sessGetString(session, SESS_STR_ACCESSNODE) : nullptr;
-    DcgBaseNode *machine = tree->cgCreateMachineNode(const_cast<char *>(node ? node : ""), selNone);
-    if (void *root = machine ? tree->cgInsSibling(nullptr, machine) : nullptr) {
-        tree->cgLoadNode(root, bTrue, bFalse);
-        tree->cgSetExpand(root, bTrue);
-    }
+    tree = dcgNewArchiveTree(this, session, cliFuncRetrieve, SESS_STR_ACCESSNODE);
     window->ciInitializeOptions(options);
     window->ciInitializeWindowItems();
     window->ciInitializeListboxes(tree);
