@@ -2,12 +2,14 @@
 // answered as a user does: toggles clicked, a management class picked from the menu, a description clicked
 // in the list. Forced or locked choices stay insensitive whatever the compression toggle does, the
 // compress-always toggle keeps its state while insensitive, OK returns the choices and Cancel leaves the
-// caller's data untouched.
+// caller's data untouched. In English the toggles read their texts without the mnemonic marker.
 #include "wintest.h"
 #include "client/comgui/dcgoprec.h"
 #include "client/unx/darchopt.h"
 #include "client/unx/dbackopt.h"
 #include "common/ut/linklist.h"
+#include "tests/common/nls/nlstest.h"
+#include <filesystem>
 
 namespace {
 
@@ -248,4 +250,61 @@ TEST_F(OptionsDialogTest, DescriptionSelectorReturnsTheClickedEntryOrNoneOnCance
     EXPECT_EQ(run(1), 1);
     EXPECT_EQ(run(-1), -1);
     delete_LinkedList(descriptions);
+}
+
+// The toggles' texts carry the mnemonic marker "&" in the repository: in English the dialogs show the texts
+// without it.
+TEST_F(OptionsDialogTest, TheEnglishTogglesShowNoMnemonicMarker)
+{
+    const std::string dir = session->dir() + "/english";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(nlstest::compile(VRK_SOURCE_DIR "/common/nls/messages.txt", dir + "/vrcameng.txt"), 0);
+    // The other tests read the numbered texts again, whatever happens here.
+    struct Numbered {
+        std::string log;
+        ~Numbered() { nlinit(wintest::buildFile("nls-numbered/vrcameng.txt").c_str(), 30, log.c_str()); }
+    } numbered{session->dir() + "/errors.log"};
+    ASSERT_EQ(nlinit((dir + "/vrcameng.txt").c_str(), 30, (dir + "/errors.log").c_str()), 0);
+
+    LinkedList_t *classes = new_LinkedList(nullptr);
+    char c1[] = "DEFAULT";
+    classes->llInsertAtBottom(classes, c1);
+    DciBackupOptionsDialogData backup{0, 1, 0, 0};
+    DciArchiveOptionsDialogData archive{0, classes, 1, 0, 1, 0, 0};
+    struct Case {
+        const char *title;
+        std::function<void()> open;
+        std::vector<std::string> toggles;
+    } cases[] = {
+        {"Backup Options",
+         [&] { DBackupOptionsDialog::ciDoBackupOptions(&backup, app); },
+         {"Compress objects", "Compress even when the object grows", "Memory-efficient backup"}},
+        {"Archive Options",
+         [&] { DArchiveOptionsDialog::ciDoArchiveOptions(&archive, app); },
+         {"Compress objects", "Compress even when the object grows", "Delete the files after they are archived",
+          "Bind the archive to this management class"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        int status = whileModal(c.open, [&](const std::string &socket) {
+            UiTree t;
+            const UiWidget *shell = shellShowing(t, socket, c.title, "Cancel");
+            if (!shell) return 10;
+            int rc = 0;
+            for (const UiWidget &w : t.widgets)
+                if (w.shell == shell->shell && w.visible && w.label().find('&') != std::string::npos) {
+                    fprintf(stderr, "%s shows \"%s\"\n", w.path.c_str(), w.label().c_str());
+                    rc = 20;
+                }
+            for (const std::string &text : c.toggles)
+                if (!rc && !labelledIn(t, shell, text, "XmToggleButton")) {
+                    fprintf(stderr, "no toggle reads \"%s\"\n", text.c_str());
+                    rc = 30;
+                }
+            int closed = childClick(labelledIn(t, shell, "Cancel"));
+            return rc ? rc : closed;
+        });
+        EXPECT_EQ(status, 0);
+    }
+    delete_LinkedList(classes);
 }
