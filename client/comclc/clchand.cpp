@@ -6,6 +6,7 @@
 #include "client/comclc/clerrmsg.h"
 #include "client/comclc/clprompt.h"
 #include "common/com/sesscntl.h"
+#include "common/com/sessrc.h"
 #include "common/com/sessobj.h"
 #include "common/nls/nlmsg.h"
 #include "common/opt/optdisp.h"
@@ -144,7 +145,11 @@ int clcQueryTsa(vrkcCB_t *)
 
 int clcSetPassword(vrkcCB_t *cb)
 {
-    return SetPassword(0, cb->operands, static_cast<uint16_t>(cb->operandCount), cb->sess);
+    int rc = SetPassword(0, cb->operands, static_cast<uint16_t>(cb->operandCount), cb->sess);
+    // A trusted agent that cannot be started ends the change before any sign-on, where nothing else says why.
+    if (rc == TCA_RC_NOT_FOUND || rc == TCA_RC_NOT_SETUID || rc == TCA_RC_NO_ACCESS)
+        ProcessError2(rc, cb->sess, "", "", "", 0, __FILE__, __LINE__);
+    return rc;
 }
 
 int VrcMacro()

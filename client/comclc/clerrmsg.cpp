@@ -3,6 +3,7 @@
 // ReportOptionError prints on standard error, where start-up problems belong.
 #include "client/comclc/clerrmsg.h"
 #include "common/com/sessobj.h"
+#include "common/com/sessrc.h"
 #include "common/cu/cuoptps.h"
 #include "common/nls/nlmsg.h"
 #include "common/opt/optobj.h"
@@ -134,6 +135,14 @@ void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *te
         nlfprintf(stderr, 1503, o ? o->serverName : "");
         return;
     }
+    case TCA_RC_NOT_FOUND:
+    case TCA_RC_NOT_SETUID:
+    case TCA_RC_NO_ACCESS:
+        // The trusted agent cannot be started: the installation needs mending before any command can work, so
+        // the reason goes to standard error with the other start-up problems (the error log has the path).
+        nlfprintf(stderr, findCode(kCodeMessages, code)->msgno);
+        nlEndLine();
+        return;
     case -50:
         // A server that stopped answering is named as such, not as a connection that failed.
         if (uint32_t waited = sess ? sessAnswerTimedOut(sess) : 0) {

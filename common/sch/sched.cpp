@@ -110,11 +110,13 @@ void ProcessGetSchedErr(int code)
         int code;
         unsigned msgno;
     };
+    // A trusted agent that cannot serve this user (138, 160, 161) is named as such, not as a lost session.
     static constexpr Row rows[] = {
-        {-50, NLMSG(1017)}, {51, NLMSG(1351)}, {52, NLMSG(1352)}, {53, NLMSG(1353)}, {54, NLMSG(1354)},
-        {55, NLMSG(1355)},  {56, NLMSG(1356)}, {57, NLMSG(1357)}, {58, NLMSG(1358)}, {59, NLMSG(1359)},
-        {61, NLMSG(1361)},  {62, NLMSG(1362)}, {63, NLMSG(1363)}, {64, NLMSG(1365)}, {65, NLMSG(1364)},
-        {66, NLMSG(1366)},  {67, NLMSG(1368)}, {69, NLMSG(1369)}, {70, NLMSG(1367)}, {174, NLMSG(1023)},
+        {-50, NLMSG(1017)}, {51, NLMSG(1351)},  {52, NLMSG(1352)},  {53, NLMSG(1353)}, {54, NLMSG(1354)},
+        {55, NLMSG(1355)},  {56, NLMSG(1356)},  {57, NLMSG(1357)},  {58, NLMSG(1358)}, {59, NLMSG(1359)},
+        {61, NLMSG(1361)},  {62, NLMSG(1362)},  {63, NLMSG(1363)},  {64, NLMSG(1365)}, {65, NLMSG(1364)},
+        {66, NLMSG(1366)},  {67, NLMSG(1368)},  {69, NLMSG(1369)},  {70, NLMSG(1367)}, {174, NLMSG(1023)},
+        {138, NLMSG(1501)}, {160, NLMSG(1500)}, {161, NLMSG(1502)},
     };
     unsigned msgno = NLMSG(1029);
     for (const Row &r : rows)

@@ -154,8 +154,11 @@ TEST_F(Reports, EveryCodeOfTheVocabulary)
         std::string want = format(msgno, "/home", "/user/", "file.txt");
         ASSERT_FALSE(want.empty()) << "message " << msgno << " of code " << code << " is not in the repository";
         // The report is the message on a line of its own: a text with its own line end is given no second one.
-        EXPECT_EQ(out, want.back() == '\n' ? want : want + "\n") << "code " << code << " message " << msgno;
-        EXPECT_EQ(err, "") << code;
+        // A trusted agent that cannot be started is a start-up problem, told on standard error.
+        const bool agentUnusable = code == 138 || code == 160 || code == 161;
+        EXPECT_EQ(agentUnusable ? err : out, want.back() == '\n' ? want : want + "\n")
+            << "code " << code << " message " << msgno;
+        EXPECT_EQ(agentUnusable ? out : err, "") << code;
     }
 }
 

@@ -357,6 +357,52 @@ TEST_F(Vrkc, PasswordChangedUnderGenerateIsKeptForTheNextSignOn)
     EXPECT_FALSE(run({"q", "session", "-password=fresh2"}).exited(0));
 }
 
+// An ordinary user's client under PASSWORDACCESS GENERATE works through the trusted agent beside it; when that
+// agent is missing, not a set-user-id program of root, or not runnable by the user, the user is told which on
+// standard error, both for a command that signs on and for SET PASSWORD, whose failure before any sign-on was
+// silent. Nothing reaches the server.
+TEST_F(Vrkc, AnAgentThatCannotServeAnOrdinaryUserIsToldOnStandardError)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs the super-user, to run as an ordinary user and own the agent";
+    namespace fs = std::filesystem;
+    stanzaOptions = "   PASSWORDACCESS GENERATE\n";
+    startServer();
+    // A build directory of its own, so that the agent beside the client is the one each case sets up.
+    const std::string bin = dir.file("bin"), agent = bin + "/programs/vrktca";
+    fs::create_directories(bin + "/programs");
+    fs::copy_file(vrkcfixture::programPath(), bin + "/programs/vrkc");
+    ASSERT_EQ(chmod(dir.file("").c_str(), 0777), 0);
+    beforeExec = [&] {
+        setenv("VRK_BINARY_DIR", bin.c_str(), 1);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+    };
+    struct Case {
+        const char *agent;
+        mode_t mode; // of the agent copy; 0: no agent
+        int msgno;
+    } cases[] = {
+        {"missing", 0, 1500},
+        {"not set-user-id", 0755, 1501},
+        {"not runnable by the user", 04700, 1502},
+    };
+    const size_t verbsBefore = server.verbLog().size();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.agent);
+        fs::remove(agent);
+        if (c.mode) {
+            fs::copy_file(std::string(VRK_BINARY_DIR) + "/helpers/vrktca", agent);
+            ASSERT_EQ(chmod(agent.c_str(), c.mode), 0);
+        }
+        for (const std::vector<std::string> &words :
+             {std::vector<std::string>{"q", "session"}, {"set", "password", "secret1", "fresh2"}}) {
+            PipeRun r = run(words);
+            EXPECT_FALSE(r.exited(0)) << words[0] << " status " << r.status;
+            EXPECT_EQ(r.err, format(c.msgno) + "\n") << words[0] << "\n" << r.out;
+        }
+    }
+    EXPECT_EQ(server.verbLog().size(), verbsBefore);
+}
+
 // A password typed at the prompt that the password file cannot take (its directory is a file): the sign-on and
 // the command go on, the user is told on the terminal and in the error log, and the exit status says so.
 TEST_F(Vrkc, PasswordFileThatCannotBeWrittenIsTold)

@@ -520,6 +520,33 @@ TEST_F(Schedule, AnInterruptEndsThePromptedWait)
     EXPECT_EQ(named(verbs(), "CSQryPending").size(), 1u);
 }
 
+// An ordinary user's scheduler whose trusted agent is not a set-user-id program of root says so on standard
+// error at each query, instead of calling it a lost session, and waits to retry.
+TEST_F(Schedule, AnAgentThatCannotServeTheUserIsNamed)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs the super-user, to run as an ordinary user";
+    namespace fs = std::filesystem;
+    startServer(kNode);
+    options("");
+    const std::string bin = dir.file("bin");
+    fs::create_directories(bin + "/programs");
+    fs::copy_file(vrkcfixture::programPath(), bin + "/programs/vrkc");
+    fs::copy_file(std::string(VRK_BINARY_DIR) + "/helpers/vrktca", bin + "/programs/vrktca");
+    ASSERT_EQ(chmod(dir.file("").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(dir.file("logs").c_str(), 0777), 0);
+    beforeExec = [&] {
+        setenv("VRK_BINARY_DIR", bin.c_str(), 1);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+    };
+    vrkcfixture::Interactive child;
+    ASSERT_TRUE(startInteractive(child, {"schedule"}));
+    EXPECT_TRUE(child.waitFor(format(11236))) << child.out << child.err;
+    child.signal(SIGTERM);
+    child.finish(5000);
+    EXPECT_TRUE(has(child.err, format(1501))) << child.err;
+    EXPECT_FALSE(has(child.err, format(1029))) << child.err;
+}
+
 TEST_F(Schedule, IsRefusedWithoutAStoredPassword)
 {
     // PASSWORDACCESS PROMPT: the client cannot keep the node's password, and the refusal is a failure.
