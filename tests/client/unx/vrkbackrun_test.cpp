@@ -37,9 +37,7 @@ protected:
         UiTree t;
         const UiWidget *found = waitInWindow(
             t, "[15287]",
-            [&](const UiWidget &w) {
-                return w.has("select.0") && std::count(w.rows.begin(), w.rows.end(), name) > 0;
-            },
+            [&](const UiWidget &w) { return w.has("select.0") && std::count(w.rows.begin(), w.rows.end(), name) > 0; },
             ms);
         if (!found) {
             if (complain)
@@ -82,9 +80,7 @@ TEST_F(VrkSlowBackup, TheHookAnswersAtOnceAndShowsTheProgressWindowWhileTheServe
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
         ASSERT_TRUE(clickAt(view.get("expand." + std::to_string(row))));
         opened = treeRow(data, view, row, 15000, false);
-        if (!opened) {
-            ASSERT_TRUE(treeRow("[15127]", view, row));
-        }
+        if (!opened) { ASSERT_TRUE(treeRow("[15127]", view, row)); }
     }
     ASSERT_TRUE(opened) << ::testing::PrintToString(view.rows);
     ASSERT_TRUE(clickAt(view.get("select." + std::to_string(row))));
