@@ -44,6 +44,14 @@ int askNewPassword(Sess_o *sess, uint16_t code, char *newPassword)
     return rc;
 }
 
+// Does a refused change end the call with 137 even when the sign-on after it succeeds? The programming
+// interface and the agent report it so; the command-line client too, whose exit status would otherwise say that
+// a change the server refused was made. The window client has told the user already and goes on.
+bool refusalIsReturned(uint32_t programType)
+{
+    return programType == CLIENT_API || programType == CLIENT_DIAGENT || programType == CLIENT_BACKUP;
+}
+
 } // namespace
 
 int PasswordExpired(Sess_o *sess)
@@ -173,12 +181,16 @@ int NewPassword(Sess_o *sess, const char *oldPassword, const char *newPassword)
     sess->sessClose(sess);
     const uint8_t saved = sess->sessGetUint8(sess, SESS_U8_CLIENTTYPE);
     sess->sessSetUint8(sess, SESS_U8_CLIENTTYPE, scUpdateType(saved));
+    // The update signs on with the password the caller gave; the sign-on after it takes the session's own
+    // source again, so that a refused change leaves a stored password in use (and in its file).
+    const sessOp_t ownSource = sess->getPassword;
     if (sess->sessIsUninit(sess)) {
         sess->getPassword = GetPassword;
         scFillStartUp(sess);
         rc = sess->sessInit(sess);
         if (rc != RC_OK) {
             sess->sessSetUint8(sess, SESS_U8_CLIENTTYPE, saved);
+            sess->getPassword = ownSource;
             utWipe(requested, sizeof requested);
             return rc;
         }
@@ -205,13 +217,14 @@ int NewPassword(Sess_o *sess, const char *oldPassword, const char *newPassword)
     } else {
         sess->sessClearPassword(sess);
         scMessage(sess, LOGIN_MSG_PSWD_NOT_CHANGED, nullptr);
-        if (programType == CLIENT_API || programType == CLIENT_DIAGENT) rc = RC_AUTH_FAILURE;
+        if (refusalIsReturned(programType)) rc = RC_AUTH_FAILURE;
     }
     utWipe(requested, sizeof requested);
 
     sess->sessClose(sess);
+    sess->getPassword = ownSource;
     if (saved == 0) return sess->sessTerminate(sess);
     sess->sessSetUint8(sess, SESS_U8_CLIENTTYPE, saved);
     int logon = Logon(sess);
-    return !changed && (programType == CLIENT_API || programType == CLIENT_DIAGENT) ? RC_AUTH_FAILURE : logon;
+    return !changed && refusalIsReturned(programType) ? RC_AUTH_FAILURE : logon;
 }

@@ -48,17 +48,13 @@ protected:
         std::string repository = readAll(std::string(VRK_BINARY_DIR) + "/vrcameng.txt");
         ASSERT_FALSE(repository.empty());
         std::ofstream(dir.file("vrcameng.txt"), std::ios::binary) << repository;
-        std::ofstream(dir.file("vrk.sys"))
-            << "SERVERNAME TEST\n  TCPSERVERADDRESS 127.0.0.1\n  TCPPORT " << server.port() << "\n";
+        std::ofstream(dir.file("vrk.sys")) << "SERVERNAME TEST\n  TCPSERVERADDRESS 127.0.0.1\n  TCPPORT "
+                                           << server.port() << "\n  PASSWORDDIR " << dir.file("") << "\n";
         std::ofstream(dir.file("vrk.opt")) << userOptions;
     }
     std::vector<std::string> environment() const
     {
-        return {"VRK_DIR=" + dir.file(""),
-                "VRK_CONFIG=" + dir.file("vrk.opt"),
-                "VRK_LOG=" + dir.file(""),
-                "PASSWORDDIR=" + dir.file(""),
-                "LANG=C",
+        return {"VRK_DIR=" + dir.file(""), "VRK_CONFIG=" + dir.file("vrk.opt"), "VRK_LOG=" + dir.file(""), "LANG=C",
                 "PATH=/usr/bin:/bin"};
     }
     std::vector<char *> cArgs(const std::vector<std::string> &args, std::vector<std::string> &keep) const

@@ -80,7 +80,8 @@ protected:
         ASSERT_TRUE(server.startNameable("REGISTER ADMIN boss AdminPw1\nREGISTER NODE node1 NodePw1\n"));
         std::ofstream(dir.file("vrcameng.txt"), std::ios::binary) << readAll(binary("vrcameng.txt"));
         std::ofstream(dir.file("vrk.sys"))
-            << "SERVERNAME TEST\n  TCPSERVERADDRESS 127.0.0.1\n  TCPPORT " << server.port() << "\n  NODENAME node1\n";
+            << "SERVERNAME TEST\n  TCPSERVERADDRESS 127.0.0.1\n  TCPPORT " << server.port()
+            << "\n  NODENAME node1\n  PASSWORDDIR " << dir.file("") << "\n";
         std::ofstream(dir.file("vrk.opt")) << "SERVERNAME TEST\n";
     }
 
@@ -91,12 +92,8 @@ protected:
         Seen seen;
         std::string path = binary(program), out = dir.file("out.txt");
         std::remove(dir.file("vrkerror.log").c_str());
-        std::vector<std::string> env = {"VRK_DIR=" + dir.file(""),
-                                        "VRK_CONFIG=" + dir.file("vrk.opt"),
-                                        "VRK_LOG=" + dir.file(""),
-                                        "PASSWORDDIR=" + dir.file(""),
-                                        "LANG=C",
-                                        "PATH=/usr/bin:/bin"};
+        std::vector<std::string> env = {"VRK_DIR=" + dir.file(""), "VRK_CONFIG=" + dir.file("vrk.opt"),
+                                        "VRK_LOG=" + dir.file(""), "LANG=C", "PATH=/usr/bin:/bin"};
         std::vector<std::string> words = args;
         words.insert(words.begin(), path);
         std::vector<char *> argv, envp;

@@ -357,6 +357,25 @@ TEST_F(Vrkc, PasswordChangedUnderGenerateIsKeptForTheNextSignOn)
     EXPECT_FALSE(run({"q", "session", "-password=fresh2"}).exited(0));
 }
 
+// Under PASSWORDACCESS GENERATE a password change refused by the server (a wrong old password) leaves the stored
+// password as it was, and the exit status tells the refusal: the next unattended run still signs on.
+TEST_F(Vrkc, ARefusedPasswordChangeKeepsTheStoredPassword)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs the super-user";
+    stanzaOptions = "   PASSWORDACCESS GENERATE\n";
+    startServer();
+    PipeRun r = run({"set", "password", "secret1", "fresh2"});
+    ASSERT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
+    r = run({"set", "password", "wrong9", "other3"});
+    EXPECT_TRUE(r.exited(137)) << r.status << "\n" << r.out << r.err;
+    // In a LOOP session the refusal is told and the session goes on with the stored password.
+    r = run({"loop"}, "set password wrong9 other3\nq session\nquit\n");
+    EXPECT_NE(r.out.find(format(11366, "NODE1")), std::string::npos) << r.out << r.err;
+    r = run({"q", "session"});
+    EXPECT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(format(11366, "NODE1")), std::string::npos) << r.out;
+}
+
 // An ordinary user's client under PASSWORDACCESS GENERATE works through the trusted agent beside it; when that
 // agent is missing, not a set-user-id program of root, or not runnable by the user, the user is told which on
 // standard error, both for a command that signs on and for SET PASSWORD, whose failure before any sign-on was

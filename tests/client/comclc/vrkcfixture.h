@@ -179,7 +179,7 @@ protected:
     {
         std::ofstream sys(dir.file("vrk.sys"));
         sys << "SERVERNAME srv1\n   COMMMETHOD TCPIP\n   TCPSERVERADDRESS 127.0.0.1\n   TCPPORT " << port
-            << "\n   NODENAME node1\n   PASSWORDACCESS PROMPT\n"
+            << "\n   NODENAME node1\n   PASSWORDACCESS PROMPT\n   PASSWORDDIR " << dir.file("") << "\n"
             << stanzaOptions;
         std::ofstream opt(dir.file("vrk.opt"));
         opt << "SERVERNAME srv1\n";
@@ -195,7 +195,6 @@ protected:
         setenv("VRK_DIR", dir.file("").c_str(), 1);
         setenv("VRK_CONFIG", dir.file("vrk.opt").c_str(), 1);
         setenv("VRK_LOG", dir.file("").c_str(), 1);
-        setenv("PASSWORDDIR", dir.file("").c_str(), 1);
     }
     [[noreturn]] void exec(const std::vector<std::string> &words) const
     {

@@ -80,7 +80,8 @@ protected:
     {
         std::ofstream(dir.file("vrk.sys")) << "SERVERNAME srv1\n   COMMMETHOD TCPIP\n   TCPSERVERADDRESS 127.0.0.1\n"
                                               "   TCPPORT "
-                                           << port << "\n   NODENAME " << nodeName << "\n   PASSWORDACCESS PROMPT\n"
+                                           << port << "\n   NODENAME " << nodeName
+                                           << "\n   PASSWORDACCESS PROMPT\n   PASSWORDDIR " << dir.file("") << "\n"
                                            << stanzaOptions;
         std::ofstream(dir.file("vrk.opt")) << userOptions;
     }
@@ -108,7 +109,6 @@ protected:
             setenv("VRK_DIR", d.c_str(), 1);
             setenv("VRK_CONFIG", dir.file("vrk.opt").c_str(), 1);
             setenv("VRK_LOG", d.c_str(), 1);
-            setenv("PASSWORDDIR", d.c_str(), 1);
             setenv("LANG", lang.c_str(), 1);
             setenv("LC_ALL", "C", 1);
             setenv("VRK_UITEST", hookSocket.c_str(), 1);

@@ -53,8 +53,8 @@ protected:
     {
         const std::string d = dir.file("");
         std::vector<std::string> argv = {
-            "/usr/bin/env",     "HOME=" + d,        "VRK_DIR=" + d, "VRK_CONFIG=" + dir.file("vrk.opt"), "VRK_LOG=" + d,
-            "PASSWORDDIR=" + d, "/usr/bin/timeout", "60",           vrkprog::buildPath("programs/vrkc")};
+            "/usr/bin/env", "HOME=" + d,        "VRK_DIR=" + d, "VRK_CONFIG=" + dir.file("vrk.opt"),
+            "VRK_LOG=" + d, "/usr/bin/timeout", "60",           vrkprog::buildPath("programs/vrkc")};
         argv.insert(argv.end(), words.begin(), words.end());
         argv.push_back("-password=secret1");
         return vrktest::runProgram(argv, "", dir.file("vrkc.out"));

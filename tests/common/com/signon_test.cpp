@@ -501,7 +501,9 @@ TEST_F(SignOn, PasswordChangeWithTheWrongCurrentPassword)
     peer.config().authentication = false;
     typed = {"SECRET"};
     openSession();
-    EXPECT_EQ(NewPassword(sess, "GUESS1", "CHANGED1"), 0) << "the sign-on after it still succeeds";
+    // The command-line client's change returns the refusal; the sign-on after it still succeeds.
+    EXPECT_EQ(NewPassword(sess, "GUESS1", "CHANGED1"), 137);
+    EXPECT_TRUE(sess->sessIsSignedOn(sess));
     EXPECT_EQ(peer.node("NODE1").password, "SECRET");
     EXPECT_EQ(askedCount(LOGIN_MESSAGE, LOGIN_MSG_PSWD_NOT_CHANGED), 1u);
     EXPECT_EQ(NewPassword(sess, "SECRET", std::string(65, 'X').c_str()), 113);

@@ -321,7 +321,8 @@ TEST_F(ServerSignOn, PasswordChangeAcceptedAndRefused)
     EXPECT_EQ(countOf(kinds, LOGIN_MSG_AUTH_OFF), 1u);
 
     kinds.clear();
-    EXPECT_EQ(NewPassword(sess, "secret1", "again1"), 0) << "the old password no longer matches";
+    EXPECT_EQ(NewPassword(sess, "secret1", "again1"), 137) << "the old password no longer matches";
+    EXPECT_TRUE(sess->sessIsSignedOn(sess)) << "signed on again with the password in use";
     EXPECT_EQ(countOf(kinds, LOGIN_MSG_PSWD_NOT_CHANGED), 1u);
     EXPECT_EQ(countOf(kinds, LOGIN_MSG_PSWD_CHANGED), 0u);
     EXPECT_EQ(loggedAnywhere("out 19 EndTxn 6 vote=2 reason=12"), 1u);
