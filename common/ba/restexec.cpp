@@ -1080,6 +1080,7 @@ int rpAbort(RestoreObj *ro, restSpec_t *)
     if (ro->restList) VRK_FREE(ro->restList);
     ro->restList = nullptr;
     rmDestroyMemPool(ro);
+    fioClearDirCache(ro->dirCache);
     ro->count = ro->chained = ro->capacity = 0;
     ro->hardLinks = nullptr;
     return RC_OK;
