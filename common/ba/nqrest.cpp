@@ -893,6 +893,8 @@ void finishDirectories(Call &call)
 int nqrNoQryRestore(RestoreObj *ro, restSpec_t *spec)
 {
     if (ro == nullptr || spec == nullptr || spec->source == nullptr) return RC_INVALID_ARG;
+    // Every run walks its directories afresh: what an earlier run held may be gone or moved since.
+    fioClearDirCache(ro->dirCache);
     Sess_o *sess = ro->sess;
     const clientOptions *o = sess->sessGetOptions(sess);
     Call call(ro, spec);

@@ -53,8 +53,20 @@ std::string joinPath(const fileSpec_t *s, const char *hl)
 
 void releaseDir(RestData *rd)
 {
-    if (rd->dirFd >= 0) close(rd->dirFd);
+    if (rd->dirFd >= 0 && !rd->dirCached) close(rd->dirFd);
     rd->dirFd = -1;
+    rd->dirCached = 0;
+}
+
+int openTargetDir(const restSpec_t *spec, fileSpec_t *dest, fioDirCache_t *cache, int *dirFd, const char **leaf);
+
+// The destination's directory into rd->dirFd, through the restore's directory cache when it has one.
+int openDestDir(const restSpec_t *spec, RestData *rd, const char **leaf)
+{
+    releaseDir(rd);
+    int rc = openTargetDir(spec, rd->dest, rd->dirs, &rd->dirFd, leaf);
+    if (rc == RC_OK) rd->dirCached = rd->dirs != nullptr ? 1 : 0;
+    return rc;
 }
 
 // Closes the open destination without putting it in place and removes what was written of it.
@@ -71,9 +83,8 @@ void dropOutput(RestData *rd)
 // The directory the destination names, made below its parent with its attributes when attr is given.
 int makeDirectory(const restSpec_t *spec, RestData *rd, const Attrib *attr)
 {
-    releaseDir(rd);
     const char *leaf = nullptr;
-    int rc = rcOpenTargetDir(spec, rd->dest, &rd->dirFd, &leaf);
+    int rc = openDestDir(spec, rd, &leaf);
     if (rc == RC_OK) rc = fioMakeDirAt(rd->dirFd, leaf);
     if (rc == RC_OK && attr != nullptr) fioApplyAttribAt(rd->dirFd, leaf, -1, attr);
     if (rc != RC_OK) releaseDir(rd);
@@ -234,6 +245,10 @@ void rcSetupRestData(RestoreObj *ro, restSpec_t *spec, RestData *rd)
     rd->verbLen = rd->hdrLen = 0;
     rd->callbacksOn = 1;
     rd->dirFd = -1;
+    rd->dirCached = 0;
+    // One cache for every run of the restore object; its directories are closed at the end of each run.
+    if (ro->dirCache == nullptr) ro->dirCache = fioNewDirCache();
+    rd->dirs = ro->dirCache;
     rd->tempName[0] = '\0';
     rd->replaceOnCommit = 0;
     rd->linkSpec = nullptr;
@@ -281,6 +296,13 @@ int rcCheckTargetName(const restSpec_t *spec, const fileSpec_t *dest)
 
 int rcOpenTargetDir(const restSpec_t *spec, fileSpec_t *dest, int *dirFd, const char **leaf)
 {
+    return openTargetDir(spec, dest, nullptr, dirFd, leaf);
+}
+
+namespace {
+
+int openTargetDir(const restSpec_t *spec, fileSpec_t *dest, fioDirCache_t *cache, int *dirFd, const char **leaf)
+{
     *dirFd = -1;
     *leaf = nullptr;
     if (dest == nullptr) return RC_INVALID_ARG;
@@ -293,19 +315,25 @@ int rcOpenTargetDir(const restSpec_t *spec, fileSpec_t *dest, int *dirFd, const 
     const std::string base = joinPath(top, spec && spec->dest ? spec->dest->hl : "");
     const char *ll = dest->ll ? dest->ll : "";
     if (base.size() + strlen(rel) + strlen(ll) >= FIO_PATH_LIMIT) return RC_PATH_TOO_LONG;
-    rc = fioOpenDirBelow(base.c_str(), rel, delim, 1, dirFd);
+    auto walk = [&] {
+        return cache != nullptr ? fioOpenDirBelowCached(cache, base.c_str(), rel, delim, 1, dirFd)
+                                : fioOpenDirBelow(base.c_str(), rel, delim, 1, dirFd);
+    };
+    rc = walk();
     if (rc == RC_DIR_NOT_FOUND && spec && spec->dest) {
         // The destination the user named is made as a path of names like any other the user gives.
         fileSpec_t *made = fmFileSpecDup(spec->dest);
         rc = made == nullptr ? RC_NO_MEMORY : fmSetFileName(made, "");
         if (rc == RC_OK) rc = fioMkDirPath(made, nullptr);
         fmDeleteFileSpec(made);
-        if (rc == RC_OK) rc = fioOpenDirBelow(base.c_str(), rel, delim, 1, dirFd);
+        if (rc == RC_OK) rc = walk();
     }
     if (rc != RC_OK) return rc;
     *leaf = itself ? "." : ll + 1;
     return RC_OK;
 }
+
+} // namespace
 
 int rcOpenForRestore(RestoreObj *, restSpec_t *spec, RestData *rd)
 {
@@ -322,7 +350,7 @@ int rcOpenForRestore(RestoreObj *, restSpec_t *spec, RestData *rd)
                          : spec->overwrite == RM_OVERWRITE_FORCE ? FIO_WRITE_FORCE
                                                                  : FIO_WRITE_NEW;
     const char *leaf = nullptr;
-    int rc = rcOpenTargetDir(spec, rd->dest, &rd->dirFd, &leaf);
+    int rc = openDestDir(spec, rd, &leaf);
     if (rc == RC_OK) rc = fioCheckTargetAt(rd->dirFd, leaf, mode);
     if (rc == RC_OK) rc = fioCreateTempAt(rd->dirFd, rd->dest, &rd->attr, leaf, rd->tempName, &rd->handle);
     if (rc != RC_OK) {

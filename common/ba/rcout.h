@@ -45,6 +45,8 @@ struct RestData {
     uint32_t callbacksOn;              // events reach the restore callback
     uint64_t written;                  // bytes handed to the open destination
     int dirFd;                         // the destination's directory, reached without following links; -1 when none
+    uint32_t dirCached;                // dirFd is the directory cache's: not closed here
+    fioDirCache_t *dirs;               // the restore's directory cache; null: every directory walked afresh
     char tempName[FIO_TEMP_NAME_SIZE]; // the object is written under this name there until it is complete
     uint32_t replaceOnCommit;          // the complete object may take the place of an existing one
     fileSpec_t *linkSpec;              // hard-link specification and name of the receive loops

@@ -954,6 +954,8 @@ int rpDoIt(RestoreObj *ro, restSpec_t *spec)
     ro->busy = 1;
     if (ro->hashTable) hsDestroyTable(ro->hashTable);
     ro->hashTable = nullptr;
+    // Every run walks its directories afresh: what an earlier run held may be gone or moved since.
+    fioClearDirCache(ro->dirCache);
     TRACE(TR_GENERAL, "rpDoIt(): %u objects to restore\n", ro->count + ro->chained);
 
     int rc = RC_OK;
@@ -1080,6 +1082,7 @@ int rpAbort(RestoreObj *ro, restSpec_t *)
     if (ro->restList) VRK_FREE(ro->restList);
     ro->restList = nullptr;
     rmDestroyMemPool(ro);
+    fioClearDirCache(ro->dirCache);
     ro->count = ro->chained = ro->capacity = 0;
     ro->hardLinks = nullptr;
     return RC_OK;
@@ -1100,9 +1103,11 @@ int rpOneFile(RestoreObj *ro, restSpec_t *spec, uint32_t fsID, const char *srvPa
     e.targetName = const_cast<char *>(targetName ? targetName : e.srvName);
     e.mountWait = spec->mountPrompt != 0 ? 1 : 0;
     int rc;
+    fioClearDirCache(ro->dirCache);
     do rc = ProcessFile(ro, spec, &e);
     while (repeats(rc));
     rcSetOverWrite(spec);
+    fioClearDirCache(ro->dirCache);
     if (rc != RC_OK) TRACE(TR_GENERAL, "rpOneFile(): %s%s ends with %d\n", e.srvPath, e.srvName, rc);
     return rc;
 }

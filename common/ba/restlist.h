@@ -10,25 +10,27 @@
 
 struct dirTree_t;
 
+// The query restore keeps one per object until the run ends: the fields stand widest first and the switches
+// take a byte each, so that little goes to alignment.
 struct restEntry_t {
     vrUint64_t objId;     // the server's id of this version
     uint32_t orderKey[5]; // restore-order key, most significant word first
+    uint32_t fsID;        // source file space
     Attrib attr;
-    uint32_t fsID;    // source file space
-    char *srvPath;    // interned
-    char *srvName;    // pool copy
-    char *targetFs;   // interned
-    char *targetPath; // interned; the server path when none was given
-    char *targetName; // pool copy; the server name when none was given
+    char *srvPath;         // interned
+    char *srvName;         // pool copy
+    char *targetFs;        // interned
+    char *targetPath;      // interned; the server path when none was given
+    char *targetName;      // pool copy; the server name when none was given
+    restEntry_t *nextLink; // next member of the same hard-link group
     uint32_t connection;
     uint8_t tsaType;
     uint8_t nameSpace;
-    uint32_t done;      // finished, skipped or a duplicate: never sent again
-    uint32_t mountWait; // ask the server to wait for volume mounts
-    uint32_t active;    // active version
-    uint32_t hasDestination;
-    restEntry_t *nextLink; // next member of the same hard-link group
-    uint32_t restored;     // written completely by this run (directories get their times again at its end)
+    uint8_t done;           // finished, skipped or a duplicate: never sent again
+    uint8_t mountWait;      // ask the server to wait for volume mounts
+    uint8_t active;         // active version
+    uint8_t hasDestination; // the restore names a destination
+    uint8_t restored;       // written completely by this run (directories get their times again at its end)
 };
 
 // Trace switch of the list: every added entry and the order self-check.

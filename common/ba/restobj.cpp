@@ -133,6 +133,7 @@ void delete_RestoreObj(RestoreObj *ro)
     if (ro->dataBuf) VRK_FREE(ro->dataBuf);
     if (ro->dirTree) dtDestroy(ro->dirTree);
     if (ro->idCache) delete_idObject(ro->idCache);
+    fioDeleteDirCache(ro->dirCache);
     VRK_FREE(ro);
 }
 

@@ -13,6 +13,7 @@ struct Sess_o;
 struct fileSpec_t;
 struct hsTable_t;
 struct dirTree_t;
+struct fioDirCache_t;
 struct cmExpansion_t;
 struct idObject_t;
 struct LinkedList_t;
@@ -141,6 +142,8 @@ struct RestoreObj {
     // The pick list: every entry of the restore list and of its hard-link groups in name order, in the pool.
     restEntry_t **pickList;
     uint32_t pickCount;
+    // The directories of the last target written, held open for the next one; closed at the end of a run.
+    fioDirCache_t *dirCache;
 };
 
 // The request of one restore, retrieve or archive deletion; owned by the caller.

@@ -13,10 +13,13 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -78,37 +81,154 @@ bool fioIsPlainPath(const char *text, char delimiter, bool single)
     return !single || count == 1;
 }
 
-int fioOpenDirBelow(const char *base, const char *rel, char delimiter, int create, int *dirFd)
+namespace {
+
+// Opens base, the directory the user named (links in it are followed) -> 0 with *fd, or a code.
+int openBase(const char *base, int *fd)
 {
-    *dirFd = -1;
-    if (base == nullptr || *base == '\0') return RC_INVALID_ARG;
-    int fd = open(base, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        int rc = errno == ENOENT ? RC_DIR_NOT_FOUND : errno == ENOTDIR ? RC_PATH_NOT_DIR : statusOf(errno, "open");
-        TRACE(TR_FILEOPS, "fioOpenDirBelow: '%s' cannot be opened as a directory (%d)\n", base, rc);
-        return rc;
-    }
-    const char *p = rel ? rel : "";
-    while (*p == delimiter) ++p;
-    while (*p) {
-        const char *end = strchr(p, delimiter);
-        std::string name = end ? std::string(p, size_t(end - p)) : std::string(p);
-        if (!plainComponent(name.data(), name.size())) {
-            close(fd);
-            return RC_UNSAFE_NAME;
-        }
+    *fd = open(base, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (*fd >= 0) return RC_OK;
+    int rc = errno == ENOENT ? RC_DIR_NOT_FOUND : errno == ENOTDIR ? RC_PATH_NOT_DIR : statusOf(errno, "open");
+    TRACE(TR_FILEOPS, "fioOpenDirBelow: '%s' cannot be opened as a directory (%d)\n", base, rc);
+    return rc;
+}
+
+// Walks the n bytes of rel (names separated by delimiter, at least one) down from fromFd, which stays open,
+// without following a link -> 0 with *out the last directory, or a code.
+int walkBelow(int fromFd, const char *rel, size_t n, char delimiter, int create, int *out)
+{
+    *out = -1;
+    if (n == 0) return RC_UNSAFE_NAME; // an empty name between two delimiters
+    const char *p = rel, *stop = rel + n;
+    int fd = fromFd;
+    while (p < stop) {
+        const char *end = static_cast<const char *>(memchr(p, delimiter, size_t(stop - p)));
+        const std::string name(p, end ? size_t(end - p) : size_t(stop - p));
         int rc = RC_OK;
-        int next = openComponent(fd, name.c_str(), create, &rc);
-        close(fd);
+        int next = plainComponent(name.data(), name.size()) ? openComponent(fd, name.c_str(), create, &rc) : -1;
+        if (next < 0 && rc == RC_OK) rc = RC_UNSAFE_NAME;
+        if (fd != fromFd) close(fd);
         if (next < 0) {
-            TRACE(TR_FILEOPS, "fioOpenDirBelow: '%s' below '%s' refused (%d)\n", name.c_str(), base, rc);
+            TRACE(TR_FILEOPS, "fioOpenDirBelow: '%s' refused (%d)\n", name.c_str(), rc);
             return rc;
         }
         fd = next;
         if (!end) break;
         p = end + 1;
     }
-    *dirFd = fd;
+    *out = fd;
+    return RC_OK;
+}
+
+const char *skipDelimiters(const char *rel, char delimiter)
+{
+    const char *p = rel ? rel : "";
+    while (*p == delimiter) ++p;
+    return p;
+}
+
+// The length of rel without delimiters at its end: a trailing delimiter names the same directory.
+size_t trimmedLength(const char *rel, char delimiter)
+{
+    size_t n = strlen(rel);
+    while (n > 0 && rel[n - 1] == delimiter) --n;
+    return n;
+}
+
+// Directories below base kept open, at most this many; a deeper rest of the path is kept as one level.
+constexpr size_t kCachedLevels = 32;
+
+} // namespace
+
+int fioOpenDirBelow(const char *base, const char *rel, char delimiter, int create, int *dirFd)
+{
+    *dirFd = -1;
+    if (base == nullptr || *base == '\0') return RC_INVALID_ARG;
+    int fd = -1;
+    int rc = openBase(base, &fd);
+    if (rc != RC_OK) return rc;
+    const char *p = skipDelimiters(rel, delimiter);
+    const size_t n = trimmedLength(p, delimiter);
+    if (n == 0) {
+        *dirFd = fd;
+        return RC_OK;
+    }
+    rc = walkBelow(fd, p, n, delimiter, create, dirFd);
+    close(fd);
+    return rc;
+}
+
+struct fioDirCache_t {
+    std::string base;
+    int baseFd = -1;
+    std::vector<std::pair<std::string, int>> levels; // names below base, each with its open directory
+
+    ~fioDirCache_t() { clear(); }
+    void keep(size_t n)
+    {
+        while (levels.size() > n) {
+            close(levels.back().second);
+            levels.pop_back();
+        }
+    }
+    void clear()
+    {
+        keep(0);
+        if (baseFd >= 0) close(baseFd);
+        baseFd = -1;
+        base.clear();
+    }
+};
+
+fioDirCache_t *fioNewDirCache() { return new (std::nothrow) fioDirCache_t; }
+
+void fioDeleteDirCache(fioDirCache_t *cache) { delete cache; }
+
+void fioClearDirCache(fioDirCache_t *cache)
+{
+    if (cache != nullptr) cache->clear();
+}
+
+int fioOpenDirBelowCached(fioDirCache_t *cache, const char *base, const char *rel, char delimiter, int create,
+                          int *dirFd)
+{
+    *dirFd = -1;
+    if (cache == nullptr || base == nullptr || *base == '\0') return RC_INVALID_ARG;
+    if (cache->baseFd < 0 || cache->base != base) {
+        cache->clear();
+        int rc = openBase(base, &cache->baseFd);
+        if (rc != RC_OK) return rc;
+        cache->base = base;
+    }
+    const char *p = skipDelimiters(rel, delimiter);
+    const char *stop = p + trimmedLength(p, delimiter);
+    size_t level = 0;
+    while (p < stop) {
+        // The last level kept takes the whole rest of a deep path.
+        const char *end = level + 1 < kCachedLevels ? static_cast<const char *>(memchr(p, delimiter, size_t(stop - p)))
+                                                    : nullptr;
+        const size_t n = end ? size_t(end - p) : size_t(stop - p);
+        if (level < cache->levels.size() && cache->levels[level].first.compare(0, std::string::npos, p, n) == 0) {
+            ++level;
+        } else {
+            cache->keep(level);
+            const int from = level == 0 ? cache->baseFd : cache->levels[level - 1].second;
+            int fd = -1;
+            int rc = walkBelow(from, p, n, delimiter, create, &fd);
+            if (rc != RC_OK) return rc;
+            try {
+                cache->levels.emplace_back(std::string(p, n), fd);
+            } catch (...) {
+                close(fd);
+                return RC_NO_MEMORY;
+            }
+            ++level;
+        }
+        if (!end) break;
+        p = end + 1;
+    }
+    cache->keep(level);
+    *dirFd = level == 0 ? cache->baseFd : cache->levels[level - 1].second;
     return RC_OK;
 }
 
@@ -133,20 +253,35 @@ int fioCheckTargetAt(int dirFd, const char *leaf, int16_t mode)
     return errno == EACCES || errno == EPERM || errno == EROFS ? RC_ACCESS_DENIED : RC_OK;
 }
 
+namespace {
+
+// The name of leaf's temporary object is fixed (FNV-1a of the name), so that the next restore of the object
+// finds what an earlier one left when it was killed.
+void leafTempName(char *tempName, const char *leaf)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char *p = leaf; *p; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
+    snprintf(tempName, FIO_TEMP_NAME_SIZE, "%s%016llx", FIO_TEMP_PREFIX, static_cast<unsigned long long>(hash));
+}
+
+// Removes what an earlier restore of leaf left under tempName -> true when the name is free now (a directory
+// there is left alone).
+bool removeLeftover(int dirFd, const char *tempName, const char *leaf)
+{
+    struct stat st;
+    if (fstatat(dirFd, tempName, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (S_ISDIR(st.st_mode) || unlinkat(dirFd, tempName, 0) != 0) return false;
+    TRACE(TR_FILEOPS, "fioTempNameAt: '%s' left by an earlier restore of '%s' is removed\n", tempName, leaf);
+    return true;
+}
+
+} // namespace
+
 int fioTempNameAt(int dirFd, char *tempName, const char *leaf)
 {
     if (leaf && *leaf) {
-        // The name of leaf's temporary object is fixed (FNV-1a of the name), so that the next restore of the
-        // object finds what an earlier one left when it was killed.
-        uint64_t hash = 14695981039346656037ull;
-        for (const char *p = leaf; *p; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
-        snprintf(tempName, FIO_TEMP_NAME_SIZE, "%s%016llx", FIO_TEMP_PREFIX, static_cast<unsigned long long>(hash));
-        struct stat st;
-        if (fstatat(dirFd, tempName, &st, AT_SYMLINK_NOFOLLOW) != 0) return RC_OK;
-        if (!S_ISDIR(st.st_mode) && unlinkat(dirFd, tempName, 0) == 0) {
-            TRACE(TR_FILEOPS, "fioTempNameAt: '%s' left by an earlier restore of '%s' is removed\n", tempName, leaf);
-            return RC_OK;
-        }
+        leafTempName(tempName, leaf);
+        if (removeLeftover(dirFd, tempName, leaf)) return RC_OK;
     }
     static uint32_t counter = 0;
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
@@ -164,9 +299,22 @@ int fioCreateTempAt(int dirFd, fileSpec_t *spec, const Attrib *attr, const char 
                     fioHandle_t **out)
 {
     *out = nullptr;
+    if (leaf && *leaf) {
+        // The name that belongs to leaf first, made at once (the exclusive create tells whether it is free);
+        // something left under it is removed and the name tried once more.
+        leafTempName(tempName, leaf);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            int rc = fioOpenAt(dirFd, tempName, spec, attr, out);
+            if (rc != RC_EXISTS) {
+                if (rc != RC_OK) tempName[0] = '\0';
+                return rc;
+            }
+            if (!removeLeftover(dirFd, tempName, leaf)) break;
+        }
+    }
+    // Should that name be taken meanwhile, or by a directory, fresh ones.
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        // The name that belongs to leaf first; should it be taken meanwhile, fresh ones.
-        int rc = fioTempNameAt(dirFd, tempName, attempt == 0 ? leaf : nullptr);
+        int rc = fioTempNameAt(dirFd, tempName, nullptr);
         if (rc != RC_OK) return rc;
         rc = fioOpenAt(dirFd, tempName, spec, attr, out);
         if (rc != RC_EXISTS) {
@@ -181,6 +329,7 @@ int fioCreateTempAt(int dirFd, fileSpec_t *spec, const Attrib *attr, const char 
 int fioCommitAt(int dirFd, const char *tempName, const char *leaf, int replace)
 {
     int rc = RC_OK;
+    bool linked = false;
     if (replace) {
         if (renameat(dirFd, tempName, dirFd, leaf) != 0) rc = statusOf(errno, "renameat");
     } else if (renameat2(dirFd, tempName, dirFd, leaf, RENAME_NOREPLACE) != 0) {
@@ -188,6 +337,7 @@ int fioCommitAt(int dirFd, const char *tempName, const char *leaf, int replace)
             rc = RC_EXISTS;
         } else if (errno == EINVAL || errno == ENOSYS) {
             // A file system without the no-replace rename: a link fails on an existing name just the same.
+            linked = true;
             if (linkat(dirFd, tempName, dirFd, leaf, 0) != 0)
                 rc = errno == EEXIST ? RC_EXISTS : statusOf(errno, "linkat");
         } else {
@@ -195,7 +345,7 @@ int fioCommitAt(int dirFd, const char *tempName, const char *leaf, int replace)
         }
     }
     // After a rename the temporary name is gone already; after a link or a failure it is removed here.
-    if (rc != RC_OK || fioExistsAt(dirFd, tempName)) unlinkat(dirFd, tempName, 0);
+    if (rc != RC_OK || linked) unlinkat(dirFd, tempName, 0);
     if (rc != RC_OK) TRACE(TR_FILEOPS, "fioCommitAt: '%s' not put in place of '%s' (%d)\n", tempName, leaf, rc);
     return rc;
 }

@@ -26,6 +26,19 @@ bool fioIsPlainPath(const char *text, char delimiter, bool single);
 // 126 for one that is no directory; 105 for a missing one without create; or the code of the failed call.
 int fioOpenDirBelow(const char *base, const char *rel, char delimiter, int create, int *dirFd);
 
+// The directories of the last path a restore walked, kept open so that the next target in the same directory
+// or near it is reached without walking its whole path again. One restore owns it; a directory it holds stays
+// the one it reached, whatever is renamed meanwhile.
+struct fioDirCache_t;
+fioDirCache_t *fioNewDirCache();
+void fioDeleteDirCache(fioDirCache_t *cache);
+// Closes every directory it holds.
+void fioClearDirCache(fioDirCache_t *cache);
+// As fioOpenDirBelow, the walk starting at the deepest directory held that rel shares. -> 0 with *dirFd the
+// cache's descriptor (valid until the next call or the clearing; the caller does not close it), or the code.
+int fioOpenDirBelowCached(fioDirCache_t *cache, const char *base, const char *rel, char delimiter, int create,
+                          int *dirFd);
+
 // Whether leaf in dirFd may be written in the open mode: FIO_WRITE_NEW refuses an existing object (108),
 // FIO_WRITE_REPLACE an existing file or special file that is not writable (106), FIO_WRITE_FORCE takes anything.
 // -> 0 or the code.

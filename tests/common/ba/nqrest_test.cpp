@@ -331,6 +331,21 @@ TEST_F(NoQueryStream, NamesThatWouldLeaveTheDirectoryAreRefused)
     EXPECT_EQ(refused, (std::vector<int>{RC_UNSAFE_NAME, RC_UNSAFE_NAME}));
 }
 
+// The restore object holds the directories it wrote in only while a run lasts: a directory moved away between
+// two runs gets nothing of the second, which makes the directory anew where the objects belong.
+TEST_F(NoQueryStream, ADirectoryMovedAwayBetweenRunsGetsNothingOfTheNext)
+{
+    begin();
+    feed({file("a"), {endRestore(0)}});
+    ASSERT_EQ(nqrNoQryRestore(ro, &rs), 0);
+    ASSERT_TRUE(restored("a"));
+    fs::rename(root + "/d", root + "/moved");
+    feed({file("b"), {endRestore(0)}});
+    EXPECT_EQ(nqrNoQryRestore(ro, &rs), 0);
+    EXPECT_TRUE(restored("b"));
+    EXPECT_FALSE(fs::exists(root + "/moved/b"));
+}
+
 TEST_F(NoQueryStream, IfNewerPassesOverALocalFileThatIsNotOlder)
 {
     fs::create_directories(root + "/d");
