@@ -30,11 +30,15 @@ enum : int { DT_NEXT_DIR = 1, DT_NEXT_FILE = 2 };
 // Modes of dtSetCompare.
 enum : int { DT_CASE_SENSITIVE = 1, DT_CASE_INSENSITIVE = 2 };
 
+// A file entry: the name, zero-terminated, and right after it the attribute record in the tree's packed form
+// (the fields most files share kept once per tree, the rest as short numbers), allocated together.
 struct dirFile_t {
     dirFile_t *next;
-    Attrib attrib;
-    char name[1]; // the file name, zero-terminated, allocated with the entry
+    char name[1];
 };
+
+// The records' shared parts, one per distinct combination (dirtree.cpp).
+struct dtShapeTable_t;
 
 struct dirNode_t {
     dirNode_t *next;     // next sibling in the parent's subdirectory list
@@ -65,6 +69,7 @@ struct dirTree_t {
     char primaryPath[DT_PATH_SIZE]; // alternate-name mode: primary names of the nodes the last lookup matched
     dirNode_t *cachedNode;          // node of the cached path
     dirNode_t *lookupDir;           // directory whose list the current file of the last dtFindFile belongs to
+    dtShapeTable_t *shapes;         // shared parts of the file records, in the tree's own pool; null until needed
     char cachedPathBuf[DT_PATH_SIZE];
 };
 
@@ -95,8 +100,9 @@ const char *dtGetNext(dirTree_t *tree, int kind, Attrib *attrib);
 
 // Calls back for everything below the directory named by the specification's path and name: each
 // directory's files, then each subdirectory's contents followed by the subdirectory itself when it has
-// attributes. The specification passed is a duplicate with path and name set to the object's. -> 0 when the
-// directory is absent or the walk ends, the first non-zero callback result, or 102.
+// attributes. The specification passed is a duplicate with path and name set to the object's, a file's record a
+// copy that the callback may change. -> 0 when the directory is absent or the walk ends, the first non-zero
+// callback result, or 102.
 int dtWalk(dirTree_t *tree, const fileSpec_t *spec, dtWalkCallback_t callback, void *cbData);
 
 // Pre-order iteration over every directory: the first call names the tree, the next ones pass null. path
