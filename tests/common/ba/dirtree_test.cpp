@@ -547,7 +547,11 @@ TEST_F(DirTree, FileRecordsComeBackExactly)
         {"other mode and class", [](Attrib &a) { a.plat.mode = 0100600, a.mcId = 9, a.mcP = nullptr; }},
         {"symbolic link", [](Attrib &a) { a.kind = ATTR_CLASS_SYMLINK | ATTR_TYPE_FILE, a.flags = 0xE0; }},
         {"device", [](Attrib &a) { a.plat.devMajor = 0xFFFFFFFF, a.plat.devMinor = 0; }},
-        {"carried words", [](Attrib &a) { a.plat.carried[2] = {0xFFFFFFFF, 0}, a.plat.carriedWord = 0; }},
+        {"carried words",
+         [](Attrib &a) {
+             a.plat.carried[2] = {0xFFFFFFFF, 0};
+             a.plat.carriedWord = 0;
+         }},
         {"acl", [](Attrib &a) { a.plat.aclSize = 200, a.plat.aclChecksum = 0xDEADBEEF; }},
         {"foreign", [](Attrib &a) { a.flags = ATTR_FLAG_FOREIGN, a.format = 2, a.nameSpace = 1, a.version = 11; }},
         {"old block", [](Attrib &a) { a.plat.blockVersion = 1, a.flags2 = 0, a.cgId = 0, a.plat.aclWord = 0; }},
