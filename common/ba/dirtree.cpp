@@ -231,6 +231,23 @@ static void fileAttrib(const dirTree_t *tree, const dirFile_t *entry, Attrib *ou
     if (out) unpackAttrib(tree, packedOf(entry), out);
 }
 
+// A directory's record, packed into the tree's own pool where its node is -> null when there is no room.
+static const uint8_t *packDirAttrib(dirTree_t *tree, const Attrib &a)
+{
+    uint8_t packed[DT_PACKED_MAX];
+    size_t length = packAttrib(tree, a, packed);
+    auto *copy = static_cast<uint8_t *>(mpAlloc(tree->ownPool, static_cast<int32_t>(length)));
+    if (copy) memcpy(copy, packed, length);
+    return copy;
+}
+
+// The directory's record, or an empty one when it has none.
+static void dirAttrib(const dirTree_t *tree, const dirNode_t *node, Attrib *out)
+{
+    if (node->flags & DT_HAS_ATTRIB) unpackAttrib(tree, node->attrib, out);
+    else memset(out, 0, sizeof *out);
+}
+
 static void clearLookup(dirTree_t *tree)
 {
     tree->currentDir = nullptr;
@@ -473,6 +490,7 @@ static dirNode_t *iterStack[DT_MAX_LEVELS + 1];
 static int iterLevel = -1;
 static char iterPath[DT_WALK_PATH_SIZE];
 static const dirTree_t *iterTree = nullptr;
+static Attrib iterAttrib; // the record of the directory returned last
 
 void dtDestroy(dirTree_t *tree)
 {
@@ -497,9 +515,11 @@ int dtInsDir(dirTree_t *tree, const char *path, const Attrib *attrib, const Serv
             if (!copy) return DT_RC_NO_ENTRY;
             *copy = *srvAttrib;
         }
+        const uint8_t *packed = nullptr;
+        if (attrib && !(packed = packDirAttrib(tree, *attrib))) return DT_RC_NO_ENTRY;
         node->srvAttrib = copy;
         if (attrib) {
-            node->attrib = *attrib;
+            node->attrib = packed;
             node->flags |= DT_HAS_ATTRIB;
         } else {
             node->flags &= static_cast<uint8_t>(~DT_HAS_ATTRIB);
@@ -632,7 +652,7 @@ const char *dtGetNext(dirTree_t *tree, int kind, Attrib *attrib)
     if (kind == DT_NEXT_DIR) {
         dirNode_t *node = tree->currentDir;
         if (!node) return nullptr;
-        if (attrib) *attrib = node->attrib;
+        if (attrib) dirAttrib(tree, node, attrib);
         tree->currentDir = node->next;
         return node->name;
     }
@@ -688,7 +708,9 @@ static int walkDir(WalkState &w, dirNode_t *dir, size_t pathLength)
         w.path[pathLength] = '\0';
         if (rc != 0) return rc;
         if (sub->flags & DT_HAS_ATTRIB) {
-            rc = walkReport(w, sub->name, &sub->attrib);
+            Attrib attrib;
+            dirAttrib(w.tree, sub, &attrib);
+            rc = walkReport(w, sub->name, &attrib);
             if (rc != 0) return rc;
         }
     }
@@ -744,7 +766,13 @@ int dtGetSubDir(dirTree_t *tree, char *path, const char **name, Attrib **attrib,
     if (path) memcpy(path, iterPath, pathLength + 1);
     if (name) *name = node->name;
     bool has = (node->flags & DT_HAS_ATTRIB) != 0;
-    if (attrib) *attrib = has ? &node->attrib : nullptr;
+    if (attrib) {
+        *attrib = nullptr;
+        if (has) {
+            dirAttrib(iterTree, node, &iterAttrib);
+            *attrib = &iterAttrib;
+        }
+    }
     if (srvAttrib) *srvAttrib = has ? node->srvAttrib : nullptr;
     if (depth) *depth = iterLevel;
     if (lastSibling) *lastSibling = node->next ? 0 : 1;

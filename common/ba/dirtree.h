@@ -49,7 +49,7 @@ struct dirNode_t {
     dirNode_t *finger;
     dirFile_t *firstFile;
     dirFile_t *lastFile;
-    Attrib attrib;           // valid when DT_HAS_ATTRIB is set
+    const uint8_t *attrib;   // the directory's record, packed as a file entry's; set when DT_HAS_ATTRIB is
     ServerAttrib *srvAttrib; // copy of the server's record of the directory in the allocation pool, or null
     uint8_t flags;
     char name[1]; // the component with its leading delimiter, zero-terminated; empty for the root
@@ -107,7 +107,8 @@ int dtWalk(dirTree_t *tree, const fileSpec_t *spec, dtWalkCallback_t callback, v
 
 // Pre-order iteration over every directory: the first call names the tree, the next ones pass null. path
 // (DT_WALK_PATH_SIZE bytes) receives the directory's parent path, *name its name, *attrib and *srvAttrib its
-// records when it has attributes (else null; either pointer may be null), *depth its level (root 0) and
+// records when it has attributes (else null; either pointer may be null; *attrib is a copy that the next call
+// overwrites), *depth its level (root 0) and
 // *lastSibling 1 when no sibling follows. -> 0, or 121 when every directory has been returned. One iteration
 // runs at a time in the process; a first call abandons the previous one.
 int dtGetSubDir(dirTree_t *tree, char *path, const char **name, Attrib **attrib, ServerAttrib **srvAttrib, int *depth,

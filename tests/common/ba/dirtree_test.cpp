@@ -1,7 +1,7 @@
 // Server inventory tree: root addressing, directories created as parents, file replacement, the server
 // record kept by date, order under random insertion checked against a model, the case rule, the lookup
 // state shared by inserts and file lookups, the walk, the pre-order iteration, the examination cursors,
-// alternate-name mode, refused paths, failed allocations, the listing, and file records kept exactly.
+// alternate-name mode, refused paths, failed allocations, the listing, and records kept exactly.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
@@ -516,7 +516,7 @@ Attrib fullRecord()
     return a;
 }
 
-TEST_F(DirTree, FileRecordsComeBackExactly)
+TEST_F(DirTree, RecordsComeBackExactly)
 {
     // Each case changes the first record; the ones that keep its shared fields are stored as differences
     // from it, so the extremes test the differences, the others the shapes.
@@ -589,6 +589,34 @@ TEST_F(DirTree, FileRecordsComeBackExactly)
         expectSameRecord(*attr, records.at(s->ll), std::string(s->ll) + " (walk)");
         return 0;
     };
+    EXPECT_EQ(dtWalk(tree, spec, check, &byName), 0);
+    fmDeleteFileSpec(spec);
+
+    // The same records as directories' records, through the examination, the iteration and the walk.
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::string path = "/dirs/" + std::string(cases[i].first);
+        ASSERT_EQ(dtInsDir(tree, path.c_str(), &want[i], nullptr), 0) << path;
+    }
+    ASSERT_EQ(dtStrtExam(tree, "/dirs"), 1);
+    seen = 0;
+    while (const char *n = dtGetNext(tree, DT_NEXT_DIR, &got)) {
+        expectSameRecord(got, byName.at(n), std::string(n) + " (directory examination)");
+        ++seen;
+    }
+    EXPECT_EQ(seen, cases.size());
+    char path[DT_WALK_PATH_SIZE];
+    const char *name;
+    Attrib *attr;
+    seen = 0;
+    for (int rc = dtGetSubDir(tree, path, &name, &attr, nullptr, nullptr, nullptr); rc == 0;
+         rc = dtGetSubDir(nullptr, path, &name, &attr, nullptr, nullptr, nullptr)) {
+        if (strcmp(path, "/dirs") != 0) continue;
+        ASSERT_NE(attr, nullptr) << name;
+        expectSameRecord(*attr, byName.at(name), std::string(name) + " (iteration)");
+        ++seen;
+    }
+    EXPECT_EQ(seen, cases.size());
+    spec = fmNewFileSpec("/home", "", "/dirs");
     EXPECT_EQ(dtWalk(tree, spec, check, &byName), 0);
     fmDeleteFileSpec(spec);
 }
