@@ -538,15 +538,44 @@ int dtInsDir(dirTree_t *tree, const char *path, const Attrib *attrib, const Serv
     return RC_OK;
 }
 
+static dirFile_t *nextOf(const dirFile_t *entry)
+{
+    dirFile_t *next;
+    memcpy(&next, entry->link, sizeof next);
+    return next;
+}
+static void setNext(dirFile_t *entry, dirFile_t *next) { memcpy(entry->link, &next, sizeof next); }
+
+// Room for a file entry of bytes, carved end to end from blocks of the allocation pool: the pool would round
+// every entry up to a multiple of eight. The rest of a block that cannot hold an entry is left unused; an entry
+// larger than a quarter of a block has its own allocation. Eight blocks fill a chunk of a 32 KiB pool (the
+// tree's and the backup's per-directory pools) and one a chunk of a 4 KiB pool, with little left over.
+constexpr uint32_t DT_ENTRY_BLOCK = 4000;
+static unsigned char *entryBytes(dirTree_t *tree, size_t bytes)
+{
+    if (bytes > tree->spareBytes) {
+        if (bytes > DT_ENTRY_BLOCK / 4)
+            return static_cast<unsigned char *>(mpAlloc(tree->allocPool, static_cast<int32_t>(bytes)));
+        auto *block = static_cast<unsigned char *>(mpAlloc(tree->allocPool, DT_ENTRY_BLOCK));
+        if (!block) return nullptr;
+        tree->spare = block;
+        tree->spareBytes = DT_ENTRY_BLOCK;
+    }
+    unsigned char *entry = tree->spare;
+    tree->spare += bytes;
+    tree->spareBytes -= static_cast<uint32_t>(bytes);
+    return entry;
+}
+
 static dirFile_t *newFile(dirTree_t *tree, const char *name, const Attrib *attrib)
 {
     uint8_t packed[DT_PACKED_MAX];
     size_t packedLength = packAttrib(tree, *attrib, packed);
     size_t length = nls.StrLen(name);
     size_t bytes = offsetof(dirFile_t, name) + length + 1 + packedLength;
-    auto *entry = static_cast<dirFile_t *>(mpAlloc(tree->allocPool, static_cast<int32_t>(bytes)));
+    auto *entry = reinterpret_cast<dirFile_t *>(entryBytes(tree, bytes));
     if (!entry) return nullptr;
-    entry->next = nullptr;
+    setNext(entry, nullptr);
     memcpy(entry->name, name, length + 1);
     memcpy(entry->name + length + 1, packed, packedLength);
     return entry;
@@ -557,7 +586,7 @@ static int addFile(dirTree_t *tree, dirNode_t *dir, const char *name, const Attr
     dirFile_t *prev = nullptr, *at = nullptr;
     bool same = false;
     if (dir->firstFile && nameCmp(name, dir->lastFile->name) <= 0) {
-        for (at = dir->firstFile; at; prev = at, at = at->next) {
+        for (at = dir->firstFile; at; prev = at, at = nextOf(at)) {
             int c = nameCmp(at->name, name);
             if (c == 0) same = true;
             if (c >= 0) break;
@@ -570,14 +599,14 @@ static int addFile(dirTree_t *tree, dirNode_t *dir, const char *name, const Attr
     dirFile_t *entry = newFile(tree, same ? at->name : name, attrib);
     if (!entry) return DT_RC_NO_ENTRY;
     if (same) {
-        entry->next = at->next;
+        setNext(entry, nextOf(at));
         if (tree->currentFile == at) tree->currentFile = entry;
         if (dir->lastFile == at) dir->lastFile = entry;
     } else {
-        entry->next = at;
+        setNext(entry, at);
         if (!at) dir->lastFile = entry;
     }
-    if (prev) prev->next = entry;
+    if (prev) setNext(prev, entry);
     else dir->firstFile = entry;
     return RC_OK;
 }
@@ -601,10 +630,10 @@ int dtFindFile(dirTree_t *tree, const char *path, const char *name, Attrib *attr
     if (!dir && privFindDir(tree, path, &dir, 1, useCache != 0) != RC_OK) return 0;
     dirFile_t *entry = dir->firstFile;
     if (dir == tree->lookupDir && tree->currentFile && nameCmp(name, tree->currentFile->name) > 0)
-        entry = tree->currentFile->next;
+        entry = nextOf(tree->currentFile);
     tree->currentDir = dir;
     tree->lookupDir = dir;
-    for (; entry; entry = entry->next) {
+    for (; entry; entry = nextOf(entry)) {
         int c = nameCmp(entry->name, name);
         if (c == 0) break;
         if (c > 0) {
@@ -661,7 +690,7 @@ const char *dtGetNext(dirTree_t *tree, int kind, Attrib *attrib)
         tree->lookupDir = nullptr;
         if (!entry) return nullptr;
         fileAttrib(tree, entry, attrib);
-        tree->currentFile = entry->next;
+        tree->currentFile = nextOf(entry);
         return entry->name;
     }
     trNlsLogPrintf(__FILE__, __LINE__, TR_GENERAL, 20472, kind);
@@ -694,7 +723,7 @@ static int walkReport(WalkState &w, const char *name, Attrib *attrib)
 
 static int walkDir(WalkState &w, dirNode_t *dir, size_t pathLength)
 {
-    for (dirFile_t *f = dir->firstFile; f; f = f->next) {
+    for (dirFile_t *f = dir->firstFile; f; f = nextOf(f)) {
         Attrib attrib;
         fileAttrib(w.tree, f, &attrib);
         int rc = walkReport(w, f->name, &attrib);
@@ -820,6 +849,9 @@ int32_t dtChgMemPool(dirTree_t *tree, int32_t pool)
 {
     int32_t previous = tree->allocPool;
     tree->allocPool = pool;
+    // The block entries were being carved from belongs to the previous pool, which the caller may destroy.
+    tree->spare = nullptr;
+    tree->spareBytes = 0;
     return previous;
 }
 

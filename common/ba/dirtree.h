@@ -30,10 +30,11 @@ enum : int { DT_NEXT_DIR = 1, DT_NEXT_FILE = 2 };
 // Modes of dtSetCompare.
 enum : int { DT_CASE_SENSITIVE = 1, DT_CASE_INSENSITIVE = 2 };
 
-// A file entry: the name, zero-terminated, and right after it the attribute record in the tree's packed form
-// (the fields most files share kept once per tree, the rest as short numbers), allocated together.
+// A file entry: the link to the next entry, the name, zero-terminated, and right after it the attribute record
+// in the tree's packed form (the fields most files share kept once per tree, the rest as short numbers). Entries
+// are laid end to end without padding, so the link is kept as bytes (read and written by dirtree.cpp only).
 struct dirFile_t {
-    dirFile_t *next;
+    unsigned char link[sizeof(dirFile_t *)];
     char name[1];
 };
 
@@ -70,6 +71,8 @@ struct dirTree_t {
     dirNode_t *cachedNode;          // node of the cached path
     dirNode_t *lookupDir;           // directory whose list the current file of the last dtFindFile belongs to
     dtShapeTable_t *shapes;         // shared parts of the file records, in the tree's own pool; null until needed
+    unsigned char *spare;           // unused end of the block of the allocation pool that file entries come from
+    uint32_t spareBytes;
     char cachedPathBuf[DT_PATH_SIZE];
 };
 

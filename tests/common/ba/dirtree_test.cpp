@@ -711,6 +711,12 @@ TEST_F(DirTree, RefusedPathsAndFailedAllocations)
     EXPECT_EQ(dtFindFile(tree, "/swap", "/f", nullptr, 1), 1);
     EXPECT_EQ(dtChgMemPool(tree, own), files);
     mpDestroy(files);
+    // Entries after the swap come from the tree's own pool again, not from what is left of the destroyed one.
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "/g" + std::to_string(1000 + i);
+        ASSERT_EQ(dtInsFile(tree, "/after", name.c_str(), &a), 0);
+    }
+    EXPECT_EQ(examine(tree, "/after", DT_NEXT_FILE).size(), 300u);
 }
 
 TEST_F(DirTree, DestroyEndsTheIteration)
