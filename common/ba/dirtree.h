@@ -30,11 +30,16 @@ enum : int { DT_NEXT_DIR = 1, DT_NEXT_FILE = 2 };
 // Modes of dtSetCompare.
 enum : int { DT_CASE_SENSITIVE = 1, DT_CASE_INSENSITIVE = 2 };
 
+// A file entry: the link to the next entry, the name, zero-terminated, and right after it the attribute record
+// in the tree's packed form (the fields most files share kept once per tree, the rest as short numbers). Entries
+// are laid end to end without padding, so the link is kept as bytes (read and written by dirtree.cpp only).
 struct dirFile_t {
-    dirFile_t *next;
-    Attrib attrib;
-    char name[1]; // the file name, zero-terminated, allocated with the entry
+    unsigned char link[sizeof(dirFile_t *)];
+    char name[1];
 };
+
+// The records' shared parts, one per distinct combination (dirtree.cpp).
+struct dtShapeTable_t;
 
 struct dirNode_t {
     dirNode_t *next;     // next sibling in the parent's subdirectory list
@@ -45,7 +50,7 @@ struct dirNode_t {
     dirNode_t *finger;
     dirFile_t *firstFile;
     dirFile_t *lastFile;
-    Attrib attrib;           // valid when DT_HAS_ATTRIB is set
+    const uint8_t *attrib;   // the directory's record, packed as a file entry's; set when DT_HAS_ATTRIB is
     ServerAttrib *srvAttrib; // copy of the server's record of the directory in the allocation pool, or null
     uint8_t flags;
     char name[1]; // the component with its leading delimiter, zero-terminated; empty for the root
@@ -65,6 +70,9 @@ struct dirTree_t {
     char primaryPath[DT_PATH_SIZE]; // alternate-name mode: primary names of the nodes the last lookup matched
     dirNode_t *cachedNode;          // node of the cached path
     dirNode_t *lookupDir;           // directory whose list the current file of the last dtFindFile belongs to
+    dtShapeTable_t *shapes;         // shared parts of the file records, in the tree's own pool; null until needed
+    unsigned char *spare;           // unused end of the block of the allocation pool that file entries come from
+    uint32_t spareBytes;
     char cachedPathBuf[DT_PATH_SIZE];
 };
 
@@ -95,13 +103,15 @@ const char *dtGetNext(dirTree_t *tree, int kind, Attrib *attrib);
 
 // Calls back for everything below the directory named by the specification's path and name: each
 // directory's files, then each subdirectory's contents followed by the subdirectory itself when it has
-// attributes. The specification passed is a duplicate with path and name set to the object's. -> 0 when the
-// directory is absent or the walk ends, the first non-zero callback result, or 102.
+// attributes. The specification passed is a duplicate with path and name set to the object's, a file's record a
+// copy that the callback may change. -> 0 when the directory is absent or the walk ends, the first non-zero
+// callback result, or 102.
 int dtWalk(dirTree_t *tree, const fileSpec_t *spec, dtWalkCallback_t callback, void *cbData);
 
 // Pre-order iteration over every directory: the first call names the tree, the next ones pass null. path
 // (DT_WALK_PATH_SIZE bytes) receives the directory's parent path, *name its name, *attrib and *srvAttrib its
-// records when it has attributes (else null; either pointer may be null), *depth its level (root 0) and
+// records when it has attributes (else null; either pointer may be null; *attrib is a copy that the next call
+// overwrites), *depth its level (root 0) and
 // *lastSibling 1 when no sibling follows. -> 0, or 121 when every directory has been returned. One iteration
 // runs at a time in the process; a first call abandons the previous one.
 int dtGetSubDir(dirTree_t *tree, char *path, const char **name, Attrib **attrib, ServerAttrib **srvAttrib, int *depth,

@@ -1,7 +1,7 @@
 // Server inventory tree: root addressing, directories created as parents, file replacement, the server
 // record kept by date, order under random insertion checked against a model, the case rule, the lookup
 // state shared by inserts and file lookups, the walk, the pre-order iteration, the examination cursors,
-// alternate-name mode, refused paths, failed allocations and the listing.
+// alternate-name mode, refused paths, failed allocations, the listing, and records kept exactly.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
@@ -440,6 +440,232 @@ TEST_F(DirTree, WalkOverManyObjects)
     fmDeleteFileSpec(spec);
 }
 
+// Every field of two records, compared one by one (the record has padding).
+void expectSameRecord(const Attrib &got, const Attrib &want, const std::string &what)
+{
+    const attribPlat_t &g = got.plat, &w = want.plat;
+    EXPECT_EQ(got.mcP, want.mcP) << what;
+    EXPECT_EQ(got.size.hi, want.size.hi) << what;
+    EXPECT_EQ(got.size.lo, want.size.lo) << what;
+    EXPECT_EQ(got.mcId, want.mcId) << what;
+    EXPECT_EQ(got.cgId, want.cgId) << what;
+    EXPECT_EQ(got.kind, want.kind) << what;
+    EXPECT_EQ(got.version, want.version) << what;
+    EXPECT_EQ(got.nameSpace, want.nameSpace) << what;
+    EXPECT_EQ(got.format, want.format) << what;
+    EXPECT_EQ(got.flags, want.flags) << what;
+    EXPECT_EQ(got.flags2, want.flags2) << what;
+    EXPECT_EQ(0, memcmp(&got.serverDate, &want.serverDate, sizeof(nfDate))) << what;
+    EXPECT_EQ(g.blockVersion, w.blockVersion) << what;
+    EXPECT_EQ(g.inode, w.inode) << what;
+    EXPECT_EQ(g.mode, w.mode) << what;
+    EXPECT_EQ(g.uid, w.uid) << what;
+    EXPECT_EQ(g.gid, w.gid) << what;
+    EXPECT_EQ(g.mtime, w.mtime) << what;
+    EXPECT_EQ(g.ctime, w.ctime) << what;
+    EXPECT_EQ(g.aclSize, w.aclSize) << what;
+    EXPECT_EQ(g.aclWord, w.aclWord) << what;
+    EXPECT_EQ(g.atime, w.atime) << what;
+    EXPECT_EQ(g.allocSize.hi, w.allocSize.hi) << what;
+    EXPECT_EQ(g.allocSize.lo, w.allocSize.lo) << what;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(g.carried[i].hi, w.carried[i].hi) << what << " carried " << i;
+        EXPECT_EQ(g.carried[i].lo, w.carried[i].lo) << what << " carried " << i;
+    }
+    EXPECT_EQ(g.carriedWord, w.carriedWord) << what;
+    EXPECT_EQ(g.aclChecksum, w.aclChecksum) << what;
+    EXPECT_EQ(g.devMajor, w.devMajor) << what;
+    EXPECT_EQ(g.devMinor, w.devMinor) << what;
+}
+
+// A record as the server sends one, every field set.
+Attrib fullRecord()
+{
+    static int classRecord;
+    Attrib a{};
+    a.mcP = reinterpret_cast<pmMgmtClass *>(&classRecord);
+    a.size = {0, 4711};
+    a.mcId = 3;
+    a.cgId = 4;
+    a.kind = ATTR_CLASS_ORDINARY | ATTR_TYPE_FILE | ATTR_BITS_KNOWN;
+    a.version = ATTRIB_VERSION;
+    a.nameSpace = 7;
+    a.format = 1;
+    a.flags = 0x20;
+    a.flags2 = 0x01;
+    a.serverDate = {{0x07, 0xEA}, 12, 28, 17, 45, 3};
+    attribPlat_t &p = a.plat;
+    p.blockVersion = ATTRIB_BLOCK_VERSION;
+    p.inode = 123456789;
+    p.mode = 0100644;
+    p.uid = 1000;
+    p.gid = 100;
+    p.mtime = 1700000000;
+    p.ctime = 1700000100;
+    p.aclSize = 0;
+    p.aclWord = 5;
+    p.atime = 1700000200;
+    p.allocSize = {0, 8};
+    p.carried[0] = {1, 2};
+    p.carried[1] = {3, 4};
+    p.carried[2] = {5, 6};
+    p.carriedWord = 7;
+    p.aclChecksum = 8;
+    p.devMajor = 9;
+    p.devMinor = 10;
+    return a;
+}
+
+TEST_F(DirTree, RecordsComeBackExactly)
+{
+    // Each case changes the first record; the ones that keep its shared fields are stored as differences
+    // from it, so the extremes test the differences, the others the shapes.
+    using Change = std::function<void(Attrib &)>;
+    const std::vector<std::pair<const char *, Change>> cases = {
+        {"same", [](Attrib &) {}},
+        {"largest numbers",
+         [](Attrib &a) {
+             a.size = {0xFFFFFFFF, 0xFFFFFFFF};
+             a.plat.inode = UINT64_MAX;
+             a.plat.mtime = INT32_MAX;
+             a.plat.ctime = INT32_MIN;
+             a.plat.atime = -1;
+             a.plat.allocSize = {0xFFFFFFFF, 0xFFFFFFFF};
+             a.serverDate = {{0xFF, 0xFF}, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+         }},
+        {"smallest numbers",
+         [](Attrib &a) {
+             a.size = {0, 0};
+             a.plat.inode = 0;
+             a.plat.mtime = INT32_MIN;
+             a.plat.ctime = INT32_MAX;
+             a.plat.atime = 0;
+             a.plat.allocSize = {0, 0};
+             a.serverDate = {};
+         }},
+        {"other owner", [](Attrib &a) { a.plat.uid = 0; }},
+        {"other mode and class", [](Attrib &a) { a.plat.mode = 0100600, a.mcId = 9, a.mcP = nullptr; }},
+        {"symbolic link", [](Attrib &a) { a.kind = ATTR_CLASS_SYMLINK | ATTR_TYPE_FILE, a.flags = 0xE0; }},
+        {"device", [](Attrib &a) { a.plat.devMajor = 0xFFFFFFFF, a.plat.devMinor = 0; }},
+        {"carried words",
+         [](Attrib &a) {
+             a.plat.carried[2] = {0xFFFFFFFF, 0};
+             a.plat.carriedWord = 0;
+         }},
+        {"acl", [](Attrib &a) { a.plat.aclSize = 200, a.plat.aclChecksum = 0xDEADBEEF; }},
+        {"foreign", [](Attrib &a) { a.flags = ATTR_FLAG_FOREIGN, a.format = 2, a.nameSpace = 1, a.version = 11; }},
+        {"old block", [](Attrib &a) { a.plat.blockVersion = 1, a.flags2 = 0, a.cgId = 0, a.plat.aclWord = 0; }},
+    };
+    std::vector<Attrib> want;
+    const Attrib first = fullRecord();
+    for (const auto &[what, change] : cases) {
+        Attrib a = first;
+        change(a);
+        want.push_back(a);
+        std::string name = "/" + std::string(what);
+        ASSERT_EQ(dtInsFile(tree, "/d", name.c_str(), &a), 0) << what;
+    }
+    // Read back through each way out of the tree: the lookup, the examination and the walk.
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Attrib got{};
+        std::string name = "/" + std::string(cases[i].first);
+        ASSERT_EQ(dtFindFile(tree, "/d", name.c_str(), &got, 0), 1) << name;
+        expectSameRecord(got, want[i], name + " (lookup)");
+    }
+    std::map<std::string, Attrib> byName;
+    for (size_t i = 0; i < cases.size(); ++i) byName["/" + std::string(cases[i].first)] = want[i];
+    ASSERT_EQ(dtStrtExam(tree, "/d"), 1);
+    Attrib got{};
+    size_t seen = 0;
+    while (const char *n = dtGetNext(tree, DT_NEXT_FILE, &got)) {
+        ASSERT_TRUE(byName.count(n)) << n;
+        expectSameRecord(got, byName[n], std::string(n) + " (examination)");
+        ++seen;
+    }
+    EXPECT_EQ(seen, cases.size());
+    fileSpec_t *spec = fmNewFileSpec("/home", "", "/d");
+    auto check = [](void *data, fileSpec_t *s, Attrib *attr) -> int {
+        auto &records = *static_cast<std::map<std::string, Attrib> *>(data);
+        expectSameRecord(*attr, records.at(s->ll), std::string(s->ll) + " (walk)");
+        return 0;
+    };
+    EXPECT_EQ(dtWalk(tree, spec, check, &byName), 0);
+    fmDeleteFileSpec(spec);
+
+    // The same records as directories' records, through the examination, the iteration and the walk.
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::string path = "/dirs/" + std::string(cases[i].first);
+        ASSERT_EQ(dtInsDir(tree, path.c_str(), &want[i], nullptr), 0) << path;
+    }
+    ASSERT_EQ(dtStrtExam(tree, "/dirs"), 1);
+    seen = 0;
+    while (const char *n = dtGetNext(tree, DT_NEXT_DIR, &got)) {
+        expectSameRecord(got, byName.at(n), std::string(n) + " (directory examination)");
+        ++seen;
+    }
+    EXPECT_EQ(seen, cases.size());
+    char path[DT_WALK_PATH_SIZE];
+    const char *name;
+    Attrib *attr;
+    seen = 0;
+    for (int rc = dtGetSubDir(tree, path, &name, &attr, nullptr, nullptr, nullptr); rc == 0;
+         rc = dtGetSubDir(nullptr, path, &name, &attr, nullptr, nullptr, nullptr)) {
+        if (strcmp(path, "/dirs") != 0) continue;
+        ASSERT_NE(attr, nullptr) << name;
+        expectSameRecord(*attr, byName.at(name), std::string(name) + " (iteration)");
+        ++seen;
+    }
+    EXPECT_EQ(seen, cases.size());
+    spec = fmNewFileSpec("/home", "", "/dirs");
+    EXPECT_EQ(dtWalk(tree, spec, check, &byName), 0);
+    fmDeleteFileSpec(spec);
+}
+
+TEST_F(DirTree, RecordsOfManyShapesAndReplacedRecords)
+{
+    // Far more distinct owners than the tree keeps shapes for: the records beyond are kept whole, and every
+    // record still comes back as inserted.
+    const uint32_t owners = 70000;
+    Attrib a = fullRecord();
+    for (uint32_t i = 0; i < owners; ++i) {
+        a.plat.uid = i;
+        a.plat.inode = 1000 + i;
+        std::string name = "/f" + std::to_string(100000 + i);
+        ASSERT_EQ(dtInsFile(tree, "/many", name.c_str(), &a), 0) << i;
+    }
+    ASSERT_EQ(dtStrtExam(tree, "/many"), 1);
+    Attrib got{};
+    uint32_t i = 0;
+    for (const char *n; (n = dtGetNext(tree, DT_NEXT_FILE, &got)); ++i) {
+        a.plat.uid = i;
+        a.plat.inode = 1000 + i;
+        if (got.plat.uid != i || got.plat.inode != 1000 + i) {
+            expectSameRecord(got, a, n);
+            break;
+        }
+    }
+    EXPECT_EQ(i, owners);
+
+    // A name inserted again takes the new record, whatever its packed length, in its place in the list; the
+    // lookup cursor standing on it goes on from there.
+    Attrib small = fullRecord(), large = fullRecord();
+    large.plat.inode = UINT64_MAX;
+    large.size = {0xFFFFFFFF, 0xFFFFFFFF};
+    for (const char *n : {"/a", "/b", "/c"}) ASSERT_EQ(dtInsFile(tree, "/r", n, &small), 0);
+    ASSERT_EQ(dtFindFile(tree, "/r", "/b", nullptr, 1), 1);
+    ASSERT_EQ(dtInsFile(tree, "/r", "/b", &large), 0);
+    ASSERT_EQ(dtInsFile(tree, "/r", "/c", &large), 0);
+    ASSERT_EQ(dtInsFile(tree, "/r", "/a", &large), 0);
+    ASSERT_EQ(dtInsFile(tree, "/r", "/d", &small), 0);
+    EXPECT_EQ(dtFindFile(tree, "/r", "/c", &got, 1), 1);
+    expectSameRecord(got, large, "/c");
+    EXPECT_EQ(examine(tree, "/r", DT_NEXT_FILE), (std::vector<std::string>{"/a", "/b", "/c", "/d"}));
+    for (const char *n : {"/a", "/b", "/c"}) {
+        ASSERT_EQ(dtFindFile(tree, "/r", n, &got, 0), 1) << n;
+        expectSameRecord(got, large, n);
+    }
+}
+
 TEST_F(DirTree, AlternateNameMode)
 {
     Attrib a = mark(1);
@@ -485,6 +711,12 @@ TEST_F(DirTree, RefusedPathsAndFailedAllocations)
     EXPECT_EQ(dtFindFile(tree, "/swap", "/f", nullptr, 1), 1);
     EXPECT_EQ(dtChgMemPool(tree, own), files);
     mpDestroy(files);
+    // Entries after the swap come from the tree's own pool again, not from what is left of the destroyed one.
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "/g" + std::to_string(1000 + i);
+        ASSERT_EQ(dtInsFile(tree, "/after", name.c_str(), &a), 0);
+    }
+    EXPECT_EQ(examine(tree, "/after", DT_NEXT_FILE).size(), 300u);
 }
 
 TEST_F(DirTree, DestroyEndsTheIteration)
