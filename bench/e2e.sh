@@ -117,12 +117,12 @@ if [ "$free_kib" -lt "$need_kib" ] || { [ "$free_inodes" != - ] && [ "$free_inod
     exit 1
 fi
 tmp=$(mktemp -d "$base/vrke2e.XXXXXX") || exit 1
-. "$(dirname "$0")/vrkserver.sh"
+. "$(dirname "$0")/vrkserver.sh" || exit 1
 rsyncpid=
 cleanup() {
     stop_server
     [ -n "$rsyncpid" ] && kill -TERM "$rsyncpid" 2>/dev/null && wait "$rsyncpid" 2>/dev/null
-    rm -rf "$tmp"
+    drop "$tmp"
 }
 trap cleanup EXIT
 trap 'exit 1' HUP INT PIPE TERM
@@ -181,7 +181,17 @@ same() {
         return 1
     fi
 }
-drop() { rm -rf "$@"; }
+# drop PATH...: removes trees. Where the file system discards freed blocks (mount option discard) every unlink
+# waits for the journal's commit; eight removers side by side share the commits and clear a tree of small files
+# about four times as fast as one rm.
+drop() {
+    local p
+    for p in "$@"; do
+        [ -e "$p" ] || continue
+        find "$p" ! -type d -print0 | xargs -0 -r -P 8 -n 128 rm -f
+        rm -rf "$p"
+    done
+}
 
 # --- the raw limit -------------------------------------------------------------------------------------------
 raw() {
@@ -327,6 +337,8 @@ make_tree() {
     bytes=$(du -sb "$tree" | cut -f1)
     objects=$(find "$tree" | wc -l)
     touch "$tmp/stamp"
+    # One untimed read of the whole tree, so that the first tool does not find it colder than the others do.
+    tar cf - -C "$(dirname "$tree")" "$(basename "$tree")" | wc -c >/dev/null
 }
 
 tree=$tmp/tree
@@ -377,7 +389,7 @@ goal() {
     if [ -n "$2" ]; then
         verdict=$(awk -v v="$2" -v op="$3" -v b="$4" 'BEGIN { print ((op == "ge" ? v >= b : v <= b) ? "met" : "NOT met") }')
     fi
-    printf '  %-58s %8s%-2s %s\n' "$1" "${2:--}" "$5" "$verdict" >>"$summary"
+    printf '  %-58s %8s%-2s %s\n' "$1" "${2:--}" "${2:+$5}" "$verdict" >>"$summary"
 }
 # server_peak SHAPE KIND: the test server's largest peak in the kind's steps, in KiB.
 server_peak() { for step in backup unchanged restore; do col "$1" "$2" $step 6; done | sort -g | tail -n 1; }
@@ -449,6 +461,11 @@ sp_huge=$(server_peak huge vrk-defaults)
 sp_ratio=
 [ -n "$sp_small" ] && [ -n "$sp_huge" ] && sp_ratio=$(awk -v a="$sp_small" -v b="$sp_huge" 'BEGIN { printf "%.2f", a / b }')
 goal "server peak, small files against four files (2x at most)" "$sp_ratio" le 2 x
+# What the difference comes to per object of the small-file tree: near nothing for a server bounded by its cache.
+if [ -n "$sp_ratio" ]; then
+    awk -v a="$sp_small" -v b="$sp_huge" -v n="$(awk '$1 == "small" { print $3 }' "$tmp/shapes")" 'BEGIN {
+        printf "  %-58s %8.0f B per object of the small-file tree\n", "  server peak growth", (a - b) * 1024 / n }' >>"$summary"
+fi
 
 echo
 echo "e2e: goals (vrk-defaults unless named; x: speed or memory against the yardstick)"
