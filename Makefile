@@ -55,8 +55,9 @@ bench-build: deps
 bench: bench-build
 	tools/run-bench $(BENCHBUILD)/bench
 
-# Backup, restore and the unchanged incremental of a generated tree (VRK_E2E_MIB, default 2048), side by side
-# with rsync, borg and restic; see bench/e2e.sh.
+# Backup, unchanged incremental and restore of four generated tree shapes with vrkc at its option defaults and
+# tuned, side by side with rsync, borg, restic and the raw limit, the tools interleaved; small sizes by default,
+# VRK_E2E_SIZE=full for the full ones, VRK_E2E_REPEAT runs per case (default 3); see bench/e2e.sh.
 bench-e2e: bench-build
 	bench/e2e.sh $(BENCHBUILD)
 

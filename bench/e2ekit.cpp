@@ -6,6 +6,10 @@
 //                              writes a tree of many small objects: DIRS directories, ten below each, breadth
 //                              first (100,000 fill five levels), and FILES files of 0 to 2 KiB dealt to them in
 //                              turn, half text, half random bytes (every tenth directory stays empty)
+//   e2ekit files DIR FILES DIRS MAXKIB LARGE LARGEMIB SEED
+//                              writes FILES files of 0 to MAXKIB KiB dealt in turn to DIRS directories two
+//                              levels deep (up to 100 below each top one) and LARGE files of LARGEMIB MiB in
+//                              DIR/large, every second file compressible text, the others random bytes
 //   e2ekit sink                listens on 127.0.0.1, prints its port, takes one connection and reads it to its end
 //   e2ekit send PORT           copies standard input to 127.0.0.1:PORT
 #include <arpa/inet.h>
@@ -148,6 +152,38 @@ int wide(const char *dir, uint64_t dirs, uint64_t files, uint64_t seed)
     return 0;
 }
 
+// A tree of one file shape: many files of a size drawn from 0 to MAXKIB KiB spread evenly over DIRS
+// directories (dN/eM, a hundred below each top directory), then LARGE files of LARGEMIB MiB each.
+int files(const char *dir, uint64_t count, uint64_t dirs, uint64_t maxKib, uint64_t large, uint64_t largeMib,
+          uint64_t seed)
+{
+    std::mt19937_64 rng(seed);
+    if (mkdir(dir, 0755) != 0 && errno != EEXIST) return perror(dir), 1;
+    const std::string root = dir;
+    std::vector<std::string> made;
+    made.reserve(static_cast<size_t>(dirs));
+    for (uint64_t i = 0; i < dirs; ++i) {
+        const std::string top = root + "/d" + std::to_string(i / 100);
+        if (i % 100 == 0 && mkdir(top.c_str(), 0755) != 0) return perror(top.c_str()), 1;
+        made.push_back(top + "/e" + std::to_string(i % 100));
+        if (mkdir(made.back().c_str(), 0755) != 0) return perror(made.back().c_str()), 1;
+    }
+    for (uint64_t f = 0; f < count; ++f) {
+        const std::string &d = made.empty() ? root : made[static_cast<size_t>(f % made.size())];
+        const uint64_t size = rng() % (maxKib * kKiB + 1);
+        const std::string path = d + "/f" + std::to_string(f) + (f % 2 ? ".txt" : ".bin");
+        if (!writeFile(path, size, f % 2, rng)) return perror(path.c_str()), 1;
+    }
+    if (large == 0) return 0;
+    const std::string big = root + "/large";
+    if (mkdir(big.c_str(), 0755) != 0) return perror(big.c_str()), 1;
+    for (uint64_t i = 0; i < large; ++i) {
+        const std::string path = big + "/l" + std::to_string(i) + (i % 2 ? ".txt" : ".bin");
+        if (!writeFile(path, largeMib * kMiB, i % 2, rng)) return perror(path.c_str()), 1;
+    }
+    return 0;
+}
+
 int sink()
 {
     int ls = socket(AF_INET, SOCK_STREAM, 0);
@@ -203,8 +239,14 @@ int main(int argc, char **argv)
     if (cmd == "wide" && argc == 6)
         return wide(argv[2], strtoull(argv[3], nullptr, 10), strtoull(argv[4], nullptr, 10),
                     strtoull(argv[5], nullptr, 10));
+    if (cmd == "files" && argc == 9) {
+        uint64_t v[6];
+        for (int i = 0; i < 6; ++i) v[i] = strtoull(argv[i + 3], nullptr, 10);
+        return files(argv[2], v[0], v[1], v[2], v[3], v[4], v[5]);
+    }
     if (cmd == "sink" && argc == 2) return sink();
     if (cmd == "send" && argc == 3) return send(static_cast<unsigned>(atoi(argv[2])));
-    fprintf(stderr, "usage: e2ekit tree DIR MIB SEED | wide DIR DIRS FILES SEED | sink | send PORT\n");
+    fprintf(stderr, "usage: e2ekit tree DIR MIB SEED | wide DIR DIRS FILES SEED |\n"
+                    "       files DIR FILES DIRS MAXKIB LARGE LARGEMIB SEED | sink | send PORT\n");
     return 2;
 }

@@ -22,16 +22,20 @@ EOT
     export VRK_DIR=$tmp/dir VRK_CONFIG=$tmp/dir/vrk.opt VRK_LOG=$tmp/log/
     printf 'SERVERNAME BENCH\n' >"$tmp/dir/vrk.opt"
 }
-# server_on STATE: a test server on STATE, on a port drawn from 10000 to 32767 (the TCPPORT option's range);
-# sets port and srvpid, or ends the script when no server starts. --init registers the node on a new state only.
+# server_on STATE [INIT]: a test server on STATE, on a port drawn from 10000 to 32767 (the TCPPORT option's
+# range), running the commands of INIT (default $tmp/init.txt: the node, and up to 4,096 objects per
+# transaction); sets port and srvpid, or ends the script when no server starts. The commands that already hold
+# on STATE are passed over, so that a server restarted on a state finds it as it was.
 srvpid=
 server_on() {
-    local draws=0 waited try
+    local draws=0 waited try fresh=yes
     port=
+    # A state that holds a backup stays whatever happens; only one this call began is removed after a failed start.
+    [ -e "$1" ] && fresh=no
     while [ -z "$port" ] && [ $draws -lt 20 ]; do
         try=$((10000 + $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 22768))
         : >"$tmp/srv.out"
-        "$server" --dir "$1" --port "$try" --init "$tmp/init.txt" >"$tmp/srv.out" 2>"$tmp/srv.err" &
+        "$server" --dir "$1" --port "$try" --init "${2:-$tmp/init.txt}" >"$tmp/srv.out" 2>"$tmp/srv.err" &
         srvpid=$!
         waited=0
         while [ $waited -lt 100 ]; do
@@ -41,7 +45,12 @@ server_on() {
             sleep 0.05
             waited=$((waited + 1))
         done
-        [ -n "$port" ] || { wait "$srvpid" 2>/dev/null; srvpid=; rm -rf "$1"; }
+        if [ -z "$port" ]; then
+            kill -TERM "$srvpid" 2>/dev/null
+            wait "$srvpid" 2>/dev/null
+            srvpid=
+            [ $fresh = yes ] && rm -rf "$1"
+        fi
         draws=$((draws + 1))
     done
     [ -n "$port" ] || { cat "$tmp/srv.err" >&2; echo "the test server did not start" >&2; exit 1; }
