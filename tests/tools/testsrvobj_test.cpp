@@ -952,6 +952,35 @@ TEST_F(ObjectVerbs, AccessRulesGrantOtherNodesTheirPatternsOnly)
         << srv.logText();
 }
 
+// The server applies the inserts of a long transaction while they arrive, inside a database transaction of the
+// session: another session must neither see them before the commit nor wait for that commit to make its own.
+TEST_F(ObjectVerbs, ALongOpenTransactionNeitherShowsNorHoldsUpAnotherSessionsCommit)
+{
+    startWithFileSpaces();
+    constexpr int kMany = 300;
+    ASSERT_TRUE(c->send(beginTxn()));
+    for (int i = 0; i < kMany; ++i) ASSERT_TRUE(c->send(backIns({home, {"/home/u", "/f" + std::to_string(i)}})));
+    ASSERT_TRUE(c->send(ping()));
+    ASSERT_EQ(c->verb(), ping()) << "every insert has arrived";
+
+    Conn other(srv.port());
+    signOnNode(other);
+    EXPECT_TRUE(records(query(other, backQry({home, {"/*", "/*"}}))).empty()) << "nothing before the commit";
+    EXPECT_EQ(transaction(other, {backIns({usr, {"/usr/b", "/one"}})}), kCommit) << "not held up";
+    EXPECT_EQ(records(query(other, backQry({usr, {"/*", "/*"}}))).size(), 1u);
+
+    // The long transaction still commits whole, and later changes of it see the earlier ones.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(c->send(backIns({home, {"/home/u", "/f" + std::to_string(i)}})));
+    ASSERT_TRUE(c->send(endTxn(1, 0)));
+    Bytes e = c->verb();
+    ASSERT_EQ(e.size(), 6u);
+    EXPECT_EQ(Vote(e[4], e[5]), kCommit);
+    std::vector<Rec> all = records(query(other, backQry({home, {"/*", "/*"}})));
+    EXPECT_EQ(all.size(), static_cast<size_t>(kMany + 3)) << "three names have a second version";
+    EXPECT_EQ(records(query(other, backQry({home, {"/*", "/*"}, 255, "*", 1}))).size(), static_cast<size_t>(kMany))
+        << "one active version a name";
+}
+
 TEST_F(ObjectVerbs, ObjectDataIsKeptByteForByteAndOnlyWhenCommitted)
 {
     ASSERT_TRUE(start(kInit));
@@ -1000,13 +1029,21 @@ TEST_F(ObjectVerbs, ObjectDataIsKeptByteForByteAndOnlyWhenCommitted)
                   "")
             << srv.logText();
         EXPECT_EQ(fileText(state + "/data/" + pack), aData + big) << "nothing of the aborted and refused data";
-        // An open transaction with data that the server has taken when it is killed.
+        // An open transaction with data that the server has taken, and written to the pack, when it is killed:
+        // more than the server holds back before it writes.
         ASSERT_TRUE(c.send(beginTxn()));
         ASSERT_TRUE(c.send(backIns({home, gone})));
-        ASSERT_TRUE(c.send(dataVerb("uncommitted")));
+        std::string uncommitted;
+        for (int i = 0; i < 48; ++i) {
+            const std::string piece(30000, static_cast<char>('u' + i % 5));
+            ASSERT_TRUE(c.send(dataVerb(piece)));
+            uncommitted += piece;
+        }
         ASSERT_TRUE(c.send(ping()));
         ASSERT_EQ(c.verb(), ping());
-        EXPECT_EQ(fileText(state + "/data/" + pack), aData + big + "uncommitted");
+        const std::string onDisk = fileText(state + "/data/" + pack);
+        EXPECT_GT(onDisk.size(), aData.size() + big.size());
+        EXPECT_EQ(onDisk, (aData + big + uncommitted).substr(0, onDisk.size()));
         srv.kill9();
     }
     ASSERT_TRUE(start());

@@ -254,6 +254,7 @@ Refusal fsUpdate(Db &db, const std::string &node, int64_t id, unsigned action, c
 Refusal fsDelete(Db &db, const std::string &node, int64_t id, unsigned repository, std::vector<std::string> &dataFiles)
 {
     if (!haveFileSpace(db, node, id)) return refuse(kReasonNoMatch, node + " has no file space " + std::to_string(id));
+    db.insertFsId = -1;
     Account a;
     bool known = db.findAccount("node", node, a);
     bool backup = repository == kRepoAll || repository == kRepoBackup;
@@ -291,8 +292,12 @@ Refusal fsDelete(Db &db, const std::string &node, int64_t id, unsigned repositor
 
 Refusal objInsert(Db &db, const StoredObject &o, int64_t now)
 {
-    if (!haveFileSpace(db, o.node, o.fsid))
-        return refuse(kReasonNoMatch, o.node + " has no file space " + std::to_string(o.fsid));
+    if (db.insertFsId != o.fsid || db.insertFsNode != o.node) {
+        if (!haveFileSpace(db, o.node, o.fsid))
+            return refuse(kReasonNoMatch, o.node + " has no file space " + std::to_string(o.fsid));
+        db.insertFsNode = o.node;
+        db.insertFsId = o.fsid;
+    }
     if (o.repository == kRepoBackup) {
         std::string sql = std::string("UPDATE objects SET active = 0, deactivated = ?6 WHERE ") + kKeyWhere +
                           " AND active = 1";

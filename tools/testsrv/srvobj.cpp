@@ -682,12 +682,13 @@ ObjResult onAuthQry(ObjectSession &s)
 }
 
 // A change joins the open transaction; object data belongs to the insert or update just before it, so any
-// other change ends that object.
+// other change ends that object, and the changes before it may be applied ahead of the commit.
 template <void (*Change)(ObjectSession &, const Verb &, const Parsed &)>
 ObjResult change(ObjectSession &s, const Verb &v, const Parsed &p)
 {
     s.txn.receiving.reset();
     Change(s, v, p);
+    s.txn.applyAhead(s.db);
     return ObjResult::Continue;
 }
 
@@ -698,12 +699,17 @@ ObjResult serveData(ObjectSession &s, const Verb &v, const Parsed &) { return on
 ObjResult serveInsert(ObjectSession &s, const Verb &v, const Parsed &p)
 {
     // The copy group must be of the insert's kind: a backup copy into an archive group, or the other way round,
-    // is a client that bound the object wrongly. An id no copy group has is left to the policy's owner.
+    // is a client that bound the object wrongly. An id no copy group has is left to the policy's owner. A
+    // transaction looks each group up once.
     const bool archive = v.type == vtArchIns;
-    const std::string kind = copyGroupKind(s.db, v.u32(17));
+    const uint32_t group = v.u32(17);
+    auto known = std::find_if(s.txn.groupKinds.begin(), s.txn.groupKinds.end(),
+                              [&](const auto &k) { return k.first == group; });
+    if (known == s.txn.groupKinds.end()) known = s.txn.groupKinds.insert(known, {group, copyGroupKind(s.db, group)});
+    const std::string &kind = known->second;
     if (kind == (archive ? "backup" : "archive"))
         return malformed(s, v,
-                         formatText("copy group %u is %s copy group", v.u32(17), archive ? "a backup" : "an archive"));
+                         formatText("copy group %u is %s copy group", group, archive ? "a backup" : "an archive"));
     return change<onInsert>(s, v, p);
 }
 ObjResult serveBackUpd(ObjectSession &s, const Verb &v, const Parsed &p) { return change<onBackUpd>(s, v, p); }

@@ -48,6 +48,7 @@ constexpr unsigned kTypeAdminMount = 10;
 constexpr int kPushPollMs = 100;             // how often a console or mount session looks at its board
 constexpr int kHangMs = 60000;               // longest a session that hangs by request keeps its connection
 constexpr size_t kOutputBuffer = 256 * 1024; // answers are held back up to this size
+constexpr int kAheadPollMs = 20;             // how often a wait looks whether work ahead of a commit must yield
 
 // Asks for the next acknowledgements at once instead of delayed. On loopback one segment carries 64 KiB, so a
 // client whose socket buffers hold little more than one (the TCPWINDOWSIZE default of 32 KiB) would otherwise
@@ -85,6 +86,33 @@ const char *expectedWhileSigningOn(State state)
     case State::InTxn: break;
     }
     return "";
+}
+
+// The verbs of a server transaction that leave work applied ahead of its commit in place: the changes, their
+// data, the confirmation during a transfer, Ping and the EndTxn that commits.
+bool aheadKeepsOn(uint32_t type)
+{
+    switch (type) {
+    case vtData:
+    case vtExtendedData:
+    case vtBackIns:
+    case vtArchIns:
+    case vtBackUpd:
+    case vtArchUpd:
+    case vtArchDel:
+    case vtBackDel:
+    case vtBackRebind:
+    case vtBackRename:
+    case vtFSAdd:
+    case vtFSUpd:
+    case vtFSDel:
+    case vtAuthDef:
+    case vtAuthDel:
+    case vtConfirm:
+    case vtPing:
+    case vtEndTxn: return true;
+    default: return false;
+    }
 }
 
 } // namespace
@@ -212,7 +240,16 @@ size_t Session::readFull(unsigned char *to, size_t n, int firstTimeoutMs, const 
         struct pollfd pfd {
             fd_, POLLIN, 0
         };
-        int pr = poll(&pfd, 1, got == 0 ? firstTimeoutMs : kMidVerbTimeoutMs);
+        // While work applied ahead of a commit holds the database, the wait looks now and then whether another
+        // connection waits to write, and gives way to it.
+        int waitMs = got == 0 ? firstTimeoutMs : kMidVerbTimeoutMs, pr;
+        for (;;) {
+            const int slice = txn_.aheadOpen() ? std::min(waitMs, kAheadPollMs) : waitMs;
+            pr = poll(&pfd, 1, slice);
+            if (pr != 0 || slice == waitMs) break;
+            waitMs -= slice;
+            txn_.yieldAhead(false);
+        }
         if (pr < 0 && errno == EINTR) continue;
         if (pr == 0) {
             stop = "time-out";
@@ -407,6 +444,9 @@ void Session::handle(const Verb &v, const Parsed &p)
                              : inTxnNow   ? "inside a transaction"
                                           : "no transaction is open");
     if (row->alone && inTxnNow && (!txn_.empty() || txn_.abortReason != 0)) return unexpected(v, row->alone);
+    // Work applied ahead of a commit stays in the database transaction only while object changes and their data
+    // arrive: any other verb might write through the same connection.
+    if (!aheadKeepsOn(v.type)) txn_.yieldAhead(true);
     if (row->serve.node) return serveNode(row->serve.node, v, p);
     (this->*row->serve.session)(v, p);
 }

@@ -4,7 +4,9 @@
 #include "common/ut/des.h"
 #include "tools/testsrv/srvlog.h"
 #include "tools/testsrv/srvverb.h"
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tsrv {
@@ -181,6 +184,45 @@ Stmt::~Stmt()
     else sqlite3_finalize(st_);
 }
 
+namespace {
+
+// When a connection last waited for another to finish writing (steady clock, milliseconds).
+std::atomic<int64_t> gWriterWaitedAt{INT64_MIN / 2};
+constexpr int64_t kWaitedRecently = 200; // ms during which work ahead of a commit gives way to a waiting writer
+constexpr int kBusyMostMs = 10000;       // a connection waits this long for another's writes, then fails
+
+int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+// The busy handler of every connection: waits up to kBusyMostMs for the database, telling a session that holds
+// work ahead of its commit to give way; a connection that only tries does not wait.
+int Db::waitForWrites(void *self, int count)
+{
+    if (static_cast<Db *>(self)->tryOnly_) return 0;
+    gWriterWaitedAt = steadyMs();
+    constexpr int kStepMs = 2;
+    if (count * kStepMs >= kBusyMostMs) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    return 1;
+}
+
+bool Db::writerWaiting() { return steadyMs() - gWriterWaitedAt.load() < kWaitedRecently; }
+
+bool Db::beginWrites(bool tryOnly)
+{
+    if (tryOnly && writerWaiting()) return false;
+    tryOnly_ = tryOnly;
+    const bool ok = exec("BEGIN IMMEDIATE").empty();
+    tryOnly_ = false;
+    if (ok) insertFsId = -1;
+    return ok;
+}
+
 Db::~Db()
 {
     if (!db_) return;
@@ -204,7 +246,7 @@ std::string Db::open(const std::string &dir, bool create)
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK)
         return "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
-    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_busy_handler(db_, waitForWrites, this);
     // WAL keeps readers of other sessions going while one commits; FULL makes a commit durable.
     std::string why = exec(
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=268435456;");
@@ -313,6 +355,7 @@ std::string Db::inTransaction(const std::function<std::string()> &fn)
 {
     std::string why = exec("BEGIN IMMEDIATE");
     if (!why.empty()) return why;
+    insertFsId = -1;
     why = fn();
     if (why.empty()) why = exec("COMMIT");
     if (!why.empty()) exec("ROLLBACK");
@@ -333,6 +376,8 @@ bool packOpen(const std::string &path)
 
 // A pack is flushed in the background as it grows, so that the flush of a commit waits for little.
 constexpr uint64_t kWriteBackEvery = 8u << 20;
+// Object data is held back up to this much and written in one go; larger pieces go straight to the pack.
+constexpr size_t kHeldData = 1u << 20;
 // A session starts a new pack after a commit that leaves its pack at least this large.
 constexpr uint64_t kPackLimit = 1u << 30;
 
@@ -389,7 +434,8 @@ std::string Txn::beginData(const std::string &dir, const std::string &name, std:
         gOpenPacks.insert(path);
         packDir_ = dir;
         packName_ = name;
-        packSize_ = txnStart_ = kicked_ = 0;
+        packSize_ = txnStart_ = kicked_ = written_ = 0;
+        held_.clear();
         dirSynced_ = false;
     }
     *pack = packName_;
@@ -400,18 +446,46 @@ std::string Txn::beginData(const std::string &dir, const std::string &name, std:
 std::string Txn::writeData(const unsigned char *data, size_t length)
 {
     if (packFd_ < 0) return "no data file is open";
+    if (held_.size() + length <= kHeldData) {
+        if (held_.capacity() < kHeldData) held_.reserve(kHeldData);
+        held_.insert(held_.end(), data, data + length);
+        packSize_ += length;
+        return "";
+    }
+    std::string why = flushData();
+    if (!why.empty()) return why;
+    packSize_ += length;
+    if (length < kHeldData) {
+        held_.assign(data, data + length);
+        return "";
+    }
+    return writeOut(data, length);
+}
+
+std::string Txn::flushData()
+{
+    if (held_.empty()) return "";
+    std::string why = writeOut(held_.data(), held_.size());
+    held_.clear();
+    return why;
+}
+
+// Appends to the pack and starts the write-back of what has come since the last start, so that the flush of
+// the commit waits for little.
+std::string Txn::writeOut(const unsigned char *data, size_t length)
+{
     while (length > 0) {
         ssize_t w = ::write(packFd_, data, length);
         if (w < 0 && errno == EINTR) continue;
         if (w < 0) return std::string("cannot write object data: ") + strerror(errno);
         data += w;
         length -= static_cast<size_t>(w);
-        packSize_ += static_cast<uint64_t>(w);
+        written_ += static_cast<uint64_t>(w);
     }
-    if (packSize_ - kicked_ >= kWriteBackEvery) {
-        sync_file_range(packFd_, static_cast<off_t>(kicked_), static_cast<off_t>(packSize_ - kicked_),
+    if (written_ - kicked_ >= kWriteBackEvery) {
+        sync_file_range(packFd_, static_cast<off_t>(kicked_), static_cast<off_t>(written_ - kicked_),
                         SYNC_FILE_RANGE_WRITE);
-        kicked_ = packSize_;
+        kicked_ = written_;
     }
     return "";
 }
@@ -424,7 +498,9 @@ void Txn::dropUncommitted()
         closePack();
         return;
     }
-    if (ftruncate(packFd_, static_cast<off_t>(txnStart_)) == 0) packSize_ = kicked_ = txnStart_;
+    held_.clear();
+    if (ftruncate(packFd_, static_cast<off_t>(txnStart_)) == 0) packSize_ = kicked_ = written_ = txnStart_;
+    else packSize_ = written_;
 }
 
 void Txn::closePack()
@@ -441,7 +517,8 @@ void Txn::closePack()
     if (packDb_) packDb_->releasePack(packDir_, packName_);
     else unlink(path.c_str());
     packDb_ = nullptr;
-    packSize_ = txnStart_ = kicked_ = 0;
+    packSize_ = txnStart_ = kicked_ = written_ = 0;
+    held_.clear();
 }
 
 // Makes the pack's data and, for a new pack, its name in the data folder durable: one flush each, whatever
@@ -459,23 +536,67 @@ static std::string flushPack(int fd, const std::string &dir, bool &dirSynced)
     return "";
 }
 
+namespace {
+constexpr size_t kAheadBatch = 64; // changes that wait before they are applied ahead of the commit
+}
+
+void Txn::applyAhead(Db &db)
+{
+    if (aheadRefused_ || (aheadDb_ && aheadDb_ != &db)) return;
+    if (aheadDb_ && Db::writerWaiting()) yieldAhead(false);
+    // The last change may still take data: it waits for the next verb or the commit.
+    const size_t complete = changes_.empty() ? 0 : changes_.size() - 1;
+    if (complete < applied_ + kAheadBatch) return;
+    if (!aheadDb_) {
+        if (!db.beginWrites(true)) return;
+        aheadDb_ = &db;
+        applied_ = 0;
+    }
+    for (; applied_ < complete; ++applied_) {
+        if (!changes_[applied_](db).why.empty()) {
+            // The commit applies the changes again and reports the refusal then.
+            yieldAhead(true);
+            aheadRefused_ = true;
+            return;
+        }
+    }
+}
+
+void Txn::yieldAhead(bool force)
+{
+    if (!aheadDb_ || (!force && !Db::writerWaiting())) return;
+    aheadDb_->exec("ROLLBACK");
+    aheadDb_ = nullptr;
+    applied_ = 0;
+}
+
 std::string Txn::commit(Db &db, unsigned *reason)
 {
     unsigned refused = 0;
     // The data reaches the disk before any row names it: a kill or power cut after this leaves at worst data
     // that no row names, which the next start removes.
-    std::string why = packFd_ >= 0 && packSize_ > txnStart_ ? flushPack(packFd_, packDir_, dirSynced_) : "";
-    if (why.empty())
-        why = db.inTransaction([&]() -> std::string {
-            for (auto &change : changes_) {
-                Refusal r = change(db);
-                if (!r.why.empty()) {
-                    refused = r.reason;
-                    return r.why;
-                }
+    std::string why = packFd_ >= 0 && packSize_ > txnStart_ ? flushData() : "";
+    if (why.empty() && packFd_ >= 0 && packSize_ > txnStart_) why = flushPack(packFd_, packDir_, dirSynced_);
+    if (why.empty()) kicked_ = written_; // the flush wrote it all back
+    auto applyFrom = [&](size_t first) -> std::string {
+        for (size_t i = first; i < changes_.size(); ++i) {
+            Refusal r = changes_[i](db);
+            if (!r.why.empty()) {
+                refused = r.reason;
+                return r.why;
             }
-            return "";
-        });
+        }
+        return "";
+    };
+    if (aheadDb_ && (aheadDb_ != &db || !why.empty())) yieldAhead(true);
+    if (why.empty() && aheadDb_) {
+        why = applyFrom(applied_);
+        if (why.empty()) why = db.exec("COMMIT");
+        if (why.empty()) aheadDb_ = nullptr;
+        else yieldAhead(true);
+    } else if (why.empty()) {
+        why = db.inTransaction([&] { return applyFrom(0); });
+    }
     if (why.empty()) {
         if (packFd_ >= 0 && packSize_ > txnStart_) packDb_ = &db;
         txnStart_ = packSize_;
@@ -491,6 +612,9 @@ std::string Txn::commit(Db &db, unsigned *reason)
 
 void Txn::discard()
 {
+    yieldAhead(true);
+    aheadRefused_ = false;
+    applied_ = 0;
     dropUncommitted();
     changes_.clear();
     released_.clear();
@@ -498,6 +622,7 @@ void Txn::discard()
     receiving.reset();
     abortReason = 0;
     abortWhy.clear();
+    groupKinds.clear();
 }
 
 } // namespace tsrv

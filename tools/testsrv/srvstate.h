@@ -8,6 +8,7 @@
 #include <memory>
 #include <sqlite3.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tsrv {
@@ -110,6 +111,13 @@ public:
     // Marks the account's password expired: its next ordinary sign-on is refused until it is replaced.
     std::string expireAccount(const char *kind, const std::string &name);
 
+    // Opens a database transaction for writes; with tryOnly it fails at once while another connection writes,
+    // or while one waited to write a moment ago, instead of waiting for it.
+    bool beginWrites(bool tryOnly);
+    // Whether another connection has waited to write in the last moment: a transaction held open for work
+    // ahead of its commit gives way to it.
+    static bool writerWaiting();
+
     // Runs fn inside one database transaction: committed when it returns an empty string, else rolled back.
     std::string inTransaction(const std::function<std::string()> &fn);
 
@@ -119,13 +127,20 @@ public:
     // Removes the pack from dir when no inventory row names it any more and no session writes it.
     void releasePack(const std::string &dir, const std::string &pack);
 
+    // The file space the inserts of the open database transaction found, so that a commit of many copies looks
+    // it up once; a new database transaction and a file-space deletion forget it.
+    std::string insertFsNode;
+    int64_t insertFsId = -1;
+
     // The connection, for the statements of the inventory (srvinv.cpp).
     sqlite3 *raw() const { return db_; }
     std::string exec(const char *sql);
 
 private:
+    static int waitForWrites(void *self, int count);
     sqlite3 *db_ = nullptr;
     std::string dir_;
+    bool tryOnly_ = false; // the busy handler gives up at once
 };
 
 // Why a change of a server transaction was not applied: reason 0 is a failure of the server itself, any other
@@ -147,6 +162,7 @@ class Txn {
 public:
     ~Txn()
     {
+        yieldAhead(true);
         dropUncommitted();
         closePack();
     }
@@ -163,6 +179,17 @@ public:
     // Empty string, or the reason.
     std::string beginData(const std::string &dir, const std::string &name, std::string *pack, uint64_t *offset);
     std::string writeData(const unsigned char *data, size_t length);
+    // Writes what writeData holds back; the commit does it before its flush.
+    std::string flushData();
+
+    // Applies the changes whose verbs are complete (all but the last, whose data may still come) while the
+    // client sends the rest, so that the commit has little left to do. They go into a database transaction that
+    // stays open until the commit, while no other connection waits to write: one that waits makes this one give
+    // way (yieldAhead), and the commit applies everything again. Until the commit nothing is visible to others.
+    void applyAhead(Db &db);
+    // Rolls the work done ahead back when another connection waits to write, or always with force.
+    void yieldAhead(bool force);
+    bool aheadOpen() const { return aheadDb_ != nullptr; }
 
     // Applies everything in one database transaction; empty string on success, else the reason (nothing
     // kept) with the client's reason in *reason (0 when the server failed).
@@ -170,6 +197,8 @@ public:
     // Forgets the work and cuts its data off the pack.
     void discard();
     bool empty() const { return changes_.empty() && packSize_ == txnStart_; }
+    // The kinds of the copy groups the open transaction's inserts named, by id: one look-up per group.
+    std::vector<std::pair<uint32_t, std::string>> groupKinds;
 
     unsigned abortReason = 0; // a reason found while the verbs arrived: the transaction cannot commit
     std::string abortWhy;
@@ -178,16 +207,22 @@ public:
 private:
     void dropUncommitted();
     void closePack();
+    std::string writeOut(const unsigned char *data, size_t length);
     std::vector<std::function<Refusal(Db &)>> changes_;
     std::vector<std::string> released_;
     std::vector<std::function<void()>> committed_;
     int packFd_ = -1;
     std::string packDir_, packName_;
-    uint64_t packSize_ = 0;  // bytes written
-    uint64_t txnStart_ = 0;  // where the open transaction's data begins: the end of the committed data
-    uint64_t kicked_ = 0;    // bytes whose write-back has been started
-    bool dirSynced_ = false; // the pack's name is on the disk
-    Db *packDb_ = nullptr;   // the database that committed rows naming the pack
+    uint64_t packSize_ = 0;           // bytes of object data taken: those written and those held back
+    uint64_t written_ = 0;            // bytes written to the pack
+    std::vector<unsigned char> held_; // data not yet written: small objects go out in few large writes
+    uint64_t txnStart_ = 0;           // where the open transaction's data begins: the end of the committed data
+    uint64_t kicked_ = 0;             // bytes whose write-back has been started
+    bool dirSynced_ = false;          // the pack's name is on the disk
+    Db *packDb_ = nullptr;            // the database that committed rows naming the pack
+    Db *aheadDb_ = nullptr;           // the connection whose open database transaction holds changes applied ahead
+    size_t applied_ = 0;              // changes applied ahead
+    bool aheadRefused_ = false;       // a change refused ahead: the commit applies and refuses it again
 };
 
 } // namespace tsrv
