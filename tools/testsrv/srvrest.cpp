@@ -412,19 +412,13 @@ ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p)
     q.owner = owner;
     q.state = 1;
     q.pointInTime = dateKey(v.at(17));
-    std::vector<StoredObject> found;
-    why = objSelect(s.db, q, found);
-    if (why.empty() && dataNode != s.node)
-        found.erase(
-            std::remove_if(found.begin(), found.end(), [&](const StoredObject &o) { return !reachable(s, o, why); }),
-            found.end());
+    // Another node's copies: that node's rules, read once for the whole stream.
+    std::vector<AccessRule> rules;
+    const bool otherNode = dataNode != s.node;
+    if (otherNode) why = ruleList(s.db, dataNode, rules);
     if (!why.empty()) {
         deleteRestore(s.db, row.id);
         return fail(why);
-    }
-    if (found.empty()) {
-        deleteRestore(s.db, row.id);
-        return s.send(endRestore(kRestoreNothing)) ? ObjResult::Continue : ObjResult::Ended;
     }
 
     unsigned cutAfter = 0;
@@ -435,22 +429,19 @@ ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p)
     }
     Stream stream(s, cutAfter);
     const unsigned group = s.set.restoreTxn;
-    size_t next = static_cast<size_t>(std::min<int64_t>(row.done, static_cast<int64_t>(found.size())));
-    size_t confirmed = next;
-    // Left restartable from the last point the client confirmed when the stream breaks off.
-    auto brokenOff = [&](Out out) {
-        setRestoreState(s.db, row.id, "restartable", static_cast<int64_t>(confirmed));
-        if (out == Out::Cut) s.close("fault: no-query restore cut after " + std::to_string(cutAfter) + " verbs");
-        return ObjResult::Ended;
-    };
-    auto stopped = [&]() {
-        setRestoreState(s.db, row.id, "restartable", static_cast<int64_t>(confirmed));
-        return s.send(endRestore(kRestoreStopped)) ? ObjResult::Continue : ObjResult::Ended;
-    };
+    // The copies go out as the inventory gives them, none kept: a restart passes over the first done of them.
+    // Progress is written only once the inventory's read has ended, so that the connection never writes while
+    // it reads.
+    const int64_t skip = row.done;
+    int64_t matched = 0, next = 0, confirmed = 0;
+    unsigned inGroup = 0;
+    bool begun = false; // a copy of the stream has gone out
+    Out out = Out::Ok;
     // The end of one server transaction of the stream: the client's EndTxnResp confirms what came before.
     auto endGroup = [&]() {
-        Out out = stream.send(endTxn(1, 0));
-        if (out != Out::Ok) return out;
+        inGroup = 0;
+        Out o = stream.send(endTxn(1, 0));
+        if (o != Out::Ok) return o;
         Verb answer;
         Parsed ap;
         if (!s.receive(answer, ap)) return Out::Ended;
@@ -460,29 +451,64 @@ ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p)
             return Out::Ended;
         }
         confirmed = next;
-        setRestoreState(s.db, row.id, "active", static_cast<int64_t>(confirmed));
         return Out::Ok;
     };
-    while (next < found.size()) {
-        Out out = Out::Ok;
-        if (group != 0) out = stream.send(Builder(vtBeginTxn, 4).finish());
-        for (unsigned inGroup = 0; out == Out::Ok && next < found.size() && (group == 0 || inGroup < group);
-             ++inGroup, ++next) {
-            const StoredObject &o = found[next];
-            unsigned status = kObjDataDone;
-            out = stream.send(insNorm(s, o));
-            if (out == Out::Ok) out = stream.sendData(o, &status);
-            if (out == Out::Ok) {
-                Verb end = idVerb(vtEndObjData, 13, o.id);
-                end.bytes[12] = static_cast<unsigned char>(status);
-                out = stream.send(end);
-            }
+    auto sendOne = [&](const StoredObject &o) {
+        begun = true;
+        if (group != 0 && inGroup == 0) out = stream.send(Builder(vtBeginTxn, 4).finish());
+        unsigned status = kObjDataDone;
+        if (out == Out::Ok) out = stream.send(insNorm(s, o));
+        if (out == Out::Ok) out = stream.sendData(o, &status);
+        if (out == Out::Ok) {
+            Verb end = idVerb(vtEndObjData, 13, o.id);
+            end.bytes[12] = static_cast<unsigned char>(status);
+            out = stream.send(end);
         }
-        if (out == Out::Ok && group != 0) out = endGroup();
-        if (out == Out::Stopped) return stopped();
-        if (out != Out::Ok) return brokenOff(out);
+        ++next;
+        if (out == Out::Ok && group != 0 && ++inGroup == group) out = endGroup();
+        return out == Out::Ok;
+    };
+    why = objVisit(s.db, q, [&](StoredObject &&o) {
+        if (otherNode && std::none_of(rules.begin(), rules.end(),
+                                      [&](const AccessRule &r) { return ruleCovers(r, s.node, s.owner, o); }))
+            return true;
+        if (matched++ < skip) {
+            next = confirmed = matched;
+            return true;
+        }
+        return sendOne(o);
+    });
+    if (!why.empty() && !begun) {
+        // Nothing of the stream has gone out: the restore fails as a whole.
+        deleteRestore(s.db, row.id);
+        return fail(why);
     }
-    Out out = stream.send(endRestore(0));
+    if (!why.empty()) {
+        // The inventory failed part way: the restore can be restarted from what the client confirmed. Between
+        // transactions the client is told; inside one only ending the session takes back what it holds.
+        setRestoreState(s.db, row.id, "restartable", confirmed);
+        if (inGroup == 0) return fail(why);
+        logServerErr("session %u: no-query restore broken off: %s", s.id, why.c_str());
+        s.close("the inventory failed during a no-query restore");
+        return ObjResult::Ended;
+    }
+    if (out == Out::Ok && inGroup > 0) out = endGroup();
+    if (out == Out::Ok && matched == 0) {
+        deleteRestore(s.db, row.id);
+        return s.send(endRestore(kRestoreNothing)) ? ObjResult::Continue : ObjResult::Ended;
+    }
+    // Left restartable from the last point the client confirmed when the stream breaks off.
+    if (out == Out::Stopped) {
+        setRestoreState(s.db, row.id, "restartable", confirmed);
+        return s.send(endRestore(kRestoreStopped)) ? ObjResult::Continue : ObjResult::Ended;
+    }
+    auto brokenOff = [&](Out o) {
+        setRestoreState(s.db, row.id, "restartable", confirmed);
+        if (o == Out::Cut) s.close("fault: no-query restore cut after " + std::to_string(cutAfter) + " verbs");
+        return ObjResult::Ended;
+    };
+    if (out != Out::Ok) return brokenOff(out);
+    out = stream.send(endRestore(0));
     if (out != Out::Ok && out != Out::Cut) return brokenOff(out);
     deleteRestore(s.db, row.id);
     if (out == Out::Cut) s.close("fault: no-query restore cut after " + std::to_string(cutAfter) + " verbs");
