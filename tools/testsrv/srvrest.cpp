@@ -183,8 +183,7 @@ bool reachable(ObjectSession &s, const StoredObject &o, std::string &why)
     if (o.node == s.node) return true;
     std::vector<AccessRule> rules;
     why = ruleList(s.db, o.node, rules);
-    return why.empty() && std::any_of(rules.begin(), rules.end(),
-                                      [&](const AccessRule &r) { return ruleCovers(r, s.node, s.owner, o); });
+    return why.empty() && rulesCover(rules, s.node, s.owner, o);
 }
 
 bool inRepository(const StoredObject &o, unsigned repository)
@@ -469,9 +468,7 @@ ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p)
         return out == Out::Ok;
     };
     why = objVisit(s.db, q, [&](StoredObject &&o) {
-        if (otherNode && std::none_of(rules.begin(), rules.end(),
-                                      [&](const AccessRule &r) { return ruleCovers(r, s.node, s.owner, o); }))
-            return true;
+        if (otherNode && !rulesCover(rules, s.node, s.owner, o)) return true;
         if (matched++ < skip) {
             next = confirmed = matched;
             return true;
