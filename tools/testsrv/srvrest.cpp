@@ -89,8 +89,9 @@ public:
     }
 
     // The copy's data as it was stored, in data verbs; kObjNoData or kObjDataUnavailable in *status when
-    // there is none to send.
-    Out sendData(const StoredObject &o, unsigned *status)
+    // there is none to send. Copy is a StoredObject or anything else that says where its data is (id, dataFile,
+    // dataOffset, size).
+    template <class Copy> Out sendData(const Copy &o, unsigned *status)
     {
         size_t most = s_.largeBuffers ? kLargeDataMax : kSmallDataMax;
         return sendBytes(o, 0, o.size, s_.largeBuffers ? uint32_t(vtExtendedData) : uint32_t(vtData), most, status);
@@ -98,7 +99,7 @@ public:
 
     // length bytes of the copy's stored data from offset (fewer when the data ends first), in PartialObjData
     // verbs of raw bytes; kObjNoData or kObjDataUnavailable in *status when there is none to send.
-    Out sendRange(const StoredObject &o, uint64_t offset, uint64_t length, unsigned *status)
+    template <class Copy> Out sendRange(const Copy &o, uint64_t offset, uint64_t length, unsigned *status)
     {
         if (offset >= o.size) length = 0;
         else length = std::min(length, o.size - offset);
@@ -108,7 +109,8 @@ public:
 private:
     // length bytes of the copy's data from offset, read from its pack, in verbs of the type carrying at most
     // most bytes each (less when the restore asks for smaller chunks).
-    Out sendBytes(const StoredObject &o, uint64_t offset, uint64_t length, uint32_t type, size_t most, unsigned *status)
+    template <class Copy>
+    Out sendBytes(const Copy &o, uint64_t offset, uint64_t length, uint32_t type, size_t most, unsigned *status)
     {
         *status = kObjDataDone;
         if (o.dataFile.empty()) {
@@ -177,12 +179,16 @@ private:
     unsigned dataVerbs_ = 0;
 };
 
-// Another node's copies are reachable only through that node's rules for this node and owner.
-bool reachable(ObjectSession &s, const StoredObject &o, std::string &why)
+// Another node's copies are reachable only through that node's rules for this node and owner. The rules of
+// the last other node asked about are kept in rules, named by rulesOf, for the next copy.
+bool reachable(ObjectSession &s, const StoredObject &o, std::string &rulesOf, std::vector<AccessRule> &rules,
+               std::string &why)
 {
     if (o.node == s.node) return true;
-    std::vector<AccessRule> rules;
-    why = ruleList(s.db, o.node, rules);
+    if (rulesOf != o.node) {
+        why = ruleList(s.db, o.node, rules);
+        rulesOf = why.empty() ? o.node : std::string();
+    }
     return why.empty() && rulesCover(rules, s.node, s.owner, o);
 }
 
@@ -196,9 +202,12 @@ bool inRepository(const StoredObject &o, unsigned repository)
     }
 }
 
-// One object of a retrieve: the copy and, for a partial retrieve, the byte range of its stored data.
+// One object of a retrieve: where its stored data is (all that the stream needs of the copy) and, for a partial
+// retrieve, the byte range of that data.
 struct Wanted {
-    StoredObject copy;
+    int64_t id = 0;
+    std::string dataFile;
+    uint64_t dataOffset = 0, size = 0;
     bool whole = true;
     uint64_t offset = 0, length = 0;
 };
@@ -209,6 +218,10 @@ ObjResult retrieve(ObjectSession &s, const Verb &v, const Parsed &p, size_t entr
 {
     const Field &list = p.fields[fRtrvIds];
     std::vector<Wanted> wanted;
+    wanted.reserve(list.length / entryLen);
+    StoredObject copy; // each copy in turn, its texts keeping their storage
+    std::string rulesOf;
+    std::vector<AccessRule> rules;
     for (size_t at = 0; at < list.length; at += entryLen) {
         const unsigned char *b = v.bytes.data() + list.start + at;
         auto u64 = [](const unsigned char *x) { return (uint64_t(GetFour(x)) << 32) | GetFour(x + 4); };
@@ -220,8 +233,9 @@ ObjResult retrieve(ObjectSession &s, const Verb &v, const Parsed &p, size_t entr
             w.whole = w.offset == 0 && w.length == 0;
         }
         bool found;
-        std::string why = objFind(s.db, id, w.copy, found);
-        if (why.empty() && found && (!reachable(s, w.copy, why) || !inRepository(w.copy, v.u8(4)))) found = false;
+        std::string why = objFind(s.db, id, copy, found);
+        if (why.empty() && found && (!reachable(s, copy, rulesOf, rules, why) || !inRepository(copy, v.u8(4))))
+            found = false;
         if (!why.empty()) {
             logServerErr("session %u: retrieve failed: %s", s.id, why.c_str());
             return s.send(endTxn(2, kReasonServerFailure)) ? ObjResult::TxnEnded : ObjResult::Ended;
@@ -230,18 +244,21 @@ ObjResult retrieve(ObjectSession &s, const Verb &v, const Parsed &p, size_t entr
             logServer("session %u: retrieve of copy %" PRId64 ", which the node cannot reach", s.id, id);
             return s.send(endTxn(2, kReasonNoMatch)) ? ObjResult::TxnEnded : ObjResult::Ended;
         }
+        w.id = copy.id;
+        w.dataFile = copy.dataFile;
+        w.dataOffset = copy.dataOffset;
+        w.size = copy.size;
         wanted.push_back(std::move(w));
     }
     Stream stream(s, 0);
     for (const Wanted &w : wanted) {
-        const StoredObject &o = w.copy;
         unsigned status;
-        Out out = stream.send(idVerb(vtBeginObjData, 12, o.id));
+        Out out = stream.send(idVerb(vtBeginObjData, 12, w.id));
         if (out == Out::Ok)
-            out = w.whole ? stream.sendData(o, &status) : stream.sendRange(o, w.offset, w.length, &status);
+            out = w.whole ? stream.sendData(w, &status) : stream.sendRange(w, w.offset, w.length, &status);
         if (out == Out::Stopped) return s.send(endTxn(2, kRestoreStopped)) ? ObjResult::TxnEnded : ObjResult::Ended;
         if (out != Out::Ok) return ObjResult::Ended;
-        Verb end = idVerb(vtEndObjData, 13, o.id);
+        Verb end = idVerb(vtEndObjData, 13, w.id);
         end.bytes[12] = static_cast<unsigned char>(status);
         if (stream.send(end) != Out::Ok) return ObjResult::Ended;
     }
