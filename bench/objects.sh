@@ -2,8 +2,9 @@
 # Many-objects benchmark (make bench-objects): a generated tree of many small files in many directories (by
 # default 1,000,000 objects: 100,000 directories ten below each, five levels deep, and 900,000 files of 0 to
 # 2 KiB) backed up with vrkc to the loopback test server, then restored whole by the server-driven path and by
-# the query path, each restored tree compared with the tree. Prints per case the time, the objects per second
-# and the peak memory of client and test server, so that a run at two sizes shows how memory grows with the tree.
+# the query path, each restored tree compared with the tree; between backup and restores an unchanged
+# incremental. Prints per case the time, the objects per second and the peak memory of client and test server,
+# so that a run at two sizes shows how memory grows with the tree.
 # Usage: bench/objects.sh BUILD_DIR
 # Environment: VRK_OBJ_DIRS directories (default 100000), VRK_OBJ_FILES files (default 900000),
 #              VRK_OBJ_TMP where the temporary directory goes (default $TMPDIR or /tmp).
@@ -57,14 +58,15 @@ options() {
 }
 
 # timed CASE COMMAND...: runs vrkc from a scratch working directory under /usr/bin/time -v; records its wall
-# time, its peak memory and the test server's peak so far (VmHWM). The server's peak only grows, so each case
-# shows the largest it needed up to its end.
+# time, its peak memory and the test server's peak during the case (VmHWM, which is set back to the server's
+# present size before the case; where the kernel cannot do that, the peak so far).
 results=$tmp/results
 : >"$results"
 timed() {
     local name=$1
     shift
     local t0 t1 rc
+    echo 5 >"/proc/$srvpid/clear_refs" 2>/dev/null
     t0=$(date +%s.%N)
     (cd "$tmp/work" && /usr/bin/time -v -o "$tmp/time.out" "$client" "$@" -password="$password" </dev/null \
         >"$tmp/$name.out" 2>&1)
@@ -93,6 +95,7 @@ same() {
 
 options ""
 timed backup incremental "$tree"
+timed unchanged incremental "$tree"
 timed restore-stream restore "$tree/*" "$tmp/restored/" -subdir=yes -replace=all
 same "$tmp/restored" restore-stream
 options " TESTFLAGS DISABLENQR

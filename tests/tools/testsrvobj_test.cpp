@@ -842,15 +842,18 @@ TEST_F(ObjectVerbs, ArchiveCopiesWithDescriptions)
     for (const Rec &r : records(query(*c, archQry({home, {"/home/u", "/*"}})))) left.insert(r.description);
     EXPECT_EQ(left, (std::multiset<std::string>{"yearly *", "monthly *"}));
 
-    // Distinct descriptions, and the server's Confirm in the middle of the list.
+    // Distinct descriptions, each from its newest copy (a later copy of one description in another file
+    // space), and the server's Confirm in the middle of the list.
+    ASSERT_EQ(transaction(*c, {archIns({usr, {"/usr", "/m.txt"}, 1, "u", "X4", 0, "monthly *"})}), kCommit);
     Answer desc = query(*c, archDescQry("*"));
     std::vector<std::string> got;
     for (const Bytes &v : desc.records) {
         ASSERT_EQ(verbType(v), 15u);
         ASSERT_TRUE(wellFormed(v, 44, {4, 8, 16}));
         got.push_back(fieldOf(v, 44, 4));
-        EXPECT_EQ(fieldOf(v, 44, 8), "/home");
-        EXPECT_EQ(get32(v, 12), home);
+        const bool monthly = got.back() == "monthly *";
+        EXPECT_EQ(fieldOf(v, 44, 8), monthly ? "/usr" : "/home") << got.back();
+        EXPECT_EQ(get32(v, 12), monthly ? usr : home) << got.back();
     }
     EXPECT_EQ(got, (std::vector<std::string>{"monthly *", "yearly *"}));
     Answer weekly = query(*c, archDescQry("weekly*"));

@@ -415,6 +415,33 @@ TEST_F(RestoreVerbs, NoQueryRestoreStreamsEveryMatchingCopyWithItsHeader)
     EXPECT_EQ(verbType(c.verb()), 24u) << "the session goes on after its restores";
 }
 
+// Another node's copies come in a no-query restore only as far as that node's rules grant them.
+TEST_F(RestoreVerbs, NoQueryRestoreOfAnotherNodeSendsWhatItsRulesGrant)
+{
+    start("REGISTER NODE beta pw\n",
+          {{"/d/", "a", 1, ""}, {"/d/", "b", 1, ""}, {"/d/sub/", "c", 1, ""}, {"/e/", "x", 1, ""}});
+    Nqr all{fsid, "/*", "*"};
+    auto restoredNames = [&](Conn &c) {
+        c.send(noQueryRestore(all));
+        Received r = readStream(c, 85);
+        std::vector<std::string> lls;
+        for (const Bytes &h : r.headers) lls.push_back(fieldOf(h, 66, 26));
+        return std::make_pair(lls, r.last.size() == 5 ? unsigned(r.last[4]) : 999u);
+    };
+    Conn beta(server->port());
+    signOnNode(beta, "BETA");
+    EXPECT_EQ(restoredNames(beta), std::make_pair(std::vector<std::string>{}, 2u)) << "no rule: nothing";
+    Conn alpha(server->port());
+    signOnNode(alpha);
+    // The rule covers /d/ itself, not its subdirectory.
+    Bytes rule =
+        V(193, 25).u8(4, 11).field(5, "BETA").field(9, "\x18").u32(13, fsid).field(17, "/d/").field(21, "\x18").done();
+    ASSERT_EQ(transaction(alpha, {rule}), (std::pair<unsigned, unsigned>{1, 0}));
+    EXPECT_EQ(restoredNames(beta), std::make_pair(std::vector<std::string>{"a", "b"}, 0u));
+    EXPECT_EQ(restoredNames(alpha), std::make_pair(std::vector<std::string>{"a", "b", "c", "x"}, 0u))
+        << "the node's own copies need no rule";
+}
+
 // The restartable restores of the node: their records in one VB_RestoreQry answer.
 std::vector<Bytes> restartList(Conn &c, unsigned *reason)
 {

@@ -3,6 +3,7 @@
 #include "tools/testsrv/srvinv.h"
 #include "common/ut/byteorder.h"
 #include "tools/testsrv/srvverb.h"
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -652,6 +653,12 @@ bool ruleCovers(const AccessRule &r, const std::string &node, const std::string 
 {
     return r.kind == o.repository && ruleGrants(r, node, owner, o.fsid) && patternMatch(o.hl, r.hl) &&
            patternMatch(o.ll, r.ll);
+}
+
+bool rulesCover(const std::vector<AccessRule> &rules, const std::string &node, const std::string &owner,
+                const StoredObject &o)
+{
+    return std::any_of(rules.begin(), rules.end(), [&](const AccessRule &r) { return ruleCovers(r, node, owner, o); });
 }
 
 } // namespace tsrv

@@ -129,5 +129,8 @@ std::string ruleList(Db &db, const std::string &node, std::vector<AccessRule> &o
 bool ruleGrants(const AccessRule &rule, const std::string &node, const std::string &owner, uint32_t fsid);
 // True when it lets them reach this object.
 bool ruleCovers(const AccessRule &rule, const std::string &node, const std::string &owner, const StoredObject &object);
+// True when one of the rules lets them reach this object.
+bool rulesCover(const std::vector<AccessRule> &rules, const std::string &node, const std::string &owner,
+                const StoredObject &object);
 
 } // namespace tsrv

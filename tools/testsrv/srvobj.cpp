@@ -407,23 +407,6 @@ Verb archiveAnswer(const ObjectSession &s, const StoredObject &o)
     return b.finish();
 }
 
-// Another node's objects are visible only through that node's rules for this node and owner.
-std::string visibleOnly(ObjectSession &s, const std::string &node, std::vector<StoredObject> &found)
-{
-    if (node == s.node) return "";
-    std::vector<AccessRule> rules;
-    std::string why = ruleList(s.db, node, rules);
-    if (!why.empty()) return why;
-    found.erase(std::remove_if(found.begin(), found.end(),
-                               [&](const StoredObject &o) {
-                                   return std::none_of(rules.begin(), rules.end(), [&](const AccessRule &r) {
-                                       return ruleCovers(r, s.node, s.owner, o);
-                                   });
-                               }),
-                found.end());
-    return "";
-}
-
 // The end of a list of records that went out as the inventory gave them: sent of them, until the session ended
 // or the inventory failed with why.
 ObjResult endAnswers(ObjectSession &s, const std::string &why, size_t sent, bool ended)
@@ -445,9 +428,7 @@ ObjResult answerObjects(ObjectSession &s, const ObjectQuery &q,
     bool ended = false;
     if (why.empty())
         why = objVisit(s.db, q, [&](StoredObject &&o) {
-            if (otherNode && std::none_of(rules.begin(), rules.end(),
-                                          [&](const AccessRule &r) { return ruleCovers(r, s.node, s.owner, o); }))
-                return true;
+            if (otherNode && !rulesCover(rules, s.node, s.owner, o)) return true;
             if (!s.send(answer(s, o))) {
                 ended = true;
                 return false;
@@ -588,15 +569,24 @@ ObjResult onArchQry(ObjectSession &s, const Verb &v, const Parsed &p)
 ObjResult onArchDescQry(ObjectSession &s, const Verb &v, const Parsed &p)
 {
     ObjectQuery q = archiveQuery(s, v, p, fDescQryNode, fDescQryOwner, fDescQryDesc, 16);
-    std::vector<StoredObject> found;
-    std::string why = objSelect(s.db, q, found);
-    if (why.empty()) why = visibleOnly(s, q.node, found);
+    // Only the newest copy of each description is kept while the inventory is read, not every copy.
+    struct Newest {
+        uint32_t fsid = 0;
+        int64_t inserted = 0;
+        bool seen = false;
+    };
+    std::map<std::string, Newest> newest;
+    std::vector<AccessRule> rules;
+    const bool otherNode = q.node != s.node;
+    std::string why = otherNode ? ruleList(s.db, q.node, rules) : "";
+    if (why.empty())
+        why = objVisit(s.db, q, [&](StoredObject &&o) {
+            if (otherNode && !rulesCover(rules, s.node, s.owner, o)) return true;
+            Newest &n = newest[o.description];
+            if (!n.seen || o.inserted >= n.inserted) n = {o.fsid, o.inserted, true};
+            return true;
+        });
     if (!why.empty()) return failList(s, why);
-    std::map<std::string, const StoredObject *> newest;
-    for (const StoredObject &o : found) {
-        const StoredObject *&n = newest[o.description];
-        if (!n || o.inserted >= n->inserted) n = &o;
-    }
     std::vector<FileSpace> spaces;
     fsList(s.db, q.node, spaces);
     size_t sent = 0;
@@ -613,13 +603,13 @@ ObjResult onArchDescQry(ObjectSession &s, const Verb &v, const Parsed &p)
         }
         std::string fsName;
         for (const FileSpace &f : spaces)
-            if (f.id == o->fsid) fsName = f.name;
+            if (f.id == o.fsid) fsName = f.name;
         Builder b(vtArchDescQryResp, 44);
         b.field(4, description.data(), description.size());
         b.text(8, fsName, s.set.codePage);
-        b.u32(12, o->fsid);
+        b.u32(12, o.fsid);
         b.text(16, q.node, s.set.codePage);
-        dateTo(b, 20, o->inserted);
+        dateTo(b, 20, o.inserted);
         b.u8(27, 1);
         if (!s.send(b.finish())) return ObjResult::Ended;
         ++sent;

@@ -89,8 +89,9 @@ public:
     }
 
     // The copy's data as it was stored, in data verbs; kObjNoData or kObjDataUnavailable in *status when
-    // there is none to send.
-    Out sendData(const StoredObject &o, unsigned *status)
+    // there is none to send. Copy is a StoredObject or anything else that says where its data is (id, dataFile,
+    // dataOffset, size).
+    template <class Copy> Out sendData(const Copy &o, unsigned *status)
     {
         size_t most = s_.largeBuffers ? kLargeDataMax : kSmallDataMax;
         return sendBytes(o, 0, o.size, s_.largeBuffers ? uint32_t(vtExtendedData) : uint32_t(vtData), most, status);
@@ -98,7 +99,7 @@ public:
 
     // length bytes of the copy's stored data from offset (fewer when the data ends first), in PartialObjData
     // verbs of raw bytes; kObjNoData or kObjDataUnavailable in *status when there is none to send.
-    Out sendRange(const StoredObject &o, uint64_t offset, uint64_t length, unsigned *status)
+    template <class Copy> Out sendRange(const Copy &o, uint64_t offset, uint64_t length, unsigned *status)
     {
         if (offset >= o.size) length = 0;
         else length = std::min(length, o.size - offset);
@@ -108,7 +109,8 @@ public:
 private:
     // length bytes of the copy's data from offset, read from its pack, in verbs of the type carrying at most
     // most bytes each (less when the restore asks for smaller chunks).
-    Out sendBytes(const StoredObject &o, uint64_t offset, uint64_t length, uint32_t type, size_t most, unsigned *status)
+    template <class Copy>
+    Out sendBytes(const Copy &o, uint64_t offset, uint64_t length, uint32_t type, size_t most, unsigned *status)
     {
         *status = kObjDataDone;
         if (o.dataFile.empty()) {
@@ -177,14 +179,17 @@ private:
     unsigned dataVerbs_ = 0;
 };
 
-// Another node's copies are reachable only through that node's rules for this node and owner.
-bool reachable(ObjectSession &s, const StoredObject &o, std::string &why)
+// Another node's copies are reachable only through that node's rules for this node and owner. The rules of
+// the last other node asked about are kept in rules, named by rulesOf, for the next copy.
+bool reachable(ObjectSession &s, const StoredObject &o, std::string &rulesOf, std::vector<AccessRule> &rules,
+               std::string &why)
 {
     if (o.node == s.node) return true;
-    std::vector<AccessRule> rules;
-    why = ruleList(s.db, o.node, rules);
-    return why.empty() && std::any_of(rules.begin(), rules.end(),
-                                      [&](const AccessRule &r) { return ruleCovers(r, s.node, s.owner, o); });
+    if (rulesOf != o.node) {
+        why = ruleList(s.db, o.node, rules);
+        rulesOf = why.empty() ? o.node : std::string();
+    }
+    return why.empty() && rulesCover(rules, s.node, s.owner, o);
 }
 
 bool inRepository(const StoredObject &o, unsigned repository)
@@ -197,9 +202,12 @@ bool inRepository(const StoredObject &o, unsigned repository)
     }
 }
 
-// One object of a retrieve: the copy and, for a partial retrieve, the byte range of its stored data.
+// One object of a retrieve: where its stored data is (all that the stream needs of the copy) and, for a partial
+// retrieve, the byte range of that data.
 struct Wanted {
-    StoredObject copy;
+    int64_t id = 0;
+    std::string dataFile;
+    uint64_t dataOffset = 0, size = 0;
     bool whole = true;
     uint64_t offset = 0, length = 0;
 };
@@ -210,6 +218,10 @@ ObjResult retrieve(ObjectSession &s, const Verb &v, const Parsed &p, size_t entr
 {
     const Field &list = p.fields[fRtrvIds];
     std::vector<Wanted> wanted;
+    wanted.reserve(list.length / entryLen);
+    StoredObject copy; // each copy in turn, its texts keeping their storage
+    std::string rulesOf;
+    std::vector<AccessRule> rules;
     for (size_t at = 0; at < list.length; at += entryLen) {
         const unsigned char *b = v.bytes.data() + list.start + at;
         auto u64 = [](const unsigned char *x) { return (uint64_t(GetFour(x)) << 32) | GetFour(x + 4); };
@@ -221,8 +233,9 @@ ObjResult retrieve(ObjectSession &s, const Verb &v, const Parsed &p, size_t entr
             w.whole = w.offset == 0 && w.length == 0;
         }
         bool found;
-        std::string why = objFind(s.db, id, w.copy, found);
-        if (why.empty() && found && (!reachable(s, w.copy, why) || !inRepository(w.copy, v.u8(4)))) found = false;
+        std::string why = objFind(s.db, id, copy, found);
+        if (why.empty() && found && (!reachable(s, copy, rulesOf, rules, why) || !inRepository(copy, v.u8(4))))
+            found = false;
         if (!why.empty()) {
             logServerErr("session %u: retrieve failed: %s", s.id, why.c_str());
             return s.send(endTxn(2, kReasonServerFailure)) ? ObjResult::TxnEnded : ObjResult::Ended;
@@ -231,18 +244,21 @@ ObjResult retrieve(ObjectSession &s, const Verb &v, const Parsed &p, size_t entr
             logServer("session %u: retrieve of copy %" PRId64 ", which the node cannot reach", s.id, id);
             return s.send(endTxn(2, kReasonNoMatch)) ? ObjResult::TxnEnded : ObjResult::Ended;
         }
+        w.id = copy.id;
+        w.dataFile = copy.dataFile;
+        w.dataOffset = copy.dataOffset;
+        w.size = copy.size;
         wanted.push_back(std::move(w));
     }
     Stream stream(s, 0);
     for (const Wanted &w : wanted) {
-        const StoredObject &o = w.copy;
         unsigned status;
-        Out out = stream.send(idVerb(vtBeginObjData, 12, o.id));
+        Out out = stream.send(idVerb(vtBeginObjData, 12, w.id));
         if (out == Out::Ok)
-            out = w.whole ? stream.sendData(o, &status) : stream.sendRange(o, w.offset, w.length, &status);
+            out = w.whole ? stream.sendData(w, &status) : stream.sendRange(w, w.offset, w.length, &status);
         if (out == Out::Stopped) return s.send(endTxn(2, kRestoreStopped)) ? ObjResult::TxnEnded : ObjResult::Ended;
         if (out != Out::Ok) return ObjResult::Ended;
-        Verb end = idVerb(vtEndObjData, 13, o.id);
+        Verb end = idVerb(vtEndObjData, 13, w.id);
         end.bytes[12] = static_cast<unsigned char>(status);
         if (stream.send(end) != Out::Ok) return ObjResult::Ended;
     }
@@ -412,19 +428,13 @@ ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p)
     q.owner = owner;
     q.state = 1;
     q.pointInTime = dateKey(v.at(17));
-    std::vector<StoredObject> found;
-    why = objSelect(s.db, q, found);
-    if (why.empty() && dataNode != s.node)
-        found.erase(
-            std::remove_if(found.begin(), found.end(), [&](const StoredObject &o) { return !reachable(s, o, why); }),
-            found.end());
+    // Another node's copies: that node's rules, read once for the whole stream.
+    std::vector<AccessRule> rules;
+    const bool otherNode = dataNode != s.node;
+    if (otherNode) why = ruleList(s.db, dataNode, rules);
     if (!why.empty()) {
         deleteRestore(s.db, row.id);
         return fail(why);
-    }
-    if (found.empty()) {
-        deleteRestore(s.db, row.id);
-        return s.send(endRestore(kRestoreNothing)) ? ObjResult::Continue : ObjResult::Ended;
     }
 
     unsigned cutAfter = 0;
@@ -435,22 +445,19 @@ ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p)
     }
     Stream stream(s, cutAfter);
     const unsigned group = s.set.restoreTxn;
-    size_t next = static_cast<size_t>(std::min<int64_t>(row.done, static_cast<int64_t>(found.size())));
-    size_t confirmed = next;
-    // Left restartable from the last point the client confirmed when the stream breaks off.
-    auto brokenOff = [&](Out out) {
-        setRestoreState(s.db, row.id, "restartable", static_cast<int64_t>(confirmed));
-        if (out == Out::Cut) s.close("fault: no-query restore cut after " + std::to_string(cutAfter) + " verbs");
-        return ObjResult::Ended;
-    };
-    auto stopped = [&]() {
-        setRestoreState(s.db, row.id, "restartable", static_cast<int64_t>(confirmed));
-        return s.send(endRestore(kRestoreStopped)) ? ObjResult::Continue : ObjResult::Ended;
-    };
+    // The copies go out as the inventory gives them, none kept: a restart passes over the first done of them.
+    // Progress is written only once the inventory's read has ended, so that the connection never writes while
+    // it reads.
+    const int64_t skip = row.done;
+    int64_t matched = 0, next = 0, confirmed = 0;
+    unsigned inGroup = 0;
+    bool begun = false; // a copy of the stream has gone out
+    Out out = Out::Ok;
     // The end of one server transaction of the stream: the client's EndTxnResp confirms what came before.
     auto endGroup = [&]() {
-        Out out = stream.send(endTxn(1, 0));
-        if (out != Out::Ok) return out;
+        inGroup = 0;
+        Out o = stream.send(endTxn(1, 0));
+        if (o != Out::Ok) return o;
         Verb answer;
         Parsed ap;
         if (!s.receive(answer, ap)) return Out::Ended;
@@ -460,29 +467,62 @@ ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p)
             return Out::Ended;
         }
         confirmed = next;
-        setRestoreState(s.db, row.id, "active", static_cast<int64_t>(confirmed));
         return Out::Ok;
     };
-    while (next < found.size()) {
-        Out out = Out::Ok;
-        if (group != 0) out = stream.send(Builder(vtBeginTxn, 4).finish());
-        for (unsigned inGroup = 0; out == Out::Ok && next < found.size() && (group == 0 || inGroup < group);
-             ++inGroup, ++next) {
-            const StoredObject &o = found[next];
-            unsigned status = kObjDataDone;
-            out = stream.send(insNorm(s, o));
-            if (out == Out::Ok) out = stream.sendData(o, &status);
-            if (out == Out::Ok) {
-                Verb end = idVerb(vtEndObjData, 13, o.id);
-                end.bytes[12] = static_cast<unsigned char>(status);
-                out = stream.send(end);
-            }
+    auto sendOne = [&](const StoredObject &o) {
+        begun = true;
+        if (group != 0 && inGroup == 0) out = stream.send(Builder(vtBeginTxn, 4).finish());
+        unsigned status = kObjDataDone;
+        if (out == Out::Ok) out = stream.send(insNorm(s, o));
+        if (out == Out::Ok) out = stream.sendData(o, &status);
+        if (out == Out::Ok) {
+            Verb end = idVerb(vtEndObjData, 13, o.id);
+            end.bytes[12] = static_cast<unsigned char>(status);
+            out = stream.send(end);
         }
-        if (out == Out::Ok && group != 0) out = endGroup();
-        if (out == Out::Stopped) return stopped();
-        if (out != Out::Ok) return brokenOff(out);
+        ++next;
+        if (out == Out::Ok && group != 0 && ++inGroup == group) out = endGroup();
+        return out == Out::Ok;
+    };
+    why = objVisit(s.db, q, [&](StoredObject &&o) {
+        if (otherNode && !rulesCover(rules, s.node, s.owner, o)) return true;
+        if (matched++ < skip) {
+            next = confirmed = matched;
+            return true;
+        }
+        return sendOne(o);
+    });
+    if (!why.empty() && !begun) {
+        // Nothing of the stream has gone out: the restore fails as a whole.
+        deleteRestore(s.db, row.id);
+        return fail(why);
     }
-    Out out = stream.send(endRestore(0));
+    if (!why.empty()) {
+        // The inventory failed part way: the restore can be restarted from what the client confirmed. Between
+        // transactions the client is told; inside one only ending the session takes back what it holds.
+        setRestoreState(s.db, row.id, "restartable", confirmed);
+        if (inGroup == 0) return fail(why);
+        logServerErr("session %u: no-query restore broken off: %s", s.id, why.c_str());
+        s.close("the inventory failed during a no-query restore");
+        return ObjResult::Ended;
+    }
+    if (out == Out::Ok && inGroup > 0) out = endGroup();
+    if (out == Out::Ok && matched == 0) {
+        deleteRestore(s.db, row.id);
+        return s.send(endRestore(kRestoreNothing)) ? ObjResult::Continue : ObjResult::Ended;
+    }
+    // Left restartable from the last point the client confirmed when the stream breaks off.
+    if (out == Out::Stopped) {
+        setRestoreState(s.db, row.id, "restartable", confirmed);
+        return s.send(endRestore(kRestoreStopped)) ? ObjResult::Continue : ObjResult::Ended;
+    }
+    auto brokenOff = [&](Out o) {
+        setRestoreState(s.db, row.id, "restartable", confirmed);
+        if (o == Out::Cut) s.close("fault: no-query restore cut after " + std::to_string(cutAfter) + " verbs");
+        return ObjResult::Ended;
+    };
+    if (out != Out::Ok) return brokenOff(out);
+    out = stream.send(endRestore(0));
     if (out != Out::Ok && out != Out::Cut) return brokenOff(out);
     deleteRestore(s.db, row.id);
     if (out == Out::Cut) s.close("fault: no-query restore cut after " + std::to_string(cutAfter) + " verbs");

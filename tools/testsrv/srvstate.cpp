@@ -247,9 +247,12 @@ std::string Db::open(const std::string &dir, bool create)
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK)
         return "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
     sqlite3_busy_handler(db_, waitForWrites, this);
-    // WAL keeps readers of other sessions going while one commits; FULL makes a commit durable.
+    // WAL keeps readers of other sessions going while one commits; FULL makes a commit durable. The database is
+    // read through SQLite's page cache, not mapped: mapped pages count as the process's own, one mapping per
+    // connection, and a query over a whole file space maps the inventory up to the window (256 MiB a session at
+    // a million objects) for no measurable gain over reads the system's file cache answers.
     std::string why = exec(
-        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=268435456;");
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=0;");
     if (why.empty() && create) why = exec(kSchema);
     if (why.empty() && create) {
         // A state directory of a server that kept one data file per copy has no offsets: every copy starts
