@@ -205,6 +205,23 @@ protected:
         usleep(150000);
         return ok;
     }
+    // For a dialog that has just popped up: waits, three seconds at most, until the widget of the window titled
+    // title that the test accepts is sensitive and stands where it stood a moment before (the window manager may
+    // still be placing the dialog, and a click at its first position would miss), then clicks it.
+    template <typename Match> bool clickSettled(const std::string &title, Match match)
+    {
+        vrktest::UiTree t;
+        const vrktest::UiWidget *w = waitInWindow(t, title, match);
+        int lastX = -1, lastY = -1;
+        for (int tries = 0; w && tries < 30; ++tries) {
+            if (w->sensitive && w->centreX() == lastX && w->centreY() == lastY) break;
+            lastX = w->centreX();
+            lastY = w->centreY();
+            usleep(100000);
+            if (const vrktest::UiWidget *again = waitInWindow(t, title, match, 1000)) w = again;
+        }
+        return click(w);
+    }
     // The main window of a started client, and Alt+F4 on it.
     const vrktest::UiWidget *mainWindow(vrktest::UiTree &t)
     {

@@ -239,10 +239,7 @@ TEST_F(Vrk, TheTraceConsoleShowsTheTraceAndSavesIt)
 
     ASSERT_TRUE(click(waitButton(t, "[15905]", "[15908]")));
     // The chooser offers trace.log in the working directory; its OK takes it.
-    const vrktest::UiWidget *ok = waitInWindow(t, "[15909]",
-                                               [](const vrktest::UiWidget &w) { return w.label() == "[15409]"; });
-    ASSERT_NE(ok, nullptr);
-    ASSERT_TRUE(click(ok));
+    ASSERT_TRUE(clickSettled("[15909]", [](const vrktest::UiWidget &w) { return w.label() == "[15409]"; }));
     std::string saved;
     for (int i = 0; i < 100 && saved.find("'-PASSWORD'") == std::string::npos; ++i) {
         usleep(50000);
