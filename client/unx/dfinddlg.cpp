@@ -457,6 +457,9 @@ void DFindDialog::HandleFilterButton()
         dirView->ciUpdateStatusBar(nullptr);
         dirView->Refresh();
     }
+    // The status line set the filter button from the folder the file list shows, which may lie outside the
+    // filtered part: the button shows whether the filter just set is in force.
+    if (owner) DcgStatusBar::cgUpdateFilterButton(owner, filterEngine->cgNodeIsFiltered(start) == bTrue ? 1 : 0);
     if (files && shownDir) files->ciAddItemsFromDir(shownDir, shownKey);
     busy(bFalse);
     if (rc != 0) msgAlertBoxNLS(DpsRCMap::ciMap(rc), MSGBOX_WARNING, nullptr);
