@@ -107,7 +107,7 @@ bool ciSkipConfirmed(DcgBaseController *controller, MotifLabel *name, size_t siz
 void ciProcessUpdate(MotifComponent *window, MotifApplication *app, int &updating)
 {
     ++updating;
-    if (window->getWidget()) XmUpdateDisplay(window->getWidget());
+    if (window->getWidget()) MotifDrawExposed(XtDisplay(window->getWidget()));
     if (app) app->ProcessAllEventsAndReturn();
     --updating;
 }

@@ -268,8 +268,8 @@ template <class Window> int ciDestroyProgressWindow(Window *window)
     }
     return 1;
 }
-// Brings the window's display up to date and processes the pending events, with the window's update count
-// raised meanwhile so that a destruction from inside waits.
+// Brings the display up to date without waiting for the X server and processes the events that have arrived,
+// with the window's update count raised meanwhile so that a destruction from inside waits.
 void ciProcessUpdate(MotifComponent *window, MotifApplication *app, int &updating);
 // A value label and a right-aligned title label appended to a form.
 MotifLabel *ciAddValueLabel(MotifLineForm *form, const char *name, const char *text, char alignment);

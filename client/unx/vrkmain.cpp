@@ -16,15 +16,15 @@
 #include <cstdlib>
 
 // The core's yield hook, called between any two steps of long work: on the display clock the progress
-// windows draw the figures that wait and exposed parts of every window are redrawn (each time a round trip to
-// the X server, so not on every call); the test hook answers at every call, also while the client waits for
-// the server. No other event is dispatched here; the progress windows drain the event queue themselves.
+// windows draw the figures that wait and exposed parts of every window are redrawn, without waiting for the X
+// server; the test hook answers at every call, also while the client waits for the server. No other event is
+// dispatched here; the progress windows drain the event queue themselves.
 void SwitchProcess(int)
 {
     static MotifDisplayClock clock;
     if (applicationBaseWidget && clock.due()) {
         DProgressClock::showAllWaiting();
-        XmUpdateDisplay(applicationBaseWidget);
+        MotifDrawExposed(XtDisplay(applicationBaseWidget));
     }
     MotifUiHookServe();
 }

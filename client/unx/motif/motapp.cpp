@@ -262,6 +262,14 @@ void MotifApplication::Update(int n)
     if (updateCalls % step == 0) XmUpdateDisplay(toplevelWidget);
 }
 
+void MotifDrawExposed(Display *display)
+{
+    if (!display) return;
+    XEvent event;
+    // Each search reads what the server has sent meanwhile and, when it finds nothing, flushes the requests.
+    while (XCheckMaskEvent(display, ExposureMask, &event)) XtDispatchEvent(&event);
+}
+
 bool MotifDisplayClock::due()
 {
     timespec t;

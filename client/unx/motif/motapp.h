@@ -82,6 +82,11 @@ private:
     long lastMs = -1; // monotonic milliseconds of the last due answer; -1 before the first
 };
 
+// Brings the display up to date without waiting for the X server, as XmUpdateDisplay does with a round trip:
+// the requests that wait are sent, and the windows whose exposures have arrived are redrawn; other events that
+// have arrived wait in the queue.
+void MotifDrawExposed(Display *display);
+
 // The drawing record of owner-drawn components: the user fills drawable and gc and may replace font.
 struct MotifDrawingContext {
     MotifApplication *application;
