@@ -509,6 +509,100 @@ TEST_F(Exec, ADirectorySwappedForALinkDuringTheRunIsNotFollowed)
     EXPECT_EQ(refused, (std::set<std::string>{out + "/d/sub/a", out + "/d/sub/b", out + "/d/sub"}));
 }
 
+// The destination changes between two objects of one retrieve transaction, once the first object of /d/sub is in
+// place: each later object is restored where a fresh walk of its names leads, or counted as failed with its
+// reason, the run goes on, and nothing is written outside the destination.
+TEST_F(Exec, ADirectoryChangedDuringTheRunIsWalkedAfresh)
+{
+    write("/d/sub/a", {1});
+    write("/d/sub/b", {2});
+    write("/d/sub/z", {4});
+    write("/d/c", {3});
+    backUp({"/d/sub/a", "/d/sub/b", "/d/sub/z", "/d/c"});
+    const std::string sub = out + "/d/sub", elsewhere = scratch.file("elsewhere");
+    struct Row {
+        const char *what;
+        std::function<void()> change;
+        int laterFail; // the code the later objects of /d/sub are counted failed with; 0: restored there
+        bool movedOut; // what the first object went into lies outside now
+    } const rows[] = {
+        {"deleted: made again", [&] { fs::remove_all(sub); }, 0, false},
+        {"moved outside: made again inside", [&] { fs::rename(sub, elsewhere + "/sub"); }, 0, true},
+        {"replaced by a file",
+         [&] {
+             fs::remove_all(sub);
+             sendtest::writeBytes(sub, {9});
+         },
+         RC_PATH_NOT_DIR, false},
+        {"swapped for a link to a place outside",
+         [&] {
+             fs::rename(sub, out + "/d/sub.old");
+             fs::create_symlink(elsewhere, sub);
+         },
+         RC_UNSAFE_NAME, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(out);
+        fs::remove_all(elsewhere);
+        fs::create_directories(elsewhere);
+        script = Script{};
+        std::string first;
+        script.onEvent = [&](const Event &e) {
+            if (e.code == RC_CB_RESTORED && first.empty() && e.target.rfind(sub + "/", 0) == 0) {
+                first = e.target.substr(sub.size());
+                r.change();
+            }
+        };
+        begin(RM_REPLACE_ALL);
+        rs.filesOnly = 1;
+        ASSERT_EQ(rpBuildRestList(ro, &rs), 0);
+        EXPECT_EQ(rpDoIt(ro, &rs), 0);
+        ASSERT_FALSE(first.empty());
+        EXPECT_TRUE(contents(out + "/d/c") == Bytes({3})) << "the rest of the restore goes on";
+        std::set<std::string> later = {"/a", "/b", "/z"};
+        later.erase(first);
+        std::set<std::string> failed, expectFailed;
+        for (const Event &e : script.of(RC_CB_FAILED)) failed.insert(e.target + " " + std::to_string(e.rc));
+        for (const std::string &n : later) {
+            EXPECT_EQ(fs::is_regular_file(sub + n), r.laterFail == 0) << n;
+            if (r.laterFail) expectFailed.insert(sub + n + " " + std::to_string(r.laterFail));
+        }
+        EXPECT_EQ(failed, expectFailed);
+        EXPECT_EQ(script.of(RC_CB_RESTORED).size() + script.of(RC_CB_FAILED).size(), 4u)
+            << "every object restored or counted as failed";
+        std::set<std::string> outside;
+        for (const auto &f : fs::recursive_directory_iterator(elsewhere))
+            outside.insert(f.path().string().substr(elsewhere.size()));
+        const std::set<std::string> before = r.movedOut ? std::set<std::string>{"/sub", "/sub" + first}
+                                                        : std::set<std::string>{};
+        EXPECT_EQ(outside, before) << "nothing new outside";
+        EXPECT_TRUE(leftovers(out).empty());
+    }
+}
+
+// A link is made under the temporary name that belongs to it: what a restore killed before the rename left there
+// goes with the next restore of the link.
+TEST_F(Exec, TheLinkOfAKilledRestoreGoesWithTheNext)
+{
+    write("/d/a", {1});
+    ASSERT_EQ(symlink("a", local("/d/l").c_str()), 0);
+    backUp({"/d/a", "/d/l"});
+    fs::create_directories(out + "/d");
+    int dirFd = open((out + "/d").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dirFd, 0);
+    char name[FIO_TEMP_NAME_SIZE];
+    ASSERT_EQ(fioTempNameAt(dirFd, name, "l"), 0);
+    close(dirFd);
+    ASSERT_EQ(symlink("left by a killed run", (out + "/d/" + name).c_str()), 0);
+    begin(RM_REPLACE_ALL);
+    rs.filesOnly = 1;
+    ASSERT_EQ(rpBuildRestList(ro, &rs), 0);
+    EXPECT_EQ(rpDoIt(ro, &rs), 0);
+    EXPECT_EQ(fs::read_symlink(out + "/d/l"), "a");
+    EXPECT_EQ(leftovers(out), std::vector<std::string>{});
+}
+
 TEST_F(Exec, ArchiveCopiesAreDeleted)
 {
     write("/d/a", {1});
