@@ -4,7 +4,8 @@
 // counts; REPLACE NO and ALL and the replace question answered from batch input and at a terminal; a restore
 // at a point in time between three backups; inactive and latest versions, the date windows and a preserve-path
 // mode; a full disk asked about for each object; copies stored under names that climb out of the destination;
-// an interrupt in the middle of an object and the temporary file a killed restore leaves; a link re-pointed
+// an interrupt in the middle of an object and the temporary file a killed restore leaves; two restores of one
+// object at once, the second run to its end or killed; a link re-pointed
 // between backups; a request that matches nothing; a retrieve by description and the deletion of archive
 // copies, of a whole file space each copy once.
 #include "tests/client/comclc/vrkcfixture.h"

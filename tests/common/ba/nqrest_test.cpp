@@ -1,8 +1,9 @@
 // The server-driven restore against a scripted server stream: the answers the client owes inside the stream
 // (Confirm while writing and between objects, an EndTxn of any vote, a mount request by the media-wait state),
 // a server that cannot restart and the user's choice, names that would leave the restore's directory, objects
-// passed over by IFNEWER, objects the server cannot send, and a stream that breaks the protocol. Every verb the
-// script holds must be read, so that the session stays in step.
+// passed over by IFNEWER, objects the server cannot send, a stream that breaks the protocol, a destination
+// directory changed between two objects, and the links a killed restore left. Every verb the script holds must
+// be read, so that the session stays in step.
 #include "common/ba/nqrest.h"
 #include "common/ba/rcout.h"
 #include "common/ba/restexec.h"
@@ -354,28 +355,7 @@ TEST_F(NoQueryStream, ADirectoryMovedAwayBetweenRunsGetsNothingOfTheNext)
 TEST_F(NoQueryStream, ADirectoryChangedDuringTheRunIsWalkedAfresh)
 {
     const std::string sub = root + "/d/sub", elsewhere = dir.file("elsewhere");
-    struct Row {
-        const char *what;
-        std::function<void()> change;
-        int bFails;    // the code b is counted failed with; 0: b is restored in /d/sub
-        bool movedOut; // what the first object went into lies outside now
-    } const rows[] = {
-        {"deleted: made again", [&] { fs::remove_all(sub); }, 0, false},
-        {"moved outside: made again inside", [&] { fs::rename(sub, elsewhere + "/sub"); }, 0, true},
-        {"replaced by a file",
-         [&] {
-             fs::remove_all(sub);
-             sendtest::writeBytes(sub, text("plain"));
-         },
-         RC_PATH_NOT_DIR, false},
-        {"swapped for a link to a place outside",
-         [&] {
-             fs::rename(sub, root + "/d/sub.old");
-             fs::create_symlink(elsewhere, sub);
-         },
-         RC_UNSAFE_NAME, false},
-    };
-    for (const Row &r : rows) {
+    for (const resttest::DirChange &r : resttest::dirChanges(sub, elsewhere)) {
         SCOPED_TRACE(r.what);
         fresh();
         fs::remove_all(root + "/d");
@@ -397,17 +377,14 @@ TEST_F(NoQueryStream, ADirectoryChangedDuringTheRunIsWalkedAfresh)
         EXPECT_TRUE(changed);
         EXPECT_EQ(link.unread(), 0u);
         EXPECT_TRUE(restored("c")) << "the rest of the restore goes on";
-        EXPECT_EQ(restored("sub/b"), r.bFails == 0);
-        std::set<std::string> outside;
-        for (const auto &f : fs::recursive_directory_iterator(elsewhere))
-            outside.insert(f.path().string().substr(elsewhere.size()));
+        EXPECT_EQ(restored("sub/b"), r.laterFail == 0);
         const std::set<std::string> before = r.movedOut ? std::set<std::string>{"/sub", "/sub/a"}
                                                         : std::set<std::string>{};
-        EXPECT_EQ(outside, before) << "nothing new outside";
+        EXPECT_EQ(resttest::namesBelow(elsewhere), before) << "nothing new outside";
         std::vector<std::string> failed;
         for (const Event &e : script.of(RC_CB_FAILED)) failed.push_back(e.target + " " + std::to_string(e.rc));
-        EXPECT_EQ(failed, r.bFails ? std::vector<std::string>{sub + "/b " + std::to_string(r.bFails)}
-                                   : std::vector<std::string>{});
+        EXPECT_EQ(failed, r.laterFail ? std::vector<std::string>{sub + "/b " + std::to_string(r.laterFail)}
+                                      : std::vector<std::string>{});
         EXPECT_EQ(script.of(RC_CB_RESTORED).size() + script.of(RC_CB_FAILED).size(), 3u)
             << "every object restored or counted as failed";
         EXPECT_TRUE(vrktest::namesBeginningWith(root, FIO_TEMP_PREFIX).empty());

@@ -2,7 +2,8 @@
 // and restored to an empty directory with its contents, modes, times, link targets and hard links; batches cut
 // by the server's object limit and TXNBYTELIMIT and by symbolic links; the replace rules and their prompts; a
 // failed or stopped object that leaves the old target byte for byte; server names that would lead outside the
-// destination, and a directory swapped for a link while the restore runs; archive copies deleted.
+// destination, and a directory swapped for a link, deleted, moved or replaced while the restore runs; the link a
+// killed restore left; archive copies deleted.
 #include "common/ba/restexec.h"
 #include "common/ba/rcout.h"
 #include "common/ba/restlist.h"
@@ -520,28 +521,7 @@ TEST_F(Exec, ADirectoryChangedDuringTheRunIsWalkedAfresh)
     write("/d/c", {3});
     backUp({"/d/sub/a", "/d/sub/b", "/d/sub/z", "/d/c"});
     const std::string sub = out + "/d/sub", elsewhere = scratch.file("elsewhere");
-    struct Row {
-        const char *what;
-        std::function<void()> change;
-        int laterFail; // the code the later objects of /d/sub are counted failed with; 0: restored there
-        bool movedOut; // what the first object went into lies outside now
-    } const rows[] = {
-        {"deleted: made again", [&] { fs::remove_all(sub); }, 0, false},
-        {"moved outside: made again inside", [&] { fs::rename(sub, elsewhere + "/sub"); }, 0, true},
-        {"replaced by a file",
-         [&] {
-             fs::remove_all(sub);
-             sendtest::writeBytes(sub, {9});
-         },
-         RC_PATH_NOT_DIR, false},
-        {"swapped for a link to a place outside",
-         [&] {
-             fs::rename(sub, out + "/d/sub.old");
-             fs::create_symlink(elsewhere, sub);
-         },
-         RC_UNSAFE_NAME, false},
-    };
-    for (const Row &r : rows) {
+    for (const resttest::DirChange &r : resttest::dirChanges(sub, elsewhere)) {
         SCOPED_TRACE(r.what);
         fs::remove_all(out);
         fs::remove_all(elsewhere);
@@ -571,12 +551,9 @@ TEST_F(Exec, ADirectoryChangedDuringTheRunIsWalkedAfresh)
         EXPECT_EQ(failed, expectFailed);
         EXPECT_EQ(script.of(RC_CB_RESTORED).size() + script.of(RC_CB_FAILED).size(), 4u)
             << "every object restored or counted as failed";
-        std::set<std::string> outside;
-        for (const auto &f : fs::recursive_directory_iterator(elsewhere))
-            outside.insert(f.path().string().substr(elsewhere.size()));
         const std::set<std::string> before = r.movedOut ? std::set<std::string>{"/sub", "/sub" + first}
                                                         : std::set<std::string>{};
-        EXPECT_EQ(outside, before) << "nothing new outside";
+        EXPECT_EQ(resttest::namesBelow(elsewhere), before) << "nothing new outside";
         EXPECT_TRUE(leftovers(out).empty());
     }
 }

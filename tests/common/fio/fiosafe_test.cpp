@@ -1,6 +1,8 @@
 // Restore targets below a trusted directory: the directory cache reaches the same directories as a fresh walk
-// and refuses the same names, holds a bounded number of descriptors, never follows a directory swapped for a
-// link; the temporary object of a target takes the place of what a killed restore left under its name.
+// and refuses the same names, holds two descriptors, and reaches what the names lead to at each call whatever
+// was moved, removed or swapped for a link; the temporary object of a target takes the place of what a killed
+// restore left under its name but never of what a live restore writes, and two writers of one target each put
+// a whole copy in place.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
