@@ -401,12 +401,7 @@ int linkAnonymous(int dirFd, int fd, const char *leaf, int replace)
 {
     char proc[40];
     snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-    auto linkTo = [&](const char *name) {
-        if (linkat(AT_FDCWD, proc, dirFd, name, AT_SYMLINK_FOLLOW) == 0) return 0;
-        // Without the process file system, a descriptor is linked as itself where the rights allow.
-        if (errno == ENOENT && linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0) return 0;
-        return -1;
-    };
+    auto linkTo = [&](const char *name) { return linkat(AT_FDCWD, proc, dirFd, name, AT_SYMLINK_FOLLOW); };
     if (!replace) {
         if (linkTo(leaf) == 0) return RC_OK;
         return errno == EEXIST ? int(RC_EXISTS) : statusOf(errno, "linkat");
@@ -449,9 +444,10 @@ int fioCreateTempAt(int dirFd, fileSpec_t *spec, const Attrib *attr, const char 
             if (rc != RC_OK) temp->name[0] = '\0';
             return rc;
         }
-        // Held by another restore of the same object: this one's file has no name until it is complete.
+        // Held by another restore of the same object: this one's file has no name until it is complete (given
+        // one through the process file system, where that is there to do it).
         temp->name[0] = '\0';
-        if (attr && (attr->kind & ATTR_TYPE_MASK) == ATTR_TYPE_FILE &&
+        if (attr && (attr->kind & ATTR_TYPE_MASK) == ATTR_TYPE_FILE && access("/proc/self/fd", X_OK) == 0 &&
             fioOpenAnonymousAt(dirFd, spec, attr, out) == RC_OK) {
             lockMade(*out, true);
             temp->made = 1;

@@ -57,8 +57,8 @@ int fioExistsAt(int dirFd, const char *leaf);
 // target, so that the next restore of the target finds what a killed one left there, and its descriptor holds an
 // exclusive lock (flock) on it from its making until it is put in place or removed: a file under that name that
 // a live restore writes is never taken for a leftover, only one whose lock can be had. When that name is held by
-// another restore, the file is made without a name in the directory (given one only when it is complete), or,
-// where the file system cannot, under a fresh name.
+// another restore, the file is made without a name in the directory (given one only when it is complete, through
+// the process file system), or, where that cannot be, under a fresh name.
 struct fioTemp_t {
     char name[FIO_TEMP_NAME_SIZE]; // the name it is written under; empty while it has none
     uint8_t made;                  // it exists, under name or without one
