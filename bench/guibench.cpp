@@ -7,8 +7,9 @@
 // box maps, the program already signed on: the bench's own connection to the X server notes every window that
 // maps, and the hook is asked then and twice a second whether the box is there (each answer costs the program
 // some milliseconds). A watched backup and restore afterwards asks the hook ten times a second: how often the
-// progress window's figures had changed since the last look (its updates per second, up to the ten a second the
-// looks can see). For every answer of the hook the bench notes how long it took. A last run presses Stop once
+// progress window's figures had changed since the last look, from the first look with new figures to the last
+// (its updates per second, up to the ten a second the looks can see; before the first object and after the last
+// there is nothing new to show), and the longest time between two looks with new figures. For every answer of the hook the bench notes how long it took. A last run presses Stop once
 // the progress window counts a tenth of the tree, and measures how long the window takes to show the stop and
 // the run to end. Every restore is compared with the tree by diff -r. Prints the medians, the ratios and the
 // goals; ends with 1 when a step failed.
@@ -118,9 +119,9 @@ double cpuOf(pid_t pid)
 struct Step {
     bool ok = false;
     double seconds = 0, cpu = 0;
-    std::vector<double> hookMs; // each answer of the hook during the step
-    int looks = 0, changed = 0; // looks at the progress window, and those that saw new figures
-    std::string why, box;       // why it failed; the text of the result box
+    std::vector<double> hookMs;               // each answer of the hook during the step
+    std::vector<std::pair<long, bool>> looks; // each periodic look at the progress window: when, new figures
+    std::string why, box;                     // why it failed; the text of the result box
 };
 
 class Bench {
@@ -407,8 +408,7 @@ public:
                 return;
             }
             if (progress && periodic) {
-                ++s.looks;
-                if (figures != lastFigures) ++s.changed;
+                s.looks.emplace_back(answered, figures != lastFigures);
                 lastFigures = figures;
             }
         }
@@ -619,19 +619,41 @@ int main()
     };
     printf("\nguibench: %ld files in %ld directories, medians of %d runs\n", b.files, b.dirs, b.repeat);
     printf("| step | vrkc s | vrkc CPU s | vrk s | vrk CPU s | vrk/vrkc | progress updates a second (looks with new "
-           "figures) | hook answer median / max ms |\n|---|---|---|---|---|---|---|---|\n");
+           "figures), longest without | hook answer median / max ms |\n|---|---|---|---|---|---|---|---|\n");
     double ratio[2], rate[2];
+    // The looks from the first with new figures to the last: how many saw new ones, and the longest gap.
+    auto updates = [](const Step &w, int *looks, int *changed, long *longest) {
+        *looks = *changed = 0;
+        *longest = 0;
+        long first = -1, last = -1, previous = -1;
+        for (const auto &[at, fresh] : w.looks)
+            if (fresh) {
+                if (first < 0) first = at;
+                last = at;
+            }
+        for (const auto &[at, fresh] : w.looks) {
+            if (first < 0 || at < first || at > last) continue;
+            ++*looks;
+            if (!fresh) continue;
+            ++*changed;
+            if (previous >= 0) *longest = std::max(*longest, at - previous);
+            previous = at;
+        }
+    };
     for (int step = 0; step < 2; ++step) {
         std::vector<double> hook;
         for (const Step &s : results[2 + step]) hook.insert(hook.end(), s.hookMs.begin(), s.hookMs.end());
         hook.insert(hook.end(), watched[step].hookMs.begin(), watched[step].hookMs.end());
         const Step &w = watched[step];
         ratio[step] = column(2 + step, &Step::seconds) / column(step, &Step::seconds);
-        rate[step] = w.looks ? 1000.0 / kWatchedLookMs * w.changed / w.looks : NAN;
-        printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2fx | %.1f (%d of %d) | %.0f / %.0f |\n",
+        int looks = 0, changed = 0;
+        long longest = 0;
+        updates(w, &looks, &changed, &longest);
+        rate[step] = looks ? 1000.0 / kWatchedLookMs * changed / looks : NAN;
+        printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2fx | %.1f (%d of %d), %.2f s | %.0f / %.0f |\n",
                step ? "restore" : "backup", column(step, &Step::seconds), column(step, &Step::cpu),
-               column(2 + step, &Step::seconds), column(2 + step, &Step::cpu), ratio[step], rate[step], w.changed,
-               w.looks, median(hook), hook.empty() ? NAN : *std::max_element(hook.begin(), hook.end()));
+               column(2 + step, &Step::seconds), column(2 + step, &Step::cpu), ratio[step], rate[step], changed, looks,
+               longest / 1000.0, median(hook), hook.empty() ? NAN : *std::max_element(hook.begin(), hook.end()));
     }
     printf("| Stop pressed at a tenth | | | shown after %.2f s, the run ended after %.2f s (%ld of %ld objects "
            "sent) | | | | |\n\n",
