@@ -635,6 +635,48 @@ TEST(TestServerInit, SameFileAtEveryStartAndConflictsStillStop)
 }
 
 // A node whose domain has no active policy set cannot work: REGISTER NODE says so, and so does every start.
+// SIGTERM at once after the port line, as a test that only needed the start gives it: the server ends in order
+// (status 0, its end logged) every time, never killed by the signal.
+TEST(TestServerInit, ASigtermRightAfterThePortLineEndsTheServerInOrder)
+{
+    vrktest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        Server s(dir.file("state"));
+        ASSERT_TRUE(s.start(kInit));
+        ASSERT_TRUE(s.stop());
+        const std::vector<std::string> log = s.log();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "* end");
+    }
+}
+
+// A second server on a state directory in use stops at once, naming the process that holds it, before it has
+// read or changed anything: its init file does not run, and the first server's state and logs stay as they were.
+TEST(TestServerInit, ASecondServerOnTheSameDirectoryStopsAtOnce)
+{
+    vrktest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    Server first(dir.file("state"));
+    ASSERT_TRUE(first.start(kInit));
+    const std::string logBefore = vrktest::readText(dir.file("state") + "/server.log");
+    Server second(dir.file("state"));
+    EXPECT_FALSE(second.start("REGISTER NODE gamma pw\n"));
+    EXPECT_EQ(second.waitExit(), 1);
+    EXPECT_NE(second.errors().find("is in use by another server (process " + std::to_string(first.pid()) + ")"),
+              std::string::npos);
+    EXPECT_EQ(vrktest::readText(dir.file("state") + "/server.log"), logBefore);
+    Conn admin(first.port());
+    signOnAdmin(admin);
+    EXPECT_EQ(adminCommand(admin, "QUERY NODE gamma").second, 4) << "the second server's init ran";
+    EXPECT_TRUE(first.stop());
+    // Once the first has ended, the directory is free again.
+    Server again(dir.file("state"));
+    ASSERT_TRUE(again.start(kInit));
+    EXPECT_TRUE(again.stop());
+}
+
 TEST(TestServerInit, NodeWithoutActivePolicyIsNamed)
 {
     vrktest::TempDir dir;

@@ -518,6 +518,49 @@ TEST_F(RestoreVerbs, BrokenOffRestoreRestartsAfterItsLastConfirmedObject)
     EXPECT_EQ(r.last[4], 37) << "nothing to restart";
 }
 
+// A restore still running when the server is killed is restartable after the next start, from the point last
+// recorded for it (here its start: the first object's confirmation was never recorded).
+TEST_F(RestoreVerbs, ARestoreRunningWhenTheServerStoppedIsRestartableAfterItsStart)
+{
+    const std::vector<Obj> objects = {{"/d/", "a", 1,
+                                       std::string("\0\x04"
+                                                   "aa",
+                                                   4)},
+                                      {"/d/", "b", 1,
+                                       std::string("\0\x04"
+                                                   "bb",
+                                                   4)}};
+    start("SET RESTORETXN 1\n", objects);
+    Nqr n{fsid, "/d/", "*"};
+    {
+        Conn c(server->port());
+        signOnNode(c);
+        c.send(noQueryRestore(n));
+        // BeginTxn, the first object, EndTxn: the server waits for the client's EndTxnResp.
+        std::vector<unsigned> types;
+        for (int i = 0; i < 5; ++i) types.push_back(verbType(c.verb()));
+        EXPECT_EQ(types, (std::vector<unsigned>{18, 143, 7, 81, 19}));
+        server->kill9();
+    }
+    server = std::make_unique<Server>(tmp.file("state"));
+    ASSERT_TRUE(server->start());
+    Conn c(server->port());
+    signOnNode(c);
+    unsigned reason = 0;
+    std::vector<Bytes> list = restartList(c, &reason);
+    ASSERT_EQ(list.size(), 1u) << "reason " << reason;
+    EXPECT_EQ(get32(list[0], 35), 0u) << "objects confirmed";
+    n.restart = true;
+    c.send(noQueryRestore(n));
+    Received r = readStream(c, 85);
+    ASSERT_EQ(r.last.size(), 5u);
+    EXPECT_EQ(r.last[4], 0);
+    ASSERT_EQ(r.headers.size(), 2u);
+    EXPECT_EQ(fieldOf(r.headers[0], 66, 26), "a");
+    EXPECT_EQ(fieldOf(r.headers[1], 66, 26), "b");
+    EXPECT_TRUE(restartList(c, &reason).empty()) << "the restarted restore ended";
+}
+
 TEST_F(RestoreVerbs, CancelForgetsOneRestartableRestore)
 {
     start("FAULT CUT RESTORE AFTER 1\n", {{"/d/", "a", 1,

@@ -735,4 +735,14 @@ ObjResult serveObjRtrvPartial(ObjectSession &s, const Verb &v, const Parsed &p) 
 ObjResult serveRestoreQry(ObjectSession &s, const Verb &v, const Parsed &p) { return onRestoreQry(s, v, p); }
 ObjResult serveCancelRestore(ObjectSession &s, const Verb &v, const Parsed &) { return onCancelRestore(s, v); }
 
+std::string restartableAfterStop(Db &db, int *count)
+{
+    *count = 0;
+    Stmt st(db.raw(), "UPDATE restores SET state = 'restartable' WHERE state = 'active'");
+    if (!st.ok()) return st.error();
+    if (st.step() != SQLITE_DONE) return st.error();
+    *count = sqlite3_changes(db.raw());
+    return "";
+}
+
 } // namespace tsrv
