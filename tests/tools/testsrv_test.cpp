@@ -465,6 +465,57 @@ TEST_F(TestServer, AdministrativeCommands)
     EXPECT_TRUE(srv.stop());
 }
 
+// A password reaches neither log, also where the server does not know the command or refuses it (another
+// server's form of a password change), nor in a schedule's options; the rest of the line shows.
+TEST_F(TestServer, PasswordsAreMaskedInCommandsTheServerRefusesAndInScheduleOptions)
+{
+    ASSERT_TRUE(srv.start(kInit));
+    const struct {
+        const char *line;
+        int rc;
+        const char *logged; // as the verb log's cmd field shows it
+    } cases[] = {
+        {"UPDATE ADMIN boss s3cretA", 3, "UPDATE\\x20ADMIN\\x20boss\\x20****"},
+        {"update node alpha s3cretB", 3, "update\\x20node\\x20alpha\\x20****"},
+        {"UPDATE NODE alpha DOMAIN STANDARD s3cretC", 3, "UPDATE\\x20NODE\\x20alpha\\x20DOMAIN\\x20STANDARD\\x20****"},
+        {"EXPIRE NODE alpha s3cretD", 3, "EXPIRE\\x20NODE\\x20alpha\\x20****"},
+        {"CHPASS s3cretE", 3, "CHPASS\\x20****"},
+        {"DEFINE SCHEDULE STANDARD S1 ACTION SELECTIVE OPTIONS \"-subdir=yes -pass=s3cretF\"", 0,
+         "OPTIONS\\x20-subdir\\x3Dyes\\x20-pass\\x3D****"},
+        {"DEFINE ASSOCIATION STANDARD S1 alpha", 0, "DEFINE\\x20ASSOCIATION\\x20STANDARD\\x20S1\\x20alpha"},
+    };
+    {
+        Conn admin(srv.port());
+        signOnAdmin(admin);
+        for (const auto &c : cases) EXPECT_EQ(adminCommand(admin, c.line).second, c.rc) << c.line;
+    }
+    // The node's schedule goes out with its options in the pending answer and in the schedule list.
+    Conn node(srv.port());
+    signOnNode(node);
+    ASSERT_TRUE(node.send(VerbBuilder(32, 20).field(4, "ALPHA").done()));
+    ASSERT_EQ(verbType(node.verb()), 33u);
+    ASSERT_TRUE(node.send(beginTxn()));
+    ASSERT_TRUE(node.send(VerbBuilder(36, 8).field(4, "ALPHA").done()));
+    ASSERT_EQ(verbType(node.verb()), 37u);
+    ASSERT_EQ(verbType(node.verb()), 19u);
+    ASSERT_TRUE(node.send(signOff()));
+    EXPECT_TRUE(node.closedByPeer());
+    EXPECT_TRUE(srv.stop());
+
+    const std::string verbs = vrktest::readText(tmp.file("state") + "/verbs.log");
+    const std::string server = vrktest::readText(tmp.file("state") + "/server.log");
+    for (const auto &c : cases) EXPECT_NE(verbs.find(c.logged), std::string::npos) << c.logged << "\n" << verbs;
+    for (const char *answer : {"out 33 CSQryPendResp", "out 37 CSQrySchedResp"}) {
+        const size_t at = verbs.find(answer);
+        ASSERT_NE(at, std::string::npos) << answer;
+        const std::string line = verbs.substr(at, verbs.find('\n', at) - at);
+        EXPECT_NE(line.find("options=-subdir\\x3Dyes\\x20-pass\\x3D****"), std::string::npos) << line;
+    }
+    EXPECT_EQ(verbs.find("s3cret"), std::string::npos) << verbs;
+    EXPECT_EQ(server.find("s3cret"), std::string::npos) << server;
+    EXPECT_NE(server.find("UPDATE ADMIN boss ****"), std::string::npos) << server;
+}
+
 TEST_F(TestServer, EbcdicServerConvertsTexts)
 {
     ASSERT_TRUE(srv.start(std::string(kInit) + "SET CODEPAGE EBCDIC\nSET SERVERNAME \"EB SRV 7\"\n"));
