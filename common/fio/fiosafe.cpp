@@ -5,6 +5,7 @@
 #include "common/fio/fioattr.h"
 #include "common/fio/fiolocal.h"
 #include "common/fio/fiostrm.h"
+#include "common/unx/psextp.h"
 #include "common/unx/psos.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
@@ -248,7 +249,7 @@ int fioCheckTargetAt(int dirFd, const char *leaf, int16_t mode)
         !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode)))
         return RC_OK;
     // As the write check of the file layer: the owner's write bit for the super-user, the access test otherwise.
-    if (geteuid() == 0) return (st.st_mode & S_IWUSR) ? RC_OK : RC_ACCESS_DENIED;
+    if (psEffectiveUid() == 0) return (st.st_mode & S_IWUSR) ? RC_OK : RC_ACCESS_DENIED;
     if (faccessat(dirFd, leaf, W_OK, AT_EACCESS) == 0) return RC_OK;
     return errno == EACCES || errno == EPERM || errno == EROFS ? RC_ACCESS_DENIED : RC_OK;
 }
@@ -381,7 +382,8 @@ void fioApplyAttribAt(int dirFd, const char *leaf, int fd, const Attrib *a)
     }
     times[1].tv_sec = a->plat.mtime;
     times[1].tv_nsec = 0;
-    const bool owner = geteuid() == 0 || geteuid() == a->plat.uid;
+    const uid_t euid = psEffectiveUid();
+    const bool owner = euid == 0 || euid == a->plat.uid;
     const mode_t mode = a->plat.mode & 07777;
     const char *name = leaf ? leaf : "";
     // The owner first: changing it clears the set-id bits, which the mode then puts back.
