@@ -306,6 +306,42 @@ TEST_F(RestoreVerbs, RetrieveRefusesUnknownIdsAndAsksConfirmOnRequest)
     EXPECT_EQ(verbType(c.verb()), 24u) << "the session goes on";
 }
 
+// The stream reads its pack in large pieces and cuts the verbs from them: copies smaller and larger than a piece,
+// lying across the pieces' ends, come back byte for byte in any order asked, in Data and in ExtendedData verbs.
+TEST_F(RestoreVerbs, CopiesAcrossThePiecesOfTheirPackComeBackWhole)
+{
+    const std::vector<std::pair<std::string, size_t>> sizes = {
+        {"a", 200000}, {"b", 100000}, {"c", 5}, {"d", 300000}, {"e", 1}, {"f", 1100000}, {"g", 70000}};
+    std::vector<Obj> objects;
+    for (const auto &[name, size] : sizes) {
+        std::string bytes("\0\x04", 2);
+        for (size_t i = 2; i < size; ++i) bytes += static_cast<char>((i * 7 + name[0]) % 253);
+        objects.push_back({"/d/", name, 1, bytes.substr(0, size)});
+    }
+    start("", objects);
+    for (bool large : {false, true}) {
+        SCOPED_TRACE(large ? "ExtendedData" : "Data");
+        Conn c(server->port());
+        signOnNode(c, "ALPHA", large);
+        // Backwards and forwards through the pack.
+        const std::vector<std::string> order = {"g", "a", "f", "c", "b", "e", "d"};
+        std::vector<uint64_t> wanted;
+        for (const std::string &name : order) wanted.push_back(ids[name]);
+        c.send(beginTxn());
+        c.send(objRtrv(wanted));
+        Received r = readStream(c, 19);
+        ASSERT_EQ(r.last.size(), 6u);
+        EXPECT_EQ(r.last[4], 1);
+        for (const Obj &o : objects) EXPECT_TRUE(r.objData[ids[o.ll]] == o.data) << o.ll;
+        // The restore stream sends them in the order they were stored.
+        c.send(noQueryRestore({fsid, "/d/", "*"}));
+        r = readStream(c, 85);
+        ASSERT_EQ(r.headers.size(), objects.size());
+        EXPECT_EQ(r.last[4], 0);
+        for (const Obj &o : objects) EXPECT_TRUE(r.objData[ids[o.ll]] == o.data) << o.ll;
+    }
+}
+
 TEST_F(RestoreVerbs, PartialRetrieveSendsByteRangesOfTheStoredData)
 {
     // The indicator byte and the stream's version byte, then bytes that show where a range was taken from.
