@@ -558,14 +558,8 @@ TEST_F(RestoreVerbs, BrokenOffRestoreRestartsAfterItsLastConfirmedObject)
 // recorded for it (here its start: the first object's confirmation was never recorded).
 TEST_F(RestoreVerbs, ARestoreRunningWhenTheServerStoppedIsRestartableAfterItsStart)
 {
-    const std::vector<Obj> objects = {{"/d/", "a", 1,
-                                       std::string("\0\x04"
-                                                   "aa",
-                                                   4)},
-                                      {"/d/", "b", 1,
-                                       std::string("\0\x04"
-                                                   "bb",
-                                                   4)}};
+    const std::string plain("\0\x04", 2);
+    const std::vector<Obj> objects = {{"/d/", "a", 1, plain + "aa"}, {"/d/", "b", 1, plain + "bb"}};
     start("SET RESTORETXN 1\n", objects);
     Nqr n{fsid, "/d/", "*"};
     {
