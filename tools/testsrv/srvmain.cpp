@@ -216,10 +216,11 @@ int main(int argc, char **argv)
         return 1;
     }
     unsigned port = ntohs(addr.sin_port);
-    printf("%u\n", port);
-    fflush(stdout);
+    // The logs first: whoever has read the port line finds the start in them.
     tsrv::logServer("listening on 127.0.0.1 port %u, state in %s", port, opt.dir.c_str());
     tsrv::logEvent("start port=" + std::to_string(port));
+    printf("%u\n", port);
+    fflush(stdout);
 
     std::list<std::unique_ptr<Worker>> workers;
     unsigned nextId = 1;
