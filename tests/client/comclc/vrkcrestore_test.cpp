@@ -469,6 +469,9 @@ TEST_F(Restore, TheTemporaryFileOfAKilledRestoreGoesWithTheNextRestore)
         child.signal(SIGKILL);
         child.finish(20000);
         ASSERT_FALSE(leftoversIn(out).empty()) << "a kill leaves the temporary file";
+        // The server keeps the restore restartable once it has seen the connection go, which its session's
+        // end in the log tells.
+        server.settledLog();
         std::vector<std::string> words;
         for (const std::string &w : c.words) words.push_back(w == "TREE/*" ? tree + "/*" : w == "OUT/" ? out + "/" : w);
         termtest::PipeRun r = vrkc(words, c.input);
