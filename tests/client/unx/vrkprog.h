@@ -211,16 +211,8 @@ protected:
     template <typename Match> bool clickSettled(const std::string &title, Match match)
     {
         vrktest::UiTree t;
-        const vrktest::UiWidget *w = waitInWindow(t, title, match);
-        int lastX = -1, lastY = -1;
-        for (int tries = 0; w && tries < 30; ++tries) {
-            if (w->sensitive && w->centreX() == lastX && w->centreY() == lastY) break;
-            lastX = w->centreX();
-            lastY = w->centreY();
-            usleep(100000);
-            if (const vrktest::UiWidget *again = waitInWindow(t, title, match, 1000)) w = again;
-        }
-        return click(w);
+        return click(vrktest::settledWidget(
+            t, [&](vrktest::UiTree &tr, long ms) { return waitInWindow(tr, title, match, ms); }, 15000, 1000));
     }
     // The main window of a started client, and Alt+F4 on it.
     const vrktest::UiWidget *mainWindow(vrktest::UiTree &t)
