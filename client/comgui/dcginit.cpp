@@ -5,6 +5,7 @@
 #include "client/comclc/clutil.h"
 #include "client/comgui/dcgappst.h"
 #include "client/comgui/dcghelp.h"
+#include "client/comgui/dcgopui.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dcgtrace.h"
 #include "client/comgui/dvrkapp.h"
@@ -120,7 +121,7 @@ int DcgAppInitAndCleanup::cgInitializeApplication(int argc, char **argv, const c
     gSoup.appState->cgSetCurrentSession(s);
 
     int rc = CheckSession(s, 1);
-    if (rc != 0) msgAlertBoxNLS(DpsRCMap::ciMap(rc), MSGBOX_WARNING, nullptr);
+    if (rc != 0) dcgBoxRc(rc);
     gSoup.appState->cgSetFromNodeOwner(s->sessGetString(s, SESS_STR_NODENAME), s->sessGetString(s, SESS_STR_OWNER));
     DAboutDialog::ciDestroyAboutDialog(splash);
     cursor(bFalse);
