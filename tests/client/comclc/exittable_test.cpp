@@ -74,6 +74,20 @@ protected:
         writeOptions();
         return status;
     }
+    // Runs as another node, with its password.
+    int asNode(const std::string &node, const std::string &secret, const std::function<int()> &run)
+    {
+        int status = withOptions(
+            [&] {
+                std::string sys = vrktest::readText(dir.file("vrk.sys"));
+                sys.replace(sys.find("NODENAME node1"), 14, "NODENAME " + node);
+                std::ofstream(dir.file("vrk.sys")) << sys;
+                password = secret;
+            },
+            run);
+        password = "secret1";
+        return status;
+    }
     // Runs with a statement that no option has at the end of the system option file.
     int withBadStatement(const std::function<int()> &run)
     {
@@ -96,7 +110,11 @@ TEST_F(ExitTable, EveryRowHoldsForThePrograms)
 {
     const std::vector<TableRow> table = readmeTable();
     ASSERT_GE(table.size(), 8u) << "the README's exit table was not found";
-    startServer(vrkcfixture::kOneNode + "REGISTER ADMIN boss bosspw\n");
+    // NODE3's policy set has an archive copy group only.
+    startServer(vrkcfixture::kOneNode + "REGISTER ADMIN boss bosspw\nDEFINE DOMAIN E\nDEFINE POLICYSET E P\n"
+                                        "DEFINE MGMTCLASS E P M\nDEFINE COPYGROUP E P M TYPE ARCHIVE\n"
+                                        "ASSIGN DEFMGMTCLASS E P M\nACTIVATE POLICYSET E P\n"
+                                        "REGISTER NODE NODE3 secret3\nUPDATE NODE NODE3 DOMAIN E\n");
     savedStanza = stanzaOptions;
     file("/a.txt", "alpha");
     ASSERT_EQ(vrkcRun({"selective", tree + "/a.txt"}), 0);
@@ -184,17 +202,9 @@ TEST_F(ExitTable, EveryRowHoldsForThePrograms)
              return status;
          }},
         {53, "a node the server does not know",
-         [&] {
-             return withOptions(
-                 [&] {
-                     std::string sys = vrktest::readText(dir.file("vrk.sys"));
-                     sys.replace(sys.find("NODENAME node1"), 14, "NODENAME node9");
-                     std::ofstream(dir.file("vrk.sys")) << sys;
-                 },
-                 [&] {
-                     return vrkcRun({"query", "session"});
-                 });
-         }},
+         [&] { return asNode("node9", "secret9", [&] {
+                   return vrkcRun({"query", "session"});
+               }); }},
         {101, "RESTORE's question answered A",
          [&] {
              return vrkcRun({"restore", a}, "A\n");
@@ -281,6 +291,10 @@ TEST_F(ExitTable, EveryRowHoldsForThePrograms)
          [&] {
              return vrkcRun({"restore", a, "-fromdate=13/45/2020"});
          }},
+        {255, "SELECTIVE on a node without a backup copy group",
+         [&] { return asNode("node3", "secret3", [&] {
+                   return vrkcRun({"selective", a});
+               }); }},
         {255, "a command vrkc does not know", [&] { return vrkcRun({"bogus"}); }},
         {255, "a file space the server does not know",
          [&] {
