@@ -125,6 +125,9 @@ TEST_F(ExitTable, EveryRowHoldsForThePrograms)
         int status;
         const char *what;
         std::function<int()> run;
+        // Only the super-user's client keeps the node's password itself; an ordinary user's needs the
+        // set-user-id agent of an installation.
+        bool superUser = false;
     };
     const Case cases[] = {
         {0, "a query",
@@ -161,7 +164,8 @@ TEST_F(ExitTable, EveryRowHoldsForThePrograms)
                      child.signal(SIGTERM);
                      return statusOf(child.finish(10000));
                  });
-         }},
+         },
+         true},
         {1, "LATEST with PICK",
          [&] {
              return vrkcRun({"restore", "-latest", "-pick", a});
@@ -276,7 +280,8 @@ TEST_F(ExitTable, EveryRowHoldsForThePrograms)
                      child.type("secret1\n");
                      return statusOf(child.finish());
                  });
-         }},
+         },
+         true},
         {255, "a statement in error in the system option file",
          [&] { return withBadStatement([&] {
                    return vrkcRun({"query", "session"});
@@ -343,6 +348,10 @@ TEST_F(ExitTable, EveryRowHoldsForThePrograms)
     }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.superUser && geteuid() != 0) {
+            printf("not run by an ordinary user: %s\n", c.what);
+            continue;
+        }
         EXPECT_EQ(c.run(), c.status);
     }
 }
