@@ -5,12 +5,19 @@
 #include "common/com/sessobj.h"
 #include "common/com/sessrc.h"
 #include "common/cu/cuoptps.h"
+#include "common/fs/fsrc.h"
 #include "common/nls/nlmsg.h"
 #include "common/opt/optobj.h"
+#include "common/opt/optsrc.h"
 #include "common/ut/trace.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,7 +112,32 @@ template <typename Row, size_t N> const Row *findCode(const Row (&rows)[N], int6
 
 constexpr size_t kInsertMax = 1023;
 
+// The directory of path that could not be made and the system's reason: the first one below the deepest
+// directory that exists, and what the system says of making something in that one.
+std::string missingDirectory(const std::string &path, std::string *reason)
+{
+    std::string below = path, existing = path;
+    for (size_t cut = existing.find_last_of('/'); cut != std::string::npos && cut > 0;
+         cut = existing.find_last_of('/')) {
+        below = existing;
+        existing.resize(cut);
+        struct stat st {};
+        if (stat(existing.c_str(), &st) == 0) break;
+    }
+    int e = EACCES;
+    if (faccessat(AT_FDCWD, existing.empty() ? "/" : existing.c_str(), W_OK | X_OK, AT_EACCESS) != 0) e = errno;
+    *reason = strerror(e);
+    return below;
+}
+
 } // namespace
+
+void ReportDirectoryNotMade(const char *path)
+{
+    std::string reason;
+    const std::string directory = missingDirectory(path ? path : "", &reason);
+    nlfprintf(stderr, 1069, directory.c_str(), reason.c_str());
+}
 
 void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *text2, const char *text3, int wide,
                    const char *sourceFile, uint16_t sourceLine)
@@ -156,6 +188,13 @@ void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *te
                 cuLogEvent(mask, sess, NLMSG(22470), address, static_cast<int>(port), strerror(err));
         }
         break;
+    case RC_MKDIR_DENIED: {
+        // The object's own name says which directory could not be made below the deepest one that exists.
+        std::string reason;
+        const std::string directory = missingDirectory(std::string(first) + text2 + text3, &reason);
+        cuLogEvent(mask, sess, NLMSG(14040), directory.c_str(), reason.c_str(), first, text2, text3);
+        return;
+    }
     case 115: cuLogEvent(mask, sess, NLMSG(14015), first, text2, text3, code); return;
     case 185: cuLogEvent(mask, sess, NLMSG(1115), strcmp(first, "/") == 0 ? "" : first, text2, text3); return;
     default: break;
@@ -169,6 +208,13 @@ void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *te
     else cuLogEvent(mask, sess, NLMSG(14014), first, text2, text3, code);
 }
 
+int ReportLostLookup(Sess_o *sess)
+{
+    if (!sess || sess->sessIsSignedOn(sess)) return 0;
+    ProcessError2(COMM_RC_FAILURE, sess, "", "", "", 0, __FILE__, __LINE__);
+    return COMM_RC_FAILURE;
+}
+
 void ReportOptionError(uint32_t code, uint32_t lineNumber, const char *text1, const char *text2, const char *fileName)
 {
     if (!text1) text1 = "";
@@ -178,6 +224,9 @@ void ReportOptionError(uint32_t code, uint32_t lineNumber, const char *text1, co
     if (const optionMessage_t *own = findCode(kOptionMessages, code)) {
         if (own->withFile) nlfprintf(stderr, own->msgno, fileName);
         else nlfprintf(stderr, own->msgno);
+        char sample[OPT_PATH_LEN];
+        if (code == RC_OPT_FILE_OPEN && optSampleOf(fileName, sample, sizeof sample))
+            nlfprintf(stderr, 1068, sample, fileName);
     } else {
         nlfprintf(stderr, 1036, text1, fileName, lineNumber, text2);
         if (const codeMessage_t *detail = findCode(kOptionDetails, code)) nlfprintf(stderr, detail->msgno);

@@ -247,7 +247,12 @@ int DoState(SchedObj *object)
     case SCHED_STATE_SLEEP_RETRY: next = HandleSleepState(p, 11236, SCHED_STATE_QUERY); break;
     case SCHED_STATE_QUERY: next = HandleQueryState(object, &result); break;
     case SCHED_STATE_EXECUTE:
-        if (p->running == 1) object->ExecuteSchedule(object);
+        if (p->running == 1) {
+            p->inEvent = 1;
+            object->ExecuteSchedule(object);
+            // An interrupt that came during the event leaves it marked: the run ends as an interrupted one.
+            if (!clUtInterruptPending()) p->inEvent = 0;
+        }
         next = SCHED_STATE_QUERY;
         break;
     case SCHED_STATE_WAIT_FOR_SERVER:
@@ -381,6 +386,8 @@ void UseExternalTimer(SchedObj *object, const char *fileName)
 } // namespace
 
 void schedSetWaitHook(schedWaitHook_t hook) { waitHook = hook; }
+
+bool schedBetweenEvents(const SchedObj *object) { return object && object->priv && object->priv->inEvent == 0; }
 
 unsigned schedSeconds(uint32_t minutes)
 {

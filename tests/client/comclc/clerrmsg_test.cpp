@@ -4,17 +4,22 @@
 #include "client/comclc/clerrmsg.h"
 #include "common/com/sesspriv.h"
 #include "common/cu/cuoptps.h"
+#include "common/fs/fsrc.h"
 #include "common/nls/nlmsg.h"
 #include "common/opt/optobj.h"
 #include "common/ut/byteorder.h"
 #include "common/ut/linklist.h"
 #include "tests/client/comclc/termtest.h"
+#include "tests/support/extcmd.h"
 #include "tests/support/fakelink.h"
 #include "tests/support/tracecapture.h"
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -150,6 +155,7 @@ TEST_F(Reports, EveryCodeOfTheVocabulary)
     auto codes = vocabulary();
     ASSERT_EQ(codes.size(), 193u);
     for (const auto &[code, msgno] : codes) {
+        if (code == RC_MKDIR_DENIED) continue; // names its directory: see ADirectoryThatCannotBeMadeIsNamed
         auto [out, err] = report(code, "/home", "/user/", "file.txt");
         std::string want = format(msgno, "/home", "/user/", "file.txt");
         ASSERT_FALSE(want.empty()) << "message " << msgno << " of code " << code << " is not in the repository";
@@ -160,6 +166,20 @@ TEST_F(Reports, EveryCodeOfTheVocabulary)
             << "code " << code << " message " << msgno;
         EXPECT_EQ(agentUnusable ? out : err, "") << code;
     }
+}
+
+// A directory that could not be made (167) is named, the first below the deepest one that exists, with the
+// system's reason, in place of the code's bare number.
+TEST_F(Reports, ADirectoryThatCannotBeMadeIsNamed)
+{
+    vrktest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string ro = dir.file("ro");
+    ASSERT_EQ(mkdir(ro.c_str(), 0555), 0);
+    auto [out, err] = report(RC_MKDIR_DENIED, ro.c_str(), "/sub/deeper/", "file.txt");
+    EXPECT_EQ(out,
+              format(14040, (ro + "/sub").c_str(), strerror(EACCES), ro.c_str(), "/sub/deeper/", "file.txt") + "\n");
+    EXPECT_EQ(err, "");
 }
 
 TEST_F(Reports, CodesTreatedApart)

@@ -50,7 +50,7 @@ TEST_F(Vrkc, BatchCommandsAndExitCodes)
         {{"inc", "-bogus"}, 240, format(1107, "-bogus")},
         {{"res", "-latest", "-pick"}, 1, format(1117)},
         {{"q", "ts"}, 255, ""},
-        {{"inc", "-nodename=other"}, 255, format(1107, "-nodename")},
+        {{"inc", "-nodename=other"}, 255, format(1060, "-nodename")},
         // HELP without an installed help file: its message on the output, and a failure.
         {{"help"}, 255, ""},
         // CANCEL and RESTART RESTORE ask the server first: without one, the session's failure ends them.
