@@ -144,26 +144,11 @@ protected:
     // is started when the caller says.
     Caller makeCaller(const std::string &stanza, const std::string &node) const
     {
-        Caller c;
-        vrGetSystemInfo();
-        char *self = static_cast<char *>(malloc(PATH_MAX));
-        ssize_t n = readlink("/proc/self/exe", self, PATH_MAX - 1);
-        self[n > 0 ? n : 0] = 0;
-        gosSystemInfo.pswdAccess = psExtPConstructor(self);
-        gosSystemInfo.identity = strdup(inst.c_str());
-        if (!getNlsGlobalObjectHandle()->nlsPrivDataP) newNlsGlobalObject(nullptr);
-        nlinit((inst + "vrcameng.txt").c_str(), 50, (user + "errors.log").c_str());
-        c.options = new_optionObject(CLIENT_BACKUP, nullptr);
-        optionObjectP = c.options;
-        clientOptions *o = c.options->optP;
-        strcpy(o->tcpServerAddr, "127.0.0.1");
-        o->tcpPortNum = server.port();
-        o->commMethod = 1;
-        snprintf(o->machineName, sizeof o->machineName, "%s", node.c_str());
-        snprintf(o->serverName, sizeof o->serverName, "%s", stanza.c_str());
-        o->passwordAccess = 1;
-        c.sess = new_SessionObject(o);
-        c.sess->sessFillSCBstartUp(c.sess, "127.0.0.1", static_cast<uint32_t>(server.port()), o->machineName, 1, 0,
+        tcainstall::Client client = tcainstall::newClient(inst, inst + "vrcameng.txt", user + "errors.log", stanza,
+                                                          node, server.port());
+        Caller c{client.options, client.sess};
+        const clientOptions *o = c.options->optP;
+        c.sess->sessFillSCBstartUp(c.sess, o->tcpServerAddr, static_cast<uint32_t>(o->tcpPortNum), o->machineName, 1, 0,
                                    o->language);
         return c;
     }

@@ -1,9 +1,17 @@
 // Test support: a root-owned installation of the trusted agent in a scratch directory, as root would lay it
 // out: the agent copied there as a set-user-id program of the super-user, the system option file, the message
-// repository and the password directory root's, and the node's stored passwords. Only the super-user can
-// build one; the tests that need it skip otherwise.
+// repository and the password directory root's, and the node's stored passwords; and the ordinary user's
+// client whose session the agent serves. Only the super-user can build an installation; the tests that need
+// one skip otherwise.
 #pragma once
+#include "common/com/sessobj.h"
+#include "common/nls/nlmsg.h"
+#include "common/opt/optobj.h"
+#include "common/unx/psextp.h"
+#include "common/unx/psos.h"
 #include "common/unx/pswdf.h"
+#include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +77,37 @@ inline std::string storedPassword(const std::string &path)
     char password[PS_PSWD_MAX + 1] = "";
     if (pswdReadFile(path.c_str(), key, password) != 0) return "";
     return password;
+}
+
+// The user's side: core, messages and options for a stanza and node, and a session whose password only the
+// agent in agentDir may read (the agent starts with the session's initialisation).
+struct Client {
+    optionObject *options = nullptr;
+    Sess_o *sess = nullptr;
+};
+inline Client newClient(const std::string &agentDir, const std::string &repository, const std::string &errorLog,
+                        const std::string &stanza, const std::string &node, int port)
+{
+    Client c;
+    vrGetSystemInfo();
+    char *self = static_cast<char *>(malloc(PATH_MAX));
+    ssize_t n = readlink("/proc/self/exe", self, PATH_MAX - 1);
+    self[n > 0 ? n : 0] = 0;
+    gosSystemInfo.pswdAccess = psExtPConstructor(self);
+    gosSystemInfo.identity = strdup(agentDir.c_str());
+    if (!getNlsGlobalObjectHandle()->nlsPrivDataP) newNlsGlobalObject(nullptr);
+    nlinit(repository.c_str(), 50, errorLog.c_str());
+    c.options = new_optionObject(CLIENT_BACKUP, nullptr);
+    optionObjectP = c.options;
+    clientOptions *o = c.options->optP;
+    strcpy(o->tcpServerAddr, "127.0.0.1");
+    o->tcpPortNum = port;
+    o->commMethod = 1;
+    snprintf(o->machineName, sizeof o->machineName, "%s", node.c_str());
+    snprintf(o->serverName, sizeof o->serverName, "%s", stanza.c_str());
+    o->passwordAccess = 1;
+    c.sess = new_SessionObject(o);
+    return c;
 }
 
 } // namespace tcainstall

@@ -112,32 +112,10 @@ protected:
     }
 
     // The user's side: core, messages, options and a session that needs the agent.
-    struct Client {
-        optionObject *options = nullptr;
-        Sess_o *sess = nullptr;
-    };
+    using Client = tcainstall::Client;
     Client makeClient(const std::string &agentDir) const
     {
-        Client c;
-        vrGetSystemInfo();
-        char *self = static_cast<char *>(malloc(PATH_MAX));
-        ssize_t n = readlink("/proc/self/exe", self, PATH_MAX - 1);
-        self[n > 0 ? n : 0] = 0;
-        gosSystemInfo.pswdAccess = psExtPConstructor(self);
-        gosSystemInfo.identity = strdup(agentDir.c_str());
-        if (!getNlsGlobalObjectHandle()->nlsPrivDataP) newNlsGlobalObject(nullptr);
-        nlinit(repository.c_str(), 50, errorLog.c_str());
-        c.options = new_optionObject(CLIENT_BACKUP, nullptr);
-        optionObjectP = c.options;
-        clientOptions *o = c.options->optP;
-        strcpy(o->tcpServerAddr, "127.0.0.1");
-        o->tcpPortNum = server.port();
-        o->commMethod = 1;
-        strcpy(o->machineName, "node1");
-        strcpy(o->serverName, "TCASRV");
-        o->passwordAccess = 1;
-        c.sess = new_SessionObject(o);
-        return c;
+        return tcainstall::newClient(agentDir, repository, errorLog, "TCASRV", "node1", server.port());
     }
     std::string log() const { return nlstest::readFile(errorLog); }
 };
