@@ -278,6 +278,7 @@ void onRuleChange(ObjectSession &s, const Verb &v, const Parsed &p)
     r.fsid = v.u32(13);
     r.hl = bytesOf(v, p.fields[fRuleHl]);
     r.ll = bytesOf(v, p.fields[fRuleLl]);
+    r.byOwner = s.owner;
     s.txn.addRefusable([r](Db &db) { return ruleAdd(db, r); });
 }
 
@@ -422,13 +423,13 @@ ObjResult answerObjects(ObjectSession &s, const ObjectQuery &q,
                         Verb (*answer)(const ObjectSession &, const StoredObject &))
 {
     std::vector<AccessRule> rules;
-    const bool otherNode = q.node != s.node;
-    std::string why = otherNode ? ruleList(s.db, q.node, rules) : "";
+    const bool filtered = q.node != s.node || ownerRestricted(s.owner);
+    std::string why = filtered ? ruleList(s.db, q.node, rules) : "";
     size_t sent = 0;
     bool ended = false;
     if (why.empty())
         why = objVisit(s.db, q, [&](StoredObject &&o) {
-            if (otherNode && !rulesCover(rules, s.node, s.owner, o)) return true;
+            if (filtered && !sessionReaches(rules, s.node, s.owner, o)) return true;
             if (!s.send(answer(s, o))) {
                 ended = true;
                 return false;
@@ -484,6 +485,10 @@ ObjResult onBackActiveQry(ObjectSession &s, const Verb &v)
 
     const uint32_t fsid = v.u32(4);
     const unsigned objType = v.u8(8);
+    // An ordinary owner's incremental sees the active versions of its own, and those its node's rules grant.
+    std::vector<AccessRule> rules;
+    const bool filtered = ownerRestricted(s.owner);
+    const std::string ruleWhy = filtered ? ruleList(s.db, s.node, rules) : "";
     std::thread reader([&] {
         Batch *b = nullptr;
         auto hand = [&] {
@@ -493,6 +498,7 @@ ObjResult onBackActiveQry(ObjectSession &s, const Verb &v)
             changed.notify_all();
         };
         std::string failed = activeVisit(s.db, s.node, fsid, objType, [&](const StoredObject &o) {
+            if (filtered && (!ruleWhy.empty() || !sessionReaches(rules, s.node, s.owner, o))) return ruleWhy.empty();
             if (!b) {
                 std::unique_lock<std::mutex> lock(mutex);
                 changed.wait(lock, [&] { return stop || !empty.empty(); });
@@ -505,6 +511,7 @@ ObjResult onBackActiveQry(ObjectSession &s, const Verb &v)
             if (b->count == kBatchRows) hand();
             return true;
         });
+        if (failed.empty()) failed = ruleWhy;
         if (b) hand();
         std::lock_guard<std::mutex> lock(mutex);
         why = failed;
@@ -577,11 +584,11 @@ ObjResult onArchDescQry(ObjectSession &s, const Verb &v, const Parsed &p)
     };
     std::map<std::string, Newest> newest;
     std::vector<AccessRule> rules;
-    const bool otherNode = q.node != s.node;
-    std::string why = otherNode ? ruleList(s.db, q.node, rules) : "";
+    const bool filtered = q.node != s.node || ownerRestricted(s.owner);
+    std::string why = filtered ? ruleList(s.db, q.node, rules) : "";
     if (why.empty())
         why = objVisit(s.db, q, [&](StoredObject &&o) {
-            if (otherNode && !rulesCover(rules, s.node, s.owner, o)) return true;
+            if (filtered && !sessionReaches(rules, s.node, s.owner, o)) return true;
             Newest &n = newest[o.description];
             if (!n.seen || o.inserted >= n.inserted) n = {o.fsid, o.inserted, true};
             return true;
