@@ -669,7 +669,7 @@ bool ownerRestricted(const std::string &owner) { return !owner.empty() && owner 
 bool sessionReaches(const std::vector<AccessRule> &rules, const std::string &node, const std::string &owner,
                     const StoredObject &o)
 {
-    if (o.node == node && (!ownerRestricted(owner) || o.owner == owner)) return true;
+    if (o.node == node && (!ownerRestricted(owner) || o.owner == owner || o.objType == kTypeDir)) return true;
     return rulesCover(rules, node, owner, o);
 }
 

@@ -185,7 +185,7 @@ private:
 bool reachable(ObjectSession &s, const StoredObject &o, std::string &rulesOf, std::vector<AccessRule> &rules,
                std::string &why)
 {
-    if (o.node == s.node && (!ownerRestricted(s.owner) || o.owner == s.owner)) return true;
+    if (o.node == s.node && (!ownerRestricted(s.owner) || o.owner == s.owner || o.objType == kTypeDir)) return true;
     if (rulesOf != o.node) {
         why = ruleList(s.db, o.node, rules);
         rulesOf = why.empty() ? o.node : std::string();
