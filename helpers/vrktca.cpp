@@ -300,8 +300,8 @@ int agentPassExpGenerate(Sess_o *sess)
 }
 
 // The caller's public session values into the agent's session: what he may choose (his node name, platform
-// and language, the node and owner whose data he asks for, the sign-on form and node type, wildcards, his
-// function map and timing). The shared state is copied once, so every value used comes from one snapshot the
+// and language, the node and owner whose data he asks for, the node type, wildcards, his function map and
+// timing). The agent signs on in the node form only. The shared state is copied once, so every value used comes from one snapshot the
 // caller cannot change any more. The server's address and port, the method, the buffers, the session's state,
 // its broken-link flag, its re-open count and its answer settings are the agent's own and never read back.
 void syncIn(const sessPrivate_t &s)
@@ -324,7 +324,6 @@ void syncIn(const sessPrivate_t &s)
     }
     copyField(p->accessNode, s.accessNode);
     copyField(p->accessOwner, s.accessOwner);
-    p->signOnForm = s.signOnForm;
     if (callerSignOnType(s.signOnClientType)) p->signOnClientType = s.signOnClientType;
     p->wildcardSet = s.wildcardSet;
     p->matchAll = s.matchAll;
