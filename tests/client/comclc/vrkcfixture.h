@@ -99,6 +99,7 @@ public:
     {
         if (pid_ > 0) kill(pid_, sig);
     }
+    pid_t pid() const { return pid_; }
     // Answers every appearance of prompt in the output with answer until the program ends (or ms pass);
     // onFirst runs just before the first answer -> the wait status as finish() gives it.
     int answerEach(const std::string &prompt, const std::string &answer, const std::function<void()> &onFirst, int ms)
