@@ -126,15 +126,18 @@ void logMessage(unsigned msgno, ...)
 }
 
 // Runs a step with the super-user's rights: reading the system option file or the password file. The error
-// log and the trace are the caller's, so nothing is logged or traced while the rights are raised.
+// log and the trace are the caller's, so nothing is logged or traced while the rights are raised; and what the
+// step creates (the password file, a missing password directory) does not take the caller's umask.
 template <class F> auto privileged(F step)
 {
     const int traced = trGetTraceState();
     trStopTracing();
     SetMsgLoggingMode(0);
+    const mode_t callersMask = umask(077);
     psExtPEnable();
     auto result = step();
     psExtPDisable();
+    umask(callersMask);
     SetMsgLoggingMode(1);
     if (traced) trStartTracing();
     // A change of the effective user clears the parent-death notice: it is asked for again.
@@ -168,8 +171,8 @@ bool parseNumber(const char *text, long max, long *out)
 // directory, and the file opened is the one checked -> false when it cannot be used.
 bool openRepository(const char *errorLog)
 {
-    struct stat checked {
-    }, opened{};
+    struct stat checked {};
+    struct stat opened {};
     if (agent.installFd < 0 || fstatat(agent.installFd, kRepository, &checked, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(checked.st_mode) || !tcaTrusted(checked))
         return false;
