@@ -7,6 +7,7 @@
 #include "common/fio/fioattr.h"
 #include "common/fio/fiolocal.h"
 #include "common/fio/fiostrm.h"
+#include "common/unx/psextp.h"
 #include "common/unx/psos.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
@@ -295,7 +296,7 @@ int fioCheckTargetAt(int dirFd, const char *leaf, int16_t mode)
         !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode)))
         return RC_OK;
     // As the write check of the file layer: the owner's write bit for the super-user, the access test otherwise.
-    if (geteuid() == 0) return (st.st_mode & S_IWUSR) ? RC_OK : RC_ACCESS_DENIED;
+    if (psEffectiveUid() == 0) return (st.st_mode & S_IWUSR) ? RC_OK : RC_ACCESS_DENIED;
     if (faccessat(dirFd, leaf, W_OK, AT_EACCESS) == 0) return RC_OK;
     return errno == EACCES || errno == EPERM || errno == EROFS ? RC_ACCESS_DENIED : RC_OK;
 }
@@ -560,7 +561,7 @@ void fioApplyAttribAt(int dirFd, const char *leaf, int fd, const Attrib *a, cons
     if (fd >= 0) {
         // A file this process made is owned by its effective user: what already holds is not set again.
         const bool ownerHolds = made && made->st_uid == a->plat.uid && made->st_gid == a->plat.gid;
-        const uid_t euid = made ? made->st_uid : geteuid();
+        const uid_t euid = made ? made->st_uid : psEffectiveUid();
         const bool owner = euid == 0 || euid == a->plat.uid;
         if (!ownerHolds && owner && fchown(fd, a->plat.uid, a->plat.gid) != 0)
             TRACE(TR_FILEOPS, "fioApplyAttribAt: fchown '%s' errno %d\n", name, errno);
@@ -569,7 +570,8 @@ void fioApplyAttribAt(int dirFd, const char *leaf, int fd, const Attrib *a, cons
         if (futimens(fd, times) != 0) TRACE(TR_FILEOPS, "fioApplyAttribAt: futimens '%s' errno %d\n", name, errno);
         return;
     }
-    const bool owner = geteuid() == 0 || geteuid() == a->plat.uid;
+    const uid_t euid = psEffectiveUid();
+    const bool owner = euid == 0 || euid == a->plat.uid;
     if (owner && fchownat(dirFd, name, a->plat.uid, a->plat.gid, AT_SYMLINK_NOFOLLOW) != 0)
         TRACE(TR_FILEOPS, "fioApplyAttribAt: fchownat '%s' errno %d\n", name, errno);
     // A link has no mode of its own.

@@ -15,6 +15,7 @@
 #include "common/fio/fiosafe.h"
 #include "common/mem/vrkmem.h"
 #include "common/opt/optobj.h"
+#include "common/unx/psextp.h"
 #include "common/unx/psos.h"
 #include "common/ut/byteorder.h"
 #include "common/ut/trace.h"
@@ -967,7 +968,7 @@ int ACLWrite(void *mech, const uint8_t *, uint32_t len, uint32_t *done)
         *done = len;
         return RC_OK;
     }
-    if (a->attr && a->ll && (geteuid() == 0 || geteuid() == a->attr->plat.uid)) {
+    if (a->attr && a->ll && (psEffectiveUid() == 0 || psEffectiveUid() == a->attr->plat.uid)) {
         int rc = a->ll->fd >= 0
                      ? fchown(a->ll->fd, a->attr->plat.uid, a->attr->plat.gid)
                      : fchownat(a->ll->dirFd, a->ll->name, a->attr->plat.uid, a->attr->plat.gid, AT_SYMLINK_NOFOLLOW);

@@ -178,7 +178,7 @@ TEST_F(Restore, EveryKindOfObjectComesBackAsItWas)
 
         termtest::PipeRun r = vrkc({"incremental", tree});
         ASSERT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
-        const size_t mark = server.verbLog().size();
+        const size_t mark = server.settledLog().size();
         r = vrkc({"restore", tree + "/*", out + "/", "-subdir=yes", "-replace=all"});
         ASSERT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
         EXPECT_NE(r.out.find(statistic(14959, 0)), std::string::npos) << r.out;
@@ -441,7 +441,7 @@ TEST_F(Restore, AnInterruptLeavesTheOldFileAndNoHalfOfTheNewOne)
     EXPECT_EQ(contents(out + "/big"), "old big");
     EXPECT_TRUE(leftoversIn(out).empty());
     bool signedOff = false;
-    for (const std::string &l : server.verbLog()) signedOff |= l.find(" close SignOff") != std::string::npos;
+    for (const std::string &l : server.settledLog()) signedOff |= l.find(" close SignOff") != std::string::npos;
     EXPECT_TRUE(signedOff) << "no orderly sign-off";
 }
 
@@ -470,6 +470,9 @@ TEST_F(Restore, TheTemporaryFileOfAKilledRestoreGoesWithTheNextRestore)
         child.signal(SIGKILL);
         child.finish(20000);
         ASSERT_FALSE(leftoversIn(out).empty()) << "a kill leaves the temporary file";
+        // The server keeps the restore restartable once it has seen the connection go, which its session's
+        // end in the log tells.
+        server.settledLog();
         std::vector<std::string> words;
         for (const std::string &w : c.words) words.push_back(w == "TREE/*" ? tree + "/*" : w == "OUT/" ? out + "/" : w);
         termtest::PipeRun r = vrkc(words, c.input);
@@ -676,7 +679,7 @@ TEST_F(Restore, DeletingTheWholeFileSpaceDeletesEachCopyOnce)
         file("/a", "first");
         file("/sub/b", "second");
         ASSERT_TRUE(vrkc({"archive", tree + "/*", "-subdir=yes", "-description=all of it"}).exited(0));
-        const size_t mark = server.verbLog().size();
+        const size_t mark = server.settledLog().size();
         std::vector<std::string> words = {"delete", "archive", tree + "/", "-noprompt"};
         words.insert(words.end(), c.options.begin(), c.options.end());
         termtest::PipeRun r = vrkc(words);
