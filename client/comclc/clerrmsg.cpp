@@ -9,6 +9,7 @@
 #include "common/nls/nlmsg.h"
 #include "common/opt/optobj.h"
 #include "common/opt/optsrc.h"
+#include "common/tca/tcaclnt.h"
 #include "common/ut/trace.h"
 #include <cerrno>
 #include <cstdio>
@@ -65,8 +66,9 @@ constexpr codeMessage_t kCodeMessages[] = {
     {189, NLMSG(1128)},  {190, NLMSG(1129)},  {191, NLMSG(1267)},  {192, NLMSG(1268)},  {210, NLMSG(1410)},
     {211, NLMSG(1411)},  {255, NLMSG(1412)},  {264, NLMSG(1056)},  {265, NLMSG(14036)}, {266, NLMSG(1058)},
     {267, NLMSG(1448)},  {268, NLMSG(1449)},  {269, NLMSG(1150)},  {292, NLMSG(1504)},  {294, NLMSG(1505)},
-    {295, NLMSG(1506)},  {297, NLMSG(1508)},  {298, NLMSG(1509)},  {500, NLMSG(1029)},  {816, NLMSG(1807)},
-    {821, NLMSG(1269)},  {828, NLMSG(1260)},  {924, NLMSG(1904)},  {935, NLMSG(14042)}, {936, NLMSG(14043)},
+    {295, NLMSG(1506)},  {297, NLMSG(1508)},  {298, NLMSG(1509)},  {299, NLMSG(1521)},  {500, NLMSG(1029)},
+    {816, NLMSG(1807)},  {821, NLMSG(1269)},  {828, NLMSG(1260)},  {924, NLMSG(1904)},  {935, NLMSG(14042)},
+    {936, NLMSG(14043)},
 };
 
 constexpr bool ascendingCodes()
@@ -170,9 +172,11 @@ void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *te
     case TCA_RC_NOT_FOUND:
     case TCA_RC_NOT_SETUID:
     case TCA_RC_NO_ACCESS:
-        // The trusted agent cannot be started: the installation needs mending before any command can work, so
-        // the reason goes to standard error with the other start-up problems (the error log has the path).
-        nlfprintf(stderr, findCode(kCodeMessages, code)->msgno);
+    case TCA_RC_INSTALLATION:
+        // The trusted agent cannot be started or cannot use its installation: that needs mending before any
+        // command can work, so the reason goes to standard error with the other start-up problems (the error
+        // log has the path, and a message that names the program gets it).
+        nlfprintf(stderr, findCode(kCodeMessages, code)->msgno, tcaProgramPath());
         nlEndLine();
         return;
     case -50:

@@ -86,7 +86,7 @@ CREATE TABLE IF NOT EXISTS restores(id INTEGER PRIMARY KEY AUTOINCREMENT, reques
   key BLOB NOT NULL, done INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS access_rules(id INTEGER PRIMARY KEY AUTOINCREMENT, node TEXT NOT NULL,
   repository INTEGER NOT NULL, fsid INTEGER NOT NULL, hl BLOB NOT NULL, ll BLOB NOT NULL, to_node BLOB NOT NULL,
-  to_owner BLOB NOT NULL);
+  to_owner BLOB NOT NULL, by_owner TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS client_events(id INTEGER PRIMARY KEY, node TEXT NOT NULL, logged INTEGER NOT NULL,
   msgno INTEGER NOT NULL, text TEXT NOT NULL);
 INSERT OR IGNORE INTO settings(name, value) VALUES('schema', '2');
@@ -260,6 +260,12 @@ std::string Db::open(const std::string &dir, bool create)
         Stmt st(db_, "SELECT 1 FROM pragma_table_info('objects') WHERE name = 'dataoffset'");
         if (st.ok() && st.step() != SQLITE_ROW)
             why = exec("ALTER TABLE objects ADD COLUMN dataoffset INTEGER NOT NULL DEFAULT 0");
+    }
+    if (why.empty() && create) {
+        // Rules of a state directory from before owners were told apart were the node's own.
+        Stmt st(db_, "SELECT 1 FROM pragma_table_info('access_rules') WHERE name = 'by_owner'");
+        if (st.ok() && st.step() != SQLITE_ROW)
+            why = exec("ALTER TABLE access_rules ADD COLUMN by_owner TEXT NOT NULL DEFAULT ''");
     }
     if (why.empty() && create) why = exec(kIndexes);
     return why.empty() ? "" : path + ": " + why;

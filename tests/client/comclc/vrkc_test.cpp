@@ -417,7 +417,8 @@ TEST_F(Vrkc, AnAgentThatCannotServeAnOrdinaryUserIsToldOnStandardError)
              {std::vector<std::string>{"q", "session"}, {"set", "password", "secret1", "fresh2"}}) {
             PipeRun r = run(words);
             EXPECT_FALSE(r.exited(0)) << words[0] << " status " << r.status;
-            EXPECT_EQ(r.err, format(c.msgno) + "\n") << words[0] << "\n" << r.out;
+            // The message that names the program gets its path.
+            EXPECT_EQ(r.err, format(c.msgno, agent.c_str()) + "\n") << words[0] << "\n" << r.out;
         }
     }
     EXPECT_EQ(server.verbLog().size(), verbsBefore);

@@ -585,7 +585,7 @@ TEST_F(Schedule, AnAgentThatCannotServeTheUserIsNamed)
     EXPECT_TRUE(child.waitFor(format(11236))) << child.out << child.err;
     child.signal(SIGTERM);
     child.finish(5000);
-    EXPECT_TRUE(has(child.err, format(1501))) << child.err;
+    EXPECT_TRUE(has(child.err, format(1501, (bin + "/programs/vrktca").c_str()))) << child.err;
     EXPECT_FALSE(has(child.err, format(1029))) << child.err;
 }
 
