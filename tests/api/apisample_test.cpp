@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -268,6 +269,9 @@ TEST_F(Installed, WholeInstallRunsWithOnlyVrkDirAndBuildsThroughPkgConfig)
         EXPECT_TRUE(std::filesystem::exists(full + "/" + file)) << file;
     ASSERT_EQ(run("readelf -d '" + full + "/lib/libApiVR.so'"), 0);
     EXPECT_NE(readAll(output).find("Library soname: [libApiVR.so.1]"), std::string::npos) << readAll(output);
+    // The file itself is named after its soname: level 1, then its minor and patch numbers.
+    const std::string file = std::filesystem::canonical(full + "/lib/libApiVR.so.1").filename().string();
+    EXPECT_TRUE(std::regex_match(file, std::regex(R"(libApiVR\.so\.1\.[0-9]+\.[0-9]+)"))) << file;
 
     start("REGISTER NODE SAMPLE sample COMPRESSION YES\nDEFINE COPYGROUP STANDARD STANDARD STANDARD TYPE ARCHIVE\n"
           "SET FUNCTION 3 ON\n");
