@@ -150,18 +150,20 @@ int main(int argc, char **argv)
         tsrv::logServerErr("cannot listen on 127.0.0.1 port %ld: %s", opt.port, strerror(errno));
         return 1;
     }
-    unsigned port = ntohs(addr.sin_port);
-    printf("%u\n", port);
-    fflush(stdout);
-    tsrv::logServer("listening on 127.0.0.1 port %u, state in %s", port, opt.dir.c_str());
-    tsrv::logEvent("start port=" + std::to_string(port));
-
+    // The stop signals are caught before the port is announced: whoever waits for the port line may stop
+    // the server at once and still see it end normally.
     struct sigaction sa {};
     sa.sa_handler = onStop;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
+
+    unsigned port = ntohs(addr.sin_port);
+    printf("%u\n", port);
+    fflush(stdout);
+    tsrv::logServer("listening on 127.0.0.1 port %u, state in %s", port, opt.dir.c_str());
+    tsrv::logEvent("start port=" + std::to_string(port));
 
     std::list<std::unique_ptr<Worker>> workers;
     unsigned nextId = 1;
