@@ -161,6 +161,10 @@ TEST_F(Installed, ExampleApplicationGetsBackWhatItSent)
                              "get: object 1: 70000 bytes in 71 calls, the same as sent\n",
                              "partial get: object 0: 50 bytes in 1 calls, the same as sent\n", "all data came back\n"})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+    // Run again, it finds this run's archive copy among those of the first run and gets its range back.
+    EXPECT_EQ(run("'" + program + "' SAMPLE sample"), 0) << readAll(output) << errorLog();
+    EXPECT_NE(readAll(output).find("partial get: object 0: 50 bytes in 1 calls, the same as sent\n"), std::string::npos)
+        << readAll(output);
     // The large object travelled compressed.
     size_t largest = 0;
     for (const std::string &l : server.verbLog()) {
