@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -238,7 +239,7 @@ int SetPassword(int form, char **operands, uint16_t count, Sess_o *sess)
 void ClearScrn()
 {
     fflush(stdout);
-    (void)system("tput clear");
+    if (isatty(STDOUT_FILENO)) (void)system("tput clear");
 }
 
 void clcGetScreenSize(int32_t *rows, int32_t *columns) { clUtGetScreenSize(rows, columns); }

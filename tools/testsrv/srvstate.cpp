@@ -314,7 +314,8 @@ std::string Db::addAccount(const char *kind, const Account &a)
     std::string sql = admin ? "INSERT INTO admins(name, key_ascii, key_ebcdic, pass_set, registered) "
                               "VALUES(?1, ?2, ?3, ?4, ?4)"
                             : "INSERT INTO nodes(name, key_ascii, key_ebcdic, pass_set, registered, contact, "
-                              "compression, archdelete, backdelete) VALUES(?1, ?2, ?3, ?4, ?4, ?5, ?6, ?7, ?8)";
+                              "compression, archdelete, backdelete, domain) VALUES(?1, ?2, ?3, ?4, ?4, ?5, ?6, ?7, ?8, "
+                              "?9)";
     Stmt st(db_, sql.c_str());
     if (!st.ok()) return st.error();
     st.text(1, a.name);
@@ -326,6 +327,7 @@ std::string Db::addAccount(const char *kind, const Account &a)
         st.num(6, a.compression);
         st.num(7, a.archDelete);
         st.num(8, a.backDelete);
+        st.text(9, a.domain);
     }
     int rc = st.step();
     if (rc == SQLITE_CONSTRAINT)
