@@ -6,6 +6,7 @@
 #include "client/comgui/dcgcltree.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/unx/dguiutil.h"
 #include "common/ba/babackup.h"
 #include "common/ba/barc.h"

@@ -12,6 +12,7 @@
 #include <cstring>
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/comgui/dcgsrvtree.h"
 #include "client/unx/dguiutil.h"
 #include "common/com/sesscntl.h"

@@ -9,6 +9,7 @@
 #include "client/comgui/dcgbasec.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/unx/dguiutil.h"
 #include "common/ut/hooks.h"
 #include "common/ut/vrktypes.h"

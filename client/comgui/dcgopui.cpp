@@ -1,4 +1,4 @@
-// The boxes and the window hooks of the operation controllers (dcgopui.h).
+// The message boxes and the busy cursor of the operation controllers (dcgopui.h).
 #include "client/comgui/dcgopui.h"
 #include "client/unx/dpsinit.h"
 #include "client/comgui/dcgsoup.h"
@@ -14,17 +14,6 @@ int showBox(int kind, unsigned, const char *text, const char *title) { return ms
 } // namespace
 
 int (*dcgBoxHook)(int kind, unsigned message, const char *text, const char *title) = showBox;
-DcgViews dcgViews = {};
-
-DcgPolicyView::~DcgPolicyView() {}
-DcgProgressView::~DcgProgressView() {}
-DcgFailedView::~DcgFailedView() {}
-DcgOperationView::~DcgOperationView() {}
-DcgBackupView::~DcgBackupView() {}
-DcgArchiveView::~DcgArchiveView() {}
-DcgArchiveDeleteView::~DcgArchiveDeleteView() {}
-DcgRestoreView::~DcgRestoreView() {}
-DcgRetrieveView::~DcgRetrieveView() {}
 
 int dcgBoxMsg(int kind, unsigned message)
 {

@@ -4,6 +4,7 @@
 #include "client/comgui/dcgcolumn.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/comgui/dcgrstat.h"
 #include "client/comgui/dcgsrvtree.h"
 #include "client/unx/dguiutil.h"

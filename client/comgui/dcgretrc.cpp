@@ -3,6 +3,7 @@
 #include "client/comgui/dcgactc.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/comgui/dcgrestc.h"
 #include "client/comgui/dcgrstat.h"
 #include "client/comgui/dcgrtvtree.h"

@@ -3,6 +3,7 @@
 #include "client/comgui/dcgactc.h"
 #include "client/comgui/dcgestim.h"
 #include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/comgui/dcgrcmap.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dpsinit.h"

@@ -7,7 +7,7 @@
 #include "client/comgui/dcgbasec.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 #include "client/unx/dcursor.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dlistbox.h"
