@@ -10,6 +10,7 @@
 #include "client/comgui/dcgtree.h"
 #include "common/ba/restlist.h"
 #include "common/com/sesscntl.h"
+#include "common/com/sessobj.h"
 #include "common/filem/filespec.h"
 #include "common/filem/fmparse.h"
 #include "common/fs/corrtab.h"

@@ -7,7 +7,7 @@
 #pragma once
 #include "client/comgui/dcgsnap.h"
 #include "client/comgui/dcgtree.h"
-#include "common/com/sessobj.h"
+#include "common/com/sessfwd.h"
 #include "common/ut/vrktypes.h"
 #include <cstdint>
 

@@ -18,6 +18,7 @@
 #include "client/unx/motif/motlabel.h"
 #include "client/unx/motif/motscroll.h"
 #include "common/ba/pathstr.h"
+#include "common/com/sessobj.h"
 #include "common/nls/nlmsg.h"
 #include "common/ut/linklist.h"
 #include "common/ut/numfmt.h"
