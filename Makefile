@@ -6,7 +6,7 @@ FUZZBUILD ?= build-fuzz
 BENCHBUILD?= build-bench
 FUZZTIME  ?= 20
 
-.PHONY: all deps configure build check check-asan fuzz demo install bench bench-build bench-e2e bench-objects clean
+.PHONY: all deps configure build check check-loaded check-asan fuzz demo install bench bench-build bench-e2e bench-objects clean
 
 all: build
 
@@ -24,6 +24,11 @@ build: configure
 check: deps
 	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The whole suite under load: each test up to five times (until it fails), thirty at once, beside a busy loop on
+# every core; see tools/check-loaded.
+check-loaded: build
+	tools/check-loaded $(BUILD)
 
 check-asan: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DVRK_SANITIZE=ON

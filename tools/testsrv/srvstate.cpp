@@ -395,7 +395,9 @@ void Db::sweepDataFiles()
     while (struct dirent *e = readdir(d))
         if (e->d_name[0] != '.') names.push_back(e->d_name);
     closedir(d);
-    Stmt st(db_, "SELECT MAX(dataoffset + size) FROM objects WHERE datafile = ?1");
+    // The condition on an empty name lets the look-up use the index of the rows that name a pack (a bound name
+    // alone does not): without it, every pack's look-up reads the whole inventory.
+    Stmt st(db_, "SELECT MAX(dataoffset + size) FROM objects WHERE datafile = ?1 AND datafile <> ''");
     for (const std::string &name : names) {
         st.reset();
         st.text(1, name);
@@ -417,7 +419,9 @@ void Db::sweepDataFiles()
 void Db::releasePack(const std::string &dir, const std::string &pack)
 {
     if (packOpen(dir + pack)) return;
-    Stmt st(db_, "SELECT 1 FROM objects WHERE datafile = ?1 LIMIT 1");
+    // Through the index of the rows that name a pack (see sweepDataFiles): a deletion of many copies asks this
+    // once per pack, not once per row of the inventory.
+    Stmt st(db_, "SELECT 1 FROM objects WHERE datafile = ?1 AND datafile <> '' LIMIT 1");
     st.text(1, pack);
     if (st.ok() && st.step() == SQLITE_DONE) unlink((dir + pack).c_str());
 }

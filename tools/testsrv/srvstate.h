@@ -2,6 +2,7 @@
 // the inventory, policy, option sets, schedules and restartable restores, and a data folder for object data.
 // Each session thread opens its own connection; a server transaction reaches the database only at its commit.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -169,8 +170,12 @@ public:
     void add(std::function<std::string(Db &)> change);
     // A change that may refuse the whole transaction with a reason for the client.
     void addRefusable(std::function<Refusal(Db &)> change) { changes_.push_back(std::move(change)); }
-    // A pack (name in the data folder) that may have lost its last copy in this transaction.
-    void releaseAfterCommit(const std::string &pack) { released_.push_back(pack); }
+    // A pack (name in the data folder) that may have lost its last copy in this transaction; each pack is noted
+    // once, however many of its copies go.
+    void releaseAfterCommit(const std::string &pack)
+    {
+        if (std::find(released_.begin(), released_.end(), pack) == released_.end()) released_.push_back(pack);
+    }
     // Runs once the commit is through (the verb log's record of what was stored).
     void afterCommit(std::function<void()> fn) { committed_.push_back(std::move(fn)); }
 

@@ -232,11 +232,12 @@ protected:
         if (!click(insideWindow)) return false;
         return session->key({"alt+F4"});
     }
-    // The names of the verbs the client sent, in order.
-    std::vector<std::string> clientVerbs() const
+    // The names of the verbs the client sent, in order; with ended, once every session has logged its end (a
+    // session's last verb, its SignOff, may be logged after the program has ended).
+    std::vector<std::string> clientVerbs(bool ended = false) const
     {
         std::vector<std::string> verbs;
-        for (const std::string &line : server.verbLog()) {
+        for (const std::string &line : ended ? server.settledLog() : server.verbLog()) {
             std::istringstream words(line);
             std::string sessionTag, direction, number, name;
             words >> sessionTag >> direction >> number >> name;
