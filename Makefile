@@ -43,11 +43,12 @@ check-asan: deps
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The fuzz build is the clang build: its warnings fail it as the g++ build's do. The targets run side by side.
 fuzz: deps
 	tools/install-deps fuzz
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRK_FUZZ=ON -DVRK_TESTS=OFF -DVRK_WERROR=OFF
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRK_FUZZ=ON -DVRK_TESTS=OFF -DVRK_WERROR=ON
 	cmake --build $(FUZZBUILD) -j $(JOBS)
-	tools/run-fuzz $(FUZZBUILD)/tests/fuzz $(FUZZTIME)
+	tools/run-fuzz $(FUZZBUILD)/tests/fuzz $(FUZZTIME) $(JOBS)
 
 # The demo needs the client, the test server and the message repository, not every test program.
 demo: configure

@@ -8,7 +8,7 @@
 #include "common/com/sessobj.h"
 #include "common/nls/nlmsg.h"
 #include "common/nls/nlsstr.h"
-#include "common/opt/optobj.h"
+#include "common/opt/optfwd.h"
 #include "common/unx/psos.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"

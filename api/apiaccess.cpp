@@ -6,7 +6,7 @@
 #include "api/apianchor.h"
 #include "api/vrkapi.h"
 #include "common/com/sesscntl.h"
-#include "common/com/sessobj.h"
+#include "common/com/sessfwd.h"
 #include "common/cu/cuauth.h"
 #include "common/cu/cuobjverb.h"
 #include "common/cu/curtrv.h"

@@ -7,7 +7,7 @@
 #include "api/apidata.h"
 #include "api/apitxn.h"
 #include "api/vrkapi.h"
-#include "common/com/sessobj.h"
+#include "common/com/sessfwd.h"
 #include "common/cu/cuarch.h"
 #include "common/cu/cuback.h"
 #include "common/cu/cutxn.h"

@@ -7,7 +7,7 @@
 #include "client/comclc/clprompt.h"
 #include "client/comclc/clutil.h"
 #include "common/com/sesscntl.h"
-#include "common/com/sessobj.h"
+#include "common/com/sessfwd.h"
 #include "common/mem/vrkmem.h"
 #include "common/nls/nlmsg.h"
 #include "common/opt/optobj.h"

@@ -1,7 +1,7 @@
 // The activity controller (dcgactc.h).
 #include "client/comgui/dcgactc.h"
 #include "client/comgui/dcginform.h"
-#include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "common/opt/optobj.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // to its owner. Kind 1 is the backup family (backup, archive, archive delete), kind 2 the restore family.
 #pragma once
 #include "client/comgui/dcgbasec.h"
-#include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/comgui/dcgsnap.h"
 #include "client/comgui/dcgtree.h"
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "client/comgui/dcgcltree.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/unx/dguiutil.h"
 #include "common/ba/babackup.h"
 #include "common/ba/barc.h"
@@ -36,8 +37,10 @@ namespace {
 constexpr cliFuncState_t kOperationArchive = cliFuncArchive;
 constexpr int kStoppedByServer = 162, kArchiveIncomplete = 11;
 // The archive window's own informs; the detailed progress window replaces the statistics' view.
-constexpr DcgOperationShape kShape{
-    INFORM_ARCHIVE_OPEN, INFORM_ARCHIVE_CLOSE, INFORM_ARCHIVE_CLOSED, cgActivityBackup, true, true, false};
+constexpr DcgOperationShape kShape = {
+    INFORM_ARCHIVE_OPEN,  INFORM_ARCHIVE_RUN,
+    INFORM_ARCHIVE_CLOSE, INFORM_ARCHIVE_CLOSED,
+    cgActivityBackup,     DCG_OP_ESTIMATE_NEEDS_MATCH | DCG_OP_MORE_DROPS_OLD_VIEW | DCG_OP_CURSOR_BEFORE_WARNING};
 // The server asked whether a long list of descriptions should go on, and the query was not to.
 constexpr int kLongListDeclined = 907;
 constexpr char kDefaultClass[] = "DEFAULT";
@@ -60,10 +63,6 @@ DcgArchiveController::DcgArchiveController(DcgBaseController *o, MotifComponent 
 
 DcgArchiveController::~DcgArchiveController()
 {
-    if (window && dcgViews.destroyArchiveByTree) dcgViews.destroyArchiveByTree(window);
-    delete tree;
-    delete stats;
-    delete activity;
     if (options.descriptions) delete_LinkedList(options.descriptions);
     if (options.descriptionPool != -1) mpDestroy(options.descriptionPool);
     dropClassMenu();
@@ -185,13 +184,7 @@ int DcgArchiveController::cgPrepareArchiveTree()
 {
     delete tree;
     tree = new DcgClientFileSystemTree(cliFuncArchive);
-    tree->cgSetController(this);
-    const char *node = session ? session->sessGetString(session, SESS_STR_NODENAME) : nullptr;
-    DcgBaseNode *machine = tree->cgCreateMachineNode(const_cast<char *>(node ? node : ""), selNone);
-    if (void *root = machine ? tree->cgInsSibling(nullptr, machine) : nullptr) {
-        tree->cgLoadNode(root, bTrue, bFalse);
-        tree->cgSetExpand(root, bTrue);
-    }
+    dcgPlantMachine(tree, this, session, SESS_STR_NODENAME, bTrue);
     int rc = 0;
     if (options.descriptionQuery == 1) {
         char pattern[8];
@@ -225,24 +218,13 @@ int DcgArchiveController::cgPrepareArchiveTree()
 
 void DcgArchiveController::cgPerformArchiveBasedOnTree()
 {
-    PolicyObject *policy = session ? session->sessGetPolicy(session) : nullptr;
     if (!tree || !window || tree->cgIsSelMatching() != bTrue) return;
-    dcgSpin(bTrue);
-    int rc = CheckSession(session, 0);
-    if (rc != 0) {
-        dcgSpin(bFalse);
-        dcgBoxRc(rc);
-        cgListenToInforms(INFORM_ARCHIVE_CLOSE, nullptr);
+    if (!cgSessionReady()) return;
+    if (!dcgOffersCopyGroup(session, true)) {
+        cgCloseAfterBox(0, NLMSG(5007));
         return;
     }
-    policy = session->sessGetPolicy(session);
-    PolicySetHdr_t *header = policy ? psqGetPolHdr(policy, 0) : nullptr;
-    if (!header || !header->anyArchiveCG) {
-        dcgSpin(bFalse);
-        dcgBoxMsg(MSGBOX_WARNING, NLMSG(5007));
-        cgListenToInforms(INFORM_ARCHIVE_CLOSE, nullptr);
-        return;
-    }
+    PolicyObject *policy = session->sessGetPolicy(session);
     DcgArOptions opts = window->ciGetOptions();
     if (opts.description[0] == 0) GenDefaultArchDescription(opts.description);
     else strStripTrailingSpaces(opts.description);
@@ -255,23 +237,14 @@ void DcgArchiveController::cgPerformArchiveBasedOnTree()
     stats->cgInitBackupStatus();
     stats->cgSetActivityView(activity);
 
-    const char *node = session->sessGetString(session, SESS_STR_NODENAME);
-    BackupObj *archive = baNewBackupObj(session, DcgBackupStats::cgBackStatusCallbackInterface, stats, 3);
-    corrSTable_t *serverTable = new_CorrSTable(session, node ? node : "");
-    if (!archive || !serverTable) {
+    DcgLocalRun run;
+    if (!run.cgMake(session, stats, 3)) {
         dcgSpin(bFalse);
         dcgBoxRc(RC_NO_MEMORY);
-        if (archive) baDeleteBackupObj(archive);
-        if (serverTable) delete_CorrSTable(serverTable);
         activity->cgActionComplete();
         return;
     }
-    baSetCompressStates(archive, static_cast<uint8_t>(opts.compression), opts.compressAlways);
-    CorrCTable *clientTable = tree->cgGetCorrTable();
-    if (clientTable)
-        for (_CorrCInfo *e = clientTable->ctGetNextItem(clientTable, nullptr, 0xff); e;
-             e = clientTable->ctGetNextItem(clientTable, e, 0xff))
-            clientTable->ctSetAssociatedFsID(clientTable, e, 0);
+    baSetCompressStates(run.engine, static_cast<uint8_t>(opts.compression), opts.compressAlways);
 
     // The chosen class binds archived files and directories for this run only.
     optMcInfo *files = nullptr, *dirs = nullptr, savedFiles{}, savedDirs{};
@@ -292,44 +265,21 @@ void DcgArchiveController::cgPerformArchiveBasedOnTree()
         }
     }
 
-    rc = tree->cgPrepareNodesForOperation();
-    dcgSpin(bFalse);
-    fsMountEntry *mounts = tree->cgGetMountListP();
-    fileSpec_t *fs = nullptr;
-    if (rc == 0) {
-        fs = fmNewFileSpec("", "", "");
-        if (!fs) rc = RC_NO_MEMORY;
-        void *node = nullptr;
-        while (rc == 0 && tree->cgGetNextSelection(&node, bFalse) == bTrue) {
-            unsigned char type = 0;
-            void *volId = nullptr;
-            rc = tree->cgGetAsFileSpec(node, fs, &type, &volId);
-            uint32_t fsID = 0;
-            if (rc == 0)
-                rc = dcgAssociateFileSpace(static_cast<_CorrCInfo *>(volId), clientTable, serverTable, fs, &fsID);
-            if (rc != 0) break;
-            fmSetMountEntry(fs, mounts);
-            fmSetfsID(fs, fsID);
-            BackupSpec spec;
-            baInitDefaultSpec(&spec, fs, BACK_ARCHIVE);
-            const bool container = type == nodeVolume || type == nodeDirectory;
-            spec.allInDir = spec.wildName = spec.subdir = container ? 1 : 0;
-            spec.volInfo = spec.wholeFs = type == nodeVolume ? 1 : 0;
-            if (type == nodeVolume) spec.fsRootDir = 1;
-            spec.dirsOnly = spec.filesOnly = 0;
-            spec.sparseTree = 1;
-            spec.description = opts.description;
-            spec.deleteFiles = opts.deleteFiles;
-            if (container) {
-                fmSetFileName(fs, "");
-                fmConCat(fs, gStrOSAnyMatch, FM_CAT_LL);
-            }
-            rc = baSelective(archive, &spec);
-            if (rc != 0) break;
-            tree->cgSetSelectionState(node, selNone, bTrue);
-        }
-        stats->cgFinalStats();
-    }
+    auto archiveOne = [&](fileSpec_t *fs, unsigned char kind, _CorrCInfo *, uint32_t) {
+        BackupSpec spec{};
+        baInitDefaultSpec(&spec, fs, BACK_ARCHIVE);
+        const bool container = kind == nodeVolume || kind == nodeDirectory;
+        spec.allInDir = spec.wildName = spec.subdir = container ? 1 : 0;
+        spec.volInfo = spec.wholeFs = spec.fsRootDir = kind == nodeVolume ? 1 : 0;
+        spec.dirsOnly = spec.filesOnly = 0;
+        spec.description = opts.description;
+        spec.deleteFiles = opts.deleteFiles;
+        if (container) dcgMatchAllBelow(fs, "");
+        return baSelective(run.engine, &spec);
+    };
+    bool prepared = false;
+    const int rc = run.cgForEachSelected(tree, &prepared, archiveOne);
+    if (prepared) stats->cgFinalStats();
     activity->cgActionComplete();
     SwitchProcess(1);
     if (overridden) {
@@ -355,9 +305,6 @@ void DcgArchiveController::cgPerformArchiveBasedOnTree()
         break;
     default: dcgBoxRc(rc); break;
     }
-    baDeleteBackupObj(archive);
-    delete_CorrSTable(serverTable);
-    if (fs) fmDeleteFileSpec(fs);
 }
 
 void DcgArchiveController::cgPrepareWindow()
@@ -377,7 +324,6 @@ int32_t DcgArchiveController::cgListenToInforms(unsigned short inform, void *dat
         prepared = RC_NO_MEMORY;
         DcgOperationController::cgListenToInforms(inform, data);
         return prepared;
-    case INFORM_ARCHIVE_RUN: cgPerformArchiveBasedOnTree(); return 0;
     default: return DcgOperationController::cgListenToInforms(inform, data);
     }
 }

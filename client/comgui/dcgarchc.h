@@ -5,13 +5,13 @@
 // files deleted after their commit when the user asks for that. Closing the finished progress window (3500)
 // shows the archive window again or closes it and tells the application controller (3007).
 #pragma once
+#include "client/comgui/dcgbstat.h"
 #include "client/comgui/dcgoperc.h"
 #include "client/comgui/dcgoprec.h"
 #include <cstdint>
 
 class DcgActivityController;
 class DcgArchiveView;
-class DcgBackupStats;
 class DcgClientFileSystemTree;
 class DcgFailedView;
 class MotifComponent;
@@ -32,10 +32,9 @@ public:
     DcgArchiveController(DcgBaseController *owner, MotifComponent *parent, MotifComponent *secondParent,
                          Sess_o *session);
     ~DcgArchiveController() override;
-    DcgArchiveController(const DcgArchiveController &) = delete;
-    DcgArchiveController &operator=(const DcgArchiveController &) = delete;
 
-    // 3400 answers what cgPrepareArchiveTree answered, 3502 the statistics' skip answer; others 0.
+    // INFORM_ARCHIVE_OPEN answers what cgPrepareArchiveTree answered, INFORM_SKIP_OBJECT what the statistics
+    // answer; others 0.
     int32_t cgListenToInforms(unsigned short inform, void *data) override;
     void cgSetDefaultOptions();
     LinkedList_t *cgGenerateMCList();
@@ -49,6 +48,7 @@ public:
 protected:
     // Fills the window; a tree that cannot be prepared closes it again.
     void cgPrepareWindow() override;
+    void cgPerformRun() override { cgPerformArchiveBasedOnTree(); }
 
 private:
     void dropClassMenu();

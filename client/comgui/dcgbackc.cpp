@@ -5,6 +5,7 @@
 #include "client/comgui/dcgcltree.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dpsinit.h"
 #include "common/ba/babackup.h"
@@ -37,8 +38,9 @@ constexpr cliFuncState_t kOperationBackup = static_cast<cliFuncState_t>(2);
 constexpr uint16_t kIncrStart = 8, kIncrEnd = 0x10;
 // The backup window's own informs; the detailed progress window is made without dropping the statistics' view
 // first.
-constexpr DcgOperationShape kShape{
-    INFORM_BACKUP_OPEN, INFORM_BACKUP_CLOSE, INFORM_BACKUP_CLOSED, cgActivityBackup, true, false, false};
+constexpr DcgOperationShape kShape = {INFORM_BACKUP_OPEN,  INFORM_BACKUP_RUN,
+                                      INFORM_BACKUP_CLOSE, INFORM_BACKUP_CLOSED,
+                                      cgActivityBackup,    DCG_OP_ESTIMATE_NEEDS_MATCH | DCG_OP_CURSOR_BEFORE_WARNING};
 // Return codes of a file space that cannot be backed up: its name is shared with another local file space,
 // or it has none of its own; the engine ends a domain backup with 170 for a file space of the wrong kind.
 constexpr int kSharedName = 600, kUnnamed = 601, kWrongKind = 170;
@@ -48,20 +50,67 @@ constexpr uint16_t kSkipNtPermissions = 429, kSkipNtSecurityCrc = 430;
 
 clientOptions *values() { return optionObjectP ? optGetOptionP(optionObjectP) : nullptr; }
 
-
-// The file name of a whole directory or file space: the delimiter and the match-all pattern.
-void matchAll(fileSpec_t *spec)
-{
-    fmSetFileName(spec, "");
-    fmConCat(spec, gStrOSAnyMatch, FM_CAT_LL);
-}
-
 void unnamedText(char *out)
 {
     if (nlsprintf(out, NLMSG(11308)) == 0) out[0] = 0;
 }
 
 } // namespace
+
+bool dcgOffersCopyGroup(Sess_o *session, bool archive)
+{
+    PolicyObject *policy = session ? session->sessGetPolicy(session) : nullptr;
+    PolicySetHdr_t *header = policy ? psqGetPolHdr(policy, 0) : nullptr;
+    return header && (archive ? header->anyArchiveCG : header->anyBackupCG);
+}
+
+DcgLocalRun::~DcgLocalRun()
+{
+    if (engine) baDeleteBackupObj(engine);
+    if (serverTable) delete_CorrSTable(serverTable);
+}
+
+bool DcgLocalRun::cgMake(Sess_o *session, DcgBackupStats *stats, int kind)
+{
+    const char *node = session->sessGetString(session, SESS_STR_NODENAME);
+    engine = baNewBackupObj(session, DcgBackupStats::cgBackStatusCallbackInterface, stats, static_cast<uint32_t>(kind));
+    serverTable = new_CorrSTable(session, node ? node : "");
+    return engine && serverTable;
+}
+
+int DcgLocalRun::cgForEachSelected(
+    DcgClientFileSystemTree *tree, bool *prepared,
+    const std::function<int(fileSpec_t *spec, unsigned char kind, _CorrCInfo *entry, uint32_t fsID)> &each)
+{
+    CorrCTable *clientTable = tree->cgGetCorrTable();
+    if (clientTable)
+        for (_CorrCInfo *e = clientTable->ctGetNextItem(clientTable, nullptr, 0xff); e;
+             e = clientTable->ctGetNextItem(clientTable, e, 0xff))
+            clientTable->ctSetAssociatedFsID(clientTable, e, 0);
+    int rc = tree->cgPrepareNodesForOperation();
+    dcgSpin(bFalse);
+    *prepared = rc == 0;
+    if (rc != 0) return rc;
+    fsMountEntry *mounts = tree->cgGetMountListP();
+    fileSpec_t *spec = fmNewFileSpec("", "", "");
+    if (!spec) return RC_NO_MEMORY;
+    void *node = nullptr;
+    while (rc == 0 && tree->cgGetNextSelection(&node, bFalse) == bTrue) {
+        unsigned char kind = 0;
+        void *volume = nullptr;
+        rc = tree->cgGetAsFileSpec(node, spec, &kind, &volume);
+        auto *entry = static_cast<_CorrCInfo *>(volume);
+        uint32_t fsID = 0;
+        if (rc == 0) rc = dcgAssociateFileSpace(entry, clientTable, serverTable, spec, &fsID);
+        if (rc != 0) break;
+        fmSetMountEntry(spec, mounts);
+        fmSetfsID(spec, fsID);
+        rc = each(spec, kind, entry, fsID);
+        if (rc == 0) tree->cgSetSelectionState(node, selNone, bTrue);
+    }
+    fmDeleteFileSpec(spec);
+    return rc;
+}
 
 int dcgAssociateFileSpace(_CorrCInfo *entry, CorrCTable *clientTable, corrSTable_t *serverTable, fileSpec_t *spec,
                           uint32_t *fsID)
@@ -86,14 +135,6 @@ DcgBackupController::DcgBackupController(DcgBaseController *p, MotifComponent *a
 {
     showWindowAgain = dcgTreeViewAfterRun() ? 1 : 0;
     cgSetDefaultOptions();
-}
-
-DcgBackupController::~DcgBackupController()
-{
-    delete tree;
-    delete stats;
-    delete activity;
-    if (window && dcgViews.destroyBackupByTree) dcgViews.destroyBackupByTree(window);
 }
 
 void DcgBackupController::cgSetDefaultOptions()
@@ -129,14 +170,7 @@ void DcgBackupController::cgPrepareBackupTree()
 {
     delete tree;
     tree = new DcgClientFileSystemTree(cliFuncBackup);
-    tree->cgSetController(this);
-    const char *node = session ? session->sessGetString(session, SESS_STR_NODENAME) : nullptr;
-    DcgBaseNode *machine = tree->cgCreateMachineNode(const_cast<char *>(node ? node : ""), selNone);
-    void *root = machine ? tree->cgInsSibling(nullptr, machine) : nullptr;
-    if (root) {
-        tree->cgLoadNode(root, bTrue, bFalse);
-        tree->cgSetExpand(root, bTrue);
-    }
+    dcgPlantMachine(tree, this, session, SESS_STR_NODENAME, bTrue);
     window->ciInitializeOptions(options);
     window->ciInitializeWindowItems();
     window->ciInitializeListboxes(tree);
@@ -144,23 +178,10 @@ void DcgBackupController::cgPrepareBackupTree()
 
 bool DcgBackupController::readyToRun()
 {
-    dcgSpin(bTrue);
-    int rc = CheckSession(session, 0);
-    if (rc != 0) {
-        dcgSpin(bFalse);
-        dcgBoxRc(rc);
-        cgListenToInforms(INFORM_BACKUP_CLOSE, nullptr);
-        return false;
-    }
-    PolicyObject *policy = session->sessGetPolicy(session);
-    PolicySetHdr_t *header = policy ? psqGetPolHdr(policy, 0) : nullptr;
-    if (!header || !header->anyBackupCG) {
-        dcgSpin(bFalse);
-        dcgBoxMsg(MSGBOX_WARNING, NLMSG(5006));
-        cgListenToInforms(INFORM_BACKUP_CLOSE, nullptr);
-        return false;
-    }
-    return true;
+    if (!cgSessionReady()) return false;
+    if (dcgOffersCopyGroup(session, false)) return true;
+    cgCloseAfterBox(0, NLMSG(5006));
+    return false;
 }
 
 void DcgBackupController::startStats()
@@ -187,91 +208,54 @@ void DcgBackupController::cgPerformBackupBasedOnTree()
 
 void DcgBackupController::cgBackupFileSystemTree(vrBackType_t type, DcgBaOptions *opts)
 {
-    const char *node = session->sessGetString(session, SESS_STR_NODENAME);
-    BackupObj *backup = baNewBackupObj(session, DcgBackupStats::cgBackStatusCallbackInterface, stats, 1);
-    corrSTable_t *serverTable = new_CorrSTable(session, node ? node : "");
-    if (!backup || !serverTable) {
+    DcgLocalRun run;
+    if (!run.cgMake(session, stats, 1)) {
         dcgSpin(bFalse);
         dcgBoxRc(RC_NO_MEMORY);
-        if (backup) baDeleteBackupObj(backup);
-        if (serverTable) delete_CorrSTable(serverTable);
         // The progress window is open: it is told the run is over so that it can be closed.
         if (activity) activity->cgActionComplete();
         return;
     }
-    baSetCompressStates(backup, static_cast<uint8_t>(opts->compression), opts->compressAlways);
+    baSetCompressStates(run.engine, static_cast<uint8_t>(opts->compression), opts->compressAlways);
     if (clientOptions *o = values()) {
         o->skipNTPermissions = opts->skipNtPermissions;
         o->skipNTSecurityCRC = opts->skipNtSecurityCrc;
     }
-    CorrCTable *clientTable = tree->cgGetCorrTable();
-    if (clientTable)
-        for (_CorrCInfo *e = clientTable->ctGetNextItem(clientTable, nullptr, 0xff); e;
-             e = clientTable->ctGetNextItem(clientTable, e, 0xff))
-            clientTable->ctSetAssociatedFsID(clientTable, e, 0);
-    int rc = tree->cgPrepareNodesForOperation();
-    dcgSpin(bFalse);
-    fsMountEntry *mounts = tree->cgGetMountListP();
-    fileSpec_t *spec = nullptr;
-    if (rc == 0) {
-        spec = fmNewFileSpec("", "", "");
-        if (!spec) rc = RC_NO_MEMORY;
-        void *nodeCursor = nullptr;
-        while (rc == 0 && tree->cgGetNextSelection(&nodeCursor, bFalse) == bTrue) {
-            unsigned char nodeType = 0;
-            void *volId = nullptr;
-            rc = tree->cgGetAsFileSpec(nodeCursor, spec, &nodeType, &volId);
-            if (rc != 0) break;
-            auto *entry = static_cast<_CorrCInfo *>(volId);
-            uint32_t fsID = 0;
-            rc = dcgAssociateFileSpace(entry, clientTable, serverTable, spec, &fsID);
-            if (rc != 0) break;
-            fmSetMountEntry(spec, mounts);
-            fmSetfsID(spec, fsID);
-            BackupSpec bspec;
+    const bool incremental = type == BACK_INCREMENTAL || type == BACK_INCR_BY_DATE;
+    bool prepared = false;
+    int rc = run.cgForEachSelected(
+        tree, &prepared, [&](fileSpec_t *spec, unsigned char kind, _CorrCInfo *entry, uint32_t fsID) {
+            BackupSpec bspec{};
             baInitDefaultSpec(&bspec, spec, type);
             bspec.dirsOnly = bspec.filesOnly = bspec.sparseTree = 0;
-            if (nodeType == nodeVolume) {
-                bspec.allInDir = bspec.wildName = bspec.subdir = bspec.volInfo = bspec.wholeFs = bspec.fsRootDir = 1;
-                matchAll(spec);
-            } else if (nodeType == nodeDirectory) {
-                bspec.allInDir = bspec.wildName = bspec.subdir = 1;
-                bspec.volInfo = bspec.wholeFs = 0;
-                matchAll(spec);
-            } else {
-                bspec.allInDir = bspec.wildName = bspec.subdir = bspec.volInfo = bspec.wholeFs = 0;
-            }
-            const bool incremental = type == BACK_INCREMENTAL || type == BACK_INCR_BY_DATE;
+            const bool container = kind == nodeVolume || kind == nodeDirectory;
+            bspec.allInDir = bspec.wildName = bspec.subdir = container ? 1 : 0;
+            bspec.volInfo = bspec.wholeFs = bspec.fsRootDir = kind == nodeVolume ? 1 : 0;
+            if (container) dcgMatchAllBelow(spec, "");
             if (bspec.wholeFs && incremental) fsIncrDateUpdate(session, fsID, spec->fs, kIncrStart, nullptr);
+            int result = 0;
             if (type == BACK_INCREMENTAL) {
-                bspec.invMode = nodeType == nodeVolume && opts->memoryEfficient == 0 ? 1 : 2;
+                bspec.invMode = kind == nodeVolume && opts->memoryEfficient == 0 ? 1 : 2;
                 fmSetCorrEntry(spec, entry);
-                rc = baIncremental(backup, &bspec);
+                result = baIncremental(run.engine, &bspec);
             } else if (type == BACK_INCR_BY_DATE) {
-                _CorrServerInfo *server = serverTable->ctFindItem(serverTable, fsID, nullptr);
-                if (!server) {
-                    rc = FS_RC_FS_UNKNOWN;
-                } else {
-                    nfDate since{};
-                    serverTable->ctGetBackCompleteDate(serverTable, server, &since);
-                    fmSetCorrEntry(spec, entry);
-                    rc = baPartIncremental(backup, &bspec, &since);
-                }
+                _CorrServerInfo *server = run.serverTable->ctFindItem(run.serverTable, fsID, nullptr);
+                if (!server) return FS_RC_FS_UNKNOWN;
+                nfDate since{};
+                run.serverTable->ctGetBackCompleteDate(run.serverTable, server, &since);
+                fmSetCorrEntry(spec, entry);
+                result = baPartIncremental(run.engine, &bspec, &since);
             } else {
-                rc = baSelective(backup, &bspec);
+                result = baSelective(run.engine, &bspec);
             }
-            if (rc != 0) break;
-            if (bspec.wholeFs && incremental) fsIncrDateUpdate(session, fsID, spec->fs, kIncrEnd, nullptr);
-            tree->cgSetSelectionState(nodeCursor, selNone, bTrue);
-        }
-        stats->cgFinalStats();
-    }
+            if (result == 0 && bspec.wholeFs && incremental)
+                fsIncrDateUpdate(session, fsID, spec->fs, kIncrEnd, nullptr);
+            return result;
+        });
+    if (prepared) stats->cgFinalStats();
     if (activity) activity->cgActionComplete();
     SwitchProcess(1);
     showResult(rc, false, nullptr);
-    baDeleteBackupObj(backup);
-    delete_CorrSTable(serverTable);
-    if (spec) fmDeleteFileSpec(spec);
 }
 
 void DcgBackupController::showResult(int rc, bool domain, const char *lastFileSpace)
@@ -385,11 +369,11 @@ void DcgBackupController::cgBackupDefaultDomain()
             serverTable->ctCheckAddFileSpace(serverTable, entry ? entry->name : lastFs.c_str(), 0, &fsID, spec);
             if (entry) clientTable->ctSetAssociatedFsID(clientTable, entry, fsID);
             fmSetfsID(spec, fsID);
-            BackupSpec bspec;
+            BackupSpec bspec{};
             baInitDefaultSpec(&bspec, spec, BACK_INCREMENTAL);
             bspec.dirsOnly = bspec.filesOnly = 0;
             bspec.allInDir = bspec.wildName = bspec.subdir = bspec.volInfo = bspec.wholeFs = bspec.fsRootDir = 1;
-            matchAll(spec);
+            dcgMatchAllBelow(spec, "");
             fsIncrDateUpdate(session, fsID, spec->fs, kIncrStart, nullptr);
             bspec.invMode = options.memoryEfficient == 0 ? 1 : 2;
             fmSetCorrEntry(spec, entry);
@@ -412,7 +396,6 @@ void DcgBackupController::cgBackupDefaultDomain()
 int32_t DcgBackupController::cgListenToInforms(unsigned short inform, void *data)
 {
     switch (inform) {
-    case INFORM_BACKUP_RUN: cgPerformBackupBasedOnTree(); return 0;
     case INFORM_SCRIPT: dcgBoxMsg(MSGBOX_INFO, NLMSG(15199)); return 0;
     case INFORM_BACKUP_DOMAIN_RUN: cgBackupDefaultDomain(); return 0;
     default: return DcgOperationController::cgListenToInforms(inform, data);

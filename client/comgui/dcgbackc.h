@@ -6,14 +6,15 @@
 // Closing the finished progress window (3500) shows the backup window again or closes it and tells the
 // application controller (3003).
 #pragma once
+#include "client/comgui/dcgbstat.h"
 #include "client/comgui/dcgoperc.h"
 #include "client/comgui/dcgoprec.h"
 #include "common/ba/baobj.h"
 #include "client/comgui/dcgtree.h"
 #include <cstdint>
+#include <functional>
 
 class DcgActivityController;
-class DcgBackupStats;
 class DcgBackupView;
 class DcgClientFileSystemTree;
 class DcgFailedView;
@@ -30,6 +31,33 @@ struct fileSpec_t;
 int dcgAssociateFileSpace(_CorrCInfo *entry, CorrCTable *clientTable, corrSTable_t *serverTable, fileSpec_t *spec,
                           uint32_t *fsID);
 
+// Whether the session's policy set has a copy group of the kind (backup, else archive) in any class.
+bool dcgOffersCopyGroup(Sess_o *session, bool archive);
+
+// What one backup or archive run of a local tree's selection holds: the engine's object and the server's
+// file-space table of the node, both released with it.
+struct DcgLocalRun {
+    BackupObj *engine = nullptr;
+    corrSTable_t *serverTable = nullptr;
+
+    DcgLocalRun() = default;
+    ~DcgLocalRun();
+    DcgLocalRun(const DcgLocalRun &) = delete;
+    DcgLocalRun &operator=(const DcgLocalRun &) = delete;
+
+    // Both made for the session's node, the engine's callback going to stats (kind 1 backup, 3 archive) ->
+    // true when both exist.
+    bool cgMake(Sess_o *session, DcgBackupStats *stats, int kind);
+    // The tree's selected nodes one after the other: the file-space ids of the tree's file spaces found
+    // afresh, the nodes prepared (the busy cursor then ends), and each node's object as a file specification
+    // with the mount list and the id of its server file space (registered when new) given to each(spec, kind,
+    // entry, fsID) -> 0 goes on and deselects the node, another code ends the walk. -> 0 or the first failure's
+    // code; *prepared tells whether the nodes could be prepared (the run's final figures are due then).
+    int cgForEachSelected(
+        DcgClientFileSystemTree *tree, bool *prepared,
+        const std::function<int(fileSpec_t *spec, unsigned char kind, _CorrCInfo *entry, uint32_t fsID)> &each);
+};
+
 // The owner is the application controller, the window's parents the application and its main window.
 class DcgBackupController : public DcgOperationController<DcgBackupView, DcgClientFileSystemTree, DcgBackupStats> {
 public:
@@ -37,11 +65,8 @@ public:
 
     DcgBackupController(DcgBaseController *parent, MotifComponent *application, MotifComponent *mainWindow,
                         Sess_o *session);
-    ~DcgBackupController() override;
-    DcgBackupController(const DcgBackupController &) = delete;
-    DcgBackupController &operator=(const DcgBackupController &) = delete;
 
-    // 3502 answers the statistics' skip answer; every other inform 0.
+    // INFORM_SKIP_OBJECT answers what the statistics answer; every other inform 0.
     int32_t cgListenToInforms(unsigned short inform, void *data) override;
     virtual void cgPerformBackupBasedOnTree();
     virtual void cgBackupDefaultDomain();
@@ -51,6 +76,7 @@ public:
 
 protected:
     void cgPrepareWindow() override { cgPrepareBackupTree(); }
+    void cgPerformRun() override { cgPerformBackupBasedOnTree(); }
 
 private:
     // The session usable and the policy set holding a backup copy group -> true; else the warning, and

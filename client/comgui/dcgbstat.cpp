@@ -3,6 +3,7 @@
 #include "client/comgui/dcgactc.h"
 #include "client/comgui/dcgestim.h"
 #include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/comgui/dcgrcmap.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dpsinit.h"
@@ -38,13 +39,6 @@ constexpr unsigned kNamesRefreshEvery = 50;
 // The operation of a backup, whose event names the backed-up count with its own message.
 constexpr cliFuncState_t kOperationBackup = static_cast<cliFuncState_t>(2);
 
-void messageText(char *out, size_t size, unsigned message)
-{
-    char text[NL_MSG_MAX];
-    if (nlsprintf(text, message, "", "", "", "") == 0) utCopyText({text, sizeof text}, "");
-    utCopyText({out, size}, text);
-}
-
 uint64_t wide(vrUint64_t v) { return (static_cast<uint64_t>(v.hi) << 32) | v.lo; }
 
 bool isDirectory(const Attrib &a) { return (a.kind & ATTR_TYPE_MASK) == ATTR_TYPE_DIR; }
@@ -67,32 +61,12 @@ bool countsAsBackedUp(uint32_t kind)
     }
 }
 
-// A count with the thousands separator, without the field's padding.
-const char *countText(uint32_t value, char *out)
-{
-    numFormatInt32ToString(static_cast<int32_t>(value), out, 35, 0);
-    return out + strspn(out, " ");
-}
-
 } // namespace
 
 DcgBackupStats::DcgBackupStats(DcgBaseController *o, Sess_o *s, cliFuncState_t operation, vrBool_t)
-    : status{}, owner(o), activity(nullptr), failedView(nullptr),
-      largeObjectThreshold(pkMake64(DCG_LARGE_OBJECT)), startTime{}, now{}, lastRefreshCount(0), waiting(0),
-      mountAnswer(RC_CONTINUE), textState(BST_NONE), objectBytes{0, 0}, lastCode(0), lastRecord(nullptr),
-      lastRecordKind(0), largeObject(1), stopped(0), skip(0), session(s)
+    : DcgRunStats(o, s, operation), lastRefreshCount(0), waiting(0), mountAnswer(RC_CONTINUE), lastCode(0),
+      lastRecord(nullptr), lastRecordKind(0)
 {
-    status.operation = operation;
-    status.failedList = nullptr;
-    status.failedPool = -1;
-}
-
-DcgBackupStats::~DcgBackupStats()
-{
-    // The session must not call back into an activity controller that may go with this run.
-    if (activity && session) session->sessSetFeedBackRtn(session, nullptr, nullptr);
-    if (status.failedList) delete_LinkedList(status.failedList);
-    if (status.failedPool != -1) mpDestroy(status.failedPool);
 }
 
 int DcgBackupStats::cgBackStatusCallbackInterface(int code, TxnBlock *item, void *data)
@@ -101,63 +75,20 @@ int DcgBackupStats::cgBackStatusCallbackInterface(int code, TxnBlock *item, void
     return self ? self->cgBackStatusCallbackRoutine(static_cast<unsigned short>(code), item) : RC_CONTINUE;
 }
 
-int DcgBackupStats::send(unsigned int mask)
-{
-    int answer = activity ? activity->cgUpdateStatus(status, mask) : 0;
-    // Without a progress window nothing was pressed.
-    return answer == RC_ABORT_BY_USER ? RC_ABORT_BY_USER : RC_CONTINUE;
-}
-
-void DcgBackupStats::refreshClock()
-{
-    numCalcElapsedTime(&status.elapsedClock, &now, &startTime);
-    status.elapsed = SubTod(&now, &startTime);
-}
-
 void DcgBackupStats::cgInitBackupStatus()
 {
     TRACE(TR_ENTER, "Entering --> DcgBackupStats::cgInitBackupStatus\n");
+    restart(NLMSG(15183));
     status.inspected = status.expired = status.backedUp = status.failed = 0;
     status.deleted = status.rebound = status.updated = 0;
-    memset(&status.elapsedClock, 0, sizeof status.elapsedClock);
-    status.elapsed = status.transferTime = 0;
-    status.bytesTransferred = status.objectSize = status.bytesAfterCompression = status.bytesBeforeCompression =
-        pkMake64(0);
+    status.bytesTransferred = status.bytesAfterCompression = status.bytesBeforeCompression = pkMake64(0);
     status.compression = 0;
     status.objectPercent = 0;
-    status.fileSpace[0] = status.path[0] = status.fileName[0] = status.lastError[0] = 0;
-    messageText(status.statusText, sizeof status.statusText, NLMSG(15183));
+    status.fileName[0] = 0;
     lastRefreshCount = 0;
-    waiting = textState = stopped = skip = 0;
+    waiting = 0;
     mountAnswer = RC_CONTINUE;
-    objectBytes = pkMake64(0);
-    largeObject = 1;
-    GetTod(&startTime);
-    now = startTime;
 }
-
-void DcgBackupStats::cgSetActivityView(DcgActivityController *a)
-{
-    activity = a;
-    if (session) session->sessSetFeedBackRtn(session, DcgActivityController::cgSessionFeedBack, a);
-    if (activity) activity->cgAdjustNLS(status.operation);
-    send(BS_ALL);
-    SwitchProcess(1);
-}
-
-void DcgBackupStats::cgRedisplayStats()
-{
-    send(BS_ALL);
-    SwitchProcess(1);
-}
-
-void DcgBackupStats::cgDestroyActivityView()
-{
-    if (session) session->sessSetFeedBackRtn(session, nullptr, nullptr);
-    if (activity) activity->cgDestroyActivityWindow();
-}
-
-void DcgBackupStats::cgSetFailedListView(DcgFailedView *view) { failedView = view; }
 
 int DcgBackupStats::cgBackStatusCallbackRoutine(unsigned short code, TxnBlock *item)
 {
@@ -188,7 +119,7 @@ int DcgBackupStats::cgBackStatusCallbackRoutine(unsigned short code, TxnBlock *i
     case BA_CB_STATUS: answer = cgMsgStatus(item); break;
     default: break; // 0x45 (sent), 0x47 and unknown codes: go on
     }
-    if (answer == RC_ABORT_BY_USER) stopped = 1;
+    if (answer == RC_ABORT_BY_USER) stopped = true;
     SwitchProcess(1);
     return answer;
 }
@@ -212,18 +143,16 @@ int DcgBackupStats::cgMsgStart(TxnBlock *item)
     refreshClock();
     status.objectPercent = 0;
     objectBytes = pkMake64(0);
-    largeObject = !isDirectory(item->attrib) && wide(status.objectSize) >= wide(largeObjectThreshold) ? 1 : 0;
-    unsigned mask = kObjectStarts;
-    if (waiting) {
-        textState = BST_WAITING;
-        messageText(status.statusText, sizeof status.statusText, NLMSG(15181));
-        int answer = send(mask | BS_STATUS_TEXT);
-        SwitchProcess(1);
-        return answer;
-    }
-    if (textState == BST_SENDING) return send(mask);
-    textState = BST_SENDING;
-    messageText(status.statusText, sizeof status.statusText, NLMSG(15180));
+    largeObject = !isDirectory(item->attrib) && wide(status.objectSize) >= wide(largeObjectThreshold);
+    if (waiting) return sendText(BST_WAITING, NLMSG(15181), kObjectStarts);
+    if (textState == BST_SENDING) return send(kObjectStarts);
+    return sendText(BST_SENDING, NLMSG(15180), kObjectStarts);
+}
+
+int DcgBackupStats::sendText(int32_t state, unsigned message, unsigned mask)
+{
+    textState = state;
+    setText(status.statusText, message);
     int answer = send(mask | BS_STATUS_TEXT);
     SwitchProcess(1);
     return answer;
@@ -244,11 +173,7 @@ int DcgBackupStats::cgMsgProcessed(TxnBlock *item)
         mask = kNamesRefreshed;
     }
     if (textState == BST_INSPECTING) return send(mask);
-    textState = BST_INSPECTING;
-    messageText(status.statusText, sizeof status.statusText, NLMSG(15182));
-    int answer = send(mask | BS_STATUS_TEXT);
-    SwitchProcess(1);
-    return answer;
+    return sendText(BST_INSPECTING, NLMSG(15182), mask);
 }
 
 int DcgBackupStats::cgMsgCommitted(TxnBlock *item)
@@ -268,7 +193,7 @@ int DcgBackupStats::cgMsgCommitted(TxnBlock *item)
             ++status.deleted;
             mask |= BS_DELETED;
         } else {
-            messageText(status.lastError, sizeof status.lastError, static_cast<unsigned>(DpsRCMap::ciMap(rc)));
+            setText(status.lastError, static_cast<unsigned>(DpsRCMap::ciMap(rc)));
             mask |= BS_LAST_ERROR;
             TRACE(TR_GENERAL, "cgMsgCommitted: the local object '%s' was kept (rc %d)\n",
                   fmGetFullName(item->fileSpec) ? fmGetFullName(item->fileSpec) : "", rc);
@@ -317,31 +242,15 @@ int DcgBackupStats::cgMsgFailed(TxnBlock *item)
             trPrintf(__FILE__, __LINE__, "Object '%s%s%s' was excluded from backup.\r", fs, hl, ll);
     } else {
         ++status.failed;
-        if (!status.failedList) {
-            status.failedPool = mpCreate(1);
-            status.failedList = status.failedPool != -1 ? new_LinkedList(nullptr) : nullptr;
-            if (!status.failedList) {
-                if (status.failedPool != -1) mpDestroy(status.failedPool);
-                status.failedPool = -1;
-                SetMsgLoggingMode(1);
-                return RC_NO_MEMORY;
-            }
-        }
-        auto *info = static_cast<FailedObjInfo *>(mpAlloc(status.failedPool, sizeof(FailedObjInfo)));
-        if (info) {
-            info->guiMessage = message;
-            const char *reason = nlmessage(message);
-            info->reason = mpStrDup(status.failedPool, const_cast<char *>(reason ? reason : ""));
-            const char *full = spec ? fmGetFullName(const_cast<fileSpec_t *>(spec)) : nullptr;
-            info->objectName = mpStrDup(status.failedPool, const_cast<char *>(full ? full : ""));
-            if (info->reason && info->objectName) {
-                status.failedList->llInsertAtBottom(status.failedList, info);
-                if (failedView) failedView->ciInsertItemToListView(info);
-            }
+        bool listed = false;
+        listFailure(message, spec ? fmGetFullName(const_cast<fileSpec_t *>(spec)) : nullptr, &listed);
+        if (!listed) {
+            SetMsgLoggingMode(1);
+            return RC_NO_MEMORY;
         }
         mask = BS_FAILED | BS_LAST_ERROR;
     }
-    messageText(status.lastError, sizeof status.lastError, message);
+    setText(status.lastError, message);
     TRACE(TR_ERROR, "cgMsgFailed: lastErrMsg = %s, messageID = %d\n", status.lastError, static_cast<int>(message));
     SetMsgLoggingMode(1);
     DcgRCLog::cgLog(message, session, item->rc, fs, hl, ll, bFalse);
@@ -368,11 +277,7 @@ int DcgBackupStats::cgMsgTimer(TxnBlock *item)
         mask |= BS_PERCENT;
     }
     int answer = send(mask);
-    if (skip) {
-        skip = 0;
-        return BA_ANSWER_SKIP;
-    }
-    return answer;
+    return takeSkip() ? BA_ANSWER_SKIP : answer;
 }
 
 int DcgBackupStats::cgMsgWait(TxnBlock *item)
@@ -384,7 +289,7 @@ int DcgBackupStats::cgMsgWait(TxnBlock *item)
     if (item && item->rc == 0) {
         const char *full = spec ? fmGetFullName(const_cast<fileSpec_t *>(spec)) : nullptr;
         char volume[NL_MSG_MAX];
-        messageText(volume, sizeof volume, NLMSG(15662));
+        setText(volume, NLMSG(15662));
         MotifComponent *supervisor = activity ? activity->cgGetWindowAsSupervisor() : nullptr;
         MotifComponent *ownerWindow = activity ? activity->cgGetWindowAsOwner() : nullptr;
         mountAnswer = dcgViews.doMountPrompt ? dcgViews.doMountPrompt(full ? full : "", volume, volume, bFalse, bFalse,
@@ -399,36 +304,16 @@ int DcgBackupStats::cgMsgWait(TxnBlock *item)
 int DcgBackupStats::cgMsgReopen(unsigned short code, TxnBlock *item)
 {
     textState = BST_REOPENING;
-    unsigned mask = BS_STATUS_TEXT;
+    const auto *r = code == BA_CB_REOPEN_WAITING ? reinterpret_cast<const baReopenRecord_t *>(item) : nullptr;
+    int step = -1;
     switch (code) {
-    case BA_CB_REOPEN_ASK:
-        messageText(status.statusText, sizeof status.statusText, NLMSG(15187));
-        messageText(status.lastError, sizeof status.lastError, NLMSG(15188));
-        mask |= BS_LAST_ERROR;
-        break;
-    case BA_CB_REOPEN_WAITING: {
-        const auto *r = reinterpret_cast<const baReopenRecord_t *>(item);
-        char text[NL_MSG_MAX];
-        nlsprintf(text, NLMSG(15189), r && r->text ? r->text : "");
-        utCopyText({status.statusText, sizeof status.statusText}, text);
-        refreshClock();
-        mask |= BS_ELAPSED;
-        break;
-    }
-    case BA_CB_REOPEN_REFUSED:
-        messageText(status.statusText, sizeof status.statusText, NLMSG(15190));
-        messageText(status.lastError, sizeof status.lastError, NLMSG(15191));
-        mask |= BS_LAST_ERROR;
-        break;
-    case BA_CB_REOPEN_DONE:
-        utCopyText({status.lastError, sizeof status.lastError}, " ");
-        mask |= BS_LAST_ERROR;
-        break;
+    case BA_CB_REOPEN_ASK: step = 0; break;
+    case BA_CB_REOPEN_WAITING: step = 1; break;
+    case BA_CB_REOPEN_REFUSED: step = 2; break;
+    case BA_CB_REOPEN_DONE: step = 3; break;
     default: break;
     }
-    int answer = send(mask);
-    SwitchProcess(1);
-    return answer;
+    return reopenStep(step, r ? r->text : nullptr);
 }
 
 int DcgBackupStats::cgMsgStatus(TxnBlock *item)
@@ -438,18 +323,17 @@ int DcgBackupStats::cgMsgStatus(TxnBlock *item)
     const uintptr_t word = item ? reinterpret_cast<uintptr_t>(item->fileSpec) : 0;
     unsigned message = word == 4 ? NLMSG(5167) : word == 5 ? NLMSG(5168) : 0;
     if (message == 0) return RC_CONTINUE;
-    messageText(status.statusText, sizeof status.statusText, message);
+    setText(status.statusText, message);
     send(BS_STATUS_TEXT);
     SwitchProcess(1);
     return RC_CONTINUE;
 }
 
-int DcgBackupStats::cgHandleSkipButton(char *name)
+int DcgBackupStats::cgHandleSkipButton(char *name, vrBool_t)
 {
     // The record itself is the engine's and may be gone: its kind was kept when it came.
     if (lastCode != BA_CB_STATS || lastRecordKind != BA_TIMER_DATA) return 0;
-    skip = dcgBoxTitled(MSGBOX_QUESTION, NLMSG(15192), NLMSG(15153), name ? name : "") == 1 ? 1 : 0;
-    return skip ? BA_ANSWER_SKIP : 0;
+    return askSkip(NLMSG(15192), name, BA_ANSWER_SKIP);
 }
 
 void DcgBackupStats::logFinal(uint8_t flags)
@@ -462,10 +346,7 @@ void DcgBackupStats::logFinal(uint8_t flags)
     numCalcXferRate(status.bytesTransferred, status.elapsed, rate3);
     snprintf(ratio, sizeof ratio, "%d", static_cast<int>(status.compression));
     numFormatNfTimeToString(&status.elapsedClock, clock);
-    const struct {
-        uint16_t message;
-        const char *insert;
-    } lines[] = {
+    const Figure figures[] = {
         {14952, countText(status.inspected, a)},
         {static_cast<uint16_t>(status.operation == kOperationBackup ? 14954 : 14953), countText(status.backedUp, b)},
         {14958, countText(status.updated, c)},
@@ -479,9 +360,8 @@ void DcgBackupStats::logFinal(uint8_t flags)
         {14968, ratio},
         {14964, clock},
     };
-    for (const auto &l : lines) cuLogEvent(flags, session, l.message, l.insert);
+    logFigures(flags, figures);
     if (!Trace[TR_STATS]) return;
-    for (const auto &l : lines) trNlsPrintf(__FILE__, __LINE__, l.message, l.insert);
     char plain[32];
     snprintf(plain, sizeof plain, "%llu", static_cast<unsigned long long>(wide(status.bytesTransferred)));
     trNlsPrintf(__FILE__, __LINE__, 14961, plain);
@@ -497,7 +377,7 @@ void DcgBackupStats::cgFinalStats()
 {
     refreshClock();
     DcgEstimation::cgStoreTransferRate(status);
-    messageText(status.statusText, sizeof status.statusText, stopped ? NLMSG(15186) : NLMSG(15185));
+    setText(status.statusText, stopped ? NLMSG(15186) : NLMSG(15185));
     send(kFinal);
     const bool connected = session && IsConnected(session);
     if (status.inspected > 0) logFinal(connected ? 8 : 0);

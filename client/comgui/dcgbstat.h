@@ -5,69 +5,41 @@
 // local copy of an archived object once the server committed it when the run asks for that, and at the end
 // writes the final figures to the server's event log and teaches them to the transfer-time estimate.
 #pragma once
-#include "client/comgui/dcgsnap.h"
-#include "client/comgui/dcgtree.h"
+#include "client/comgui/dcgstats.h"
 #include "common/ut/vrktypes.h"
-#include "common/ut/vruint64.h"
 #include <cstdint>
-#include <sys/time.h>
 
-class DcgActivityController;
 class DcgBaseController;
-class DcgFailedView;
 struct Sess_o;
 struct TxnBlock;
-
-// Objects at least this large move the object progress scale.
-constexpr uint32_t DCG_LARGE_OBJECT = 32767;
 
 // Which status text the snapshot holds.
 enum : int32_t { BST_NONE = 0, BST_SENDING = 1, BST_WAITING = 2, BST_INSPECTING = 3, BST_REOPENING = 4 };
 
-class DcgBackupStats {
+class DcgBackupStats : public DcgRunStats<DcgBackupStatus> {
 public:
-    DcgBackupStatus status;
-    DcgBaseController *owner;
-    DcgActivityController *activity;
-    DcgFailedView *failedView;
-    vrUint64_t largeObjectThreshold;
-    struct timeval startTime;
-    struct timeval now;
     uint32_t lastRefreshCount; // inspected count at the last name refresh
     int32_t waiting;           // the engine reported a media wait
     int32_t mountAnswer;       // the last reply of the media mount prompt
-    int32_t textState;
-    vrUint64_t objectBytes; // bytes of the current large object sent so far
     uint16_t lastCode;
     TxnBlock *lastRecord;    // valid only during its callback
     uint32_t lastRecordKind; // the first word of the last record (an item's kind, a timer record's kind)
-    int32_t largeObject;
-    int32_t stopped; // a callback answered 101
-    int32_t skip;    // the user confirmed Skip
-    Sess_o *session;
 
     // operation: 2 backup, 3 archive, 4 archive delete. flag is not used.
     DcgBackupStats(DcgBaseController *owner, Sess_o *session, cliFuncState_t operation, vrBool_t flag);
-    virtual ~DcgBackupStats();
-    DcgBackupStats(const DcgBackupStats &) = delete;
-    DcgBackupStats &operator=(const DcgBackupStats &) = delete;
 
-    virtual void cgSetActivityView(DcgActivityController *activity);
-    virtual void cgDestroyActivityView();
-    virtual void cgSetFailedListView(DcgFailedView *view);
     virtual void cgInitBackupStatus();
-    virtual void cgFinalStats();
-    // Skip pressed while the data of an object flows: asks -> 159 when the user confirmed, else 0.
-    virtual int cgHandleSkipButton(char *name);
-    virtual void cgRedisplayStats();
+    void cgFinalStats() override;
+    // Asks only while the data of an object flows -> 159 when the user confirmed, else 0; prompt is not used.
+    int cgHandleSkipButton(char *name, vrBool_t prompt) override;
 
     // The engine's callback with the statistics object as its datum.
     static int cgBackStatusCallbackInterface(int code, TxnBlock *item, void *data);
     int cgBackStatusCallbackRoutine(unsigned short code, TxnBlock *item);
 
 private:
-    int send(unsigned int mask);
-    void refreshClock();
+    // The status text of state (message) sent with the fields of mask, and the pending events processed.
+    int sendText(int32_t state, unsigned message, unsigned mask);
     int cgMsgStart(TxnBlock *item);
     int cgMsgCommitted(TxnBlock *item);
     int cgMsgFailed(TxnBlock *item);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/comgui/dcgsrvtree.h"
 #include "client/unx/dguiutil.h"
 #include "common/com/sesscntl.h"
@@ -33,8 +34,8 @@ constexpr int kDeleteNotPermitted = 27;
 constexpr cliFuncState_t kOperationArchiveDelete = cliFuncArchiveDelete;
 // The archive-delete window's informs: its estimate needs no matching selection, and the detailed progress
 // window replaces the statistics' view.
-constexpr DcgOperationShape kShape{INFORM_OPEN, INFORM_CLOSE, INFORM_ARCHIVE_DELETE_CLOSED, cgActivityBackup, false,
-                                   true,        false};
+constexpr DcgOperationShape kShape = {
+    INFORM_OPEN, INFORM_RUN, INFORM_CLOSE, INFORM_ARCHIVE_DELETE_CLOSED, cgActivityBackup, DCG_OP_MORE_DROPS_OLD_VIEW};
 
 
 } // namespace
@@ -46,14 +47,6 @@ DcgArchiveDeleteController::DcgArchiveDeleteController(DcgBaseController *o, Mot
       operation(kOperationArchiveDelete)
 {
     showWindowAgain = dcgTreeViewAfterRun() ? 1 : 0;
-}
-
-DcgArchiveDeleteController::~DcgArchiveDeleteController()
-{
-    if (window && dcgViews.destroyArchiveDeleteByTree) dcgViews.destroyArchiveDeleteByTree(window);
-    delete tree;
-    delete stats;
-    delete activity;
 }
 
 void DcgArchiveDeleteController::cgPrepareArchiveDeleteTree()
@@ -71,79 +64,41 @@ void DcgArchiveDeleteController::cgPerformArchiveDeleteBasedOnTree()
         showWindowAgain = 1;
         return;
     }
-    dcgSpin(bTrue);
-    int rc = CheckSession(session, 0);
-    if (rc != 0) {
-        dcgBoxRc(rc);
-        cgListenToInforms(INFORM_CLOSE, nullptr);
-        dcgSpin(bFalse);
-        return;
-    }
+    if (!cgSessionReady()) return;
     window->ciHideWindow();
-    fileSpec_t *source = fmNewFileSpec("", "", "");
+    DcgServerRun run;
+    run.source = fmNewFileSpec("", "", "");
     if (!activity) activity = new DcgActivityController(this);
     activity->cgCreateActivityWindow(cgActivityBackup, window->ciComponent(), window->ciComponent());
     delete stats;
     stats = new DcgBackupStats(this, session, kOperationArchiveDelete, bTrue);
-    RestoreObj *engine = new_RestoreObj(session, RM_RETRIEVE, nullptr, nullptr);
-    if (!source || !engine) {
+    run.engine = new_RestoreObj(session, RM_RETRIEVE, nullptr, nullptr);
+    if (!run.source || !run.engine) {
         dcgBoxRc(RC_NO_MEMORY);
         dcgSpin(bFalse);
-        if (engine) delete_RestoreObj(engine);
-        if (source) fmDeleteFileSpec(source);
         activity->cgActionComplete();
         cgListenToInforms(INFORM_CLOSE, nullptr);
         return;
     }
     stats->cgInitBackupStatus();
     stats->cgSetActivityView(activity);
-    corrSTable_t *table = tree->cgGetCorrTable();
-    rc = tree->cgPrepareNodesForOperation();
-    restSpec_t spec{};
-    bool specMade = false;
-    void *node = nullptr;
-    while (rc == 0 && tree->cgGetNextSelection(&node, bFalse) == bTrue) {
-        unsigned char type = 0;
-        void *entry = nullptr;
-        tree->cgGetAsFileSpec(node, source, &type, &entry);
-        fmSetfsID(source, table && entry ? table->ctGetfsID(table, static_cast<_CorrServerInfo *>(entry)) : 0);
-        if (specMade) rmDestroyRestSpec(&spec);
-        rc = rmInitDefaultSpec(engine, &spec, source, nullptr, RM_OP_ARCHDEL);
-        if (rc != 0) break;
-        specMade = true;
+    int rc = run.cgBuildRequests(tree, RM_OP_ARCHDEL, [&](void *node, unsigned char kind) {
+        restSpec_t &spec = run.request;
         tree->cgGetDescription(node, spec.description, nullptr);
         spec.filesOnly = spec.dirsOnly = 0;
         spec.preservePath = 1;
         // A description node is deleted like a directory: everything below it, but not the file space root.
-        const bool container = type == nodeVolume || type == nodeDirectory || type == nodeDescription;
-        spec.subdir = spec.wildcards = spec.wholeDir = container ? 1 : 0;
-        spec.volInfo = type == nodeVolume ? 1 : 0;
-        if (container) {
-            fmSetFileName(spec.source, "");
-            fmConCat(spec.source, gStrOSAnyMatch, FM_CAT_LL);
-        }
-        rc = rmInitFinalSpec(engine, &spec);
-        if (rc != 0) break;
-        rc = dcgBuildRequestList(engine, &spec, tree, node, container, RM_OP_ARCHDEL);
-    }
+        const bool container = kind == nodeVolume || kind == nodeDirectory || kind == nodeDescription;
+        spec.volInfo = kind == nodeVolume ? 1 : 0;
+        if (container) dcgMatchAllBelow(spec.source, "");
+        return container;
+    });
     dcgSpin(bFalse);
-    if (rc == 0 && specMade) {
-        rc = rpDoArDel(engine, &spec, DcgBackupStats::cgBackStatusCallbackInterface, stats);
+    if (rc == 0 && run.requestMade) {
+        rc = rpDoArDel(run.engine, &run.request, DcgBackupStats::cgBackStatusCallbackInterface, stats);
         stats->cgFinalStats();
     }
     cgShowRunResult(rc, NLMSG(5138), NLMSG(5135), NLMSG(5136), NLMSG(5170));
-    if (specMade) rmDestroyRestSpec(&spec);
-    delete_RestoreObj(engine);
-    fmDeleteFileSpec(source);
-}
-
-int32_t DcgArchiveDeleteController::cgListenToInforms(unsigned short inform, void *data)
-{
-    if (inform == INFORM_RUN) {
-        cgPerformArchiveDeleteBasedOnTree();
-        return 0;
-    }
-    return DcgOperationController::cgListenToInforms(inform, data);
 }
 
 DcgFilespaceDeleteController::DcgFilespaceDeleteController(DcgBaseController *o, MotifComponent *p,
@@ -165,15 +120,10 @@ void DcgFilespaceDeleteController::cgDoFilespaceDelete()
     }
     delete tree;
     tree = new DcgServerFileSystemTree(session, cliFuncFsDelete);
-    const char *node = session->sessGetString(session, SESS_STR_NODENAME);
-    DcgBaseNode *machine = tree->cgCreateMachineNode(const_cast<char *>(node ? node : ""), selNone);
-    void *root = machine ? tree->cgInsSibling(nullptr, machine) : nullptr;
-    if (root) {
-        tree->cgLoadNode(root, bFalse, bFalse);
-        tree->cgSetExpand(root, bTrue);
+    void *root = dcgPlantMachine(tree, nullptr, session, SESS_STR_NODENAME, bFalse);
+    if (root)
         for (void *child = tree->cgGetChild(root); child; child = tree->cgGetSibling(child))
             tree->cgSetCollapsable(child, bFalse);
-    }
     dcgSpin(bFalse);
     if (!root || !dcgViews.doFilespaceDelete) {
         dcgBoxRc(RC_NO_MEMORY);

@@ -8,13 +8,13 @@
 // and deletes it when that inform returns.
 #pragma once
 #include "client/comgui/dcgbasec.h"
+#include "client/comgui/dcgbstat.h"
 #include "client/comgui/dcgoperc.h"
 #include "client/comgui/dcgtree.h"
 #include "common/ut/vrktypes.h"
 
 class DcgActivityController;
 class DcgArchiveDeleteView;
-class DcgBackupStats;
 class DcgFailedView;
 class DcgServerFileSystemTree;
 class DcgServerRtrvFileSystemTree;
@@ -28,17 +28,13 @@ public:
 
     DcgArchiveDeleteController(DcgBaseController *owner, MotifComponent *parent, MotifComponent *secondParent,
                                Sess_o *session);
-    ~DcgArchiveDeleteController() override;
-    DcgArchiveDeleteController(const DcgArchiveDeleteController &) = delete;
-    DcgArchiveDeleteController &operator=(const DcgArchiveDeleteController &) = delete;
 
     void cgPrepareArchiveDeleteTree();
     void cgPerformArchiveDeleteBasedOnTree();
-    // 3502 answers the statistics' skip answer; every other inform 0.
-    int32_t cgListenToInforms(unsigned short inform, void *data) override;
 
 protected:
     void cgPrepareWindow() override { cgPrepareArchiveDeleteTree(); }
+    void cgPerformRun() override { cgPerformArchiveDeleteBasedOnTree(); }
 };
 
 class DcgFilespaceDeleteController : public DcgBaseController {

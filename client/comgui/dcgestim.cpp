@@ -3,7 +3,7 @@
 #include "client/comgui/dcgappst.h"
 #include "client/comgui/dcgbase.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 #include "common/com/sessobj.h"
 #include "common/fio/fioattr.h"
 #include "common/opt/optobj.h"
@@ -15,7 +15,10 @@
 
 namespace {
 
-DcgBaseDataServer *applicationStore() { return gSoup.application ? gSoup.application->settingsStore : nullptr; }
+DcgBaseDataServer *applicationStore()
+{
+    return gSoup.application ? static_cast<DcgBaseDataServer *>(gSoup.application->getBaseDataServer()) : nullptr;
+}
 
 constexpr const char *kTransferRate = ".transferRate";
 constexpr const char *kReadWriteRate = ".readWriteRate";

@@ -27,6 +27,8 @@ enum : unsigned short {
     INFORM_CHANGE_PASSWORD = 3021,       // ObeyCommand(2021); datum the application
     INFORM_BACKUP_DOMAIN = 3022,         // back up the default domain
     INFORM_SET_USER = 3802,              // access another node's data
+    INFORM_AUTH_OPEN = 3800,             // to the authorisation controller: open or raise the access rules window
+    INFORM_AUTH_CLOSED = 3801,           // to it from that window after OK or Cancel; datum the window
     INFORM_RESTARTABLE_RESTORES = 4000,  // restartable restore sessions
     // To the operation controllers (backup, archive, archive delete, restore, retrieve, file-space delete,
     // management class) from the application controller, their windows and themselves.

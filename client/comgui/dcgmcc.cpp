@@ -2,6 +2,7 @@
 #include "client/comgui/dcgmcc.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/unx/dguiutil.h"
 #include "common/com/sesscntl.h"
 #include "common/com/sessobj.h"
@@ -32,9 +33,7 @@ char *poolCopy(int pool, const char *text) { return mpStrDup(pool, const_cast<ch
 
 DcgMgmtClassController::DcgMgmtClassController(DcgBaseController *o, MotifComponent *p, MotifComponent *second,
                                                Sess_o *s)
-    : owner(o), parent(p), secondParent(second), session(s), textPool(-1), serverLine(nullptr), domainName(nullptr),
-      policySetName(nullptr), activationLine(nullptr), defaultClassName(nullptr), classNames(nullptr), defaultIndex(0),
-      lines(nullptr), linePool(-1), window(nullptr)
+    : owner(o), parent(p), secondParent(second), session(s), textPool(-1), linePool(-1), window(nullptr)
 {
 }
 

@@ -1,10 +1,11 @@
-// The boxes and the window hooks of the operation controllers (dcgopui.h).
+// The message boxes and the busy cursor of the operation controllers (dcgopui.h).
 #include "client/comgui/dcgopui.h"
 #include "client/unx/dpsinit.h"
 #include "client/comgui/dcgappst.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/unx/dcursor.h"
 #include "client/unx/dguiutil.h"
+#include "common/com/sessobj.h"
 #include "common/com/sessrc.h"
 #include "common/nls/nlmsg.h"
 #include <cstdarg>
@@ -17,17 +18,6 @@ int showBox(int kind, unsigned, const char *text, const char *title) { return ms
 } // namespace
 
 int (*dcgBoxHook)(int kind, unsigned message, const char *text, const char *title) = showBox;
-DcgViews dcgViews = {};
-
-DcgPolicyView::~DcgPolicyView() {}
-DcgProgressView::~DcgProgressView() {}
-DcgFailedView::~DcgFailedView() {}
-DcgOperationView::~DcgOperationView() {}
-DcgBackupView::~DcgBackupView() {}
-DcgArchiveView::~DcgArchiveView() {}
-DcgArchiveDeleteView::~DcgArchiveDeleteView() {}
-DcgRestoreView::~DcgRestoreView() {}
-DcgRetrieveView::~DcgRetrieveView() {}
 
 int dcgBoxMsg(int kind, unsigned message)
 {

@@ -4,6 +4,7 @@
 #include "client/comgui/dcgcolumn.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/comgui/dcgrstat.h"
 #include "client/comgui/dcgsrvtree.h"
 #include "client/unx/dguiutil.h"
@@ -35,9 +36,13 @@ namespace {
 constexpr uint16_t kSkipNtPermissions = 429, kSkipNtSecurityCrc = 430, kIfNewer = 412;
 constexpr int kRestartDelete = 923, kNoRestartable = 2, kFollowNo = 2, kLinkIsTarget = 126;
 constexpr uint32_t kFuncNoQuery = 6;
-// The restore window's informs; the detailed progress window needs statistics and replaces their view.
-constexpr DcgOperationShape kShape{INFORM_OPEN, INFORM_CLOSE, INFORM_RESTORE_CLOSED, cgActivityRestore, true,
-                                   true,        true};
+// The restore window's informs; the detailed progress window needs statistics and replaces their view. A
+// failed start ends the busy cursor before its warning, and the progress controller of a run is kept for the
+// next.
+constexpr unsigned kShapeFlags = DCG_OP_ESTIMATE_NEEDS_MATCH | DCG_OP_MORE_DROPS_OLD_VIEW | DCG_OP_MORE_NEEDS_STATS |
+                                 DCG_OP_CURSOR_BEFORE_WARNING;
+constexpr DcgOperationShape kShape = {INFORM_OPEN,       INFORM_RUN,  INFORM_CLOSE,   INFORM_RESTORE_CLOSED,
+                                      cgActivityRestore, kShapeFlags, cliFuncRestore, RM_RESTORE};
 
 clientOptions *values() { return optionObjectP ? optGetOptionP(optionObjectP) : nullptr; }
 
@@ -54,23 +59,6 @@ bool isLink(const char *path)
 
 } // namespace
 
-void dcgSetDestination(const char *path, volSpec_t *volume, fileSpec_t *dest)
-{
-    char fs[DCG_DESTINATION_SIZE] = "", rest[DCG_DESTINATION_SIZE] = "";
-    psParseLocalFS(path, fs, rest, volume);
-    fmSetFileSpace(dest, fs);
-    fmSetPathName(dest, rest);
-    fmSetNTWServer(dest, volume->serverName);
-    fmSetNTWAgent(dest, volume->targetService);
-    fmSetTsaType(dest, volume->tsaType);
-    fmSetNameSpace(dest, volume->nameSpace);
-    fmSetDelimiters(dest, volume->nameSpace);
-    fmSetVolume(dest, volume->volumeName);
-    fmSetDriveLetter(dest, volume->driveLetter);
-    fmSetFsIsUncName(dest, volume->fsIsUncName);
-    fmSetFsIsLocal(dest, volume->fsIsLocal);
-}
-
 DcgRestoreController::DcgRestoreController(DcgBaseController *p, MotifComponent *app, MotifComponent *s2, Sess_o *s)
     : DcgOperationController(kShape, &DcgViews::createRestoreByTree, &DcgViews::destroyRestoreByTree, p, app, s2, s),
       restoreOptions(new DcgRestOptions{}), destOptions(new DcgRestoreDestOptions{}), pointInTime(new DcgDateTime()),
@@ -84,10 +72,6 @@ DcgRestoreController::DcgRestoreController(DcgBaseController *p, MotifComponent 
 DcgRestoreController::~DcgRestoreController()
 {
     if (deletedFlag) *deletedFlag = true;
-    if (window && dcgViews.destroyRestoreByTree) dcgViews.destroyRestoreByTree(window);
-    delete tree;
-    delete stats;
-    delete activity;
     delete destOptions;
     delete restoreOptions;
     delete pointInTime;
@@ -101,7 +85,7 @@ void DcgRestoreController::cgInitializeController()
     tree = nullptr;
     stats = nullptr;
     usePointInTime = showInactive = windowInitialised = bFalse;
-    showWindowAgain = dcgTreeViewAfterRun() ? bTrue : bFalse;
+    showWindowAgain = dcgTreeViewAfterRun() ? 1 : 0;
     nfDate now{};
     dateLocal(&now);
     vrDate_t date{};
@@ -153,7 +137,6 @@ void DcgRestoreController::cgPrepareRestoreTree()
 {
     delete tree;
     tree = new DcgServerFileSystemTree(session, cliFuncRestore);
-    tree->cgSetController(this);
     serverTreeQueryAttr_t attributes{};
     attributes.objState = showInactive == bTrue ? 0xFF : 1;
     if (usePointInTime == bTrue) {
@@ -164,12 +147,7 @@ void DcgRestoreController::cgPrepareRestoreTree()
         dateNfdateToVrdate(&none, &attributes.pointInTime);
     }
     tree->cgSetQueryAttributes(attributes);
-    const char *node = session ? session->sessGetString(session, SESS_STR_ACCESSNODE) : nullptr;
-    DcgBaseNode *machine = tree->cgCreateMachineNode(const_cast<char *>(node ? node : ""), selNone);
-    if (void *root = machine ? tree->cgInsSibling(nullptr, machine) : nullptr) {
-        tree->cgLoadNode(root, bTrue, bFalse);
-        tree->cgSetExpand(root, bTrue);
-    }
+    dcgPlantMachine(tree, this, session, SESS_STR_ACCESSNODE, bTrue);
     if (windowInitialised != bTrue) {
         window->ciInitializeOptions(restoreOptions);
         window->ciInitializeWindowItems(pointInTime, &usePointInTime, pointInTimeAllowed);
@@ -194,147 +172,52 @@ vrBool_t DcgRestoreController::cgCanUseNoQuery(DcgServerFileSystemTree *t, Sess_
 
 vrBool_t DcgRestoreController::cgCanUseNoBase(DcgServerFileSystemTree *t, Sess_o *)
 {
-    void *node = nullptr;
-    if (!t || t->cgGetNextSelection(&node, bFalse) != bTrue) return bFalse;
-    void *first = node;
-    if (t->cgGetNextSelection(&node, bFalse) == bTrue) return bFalse;
-    return t->cgGetNodeType(first) == nodeDirectory ? bTrue : bFalse;
-}
-
-void DcgRestoreController::showResult(int rc, bool changeReturn)
-{
-    switch (rc) {
-    case 0:
-        if (!cgShowFailures(NLMSG(5162))) dcgBoxMsg(MSGBOX_INFO, NLMSG(5017));
-        break;
-    case RC_ABORT_BY_USER:
-        dcgBoxMsg(MSGBOX_WARNING, NLMSG(5015));
-        if (changeReturn) showWindowAgain = bTrue;
-        break;
-    case RC_NO_MEMORY: dcgBoxMsg(MSGBOX_WARNING, NLMSG(5016)); break;
-    default: dcgBoxRc(rc); break;
-    }
+    return dcgOneDirectorySelected(t);
 }
 
 void DcgRestoreController::cgPerformRestoreBasedOnTree()
 {
     if (!tree || !window || tree->cgIsSelMatching() != bTrue) return;
-    showWindowAgain = dcgTreeViewAfterRun() ? bTrue : bFalse;
-    dcgSpin(bTrue);
-    int rc = CheckSession(session, 0);
-    if (rc != 0) {
+    showWindowAgain = dcgTreeViewAfterRun() ? 1 : 0;
+    DcgServerRun run;
+    if (!cgStartRestoreRun(destOptions, run)) return;
+    clientOptions *o = values();
+    if (!run.original && o && o->followsym == kFollowNo && isLink(destOptions->destinationPath)) {
+        activity->cgHideActivity();
         dcgSpin(bFalse);
-        dcgBoxRc(rc);
-        cgListenToInforms(INFORM_CLOSE, nullptr);
+        window->ciShowWindow();
+        dcgBoxRc(kLinkIsTarget);
         return;
     }
-    dcgSpin(bFalse);
-    rc = dcgViews.doRestoreDestination
-             ? dcgViews.doRestoreDestination(destOptions, window->ciComponent(), window->ciComponent())
-             : 0;
-    if (rc == RC_ABORT_BY_USER) return;
-
-    dcgSpin(bTrue);
-    window->ciHideWindow();
-    volSpec_t *volume = fmNewVolSpec("");
-    fileSpec_t *dest = fmNewFileSpec("", "", ""), *source = fmNewFileSpec("", "", "");
-    if (!activity) activity = new DcgActivityController(this);
-    activity->cgCreateActivityWindow(cgActivityRestore, window->ciComponent(), window->ciComponent());
-    delete stats;
-    stats = new DcgRestoreStats(this, session, cliFuncRestore, bTrue, tree->cgGetCorrTable());
-    RestoreObj *engine = new_RestoreObj(session, RM_RESTORE, DcgRestoreStats::cgRestStatusCallbackInterface, stats);
-    auto release = [&] {
-        if (engine) delete_RestoreObj(engine);
-        if (dest) fmDeleteFileSpec(dest);
-        if (source) fmDeleteFileSpec(source);
-        if (volume) fmDeleteVolSpec(volume);
-    };
-    if (!volume || !dest || !source || !engine) {
-        dcgSpin(bFalse);
-        dcgBoxRc(RC_NO_MEMORY);
-        release();
-        cgListenToInforms(INFORM_CLOSE, nullptr);
-        return;
-    }
-    const unsigned char preserve = DRestoreUtil::cgPreservePathMode(destOptions, cgCanUseNoBase(tree, session));
-    const bool original = destOptions->originalLocation == 1;
-    if (!original) {
-        dcgSetDestination(destOptions->destinationPath, volume, dest);
-        clientOptions *o = values();
-        if (o && o->followsym == kFollowNo && isLink(destOptions->destinationPath)) {
-            stats->cgInitRestoreStatus(15183);
-            stats->cgSetActivityView(activity);
-            activity->cgHideActivity();
-            dcgSpin(bFalse);
-            window->ciShowWindow();
-            dcgBoxRc(kLinkIsTarget);
-            release();
-            return;
-        }
-    }
-    stats->cgInitRestoreStatus(15183);
-    stats->cgSetActivityView(activity);
-    DcgRestOptions *opts = window->ciGetOptions();
-    unsigned char replaceValue = 0;
-    char replaceRule = 0;
-    DRestoreUtil::cgMapReplaceOption(opts, replaceValue, replaceRule);
-    if (clientOptions *o = values()) {
-        o->skipNTPermissions = opts->skipPermissions;
-        o->skipNTSecurityCRC = opts->skipSecurityChecksum;
+    if (o) {
+        o->skipNTPermissions = run.options->skipPermissions;
+        o->skipNTSecurityCRC = run.options->skipSecurityChecksum;
     }
     dcgSpin(bTrue);
-    corrSTable_t *table = tree->cgGetCorrTable();
-    const vrBool_t noQuery = cgCanUseNoQuery(tree, session, showInactive);
-    rc = tree->cgPrepareNodesForOperation();
-    restSpec_t request{};
-    bool requestMade = false;
-    void *node = nullptr;
-    while (rc == 0 && tree->cgGetNextSelection(&node, bFalse) == bTrue) {
-        unsigned char kind = 0;
-        void *entry = nullptr;
-        tree->cgGetAsFileSpec(node, source, &kind, &entry);
-        auto *server = static_cast<_CorrServerInfo *>(entry);
-        fmSetfsID(source, table && server ? table->ctGetfsID(table, server) : 0);
-        if (requestMade) rmDestroyRestSpec(&request);
-        rc = rmInitDefaultSpec(engine, &request, source, original ? nullptr : dest, RM_OP_RESTORE);
-        if (rc != 0) break;
-        requestMade = true;
-        request.replaceMode = replaceValue;
-        request.overwrite = static_cast<uint8_t>(replaceRule);
+    run.serverDriven = cgCanUseNoQuery(tree, session, showInactive) == bTrue;
+    int rc = run.cgBuildRequests(tree, RM_OP_RESTORE, [&](void *, unsigned char kind) {
+        restSpec_t &request = run.request;
+        run.cgTakeOptions();
         const bool container = kind == nodeVolume || kind == nodeDirectory;
-        request.subdir = request.wildcards = request.wholeDir = container ? 1 : 0;
         request.volInfo = kind == nodeVolume ? 1 : 0;
-        request.serverDriven = noQuery == bTrue ? 1 : 0;
+        request.serverDriven = run.serverDriven ? 1 : 0;
         request.inactive = showInactive == bTrue ? 1 : 0;
-        request.filesOnly = opts->filesOnly;
-        request.dirsOnly = opts->directoriesOnly;
-        request.ifNewer = opts->ifNewer;
         if (usePointInTime == bTrue) {
             request.pitSet = 1;
             vrDate_t when = pointInTime->cgGetDateTime();
             dateVrdateToNfdate(&when, &request.pitDate);
         }
-        request.preservePath = preserve;
         // A container is asked for as everything below it: the delimiter and the match-all pattern as the
         // object name, so that the source text kept with a restartable restore names the container itself.
-        if (container) {
-            fmSetFileName(request.source, request.source->dirDelimiterStr);
-            fmConCat(request.source, gStrOSAnyMatch, FM_CAT_LL);
-        }
-        rc = rmInitFinalSpec(engine, &request);
-        if (rc != 0 || noQuery == bTrue) continue;
-        rc = dcgBuildRequestList(engine, &request, tree, node, container, RM_OP_RESTORE);
-    }
+        if (container) dcgMatchAllBelow(request.source, request.source->dirDelimiterStr);
+        return container;
+    });
     dcgSpin(bFalse);
-    if (rc == 0 && requestMade) {
-        rc = noQuery == bTrue ? nqrNoQryRestore(engine, &request) : rpDoIt(engine, &request);
+    if (rc == 0 && run.requestMade) {
+        rc = run.serverDriven ? nqrNoQryRestore(run.engine, &run.request) : rpDoIt(run.engine, &run.request);
         stats->cgFinalStats();
     }
-    activity->cgActionComplete();
-    SwitchProcess(1);
-    showResult(rc, true);
-    if (requestMade) rmDestroyRestSpec(&request);
-    release();
+    cgShowRunResult(rc, NLMSG(5017), NLMSG(5015), NLMSG(5016), NLMSG(5162));
 }
 
 int DcgRestoreController::cgChooseRestartSession(RestartList_t *list, RestartEntry_t **entry)
@@ -372,15 +255,9 @@ int DcgRestoreController::cgChooseRestartSession(RestartList_t *list, RestartEnt
 int DcgRestoreController::cgDoRestartable()
 {
     restSpec_t request{};
-    dcgSpin(bTrue);
-    int rc = CheckSession(session, 0);
-    if (rc != 0) {
-        dcgSpin(bFalse);
-        dcgBoxRc(rc);
-        cgListenToInforms(INFORM_CLOSE, nullptr);
-        return -1;
-    }
+    if (!cgSessionReady()) return -1;
     dcgSpin(bFalse);
+    int rc = 0;
     delete stats;
     stats = new DcgRestoreStats(this, session, cliFuncRestore, bTrue, nullptr);
     RestartList_t *list = new_RestartList();
@@ -412,10 +289,8 @@ int DcgRestoreController::cgDoRestartable()
                 stats->cgSetActivityView(activity);
                 rc = rmInitRestartObjs(engine, &request, entry, table);
                 if (rc == 0) rc = nqrNoQryRestore(engine, &request);
-                activity->cgActionComplete();
                 stats->cgFinalStats();
-                SwitchProcess(1);
-                showResult(rc, false);
+                cgShowRunResult(rc, NLMSG(5017), NLMSG(5015), NLMSG(5016), NLMSG(5162));
             }
         }
     }
@@ -434,7 +309,6 @@ int32_t DcgRestoreController::cgListenToInforms(unsigned short inform, void *dat
     case INFORM_OPEN:
         if (!window) cgInitializeController();
         return DcgOperationController::cgListenToInforms(inform, data);
-    case INFORM_RUN: cgPerformRestoreBasedOnTree(); return 0;
     case INFORM_SHOW_INACTIVE:
     case INFORM_POINT_IN_TIME:
         if (!window) return 0;

@@ -7,29 +7,22 @@
 // (3005).
 #pragma once
 #include "client/comgui/dcgoperc.h"
+#include "client/comgui/dcgrstat.h"
 #include "client/comgui/dcgoprec.h"
 #include <cstdint>
 
 class DcgActivityController;
 class DcgDateTime;
 class DcgFailedView;
-class DcgRestoreStats;
 class DcgRestoreView;
 class DcgServerFileSystemTree;
 class MotifComponent;
 struct RestartEntry_t;
 struct RestartList_t;
 struct Sess_o;
-struct fileSpec_t;
-struct volSpec_t;
-
-// A typed destination path as the destination of a restore or retrieve: its file space, path and the
-// volume's attributes (server, agent, name space and delimiters, volume, drive, UNC and local flags).
-void dcgSetDestination(const char *path, volSpec_t *volume, fileSpec_t *dest);
 
 // The owner is the application controller, the window's parents the application and its main window.
-class DcgRestoreController
-    : public DcgOperationController<DcgRestoreView, DcgServerFileSystemTree, DcgRestoreStats, vrBool_t> {
+class DcgRestoreController : public DcgOperationController<DcgRestoreView, DcgServerFileSystemTree, DcgRestoreStats> {
 public:
     DcgRestOptions *restoreOptions;
     DcgRestoreDestOptions *destOptions;
@@ -42,10 +35,9 @@ public:
     DcgRestoreController(DcgBaseController *parent, MotifComponent *application, MotifComponent *second,
                          Sess_o *session);
     ~DcgRestoreController() override;
-    DcgRestoreController(const DcgRestoreController &) = delete;
-    DcgRestoreController &operator=(const DcgRestoreController &) = delete;
 
-    // 3502 answers the statistics' skip answer; 4000 -1 when no restart was taken up; others 0.
+    // INFORM_SKIP_OBJECT answers what the statistics answer; INFORM_RESTARTABLE_RESTORES -1 when no restart
+    // was taken up; others 0.
     int32_t cgListenToInforms(unsigned short inform, void *data) override;
     void cgInitializeController();
     void cgSetDefaultOptions();
@@ -59,10 +51,10 @@ public:
 
 protected:
     void cgPrepareWindow() override { cgPrepareRestoreTree(); }
+    void cgPerformRun() override { cgPerformRestoreBasedOnTree(); }
     vrBool_t cgSkipPrompts() override { return restoreOptions->prompt ? bTrue : bFalse; }
 
 private:
-    void showResult(int rc, bool changeReturn);
     // Set while an inform may end in this controller's own closing inform, which deletes it: the destructor
     // sets the flag, so the handler knows not to read its members afterwards.
     bool *deletedFlag = nullptr;

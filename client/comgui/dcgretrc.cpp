@@ -3,7 +3,7 @@
 #include "client/comgui/dcgactc.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgopui.h"
-#include "client/comgui/dcgrestc.h"
+#include "client/comgui/dcgviews.h"
 #include "client/comgui/dcgrstat.h"
 #include "client/comgui/dcgrtvtree.h"
 #include "client/unx/dguiutil.h"
@@ -25,9 +25,11 @@
 namespace {
 
 constexpr uint16_t kIfNewer = 412;
-// The retrieve window's informs; the detailed progress window replaces the statistics' view.
-constexpr DcgOperationShape kShape{INFORM_OPEN, INFORM_CLOSE, INFORM_RETRIEVE_CLOSED, cgActivityRestore, true,
-                                   true,        false};
+// The retrieve window's informs; the detailed progress window replaces the statistics' view. A failed start
+// ends the busy cursor after its warning, and every run makes a progress controller of its own.
+constexpr unsigned kShapeFlags = DCG_OP_ESTIMATE_NEEDS_MATCH | DCG_OP_MORE_DROPS_OLD_VIEW | DCG_OP_ACTIVITY_PER_RUN;
+constexpr DcgOperationShape kShape = {INFORM_OPEN,       INFORM_RUN,  INFORM_CLOSE,    INFORM_RETRIEVE_CLOSED,
+                                      cgActivityRestore, kShapeFlags, cliFuncRetrieve, RM_RETRIEVE};
 
 
 } // namespace
@@ -43,10 +45,6 @@ DcgRetrieveController::DcgRetrieveController(DcgBaseController *o, MotifComponen
 
 DcgRetrieveController::~DcgRetrieveController()
 {
-    if (window && dcgViews.destroyRetrieveByTree) dcgViews.destroyRetrieveByTree(window);
-    delete tree;
-    delete stats;
-    delete activity;
     delete options;
     delete destination;
 }
@@ -87,106 +85,30 @@ void DcgRetrieveController::cgPrepareRetrieveTree()
     window->ciInitializeListboxes(tree);
 }
 
-vrBool_t DcgRetrieveController::cgCanUseNoBase(DcgServerFileSystemTree *t, Sess_o *s)
+vrBool_t DcgRetrieveController::cgCanUseNoBase(DcgServerFileSystemTree *t, Sess_o *)
 {
-    return DcgRestoreController::cgCanUseNoBase(t, s);
+    return dcgOneDirectorySelected(t);
 }
 
 void DcgRetrieveController::cgPerformRetrieveBasedOnTree()
 {
     if (!tree || !window || tree->cgIsSelMatching() != bTrue) return;
-    dcgSpin(bTrue);
-    int rc = CheckSession(session, 0);
-    if (rc != 0) {
-        dcgBoxRc(rc);
-        cgListenToInforms(INFORM_CLOSE, nullptr);
-        dcgSpin(bFalse);
-        return;
-    }
+    DcgServerRun run;
+    if (!cgStartRestoreRun(destination, run)) return;
+    int rc = run.cgBuildRequests(tree, RM_OP_RETRIEVE, [&](void *node, unsigned char kind) {
+        tree->cgGetDescription(node, run.request.description, nullptr);
+        run.cgTakeOptions();
+        // A description node is retrieved like a file space: everything under it.
+        const bool whole = kind == nodeVolume || kind == nodeDescription;
+        const bool container = whole || kind == nodeDirectory;
+        run.request.volInfo = whole ? 1 : 0;
+        if (container) dcgMatchAllBelow(run.request.source, "");
+        return container;
+    });
     dcgSpin(bFalse);
-    rc = dcgViews.doRestoreDestination
-             ? dcgViews.doRestoreDestination(destination, window->ciComponent(), window->ciComponent())
-             : 0;
-    if (rc == RC_ABORT_BY_USER) return;
-
-    dcgSpin(bTrue);
-    window->ciHideWindow();
-    volSpec_t *volume = fmNewVolSpec("");
-    fileSpec_t *dest = fmNewFileSpec("", "", ""), *source = fmNewFileSpec("", "", "");
-    delete activity;
-    activity = new DcgActivityController(this);
-    activity->cgCreateActivityWindow(cgActivityRestore, window->ciComponent(), window->ciComponent());
-    delete stats;
-    stats = new DcgRestoreStats(this, session, cliFuncRetrieve, bTrue, tree->cgGetCorrTable());
-    RestoreObj *engine = new_RestoreObj(session, RM_RETRIEVE, DcgRestoreStats::cgRestStatusCallbackInterface, stats);
-    restSpec_t request{};
-    bool requestMade = false;
-    if (!volume || !dest || !source || !engine) {
-        dcgBoxRc(RC_NO_MEMORY);
-        cgListenToInforms(INFORM_CLOSE, nullptr);
-        dcgSpin(bFalse);
-        rc = RC_NO_MEMORY;
-    } else {
-        const unsigned char preserve = DRestoreUtil::cgPreservePathMode(destination, cgCanUseNoBase(tree, session));
-        const bool original = destination->originalLocation == 1;
-        if (!original) dcgSetDestination(destination->destinationPath, volume, dest);
-        stats->cgInitRestoreStatus(15183);
-        stats->cgSetActivityView(activity);
-        DcgRestOptions *opts = window->ciGetOptions();
-        unsigned char replaceValue = 0;
-        char replaceRule = 0;
-        DRestoreUtil::cgMapReplaceOption(opts, replaceValue, replaceRule);
-        corrSTable_t *table = tree->cgGetCorrTable();
-        rc = tree->cgPrepareNodesForOperation();
-        void *node = nullptr;
-        while (rc == 0 && tree->cgGetNextSelection(&node, bFalse) == bTrue) {
-            unsigned char type = 0;
-            void *entry = nullptr;
-            tree->cgGetAsFileSpec(node, source, &type, &entry);
-            fmSetfsID(source, table && entry ? table->ctGetfsID(table, static_cast<_CorrServerInfo *>(entry)) : 0);
-            if (requestMade) rmDestroyRestSpec(&request);
-            rc = rmInitDefaultSpec(engine, &request, source, original ? nullptr : dest, RM_OP_RETRIEVE);
-            if (rc != 0) break;
-            requestMade = true;
-            tree->cgGetDescription(node, request.description, nullptr);
-            request.replaceMode = replaceValue;
-            request.overwrite = static_cast<uint8_t>(replaceRule);
-            request.filesOnly = opts->filesOnly;
-            request.dirsOnly = opts->directoriesOnly;
-            request.ifNewer = opts->ifNewer;
-            request.preservePath = preserve;
-            // A description node is retrieved like a file space: everything under it.
-            const bool whole = type == nodeVolume || type == nodeDescription;
-            const bool container = whole || type == nodeDirectory;
-            request.subdir = request.wildcards = request.wholeDir = container ? 1 : 0;
-            request.volInfo = whole ? 1 : 0;
-            if (container) {
-                fmSetFileName(request.source, "");
-                fmConCat(request.source, gStrOSAnyMatch, FM_CAT_LL);
-            }
-            rc = rmInitFinalSpec(engine, &request);
-            if (rc != 0) break;
-            rc = dcgBuildRequestList(engine, &request, tree, node, container, RM_OP_RETRIEVE);
-        }
-        dcgSpin(bFalse);
-        if (rc == 0 && requestMade) {
-            rc = rpDoIt(engine, &request);
-            stats->cgFinalStats();
-        }
-        cgShowRunResult(rc, NLMSG(5024), NLMSG(5022), NLMSG(5023), NLMSG(5169));
+    if (rc == 0 && run.requestMade) {
+        rc = rpDoIt(run.engine, &run.request);
+        stats->cgFinalStats();
     }
-    if (requestMade) rmDestroyRestSpec(&request);
-    if (engine) delete_RestoreObj(engine);
-    if (dest) fmDeleteFileSpec(dest);
-    if (source) fmDeleteFileSpec(source);
-    if (volume) fmDeleteVolSpec(volume);
-}
-
-int32_t DcgRetrieveController::cgListenToInforms(unsigned short inform, void *data)
-{
-    if (inform == INFORM_RUN) {
-        cgPerformRetrieveBasedOnTree();
-        return 0;
-    }
-    return DcgOperationController::cgListenToInforms(inform, data);
+    cgShowRunResult(rc, NLMSG(5024), NLMSG(5022), NLMSG(5023), NLMSG(5169));
 }

@@ -5,12 +5,12 @@
 // or closes it and tells the application controller (3009).
 #pragma once
 #include "client/comgui/dcgoperc.h"
+#include "client/comgui/dcgrstat.h"
 #include "client/comgui/dcgoprec.h"
 #include <cstdint>
 
 class DcgActivityController;
 class DcgFailedView;
-class DcgRestoreStats;
 class DcgRetrieveView;
 class DcgServerFileSystemTree;
 class DcgServerRtrvFileSystemTree;
@@ -27,11 +27,7 @@ public:
     DcgRetrieveController(DcgBaseController *owner, MotifComponent *parent, MotifComponent *secondParent,
                           Sess_o *session);
     ~DcgRetrieveController() override;
-    DcgRetrieveController(const DcgRetrieveController &) = delete;
-    DcgRetrieveController &operator=(const DcgRetrieveController &) = delete;
 
-    // 3502 answers the statistics' skip answer; every other inform 0.
-    int32_t cgListenToInforms(unsigned short inform, void *data) override;
     void cgSetFuncType(cliFuncState_t kind) { operation = kind; }
     void cgSetDefaultOptions();
     void cgPrepareRetrieveTree();
@@ -40,5 +36,6 @@ public:
 
 protected:
     void cgPrepareWindow() override { cgPrepareRetrieveTree(); }
+    void cgPerformRun() override { cgPerformRetrieveBasedOnTree(); }
     vrBool_t cgSkipPrompts() override { return options->prompt ? bTrue : bFalse; }
 };

@@ -3,6 +3,7 @@
 #include "client/comgui/dcgactc.h"
 #include "client/comgui/dcgestim.h"
 #include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/comgui/dcgrcmap.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dpsinit.h"
@@ -38,13 +39,6 @@ constexpr unsigned kFinal = RS_PROCESSED | RS_ELAPSED | RS_FILE_SPACE | RS_PATH 
 constexpr uint8_t kEventFlags = 0x1C;
 constexpr cliFuncState_t kRetrieve = cliFuncRetrieve;
 
-void messageText(char *out, size_t size, unsigned message)
-{
-    char text[NL_MSG_MAX];
-    if (nlsprintf(text, message, "", "", "", "") == 0) text[0] = 0;
-    utCopyText({out, size}, text);
-}
-
 uint64_t wide(vrUint64_t v) { return (static_cast<uint64_t>(v.hi) << 32) | v.lo; }
 
 const char *nz(const char *s) { return s ? s : ""; }
@@ -69,93 +63,26 @@ void audit(const char *format, const rCallBackData *d)
 
 void enter(const char *handler) { TRACE(TR_ENTER, "Entering --> DcgRestoreStats::%s\n", handler); }
 
-// A count with the thousands separator, without the field's padding.
-const char *countText(uint32_t value, char *out)
-{
-    numFormatUint32ToString(value, out, 35, 0);
-    return out + strspn(out, " ");
-}
-
 } // namespace
 
 DcgRestoreStats::DcgRestoreStats(DcgBaseController *o, Sess_o *s, cliFuncState_t kind, vrBool_t, corrSTable_t *table)
-    : status{}, owner(o), activity(nullptr), failedView(nullptr), fsTable(table),
-      largeObjectThreshold(pkMake64(32767)), startTime{}, now{}, callbackTime(0), waitFlag(bFalse), objectBytes{0, 0},
-      lastCode(0), largeObject(bTrue), diskFullReported(bFalse), textState(RST_NONE), stopped(bFalse),
-      skipRequested(bFalse), existsSeen(bFalse), session(s)
+    : DcgRunStats(o, s, kind), fsTable(table), callbackTime(0), waitFlag(bFalse), lastCode(0), diskFullReported(bFalse),
+      existsSeen(bFalse)
 {
-    status.operation = kind;
-    status.failedList = nullptr;
-    status.failedPool = -1;
     cgInitRestoreStatus(0);
 }
 
-DcgRestoreStats::~DcgRestoreStats()
-{
-    // The session must not call back into an activity controller that may go with this run.
-    if (activity && session) session->sessSetFeedBackRtn(session, nullptr, nullptr);
-    if (status.failedList) delete_LinkedList(status.failedList);
-    if (status.failedPool != -1) mpDestroy(status.failedPool);
-}
-
+// A new run starts without failures: a list of an earlier run is dropped with its pool.
 void DcgRestoreStats::cgInitRestoreStatus(int message)
 {
+    restart(message);
     status.processed = status.restored = status.failed = 0;
-    memset(&status.elapsedTime, 0, sizeof status.elapsedTime);
-    status.elapsed = status.transferTime = 0;
-    status.bytes = status.objectSize = pkMake64(0);
+    status.bytes = pkMake64(0);
     status.percent = 0;
-    status.fileSpace[0] = status.path[0] = status.name[0] = status.lastError[0] = status.statusText[0] = 0;
-    if (message > 0) messageText(status.statusText, sizeof status.statusText, static_cast<unsigned>(message));
+    status.name[0] = 0;
     callbackTime = 0;
     waitFlag = bFalse;
-    objectBytes = pkMake64(0);
-    largeObject = bTrue;
     diskFullReported = bFalse;
-    textState = RST_NONE;
-    stopped = skipRequested = bFalse;
-    // A new run starts without failures; a list of an earlier run is dropped with its pool.
-    if (status.failedList) delete_LinkedList(status.failedList);
-    if (status.failedPool != -1) mpDestroy(status.failedPool);
-    status.failedList = nullptr;
-    status.failedPool = -1;
-    GetTod(&startTime);
-    now = startTime;
-}
-
-void DcgRestoreStats::cgSetActivityView(DcgActivityController *a)
-{
-    activity = a;
-    if (session) session->sessSetFeedBackRtn(session, DcgActivityController::cgSessionFeedBack, a);
-    if (activity) activity->cgAdjustNLS(status.operation);
-    send(RS_ALL);
-    SwitchProcess(1);
-}
-
-void DcgRestoreStats::cgDestroyActivityView()
-{
-    if (session) session->sessSetFeedBackRtn(session, nullptr, nullptr);
-    if (activity) activity->cgDestroyActivityWindow();
-}
-
-void DcgRestoreStats::cgRedisplayStats()
-{
-    send(RS_ALL);
-    SwitchProcess(1);
-}
-
-void DcgRestoreStats::cgSetFailedListView(DcgFailedView *view) { failedView = view; }
-
-int DcgRestoreStats::send(unsigned int mask)
-{
-    int answer = activity ? activity->cgUpdateStatus(status, mask) : 0;
-    return answer == RC_ABORT_BY_USER ? RC_ABORT_BY_USER : RC_CONTINUE;
-}
-
-void DcgRestoreStats::refreshClock()
-{
-    numCalcElapsedTime(&status.elapsedTime, &now, &startTime);
-    status.elapsed = SubTod(&now, &startTime);
 }
 
 void DcgRestoreStats::takeNames(const rCallBackData *data)
@@ -175,26 +102,9 @@ int DcgRestoreStats::cgRestStatusCallbackInterface(int code, rCallBackData *data
 
 int DcgRestoreStats::cgAddToFailedList(rCallBackData *data, int rc)
 {
-    if (!status.failedList) {
-        status.failedPool = mpCreate(1);
-        status.failedList = status.failedPool != -1 ? new_LinkedList(nullptr) : nullptr;
-        if (!status.failedList) {
-            if (status.failedPool != -1) mpDestroy(status.failedPool);
-            status.failedPool = -1;
-            return 0;
-        }
-    }
-    auto *info = static_cast<FailedObjInfo *>(mpAlloc(status.failedPool, sizeof(FailedObjInfo)));
+    FailedObjInfo *info = listFailure(static_cast<unsigned>(DpsRCMap::ciMap(rc)), Names(data).joined().c_str());
     if (!info) return 0;
-    info->guiMessage = static_cast<uint32_t>(DpsRCMap::ciMap(rc));
-    const char *reason = nlmessage(info->guiMessage);
-    info->reason = mpStrDup(status.failedPool, const_cast<char *>(nz(reason)));
-    std::string name = Names(data).joined();
-    info->objectName = mpStrDup(status.failedPool, name.data());
-    if (!info->reason || !info->objectName) return 0;
     utCopyText({status.lastError, sizeof status.lastError}, info->reason);
-    status.failedList->llInsertAtBottom(status.failedList, info);
-    if (failedView) failedView->ciInsertItemToListView(info);
     return 1;
 }
 
@@ -203,7 +113,7 @@ int DcgRestoreStats::failure(rCallBackData *data, int rc, int listed, uint16_t e
     ++status.failed;
     if (processed) ++status.processed;
     SetMsgLoggingMode(0);
-    messageText(status.lastError, sizeof status.lastError, static_cast<unsigned>(DpsRCMap::ciMap(rc)));
+    setText(status.lastError, static_cast<unsigned>(DpsRCMap::ciMap(rc)));
     cgAddToFailedList(data, listed);
     SetMsgLoggingMode(1);
     Names n(data);
@@ -218,7 +128,7 @@ int DcgRestoreStats::cgRestStatusCallbackRoutine(int code, rCallBackData *data, 
     if (waitFlag == bTrue && code != RC_CB_RESTORING) {
         waitFlag = bFalse;
         textState = RST_RESTORING;
-        messageText(status.statusText, sizeof status.statusText, NLMSG(15180));
+        setText(status.statusText, NLMSG(15180));
         send(RS_STATUS_TEXT);
         SwitchProcess(1);
     }
@@ -229,7 +139,7 @@ int DcgRestoreStats::cgRestStatusCallbackRoutine(int code, rCallBackData *data, 
     case RC_CB_START:
         enter("cgMsgStart");
         existsSeen = bFalse;
-        messageText(status.statusText, sizeof status.statusText, NLMSG(15183));
+        setText(status.statusText, NLMSG(15183));
         send(RS_STATUS_TEXT);
         break;
     case RC_CB_RESTORING: {
@@ -239,15 +149,15 @@ int DcgRestoreStats::cgRestStatusCallbackRoutine(int code, rCallBackData *data, 
         refreshClock();
         status.percent = 0;
         objectBytes = pkMake64(0);
-        largeObject = wide(status.objectSize) >= wide(largeObjectThreshold) ? bTrue : bFalse;
+        largeObject = wide(status.objectSize) >= wide(largeObjectThreshold);
         unsigned mask = kObjectStarts;
         if (waitFlag == bTrue) {
             textState = RST_AFTER_WAIT;
-            messageText(status.statusText, sizeof status.statusText, NLMSG(15181));
+            setText(status.statusText, NLMSG(15181));
             mask |= RS_STATUS_TEXT;
         } else if (textState != RST_RESTORING) {
             textState = RST_RESTORING;
-            messageText(status.statusText, sizeof status.statusText, NLMSG(15180));
+            setText(status.statusText, NLMSG(15180));
             mask |= RS_STATUS_TEXT;
         }
         reply = send(mask);
@@ -268,7 +178,7 @@ int DcgRestoreStats::cgRestStatusCallbackRoutine(int code, rCallBackData *data, 
             SetMsgLoggingMode(0);
             cgAddToFailedList(data, rc);
             const unsigned message = static_cast<unsigned>(DpsRCMap::ciMap(rc));
-            messageText(status.lastError, sizeof status.lastError, message);
+            setText(status.lastError, message);
             SetMsgLoggingMode(1);
             TRACE(TR_ERROR, "cgMsgFailed: lastErrMsg = %s, messageID = %d\n", status.lastError,
                   static_cast<int>(message));
@@ -319,7 +229,7 @@ int DcgRestoreStats::cgRestStatusCallbackRoutine(int code, rCallBackData *data, 
     case RC_CB_WAITINGFILES:
         enter("cgMsgWaitForFiles");
         textState = RST_WAITING_FILES;
-        messageText(status.statusText, sizeof status.statusText, NLMSG(15184));
+        setText(status.statusText, NLMSG(15184));
         SwitchProcess(1);
         TRACE(TR_GENERAL, "Waiting for restore files from the server...\n");
         reply = send(RS_STATUS_TEXT);
@@ -334,7 +244,7 @@ int DcgRestoreStats::cgRestStatusCallbackRoutine(int code, rCallBackData *data, 
     }
     GetTod(&end);
     callbackTime += SubTod(&end, &begin);
-    if (reply == RC_ABORT_BY_USER) stopped = bTrue;
+    if (reply == RC_ABORT_BY_USER) stopped = true;
     SwitchProcess(0);
     return reply;
 }
@@ -345,7 +255,7 @@ int DcgRestoreStats::existsPrompt(rCallBackData *data, int variant)
     std::string name = n.name.empty() ? "" : n.name.substr(1);
     std::string localPath = (n.path.empty() ? nz(data ? data->targetFs : nullptr) : n.fs) + n.path;
     char localSize[64], localDate[64], serverSize[64], serverDate[64];
-    messageText(localSize, sizeof localSize, NLMSG(15662));
+    setText(localSize, NLMSG(15662));
     utCopyText({localDate, sizeof localDate}, localSize);
     fileSpec_t *own = nullptr;
     fileSpec_t *target = data ? data->target : nullptr;
@@ -410,7 +320,7 @@ int DcgRestoreStats::cgMsgAccessDenied(rCallBackData *data, int rc)
         ++status.failed;
         ++status.processed;
         SetMsgLoggingMode(0);
-        messageText(status.lastError, sizeof status.lastError, static_cast<unsigned>(DpsRCMap::ciMap(rc)));
+        setText(status.lastError, static_cast<unsigned>(DpsRCMap::ciMap(rc)));
         cgAddToFailedList(data, 106);
         SetMsgLoggingMode(1);
         Names n(data);
@@ -441,60 +351,28 @@ int DcgRestoreStats::cgMsgWakeup(vrUint64_t bytes, double microseconds, int kind
         status.transferTime += microseconds;
         mask |= RS_BYTES | RS_RATES;
     }
-    if ((kind == RC_DATA_PLAIN || kind == RC_DATA_EXPANDED) && largeObject == bTrue) {
+    if ((kind == RC_DATA_PLAIN || kind == RC_DATA_EXPANDED) && largeObject) {
         objectBytes = Add64(objectBytes, bytes);
         status.percent = wide(status.objectSize) == 0 ? 0
                                                       : static_cast<int32_t>(Percent64(objectBytes, status.objectSize));
         mask |= RS_PERCENT;
     }
     int reply = send(mask);
-    if (skipRequested == bTrue) {
-        skipRequested = bFalse;
-        return RC_SKIPPED;
-    }
-    return reply;
+    return takeSkip() ? RC_SKIPPED : reply;
 }
 
 int DcgRestoreStats::cgMsgReopen(int code, rCallBackData *data)
 {
     enter("cgMsgReopen");
     textState = RST_REOPENING;
-    unsigned mask = RS_STATUS_TEXT;
-    switch (code - RC_CB_REOPEN_FIRST) {
-    case 0:
-        messageText(status.statusText, sizeof status.statusText, NLMSG(15187));
-        messageText(status.lastError, sizeof status.lastError, NLMSG(15188));
-        mask |= RS_LAST_ERROR;
-        break;
-    case 1: {
-        char text[NL_MSG_MAX];
-        nlsprintf(text, NLMSG(15189), data ? nz(data->reopenText) : "");
-        utCopyText({status.statusText, sizeof status.statusText}, text);
-        refreshClock();
-        mask |= RS_ELAPSED;
-        break;
-    }
-    case 2:
-        messageText(status.statusText, sizeof status.statusText, NLMSG(15190));
-        messageText(status.lastError, sizeof status.lastError, NLMSG(15191));
-        mask |= RS_LAST_ERROR;
-        break;
-    case 3:
-        utCopyText({status.lastError, sizeof status.lastError}, " ");
-        mask |= RS_LAST_ERROR;
-        break;
-    default: break;
-    }
-    SwitchProcess(1);
-    return send(mask);
+    return reopenStep(code - RC_CB_REOPEN_FIRST, data ? data->reopenText : nullptr);
 }
 
 int DcgRestoreStats::cgHandleSkipButton(char *name, vrBool_t prompt)
 {
     if (lastCode != RC_CB_WAKEUP) return 0;
     unsigned message = prompt != bTrue ? NLMSG(15198) : existsSeen == bTrue ? NLMSG(15193) : NLMSG(15192);
-    skipRequested = dcgBoxTitled(MSGBOX_QUESTION, message, NLMSG(15153), nz(name)) == 1 ? bTrue : bFalse;
-    return skipRequested == bTrue ? RC_SKIPPED : 0;
+    return askSkip(message, name, RC_SKIPPED);
 }
 
 void DcgRestoreStats::cgFinalStats()
@@ -504,7 +382,7 @@ void DcgRestoreStats::cgFinalStats()
     status.elapsed -= callbackTime;
     DcgEstimation::cgStoreTransferRate(status);
     status.elapsed = SubTod(&now, &startTime);
-    messageText(status.statusText, sizeof status.statusText, stopped == bTrue ? NLMSG(15186) : NLMSG(15185));
+    setText(status.statusText, stopped ? NLMSG(15186) : NLMSG(15185));
     send(kFinal);
     if (status.restored == 0 && status.failed == 0) return;
     const bool connected = session && IsConnected(session);
@@ -517,10 +395,7 @@ void DcgRestoreStats::cgFinalStats()
     numCalcXferRate(status.bytes, status.transferTime, network);
     numCalcXferRate(status.bytes, status.elapsed, aggregate);
     numFormatNfTimeToString(&status.elapsedTime, clock);
-    const struct {
-        uint16_t message;
-        const char *insert;
-    } lines[] = {
+    const Figure figures[] = {
         {static_cast<uint16_t>(status.operation == kRetrieve ? 14956 : 14955), countText(status.restored, restored)},
         {14959, countText(status.failed, failed)},
         {14961, bytes + strspn(bytes, " ")},
@@ -529,9 +404,6 @@ void DcgRestoreStats::cgFinalStats()
         {14967, aggregate},
         {14964, clock},
     };
-    const uint8_t flags = connected ? 8 : 0;
-    for (const auto &l : lines) cuLogEvent(flags, session, l.message, l.insert);
-    if (Trace[TR_STATS])
-        for (const auto &l : lines) trNlsPrintf(__FILE__, __LINE__, l.message, l.insert);
+    logFigures(connected ? 8 : 0, figures);
     if (connected) session->sessFlushVerb(session);
 }

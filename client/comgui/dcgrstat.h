@@ -5,16 +5,12 @@
 // snapshot with the mask of what changed to the progress window through the activity controller. Its reply
 // tells the engine to continue, skip, replace, retry or stop.
 #pragma once
-#include "client/comgui/dcgsnap.h"
-#include "client/comgui/dcgtree.h"
+#include "client/comgui/dcgstats.h"
 #include "common/ut/vrktypes.h"
 #include "common/ut/vruint64.h"
 #include <cstdint>
-#include <sys/time.h>
 
-class DcgActivityController;
 class DcgBaseController;
-class DcgFailedView;
 struct corrSTable_t;
 struct rCallBackData;
 struct Sess_o;
@@ -22,45 +18,25 @@ struct Sess_o;
 // Which status text the snapshot holds.
 enum : int32_t { RST_NONE = 0, RST_RESTORING = 1, RST_AFTER_WAIT = 2, RST_WAITING_FILES = 4, RST_REOPENING = 5 };
 
-class DcgRestoreStats {
+class DcgRestoreStats : public DcgRunStats<DcgRestoreStatus> {
 public:
-    DcgRestoreStatus status;
-    DcgBaseController *owner;
-    DcgActivityController *activity;
-    DcgFailedView *failedView;
     corrSTable_t *fsTable; // the server's file spaces for the prompts' server paths; may be null
-    vrUint64_t largeObjectThreshold;
-    struct timeval startTime;
-    struct timeval now;
-    double callbackTime; // microseconds spent inside this object's handlers
+    double callbackTime;   // microseconds spent inside this object's handlers
     vrBool_t waitFlag;
-    vrUint64_t objectBytes;
     int32_t lastCode;
-    vrBool_t largeObject;
     vrBool_t diskFullReported;
-    int32_t textState;
-    vrBool_t stopped;
-    vrBool_t skipRequested;
     vrBool_t existsSeen;
-    Sess_o *session;
 
     // kind: 5 restore, 6 retrieve. flag is not used.
     DcgRestoreStats(DcgBaseController *owner, Sess_o *session, cliFuncState_t kind, vrBool_t flag,
                     corrSTable_t *fsTable);
-    virtual ~DcgRestoreStats();
-    DcgRestoreStats(const DcgRestoreStats &) = delete;
-    DcgRestoreStats &operator=(const DcgRestoreStats &) = delete;
 
-    virtual void cgSetFailedListView(DcgFailedView *view);
-    virtual void cgSetActivityView(DcgActivityController *activity);
-    virtual void cgDestroyActivityView();
     // Clears the figures of a run; a positive message becomes the status text.
     virtual void cgInitRestoreStatus(int message);
-    virtual void cgFinalStats();
-    // Skip pressed while an object's data arrives: asks -> 159 when the user confirmed, else 0. prompt is the
-    // options' prompt choice, which picks the question's text.
-    virtual int cgHandleSkipButton(char *name, vrBool_t prompt);
-    virtual void cgRedisplayStats();
+    void cgFinalStats() override;
+    // Asks only while an object's data arrives -> 159 when the user confirmed, else 0. prompt is the options'
+    // prompt choice, which picks the question's text.
+    int cgHandleSkipButton(char *name, vrBool_t prompt) override;
 
     // The engine's callback; user is the statistics object.
     static int cgRestStatusCallbackInterface(int code, rCallBackData *data, void *user, int rc, vrUint64_t bytes,
@@ -71,8 +47,6 @@ public:
     int cgAddToFailedList(rCallBackData *data, int rc);
 
 private:
-    int send(unsigned int mask);
-    void refreshClock();
     void takeNames(const rCallBackData *data);
     // A failure of the kinds that count, list and log one object.
     int failure(rCallBackData *data, int rc, int listed, uint16_t event, bool processed, unsigned mask);

@@ -2,14 +2,14 @@
 // application and its shared objects. All entries are null until start-up sets them.
 #pragma once
 
-class DVrkApplication;
+class MotifApplication;
 class DcgAppState;
 class DCursor;
 class DcgTraceController;
 class DcgHelp;
 
 struct DcgSoup {
-    DVrkApplication *application;        // set by main right after the application object is made
+    MotifApplication *application;       // set by main right after the application object is made
     DcgAppState *appState;               // start-up
     DCursor *cursor;                     // start-up
     DcgTraceController *traceController; // option reading

@@ -1,7 +1,7 @@
 // The trace controller: the console callback, the line store of the collected trace and the stop switch.
 #include "client/comgui/dcgtrace.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 #include "client/comgui/textstor.h"
 #include "client/unx/dtracewin.h"
 #include "common/nls/nlsstr.h"

@@ -3,12 +3,11 @@
 // saves the collected lines to a file. Created while the options are read, before any trace output, and kept
 // in the process-wide block.
 #pragma once
-#include "client/comgui/dcgbasec.h"
+#include "client/unx/dtracewin.h"
 
-class DTraceWindow;
 class TextStoreClass;
 
-class DcgTraceController : public DcgBaseController {
+class DcgTraceController : public DTraceSwitch {
 public:
     DcgBaseController *parent; // null: created without parent
     TextStoreClass *lines;     // owned: the collected trace text, starting with one empty line
@@ -30,8 +29,9 @@ public:
     // Shows the text and adds it to the lines: the text of one trace call never breaks a line but at its end;
     // its newlines become blanks and a text that held one starts a new line after it -> 0.
     virtual int cgMsgString(int code, const char *text);
-    virtual void cgStartStopTracing();
+    void cgStartStopTracing() override;
+    int cgIsTracing() const override { return tracingActive; }
     // Writes the lines to the file -> 0, or -1 when the name is missing or the file cannot be written;
     // 0 without a window (nothing was collected).
-    virtual int cgSaveTraceMessages(const char *fileName);
+    int cgSaveTraceMessages(const char *fileName) override;
 };

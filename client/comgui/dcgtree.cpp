@@ -1,7 +1,6 @@
 // The link structure from one memory pool and the abstract tree over it: marks, selection storage, drawing
 // engines, the busy flag and the recursive load, expand, collapse and free walks.
 #include "client/comgui/dcgtree.h"
-#include "client/unx/dlistdraw.h"
 #include "common/mem/mempool.h"
 #include "common/ut/trace.h"
 
@@ -104,7 +103,7 @@ DcgBaseTree::~DcgBaseTree()
     if (links) cgFreeAllData();
     delete links;
     links = nullptr;
-    for (DListDrawingEngineBase *&engine : drawingEngines) {
+    for (DcgDrawingEngine *&engine : drawingEngines) {
         delete engine;
         engine = nullptr;
     }
@@ -112,19 +111,21 @@ DcgBaseTree::~DcgBaseTree()
 
 static S_TreeLink *asLink(void *node) { return static_cast<S_TreeLink *>(node); }
 
-DListDrawingEngineBase *DcgBaseTree::cgGetDrawingEngine(DcgBaseNode *node)
+DcgDrawingEngine::~DcgDrawingEngine() {}
+
+DcgDrawingEngine *DcgBaseTree::cgGetDrawingEngine(DcgBaseNode *node)
 {
     return node ? cgGetDrawingEngineForType(node->type) : nullptr;
 }
 
-DListDrawingEngineBase *DcgBaseTree::cgGetDrawingEngineForType(unsigned char type)
+DcgDrawingEngine *DcgBaseTree::cgGetDrawingEngineForType(unsigned char type)
 {
     return type < MAX_DRAWING_ENGINES ? drawingEngines[type] : nullptr;
 }
 
 DcgFilterEngine *DcgBaseTree::cgGetFilterEngine() { return filterEngine; }
 
-void DcgBaseTree::cgAddDrawingEngine(unsigned char type, DListDrawingEngineBase *engine)
+void DcgBaseTree::cgAddDrawingEngine(unsigned char type, DcgDrawingEngine *engine)
 {
     if (!DCG_ASSERT(type < MAX_DRAWING_ENGINES)) return;
     drawingEngines[type] = engine;

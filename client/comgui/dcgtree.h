@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <new>
 
-class DListDrawingEngineBase;
 class DcgFilterEngine;
 
 // The operation a tree serves; the views and the filter engine choose columns and rules by it.
@@ -125,11 +124,19 @@ private:
 // Number of drawing-engine entries: one per node type 0 to 9.
 constexpr unsigned MAX_DRAWING_ENGINES = 10;
 
+// A drawing engine as a tree knows it: the row renderer that a window makes for one node type (the windows'
+// DListDrawingEngineBase, client/unx/dlistdraw.h). The tree keeps it, hands it to the views and deletes it
+// with itself.
+class DcgDrawingEngine {
+public:
+    virtual ~DcgDrawingEngine();
+};
+
 class DcgBaseTree {
 public:
-    DcgHierTreeLinks *links;                                     // owned
-    DcgFilterEngine *filterEngine;                               // created and freed by a derived tree
-    DListDrawingEngineBase *drawingEngines[MAX_DRAWING_ENGINES]; // owned
+    DcgHierTreeLinks *links;                               // owned
+    DcgFilterEngine *filterEngine;                         // created and freed by a derived tree
+    DcgDrawingEngine *drawingEngines[MAX_DRAWING_ENGINES]; // owned
     uint32_t styleFlags;
     cliFuncState_t operationType;
     uint32_t busy;
@@ -140,11 +147,11 @@ public:
     DcgBaseTree(const DcgBaseTree &) = delete;
     DcgBaseTree &operator=(const DcgBaseTree &) = delete;
 
-    virtual DListDrawingEngineBase *cgGetDrawingEngine(DcgBaseNode *node);
-    virtual DListDrawingEngineBase *cgGetDrawingEngineForType(unsigned char type);
+    virtual DcgDrawingEngine *cgGetDrawingEngine(DcgBaseNode *node);
+    virtual DcgDrawingEngine *cgGetDrawingEngineForType(unsigned char type);
     virtual DcgFilterEngine *cgGetFilterEngine();
     // Replaces the type's entry without deleting an earlier engine; the tree deletes what it holds.
-    virtual void cgAddDrawingEngine(unsigned char type, DListDrawingEngineBase *engine);
+    virtual void cgAddDrawingEngine(unsigned char type, DcgDrawingEngine *engine);
     virtual void *cgInsChild(void *parent, DcgBaseNode *node);
     virtual void *cgInsSibling(void *anchor, DcgBaseNode *node);
     virtual void *cgInsPet(void *owner, DcgBaseNode *node);

@@ -31,7 +31,7 @@ void DVrkApplication::cgSettingsPath(const char *home, char *out, size_t size)
 }
 
 DVrkApplication::DVrkApplication(int *argc, char **argv)
-    : MotifApplication(argc, argv, "ZOMA", "ZOMA"), settingsStore(nullptr), applicationController(nullptr),
+    : DHubApplication(argc, argv, "ZOMA", "ZOMA"), settingsStore(nullptr), applicationController(nullptr),
       argumentCount(*argc), argumentVector(argv)
 {
     RegisterClasses();

@@ -3,7 +3,7 @@
 // starts the client (DcgAppInitAndCleanup, dcginit.h), then creates the main window through the controller,
 // and it turns the few menu commands that are not informs into informs or dialogs.
 #pragma once
-#include "client/unx/motif/motapp.h"
+#include "client/unx/dhubview.h"
 #include <cstddef>
 
 class DcgBaseDataServer;
@@ -12,14 +12,11 @@ class DcgApplicationController;
 // The application's top-level widget, on which the display is brought up to date during long work.
 extern Widget applicationBaseWidget;
 
-// Commands of ObeyCommand.
-enum : int { CMD_OPEN_BACKUP = 2001, CMD_PREFERENCES = 2011, CMD_CHANGE_PASSWORD = 2021 };
-
 // The settings file: "$HOME/.zomarc" when HOME holds 1 to 1022 characters, else ".zomarc" in the current
 // directory.
 constexpr size_t DVRK_SETTINGS_PATH_SIZE = 1032;
 
-class DVrkApplication : public MotifApplication {
+class DVrkApplication : public DHubApplication {
 public:
     DcgBaseDataServer *settingsStore;                // owned
     DcgApplicationController *applicationController; // created by StartUp, deleted with the application
@@ -35,8 +32,8 @@ public:
     // Creates the application controller, runs the start-up sequence and creates the main window -> 0, or
     // the code with which the first sign-on failed.
     virtual int StartUp();
-    // -> always 1; commands without an action do nothing.
-    virtual int ObeyCommand(int command, void *data);
+    // The commands of the main window (CMD_*, dhubview.h) -> always 1.
+    int ObeyCommand(int command, void *data) override;
     virtual void DoQuit();
 
     // The shut-down sequence, then the end of the process with the given exit status (-1 gives 255).

@@ -2,7 +2,7 @@
 // line, without any window-manager decoration.
 #include "client/unx/daboutdlg.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 #include "client/unx/dbasewin.h"
 #include "client/unx/motif/motaction.h"
 #include "client/unx/motif/motlabel.h"

@@ -9,7 +9,7 @@
 #include "client/comgui/dcgbasec.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 #include "client/unx/dcursor.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dlistbox.h"
@@ -20,6 +20,7 @@
 #include "client/unx/motif/motlabel.h"
 #include "client/unx/motif/motscroll.h"
 #include "common/ba/pathstr.h"
+#include "common/com/sessobj.h"
 #include "common/nls/nlmsg.h"
 #include "common/ut/linklist.h"
 #include "common/ut/numfmt.h"
@@ -382,9 +383,20 @@ DActivityLow::DActivityLow(MotifComponent *parent, MotifApplication *app)
     actionArea->setDefaultButton(1);
     actionArea->Arrange();
 
-    ciBuildSummaryRow(workForm, {"DActivityLow", NLMSG(15159), NLMSG(15168), NLMSG(15174), NLMSG(15171)},
+    ciBuildSummaryRow(workForm,
+                      {.rowName = "DActivityLow",
+                       .objectTitle = NLMSG(15159),
+                       .failedTitle = NLMSG(15168),
+                       .statusTitle = NLMSG(15174),
+                       .failedButton = NLMSG(15171)},
                       view_failed_cb, this, app,
-                      {objectTitle, failedTitle, statusTitle, objectLabel, failedCount, failedListButton, statusText});
+                      {.objectTitle = objectTitle,
+                       .failedTitle = failedTitle,
+                       .statusTitle = statusTitle,
+                       .object = objectLabel,
+                       .failedCount = failedCount,
+                       .failedButton = failedListButton,
+                       .status = statusText});
     workForm->Arrange('C', 0);
     setWMStyle(0, -1, -1, -1);
 }
@@ -481,19 +493,19 @@ enum {
 };
 
 // The times panel of the detailed window.
-constexpr DTimesLayout kTimes{"DActivityHigh left",
-                              "DActivityHigh left table",
-                              "DActivityHigh right",
-                              "elapsedTime",
-                              0,
-                              "---------------",
-                              "transferBytes",
-                              NLMSG(15161),
-                              NLMSG(15174),
-                              NLMSG(15163),
-                              NLMSG(15173),
-                              NLMSG(15164),
-                              NLMSG(15165)};
+constexpr DTimesLayout kTimes{.leftName = "DActivityHigh left",
+                              .leftTableName = "DActivityHigh left table",
+                              .rightName = "DActivityHigh right",
+                              .elapsedName = "elapsedTime",
+                              .elapsedDigits = 0,
+                              .statusPlaceholder = "---------------",
+                              .bytesName = "transferBytes",
+                              .elapsedTitle = NLMSG(15161),
+                              .statusTitle = NLMSG(15174),
+                              .rateTitle = NLMSG(15163),
+                              .aggregateTitle = NLMSG(15173),
+                              .bytesTitle = NLMSG(15164),
+                              .compressionTitle = NLMSG(15165)};
 
 } // namespace
 
@@ -513,9 +525,19 @@ DActivityHigh::DActivityHigh(MotifComponent *parent, MotifApplication *app)
 
     // Times, rates and the transfer lights.
     ciBuildTimesPanel(panel(workForm, "DActivityHigh upper", 'R'), kTimes, app,
-                      {titles[tElapsed], titles[tStatus], titles[tRate], titles[tAggregate], titles[tBytes],
-                       elapsedTime, statusText, transferLights, transferRate, aggregateRate, bytesTransferred,
-                       &titles[tCompression], &compression});
+                      {.elapsedTitle = titles[tElapsed],
+                       .statusTitle = titles[tStatus],
+                       .rateTitle = titles[tRate],
+                       .aggregateTitle = titles[tAggregate],
+                       .bytesTitle = titles[tBytes],
+                       .elapsed = elapsedTime,
+                       .status = statusText,
+                       .lights = transferLights,
+                       .rate = transferRate,
+                       .aggregate = aggregateRate,
+                       .bytes = bytesTransferred,
+                       .compressionTitle = &titles[tCompression],
+                       .compression = &compression});
 
     // The counts and the last error.
     MotifLineForm *work = panel(workForm, "workArea", 'R');
@@ -551,8 +573,17 @@ DActivityHigh::DActivityHigh(MotifComponent *parent, MotifApplication *app)
 
     // The current object.
     ciBuildObjectPanel(panel(workForm, "DActivityHigh lower", 'R'),
-                       {NLMSG(15159), NLMSG(15160), "progress row", "fileSizeScale", 2},
-                       {titles[tPath], titles[tName], pathLabel, fileNameLabel, objectProgress, objectSize});
+                       {.pathTitle = NLMSG(15159),
+                        .nameTitle = NLMSG(15160),
+                        .barRowName = "progress row",
+                        .barName = "fileSizeScale",
+                        .spacing = 2},
+                       {.pathTitle = titles[tPath],
+                        .nameTitle = titles[tName],
+                        .path = pathLabel,
+                        .name = fileNameLabel,
+                        .bar = objectProgress,
+                        .size = objectSize});
     workForm->Arrange('C', 2);
 }
 

@@ -12,7 +12,7 @@
 #include "client/unx/dbasewin.h"
 #include "client/unx/dprogview.h"
 #include "client/unx/motif/motapp.h"
-#include "common/com/sessobj.h"
+#include "common/com/sessfwd.h"
 
 class DReasonListBox;
 class MotifButton;

@@ -4,7 +4,7 @@
 #include "client/comgui/dcgfstree.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dcgstatus.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 #include "client/unx/dbasewin.h"
 #include "client/unx/dcursor.h"
 #include "client/unx/dlistdraw.h"
@@ -32,7 +32,7 @@ void busy(vrBool_t on)
 DListDrawingEngineBase *engineOf(DcgBaseTree *tree, void *handle)
 {
     DcgBaseNode *node = tree && handle ? tree->cgGetDataItem(handle) : nullptr;
-    return node ? tree->cgGetDrawingEngine(node) : nullptr;
+    return node ? ciListEngine(tree->cgGetDrawingEngine(node)) : nullptr;
 }
 
 // Sorts a node's child or pet chain by name, ascending, and answers its new first entry.
@@ -815,7 +815,7 @@ void DListArrayView::DrawCell(void *handle, Range *rectangle, int cell)
 
 void DListArrayView::DrawPathCell(void *handle, Range *rectangle, int cell)
 {
-    DListDrawingEngineBase *engine = tree ? tree->cgGetDrawingEngineForType(nodeFile) : nullptr;
+    DListDrawingEngineBase *engine = tree ? ciListEngine(tree->cgGetDrawingEngineForType(nodeFile)) : nullptr;
     if (!engine || !rectangle) return;
     DDrawOptions o;
     o.highlighted = getHighlight(cell) ? 1 : 0;

@@ -1,15 +1,15 @@
 // The access rules window and the set-user dialog.
 #include "client/unx/dauthwin.h"
-#include "client/comgui/dcgauth.h"
+#include "client/comgui/dcgaccess.h"
 #include "client/comgui/dcgbase.h"
 #include "client/comgui/dcgbasec.h"
 #include "client/comgui/dcgcolumn.h"
+#include "client/comgui/dcginform.h"
+#include "client/comgui/dcgrcmap.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dlayout.h"
 #include "client/unx/dlistdraw.h"
-#include "client/unx/dpsinit.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/cellist.h"
 #include "client/unx/motif/geometry.h"
@@ -120,7 +120,7 @@ DAuthorisationAccessWindow::DAuthorisationAccessWindow(MotifComponent *parent, M
 {
     rules = new DcgAuthorisationAccess();
     if (rules) {
-        if (int rc = rules->cgReadEntries()) msgAlertBoxNLS(DpsRCMap::ciMap(rc), MSGBOX_WARNING, nullptr);
+        if (int rc = rules->cgReadEntries()) msgAlertBoxNLS(DcgRCMap::cgMap(rc), MSGBOX_WARNING, nullptr);
     }
     columns = new DcgColumnHeaderList();
 
@@ -352,7 +352,7 @@ void DAuthorisationAccessWindow::handleDeleteButton()
 void DAuthorisationAccessWindow::handleCloseButton()
 {
     if (rules) {
-        if (int rc = rules->cgWriteEntries()) msgAlertBoxNLS(DpsRCMap::ciMap(rc), MSGBOX_WARNING, nullptr);
+        if (int rc = rules->cgWriteEntries()) msgAlertBoxNLS(DcgRCMap::cgMap(rc), MSGBOX_WARNING, nullptr);
     }
     unmanage();
     if (controller) controller->cgListenToInforms(INFORM_AUTH_CLOSED, this);

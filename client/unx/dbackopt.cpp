@@ -2,7 +2,6 @@
 #include "client/unx/dbackopt.h"
 #include "client/comgui/dcgoprec.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/doptrun.h"
 #include "client/unx/dunxhelp.h"

@@ -7,7 +7,6 @@
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dcgstatus.h"
-#include "client/comgui/dvrkapp.h"
 #include "client/unx/darchopt.h"
 #include "client/unx/dbackopt.h"
 #include "client/unx/dfinddlg.h"

@@ -8,7 +8,7 @@
 // DLocalByTree holds what the two have in common; a table per window (DLocalTreeLayout) names the resources,
 // texts and informs in which they differ.
 #pragma once
-#include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/comgui/dcgoprec.h"
 #include "client/unx/darrview.h"
 #include "client/unx/dbasewin.h"

@@ -9,7 +9,6 @@
 #include "client/comgui/dcgrtvtree.h"
 #include "client/comgui/dcgsrvtree.h"
 #include "client/comgui/dcgstatus.h"
-#include "client/comgui/dvrkapp.h"
 #include "client/unx/darrview.h"
 #include "client/unx/dfinddlg.h"
 #include "client/unx/dguiutil.h"

@@ -11,7 +11,7 @@
 #pragma once
 #include "client/unx/dbasewin.h"
 #include "client/comgui/dcgoprec.h"
-#include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "common/ut/vrktypes.h"
 #include <cstdint>
 #include <initializer_list>

@@ -1,7 +1,7 @@
 // The busy cursor over the application object's counting watch cursor.
 #include "client/unx/dcursor.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 
 DCursor::DCursor() : spinning(bFalse) {}
 

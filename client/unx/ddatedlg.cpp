@@ -1,7 +1,7 @@
 // The date dialog and the date-and-time line.
 #include "client/unx/ddatedlg.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 #include "client/unx/ddialog.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dunxhelp.h"

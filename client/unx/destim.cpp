@@ -3,7 +3,6 @@
 #include "client/comgui/dcgestim.h"
 #include "client/comgui/dcgfstree.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
 #include "client/comgui/dcgstatus.h"
 #include "client/unx/dcursor.h"
 #include "client/unx/dguiutil.h"

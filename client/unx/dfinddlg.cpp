@@ -3,15 +3,15 @@
 #include "client/comgui/dcgbase.h"
 #include "client/comgui/dcgfilter.h"
 #include "client/comgui/dcgfstree.h"
+#include "client/comgui/dcgrcmap.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dcgstatus.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 #include "client/unx/darrview.h"
 #include "client/unx/dcursor.h"
 #include "client/unx/ddatedlg.h"
 #include "client/unx/dfindres.h"
 #include "client/unx/dguiutil.h"
-#include "client/unx/dpsinit.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/motaction.h"
 #include "client/unx/motif/motbform.h"
@@ -462,7 +462,7 @@ void DFindDialog::HandleFilterButton()
     if (owner) DcgStatusBar::cgUpdateFilterButton(owner, filterEngine->cgNodeIsFiltered(start) == bTrue ? 1 : 0);
     if (files && shownDir) files->ciAddItemsFromDir(shownDir, shownKey);
     busy(bFalse);
-    if (rc != 0) msgAlertBoxNLS(DpsRCMap::ciMap(rc), MSGBOX_WARNING, nullptr);
+    if (rc != 0) msgAlertBoxNLS(DcgRCMap::cgMap(rc), MSGBOX_WARNING, nullptr);
 }
 
 void DFindDialog::openActivityWindow()
@@ -544,7 +544,7 @@ void DFindDialog::HandleSearchButton()
     }
     saveStartDirectory();
     if (rc != 0) {
-        msgAlertBoxNLS(DpsRCMap::ciMap(rc), MSGBOX_WARNING, nullptr);
+        msgAlertBoxNLS(DcgRCMap::cgMap(rc), MSGBOX_WARNING, nullptr);
         return;
     }
     unmanage();

@@ -3,7 +3,7 @@
 #include "client/comgui/dcgfilter.h"
 #include "client/comgui/dcgfstree.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 #include "client/unx/dfinddlg.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dlayout.h"

@@ -4,7 +4,6 @@
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dcgsrvtree.h"
-#include "client/comgui/dvrkapp.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dlistdraw.h"
 #include "client/unx/dunxhelp.h"

@@ -1,7 +1,7 @@
 // Message boxes, texts by number and the widget helpers of the windows.
 #include "client/unx/dguiutil.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 #include "client/unx/motif/geometry.h"
 #include "client/unx/motif/motbutton.h"
 #include "client/unx/motif/motdialog.h"

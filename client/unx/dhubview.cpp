@@ -3,7 +3,6 @@
 #include "client/unx/dhubview.h"
 #include "client/comgui/dcgbasec.h"
 #include "client/comgui/dcginform.h"
-#include "client/comgui/dvrkapp.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/mot3line.h"
@@ -19,7 +18,7 @@ namespace {
 constexpr const char *kWindowName = "res30000";
 constexpr const char *kOwnSection = "res30006";
 
-DVrkApplication *vrkApp(MotifComponent *application) { return static_cast<DVrkApplication *>(application); }
+DHubApplication *hubApp(MotifComponent *application) { return static_cast<DHubApplication *>(application); }
 
 // The menu bar: each entry's number, text, widget name, and the inform it sends (0: a command instead).
 struct MenuRow {
@@ -87,7 +86,7 @@ void fixedMainWindow(DBaseWindow *w)
 } // namespace
 
 DHubNormalView::DHubNormalView(MotifComponent *app)
-    : DBaseWindow(app, static_cast<MotifApplication *>(vrkApp(app)), kWindowName), application(app)
+    : DBaseWindow(app, static_cast<MotifApplication *>(hubApp(app)), kWindowName), application(app)
 {
     getActionArea()->AddButton("", NLMSG(15321), small_window_cb, this, 0);
     getActionArea()->Arrange();
@@ -95,7 +94,7 @@ DHubNormalView::DHubNormalView(MotifComponent *app)
     MotifLineForm *form = getForm();
     CreateMenu(form);
     form->addSpace(20);
-    *form += new MotifIcon(form, "", "qumsplsh", vrkApp(app));
+    *form += new MotifIcon(form, "", "qumsplsh", hubApp(app));
     form->addSpace(20);
     form->addSeparator('S');
     MotifLineForm *row = nullptr, *left = nullptr, *right = nullptr;
@@ -116,7 +115,7 @@ DHubNormalView::DHubNormalView(MotifComponent *app)
         {right, "res30004", "retriev", {NLMSG(15332), NLMSG(15333), NLMSG(15334)}, retrieve_cb},
     };
     for (const Task &t : tasks)
-        *t.column += new Motif3LinePushButton(t.column, t.name, vrkApp(app), t.icon, t.icon, nullptr, t.lines[0],
+        *t.column += new Motif3LinePushButton(t.column, t.name, hubApp(app), t.icon, t.icon, nullptr, t.lines[0],
                                               t.lines[1], t.lines[2], t.callback, this);
     *right += new MotifLabel(right, "GG", " ");
     for (MotifLineForm *f : {left, right, row}) {
@@ -166,12 +165,12 @@ void DHubNormalView::inform(unsigned short code)
 void DHubNormalView::MenuChosen(int entry)
 {
     if (entry == kExitEntry) {
-        vrkApp(application)->Terminate();
+        hubApp(application)->Terminate();
         return;
     }
     for (const MenuAction &a : kMenuActions) {
         if (a.entry != entry) continue;
-        if (a.command) vrkApp(application)->ObeyCommand(a.command, nullptr);
+        if (a.command) hubApp(application)->ObeyCommand(a.command, nullptr);
         else inform(a.inform);
         return;
     }
@@ -203,11 +202,11 @@ void DHubNormalView::exit_cb(Widget, void *d, void *)
     auto *view = static_cast<DHubNormalView *>(d);
     MotifComponent *app = view->application;
     view->inform(INFORM_HUB_SMALL);
-    vrkApp(app)->Terminate();
+    hubApp(app)->Terminate();
 }
 
 DHubSmallView::DHubSmallView(MotifComponent *app)
-    : DBaseWindow(app, static_cast<MotifApplication *>(vrkApp(app)), kWindowName), application(app)
+    : DBaseWindow(app, static_cast<MotifApplication *>(hubApp(app)), kWindowName), application(app)
 {
     MotifDialogBoxActionArea *buttons = getActionArea();
     buttons->setMode(1);
@@ -231,7 +230,7 @@ DHubSmallView::DHubSmallView(MotifComponent *app)
         {"res30004", "ret", "retp", NLMSG(15227), retrieve_cb},
     };
     for (const Task &t : tasks) {
-        auto *button = new MotifIconButton(row, t.name, t.icon, t.pressed, nullptr, vrkApp(app), t.callback, this);
+        auto *button = new MotifIconButton(row, t.name, t.icon, t.pressed, nullptr, hubApp(app), t.callback, this);
         *row += button;
         addToBubble(button, DGuiUtil::ciGetNLSMessage(t.bubble));
     }
@@ -255,7 +254,7 @@ DHubSmallView *DHubSmallView::ciCreateHubSmallView(MotifComponent *app)
     return view;
 }
 
-void DHubSmallView::ciDoCmd_Backup() { vrkApp(application)->ObeyCommand(CMD_OPEN_BACKUP, nullptr); }
+void DHubSmallView::ciDoCmd_Backup() { hubApp(application)->ObeyCommand(CMD_OPEN_BACKUP, nullptr); }
 
 void DHubSmallView::inform(unsigned short code)
 {
@@ -274,5 +273,5 @@ void DHubSmallView::large_window_cb(Widget, void *d, void *)
 
 void DHubSmallView::exit_cb(Widget, void *d, void *)
 {
-    vrkApp(static_cast<DHubSmallView *>(d)->application)->Terminate();
+    hubApp(static_cast<DHubSmallView *>(d)->application)->Terminate();
 }

@@ -4,8 +4,21 @@
 // and a few commands straight to the application (exit, preferences, password change).
 #pragma once
 #include "client/unx/dbasewin.h"
+#include "client/unx/motif/motapp.h"
 
 class MotifMenu;
+
+// The commands the main window gives the application straight, besides its informs.
+enum : int { CMD_OPEN_BACKUP = 2001, CMD_PREFERENCES = 2011, CMD_CHANGE_PASSWORD = 2021 };
+
+// The application as the main window sees it: the toolkit's application that also obeys those commands. The
+// component a main window is made for is one: the window client's application object (client/comgui/dvrkapp.h).
+class DHubApplication : public MotifApplication {
+public:
+    using MotifApplication::MotifApplication;
+    // -> always 1; a command without an action does nothing.
+    virtual int ObeyCommand(int command, void *data) = 0;
+};
 
 // Informs the main window sends; their handling is the application controller's (client/comgui/dcgappc.h).
 class DHubNormalView : public DBaseWindow {

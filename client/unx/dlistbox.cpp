@@ -5,7 +5,6 @@
 #include "client/comgui/dcgoprec.h"
 #include "client/comgui/dcgsnap.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
 #include "client/unx/motif/motapp.h"
 #include "client/unx/motif/motdraw.h"
 #include "client/unx/motif/uihook.h"

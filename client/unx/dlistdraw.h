@@ -65,7 +65,7 @@ struct DDrawOptions {
     bool lineLevel(unsigned level) const;
 };
 
-class DListDrawingEngineBase {
+class DListDrawingEngineBase : public DcgDrawingEngine {
 public:
     vrBool_t displayPath;
     char *pathText; // the caller's; shown in the name and path columns of the find results
@@ -82,7 +82,7 @@ public:
     DListDrawingEngineBase(const DListDrawingEngineBase &) = delete;
     DListDrawingEngineBase &operator=(const DListDrawingEngineBase &) = delete;
     // Frees the pictures that were made.
-    virtual ~DListDrawingEngineBase();
+    ~DListDrawingEngineBase() override;
 
     virtual void ciDrawCellContents(void *node, Range &row, DDrawOptions *options, MotifDrawingContext *ctx,
                                     DcgColumnHeaderList *columns);
@@ -115,6 +115,12 @@ protected:
     void makePictures(MotifDrawingContext *ctx, int rowHeight);
     void freePictures();
 };
+
+// A tree's engine as the views draw with it: every engine a window installs in a tree is a list engine.
+inline DListDrawingEngineBase *ciListEngine(DcgDrawingEngine *engine)
+{
+    return static_cast<DListDrawingEngineBase *>(engine);
+}
 
 class DListDrawingDirectory : public DListDrawingEngineBase {
 public:

@@ -7,7 +7,7 @@
 #include "client/unx/dlogin.h"
 #include "client/comgui/dcgappst.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/motaction.h"

@@ -4,7 +4,7 @@
 #include "client/comgui/dcgfstree.h"
 #include "client/comgui/dcgobjinfo.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dlistdraw.h"
 #include "client/unx/dunxhelp.h"

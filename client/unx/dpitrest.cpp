@@ -2,7 +2,6 @@
 #include "client/unx/dpitrest.h"
 #include "client/comgui/dcgcolumn.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
 #include "client/unx/ddatedlg.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dunxhelp.h"

@@ -1,9 +1,7 @@
 // The policy information window (dpolicy.h).
 #include "client/unx/dpolicy.h"
 #include "client/comgui/dcginform.h"
-#include "client/comgui/dcgmcc.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/motaction.h"
@@ -83,7 +81,7 @@ int DPolicyInfo::ciDestroyPolicyInfo(DPolicyInfo *window)
 
 int DPolicyInfo::ciInitializeWindowItems()
 {
-    auto *mcc = static_cast<DcgMgmtClassController *>(controller);
+    auto *mcc = static_cast<DPolicySource *>(controller);
     list->ciInitialize(this);
     const int average = application ? application->getAverageCharWidth() : 8;
     struct Column {
@@ -116,7 +114,7 @@ int DPolicyInfo::ciFillCopyGroupList(unsigned short index)
 {
     list->ciDeleteAllItems();
     rows.clear();
-    auto *mcc = static_cast<DcgMgmtClassController *>(controller);
+    auto *mcc = static_cast<DPolicySource *>(controller);
     if (!mcc) return -1;
     int rc = mcc->cgGetMgmtClassInfo(index);
     if (rc != 0 || !mcc->lines) {

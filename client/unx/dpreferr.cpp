@@ -2,7 +2,7 @@
 // that each caption stands level with its value.
 #include "client/unx/dpreferr.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/motaction.h"
 #include "client/unx/motif/motlabel.h"

@@ -1,9 +1,9 @@
 // The progress windows and the failed-objects list as the activity controller and the statistics see them
-// (client/comgui/dcgopui.h): each window carries one of these views, which hands the calls on to it and goes
+// (client/comgui/dcgviews.h): each window carries one of these views, which hands the calls on to it and goes
 // with it. DInstallProgressViews puts the makers of the windows into the controllers' creation hooks; the
 // program calls it once its application object exists.
 #pragma once
-#include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 
 class DActivityWindow;
 class DRestActivityWindow;

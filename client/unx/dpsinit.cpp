@@ -2,7 +2,7 @@
 #include "client/unx/dpsinit.h"
 #include "client/comclc/clutil.h"
 #include "client/comgui/dcgrcmap.h"
-#include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/unx/dbackwin.h"
 #include "client/unx/dbytree.h"

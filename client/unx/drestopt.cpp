@@ -1,7 +1,6 @@
 // The restore options and destination dialogs (drestopt.h).
 #include "client/unx/drestopt.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dunxhelp.h"
 #include "client/unx/motif/motaction.h"

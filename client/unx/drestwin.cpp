@@ -7,7 +7,7 @@
 #include "client/comgui/dcgbasec.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 #include "client/unx/dactwin.h"
 #include "client/unx/dcursor.h"
 #include "client/unx/dguiutil.h"
@@ -46,9 +46,19 @@ bool titleFor(cliFuncState_t operation, int *title, const char **help)
 }
 
 // The times panel of the detailed window.
-constexpr DTimesLayout kTimes{
-    "left",       "left table", "right",      "elapsed Time", 7, "-----------------", "transferByte", NLMSG(15556),
-    NLMSG(15569), NLMSG(15558), NLMSG(15568), NLMSG(15559),   0};
+constexpr DTimesLayout kTimes{.leftName = "left",
+                              .leftTableName = "left table",
+                              .rightName = "right",
+                              .elapsedName = "elapsed Time",
+                              .elapsedDigits = 7,
+                              .statusPlaceholder = "-----------------",
+                              .bytesName = "transferByte",
+                              .elapsedTitle = NLMSG(15556),
+                              .statusTitle = NLMSG(15569),
+                              .rateTitle = NLMSG(15558),
+                              .aggregateTitle = NLMSG(15568),
+                              .bytesTitle = NLMSG(15559),
+                              .compressionTitle = 0};
 
 } // namespace
 
@@ -186,9 +196,20 @@ DRestActivityLow::DRestActivityLow(MotifComponent *parent, MotifApplication *app
     actionArea->setDefaultButton(1);
     actionArea->Arrange();
 
-    ciBuildSummaryRow(
-        form, {"DRestActivityLow", NLMSG(15554), NLMSG(15563), NLMSG(15569), NLMSG(15565)}, failed_cb, this, app,
-        {fileSpaceCaption, failedCaption, statusCaption, fileSpaceValue, failedCount, failedListButton, statusText});
+    ciBuildSummaryRow(form,
+                      {.rowName = "DRestActivityLow",
+                       .objectTitle = NLMSG(15554),
+                       .failedTitle = NLMSG(15563),
+                       .statusTitle = NLMSG(15569),
+                       .failedButton = NLMSG(15565)},
+                      failed_cb, this, app,
+                      {.objectTitle = fileSpaceCaption,
+                       .failedTitle = failedCaption,
+                       .statusTitle = statusCaption,
+                       .object = fileSpaceValue,
+                       .failedCount = failedCount,
+                       .failedButton = failedListButton,
+                       .status = statusText});
     form->Arrange('C', 0);
     setWMStyle(0, -1, -1, -1);
     DUnxHelp::InstallHelpCallback(getWidget());
@@ -269,8 +290,19 @@ DRestActivityHigh::DRestActivityHigh(MotifComponent *parent, MotifApplication *a
     MotifLineForm *upper = new MotifLineForm(form, "", 'R', 4);
     *form += upper;
     ciBuildTimesPanel(upper, kTimes, app,
-                      {captions[cElapsed], captions[cStatus], captions[cRate], captions[cAggregate], captions[cBytes],
-                       elapsedTime, statusText, indicator, transferRate, aggregateRate, bytes, nullptr, nullptr});
+                      {.elapsedTitle = captions[cElapsed],
+                       .statusTitle = captions[cStatus],
+                       .rateTitle = captions[cRate],
+                       .aggregateTitle = captions[cAggregate],
+                       .bytesTitle = captions[cBytes],
+                       .elapsed = elapsedTime,
+                       .status = statusText,
+                       .lights = indicator,
+                       .rate = transferRate,
+                       .aggregate = aggregateRate,
+                       .bytes = bytes,
+                       .compressionTitle = nullptr,
+                       .compression = nullptr});
     form->addSeparator('S');
 
     // The counts and the last error.
@@ -294,8 +326,18 @@ DRestActivityHigh::DRestActivityHigh(MotifComponent *parent, MotifApplication *a
     MotifLineForm *lower = new MotifLineForm(form, "DRestActivityHigh:lowerP", 'R', 4);
     *form += lower;
     lower->addCharSpace(2);
-    ciBuildObjectPanel(lower, {NLMSG(15554), NLMSG(15555), "bar row", "progressBar", 3},
-                       {captions[cPath], captions[cName], path, name, percentBar, objectSize});
+    ciBuildObjectPanel(lower,
+                       {.pathTitle = NLMSG(15554),
+                        .nameTitle = NLMSG(15555),
+                        .barRowName = "bar row",
+                        .barName = "progressBar",
+                        .spacing = 3},
+                       {.pathTitle = captions[cPath],
+                        .nameTitle = captions[cName],
+                        .path = path,
+                        .name = name,
+                        .bar = percentBar,
+                        .size = objectSize});
     form->Arrange('C', 4);
     DUnxHelp::InstallHelpCallback(getWidget());
 }

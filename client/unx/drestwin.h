@@ -10,7 +10,7 @@
 #include "client/unx/dactwin.h"
 #include "client/unx/dbasewin.h"
 #include "client/unx/dprogview.h"
-#include "common/com/sessobj.h"
+#include "common/com/sessfwd.h"
 
 class MotifButton;
 class MotifDialogBoxActionArea;

@@ -1,7 +1,6 @@
 // The trace window: a row of controls above the read-only trace text.
 #include "client/unx/dtracewin.h"
-#include "client/comgui/dcgtrace.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/motif/motbutton.h"
 #include "client/unx/motif/motfsd.h"
@@ -18,12 +17,12 @@ namespace {
 constexpr int kChooserText = 200;
 constexpr int kPathBuffer = 2303;
 
-DcgTraceController *traceControllerOf(DTraceWindow *w) { return static_cast<DcgTraceController *>(w->controller); }
+DTraceSwitch *traceControllerOf(DTraceWindow *w) { return static_cast<DTraceSwitch *>(w->controller); }
 
 } // namespace
 
 DTraceWindow::DTraceWindow(MotifComponent *app)
-    : DBaseWindow(app, static_cast<DVrkApplication *>(app), "DBaseWindow"), application(app), traceOptionMenu(nullptr),
+    : DBaseWindow(app, static_cast<MotifApplication *>(app), "DBaseWindow"), application(app), traceOptionMenu(nullptr),
       startStopButton(nullptr), saveButton(nullptr), traceText(nullptr)
 {
     MotifLineForm *form = getForm();
@@ -79,10 +78,10 @@ void DTraceWindow::ciOutputString(const char *text)
 
 void DTraceWindow::HandleStartStop()
 {
-    DcgTraceController *c = traceControllerOf(this);
+    DTraceSwitch *c = traceControllerOf(this);
     if (!c) return;
     c->cgStartStopTracing();
-    startStopButton->setText(DGuiUtil::ciGetNLSMessage(c->tracingActive ? NLMSG(15907) : NLMSG(15906)));
+    startStopButton->setText(DGuiUtil::ciGetNLSMessage(c->cgIsTracing() ? NLMSG(15907) : NLMSG(15906)));
 }
 
 void DTraceWindow::HandleSave()
@@ -94,12 +93,12 @@ void DTraceWindow::HandleSave()
     char dir[kPathBuffer] = "";
     if (!getcwd(dir, sizeof dir)) dir[0] = '\0';
     snprintf(path, sizeof path, "%s/trace.log", dir);
-    MotifApplication *app = static_cast<DVrkApplication *>(application);
+    MotifApplication *app = static_cast<MotifApplication *>(application);
     // The chooser's title is the last of the texts, its labels the seven before it.
     if (!MotifFileSelectionDialog::DoFileSelection(app, app, path, sizeof path, 0, texts[7], texts[0], texts[1],
                                                    texts[2], texts[3], texts[4], texts[5], texts[6]))
         return;
-    DcgTraceController *c = traceControllerOf(this);
+    DTraceSwitch *c = traceControllerOf(this);
     if (c && c->cgSaveTraceMessages(path) != 0) msgAlertBoxNLS(NLMSG(5107), MSGBOX_WARNING, nullptr);
 }
 

@@ -3,11 +3,22 @@
 // file. The trace controller (client/comgui/dcgtrace.h) creates it on the first trace output and is its
 // controller. The window manager's close hides it; it shows again when console tracing starts again.
 #pragma once
+#include "client/comgui/dcgbasec.h"
 #include "client/unx/dbasewin.h"
 
 class MotifOptionMenu;
 class MotifPushButton;
 class MotifText;
+
+// The trace window's controller as the window sees it: the stop switch and the save of the collected lines.
+class DTraceSwitch : public DcgBaseController {
+public:
+    virtual void cgStartStopTracing() = 0;
+    // 1 while tracing goes on, 0 while it is stopped.
+    virtual int cgIsTracing() const = 0;
+    // Writes the lines to the file -> 0, or -1 when the name is missing or the file cannot be written.
+    virtual int cgSaveTraceMessages(const char *fileName) = 0;
+};
 
 class DTraceWindow : public DBaseWindow {
 public:

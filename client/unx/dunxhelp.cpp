@@ -3,7 +3,7 @@
 #include "client/unx/dunxhelp.h"
 #include "client/comgui/dcgbase.h"
 #include "client/comgui/dcgsoup.h"
-#include "client/comgui/dvrkapp.h"
+#include "client/unx/motif/motapp.h"
 #include "client/unx/daboutdlg.h"
 #include "client/unx/dbasewin.h"
 #include "client/unx/dguiutil.h"

@@ -10,7 +10,7 @@
 #include "common/cu/cuarch.h"
 #include "common/cu/cuback.h"
 #include "common/cu/cutxn.h"
-#include "common/com/sessobj.h"
+#include "common/com/sessfwd.h"
 #include "common/fio/fiolocal.h"
 #include "common/filem/filespec.h"
 #include "common/mem/mempool.h"

@@ -216,11 +216,11 @@ static int logEventV(uint8_t flags, Sess_o *sess, uint16_t msgno, va_list args)
     return rc;
 }
 
-int cuLogEvent(uint8_t flags, Sess_o *sess, uint16_t msgno, ...)
+int cuLogEvent(uint8_t flags, Sess_o *sess, unsigned msgno, ...)
 {
     va_list args;
     va_start(args, msgno);
-    int rc = logEventV(flags, sess, msgno, args);
+    int rc = logEventV(flags, sess, static_cast<uint16_t>(msgno), args);
     va_end(args);
     return rc;
 }

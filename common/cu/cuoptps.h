@@ -30,5 +30,7 @@ int cuPSQry(Sess_o *sess, const char *node);
 // any other verb or a field that runs past its verb; or the receive error.
 int cuGetPSQryResp(Sess_o *sess, unsigned char **data, uint16_t *length);
 // Formats message msgno with its inserts for the destinations in flags -> 0, the send or cache result, 616
-// when the formatter produced nothing, 623 when the message is too long to be sent.
-int cuLogEvent(uint8_t flags, Sess_o *sess, uint16_t msgno, ...);
+// when the formatter produced nothing, 623 when the message is too long to be sent. The message number is a
+// 16-bit number on the wire; it is taken as unsigned because the inserts follow it, and va_start must not be
+// given a parameter that undergoes promotion.
+int cuLogEvent(uint8_t flags, Sess_o *sess, unsigned msgno, ...);

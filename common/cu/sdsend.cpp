@@ -75,7 +75,6 @@ inline bool backupLike(uint32_t kind)
 
 inline uint16_t attrClass(const Attrib &a) { return a.kind & ATTR_CLASS_MASK; }
 inline bool isZero(vrUint64_t v) { return v.hi == 0 && v.lo == 0; }
-inline bool greater64(vrUint64_t a, vrUint64_t b) { return a.hi != b.hi ? a.hi > b.hi : a.lo > b.lo; }
 
 inline void instrDetail(int state)
 {

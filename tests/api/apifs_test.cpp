@@ -3,7 +3,7 @@
 // file spaces in both record versions, this interface's own and another client's.
 #include "api/apianchor.h"
 #include "api/vrkapi.h"
-#include "common/com/sessobj.h"
+#include "common/com/sessfwd.h"
 #include "common/cu/cufs.h"
 #include "tests/api/apiobjects.h"
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // request each query sends (owner, node, point in time), ending a query early, and the call sequence.
 #include "api/apianchor.h"
 #include "api/vrkapi.h"
-#include "common/com/sessobj.h"
+#include "common/com/sessfwd.h"
 #include "common/cu/cuauth.h"
 #include "common/filem/filespec.h"
 #include "tests/api/apiobjects.h"

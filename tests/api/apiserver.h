@@ -6,7 +6,7 @@
 #include "api/apianchor.h"
 #include "api/apisetup.h"
 #include "api/vrkapi.h"
-#include "common/com/sessobj.h"
+#include "common/com/sessfwd.h"
 #include "common/cu/cufs.h"
 #include "tests/support/extcmd.h"
 #include "tests/support/testserver.h"

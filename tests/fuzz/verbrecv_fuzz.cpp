@@ -6,7 +6,7 @@
 #include "common/cu/cusess.h"
 #include "common/cu/cutxn.h"
 #include "common/cu/cuverb.h"
-#include "common/opt/optobj.h"
+#include "common/opt/optfwd.h"
 #include "common/ut/trace.h"
 #include <cstdint>
 #include <cstring>

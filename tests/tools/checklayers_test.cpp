@@ -2,11 +2,13 @@
 // a tree that keeps to what it links passes; an upward include (from a header, from a source through a
 // relative path, between two libraries that link only lo), a header listed with a lower library that includes
 // upward, and an upward call each fail with the offender named; a weak default below a strong definition above
-// is no upward call.
+// is no upward call. And on this build's own manifest: the window client's libraries link one above the other,
+// and an include planted upward between two of them fails the check.
 #include "tests/support/extcmd.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -136,6 +138,63 @@ TEST_F(CheckLayers, AMissingManifestIsAnError)
     const int status = system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// The window client's libraries in the order of their subsystems (settings store and toolkit, services and tree
+// model, windows and dialogs, application and controllers), each linking the one before it.
+TEST(WindowClientLayers, EachLinksTheOneBelowAndAnUpwardIncludeFails)
+{
+    const std::string build = VRK_BINARY_DIR;
+    std::istringstream manifest(vrktest::readText(build + "/layers.txt"));
+    std::vector<std::string> layers;
+    for (std::string line; std::getline(manifest, line);)
+        if (line.rfind("layer vrkwin", 0) == 0 || line.rfind("layer vrkmotif", 0) == 0) layers.push_back(line);
+    if (layers.empty()) GTEST_SKIP() << "the window toolkit is not built here";
+    const std::vector<std::string> expected = {"layer vrkwinstore vrkclc", "layer vrkmotif vrkwinstore",
+                                               "layer vrkwinsvc vrkmotif", "layer vrkwin vrkwinsvc",
+                                               "layer vrkwinapp vrkwin"};
+    EXPECT_EQ(layers, expected);
+
+    // Each case is one file of the real tree, in a scratch source tree of its own, with one include more; the
+    // objects checked are this build's.
+    struct Planted {
+        const char *file;
+        const char *include;
+        const char *says; // null: the include goes downward and the check passes
+    };
+    const Planted cases[] = {
+        {"client/comgui/dcgbase.h", "client/unx/motif/motapp.h",
+         "client/comgui/dcgbase.h:2 (vrkwinstore) includes client/unx/motif/motapp.h (vrkmotif)"},
+        {"client/unx/motif/motapp.h", "client/unx/dbasewin.h",
+         "client/unx/motif/motapp.h:2 (vrkmotif) includes client/unx/dbasewin.h (vrkwinsvc)"},
+        {"client/comgui/dcgtree.cpp", "client/unx/dlistdraw.h",
+         "client/comgui/dcgtree.cpp:2 (vrkwinsvc) includes client/unx/dlistdraw.h (vrkwin)"},
+        {"client/unx/dbackwin.h", "client/comgui/dvrkapp.h",
+         "client/unx/dbackwin.h:2 (vrkwin) includes client/comgui/dvrkapp.h (vrkwinapp)"},
+        {"client/comgui/dcgsnap.h", "client/comgui/dcgbstat.h",
+         "client/comgui/dcgsnap.h:2 (vrkwin) includes client/comgui/dcgbstat.h (vrkwinapp)"},
+        {"client/comgui/dvrkapp.h", "client/comgui/dcgtree.h", nullptr},
+    };
+    for (const Planted &c : cases) {
+        SCOPED_TRACE(c.file);
+        vrktest::TempDir scratch;
+        const std::string src = scratch.file("src"), planted = src + "/" + c.file;
+        std::filesystem::create_directories(std::filesystem::path(planted).parent_path());
+        const std::string text = std::string("#pragma once\n#include \"") + c.include + "\"\n";
+        ASSERT_TRUE(vrktest::writeFile(planted, text.data(), text.size()));
+        const std::string said = scratch.file("said");
+        const std::string cmd = std::string("'") + VRK_SOURCE_DIR + "/tools/check-layers' '" + build + "' '" + src +
+                                "' >/dev/null 2>'" + said + "'";
+        const int status = system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        const std::string complaint = vrktest::readText(said);
+        if (c.says) {
+            EXPECT_EQ(WEXITSTATUS(status), 1) << complaint;
+            EXPECT_NE(complaint.find(c.says), std::string::npos) << complaint;
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << complaint;
+        }
+    }
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // pseudo-terminal and redirected, SET PASSWORD's operands against the test server, and the screen helpers.
 #include "client/comclc/clprompt.h"
 #include "common/com/sesscntl.h"
-#include "common/com/sessobj.h"
+#include "common/com/sessfwd.h"
 #include "common/nls/nlmsg.h"
 #include "common/opt/optobj.h"
 #include "common/unx/psextp.h"

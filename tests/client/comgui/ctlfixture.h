@@ -3,6 +3,7 @@
 // hooks put back as they were when a test ends.
 #pragma once
 #include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/unx/dguiutil.h"
 #include "common/nls/nlmsg.h"
 #include "tests/support/srvclient.h"

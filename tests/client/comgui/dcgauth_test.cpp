@@ -4,7 +4,7 @@
 // the refusals, and rules checked against the own node's file spaces while another node's data is shown.
 #include <gtest/gtest.h>
 #include "client/comgui/dcgappst.h"
-#include "client/comgui/dcgauth.h"
+#include "client/comgui/dcgaccess.h"
 #include "client/comgui/dcgsoup.h"
 #include "common/com/sessobj.h"
 #include "tests/client/comgui/srvtreefixture.h"

@@ -186,14 +186,14 @@ TEST_F(BackupStatsTest, SkipIsAskedOnlyWhileDataFlowsAndStopEndsTheRun)
     char name[] = "/fs/dir/big";
     TxnBlock big = item("/big", TXN_BACK_FILE, 100000);
     call(BA_CB_START, big);
-    EXPECT_EQ(stats->cgHandleSkipButton(name), 0);
+    EXPECT_EQ(stats->cgHandleSkipButton(name, bFalse), 0);
     EXPECT_TRUE(boxes.boxes.empty());
 
     timer(1000);
     boxes.answers = {0};
-    EXPECT_EQ(stats->cgHandleSkipButton(name), 0);
+    EXPECT_EQ(stats->cgHandleSkipButton(name, bFalse), 0);
     boxes.answers = {1};
-    EXPECT_EQ(stats->cgHandleSkipButton(name), BA_ANSWER_SKIP);
+    EXPECT_EQ(stats->cgHandleSkipButton(name, bFalse), BA_ANSWER_SKIP);
     EXPECT_EQ(boxes.messages(), (std::vector<unsigned>{15192, 15192}));
     EXPECT_NE(boxes.boxes[0].text.find(name), std::string::npos);
     // The engine hears of the skip at the next timer callback, once.

@@ -3,7 +3,6 @@
 // counted, selection storage without propagation, and the drawing engines the tree deletes when it goes.
 #include <gtest/gtest.h>
 #include "client/comgui/dcgtree.h"
-#include "client/unx/dlistdraw.h"
 #include <deque>
 #include <string>
 #include <vector>
@@ -50,7 +49,7 @@ std::vector<std::string> childNames(DcgBaseTree &t, void *parent)
 }
 
 int enginesDeleted = 0;
-class CountedEngine : public DListDrawingEngineBase {
+class CountedEngine : public DcgDrawingEngine {
 public:
     ~CountedEngine() override { ++enginesDeleted; }
 };

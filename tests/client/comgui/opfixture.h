@@ -3,7 +3,7 @@
 // the local file space, the session signed on, the progress windows' stand-ins) and the window hooks of one
 // operation made to give stand-ins.
 #pragma once
-#include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "common/fs/fslist.h"
 #include "tests/client/comgui/ctlfixture.h"
 #include "tests/client/comgui/srvtreefixture.h"

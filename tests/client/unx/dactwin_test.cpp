@@ -15,6 +15,7 @@
 #include "client/unx/motif/geometry.h"
 #include "client/unx/motif/motdraw.h"
 #include "client/unx/motif/motlabel.h"
+#include "common/com/sessobj.h"
 #include "common/nls/nlsstr.h"
 #include "common/ut/linklist.h"
 #include <X11/Xutil.h>

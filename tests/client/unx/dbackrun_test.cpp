@@ -63,7 +63,7 @@ protected:
         Range row, r;
         view->getRangeForCellIndex(cell, &row);
         void *handle = view->cellListPP[cell]->data;
-        controller->tree->cgGetDrawingEngine(controller->tree->cgGetDataItem(handle))
+        ciListEngine(controller->tree->cgGetDrawingEngine(controller->tree->cgGetDataItem(handle)))
             ->ciGetSelSymRect(handle, &row, &r);
         Position rx = 0, ry = 0;
         XtTranslateCoords(view->cellArea->getWidget(),

@@ -10,7 +10,7 @@
 #include "wintest.h"
 #include "client/comgui/dcgbasec.h"
 #include "client/comgui/dcgcltree.h"
-#include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/unx/dbackwin.h"
 #include "client/comgui/dcgfilter.h"
 #include "client/unx/dfinddlg.h"
@@ -135,7 +135,7 @@ protected:
         view->getRangeForCellIndex(cell, &row);
         ASSERT_FALSE(row.isEmpty());
         void *handle = view->cellListPP[cell]->data;
-        model->cgGetDrawingEngine(model->cgGetDataItem(handle))->ciGetSelSymRect(handle, &row, &r);
+        ciListEngine(model->cgGetDrawingEngine(model->cgGetDataItem(handle)))->ciGetSelSymRect(handle, &row, &r);
         Position rx = 0, ry = 0;
         XtTranslateCoords(view->cellArea->getWidget(),
                           static_cast<Position>(r.x1 + r.width / 2 - view->horizontalOffset),

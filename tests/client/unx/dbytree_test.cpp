@@ -172,7 +172,7 @@ protected:
         view->getRangeForCellIndex(cell, &row);
         if (row.isEmpty()) return false;
         void *handle = view->cellListPP[cell]->data;
-        DListDrawingEngineBase *engine = model->cgGetDrawingEngine(model->cgGetDataItem(handle));
+        DListDrawingEngineBase *engine = ciListEngine(model->cgGetDrawingEngine(model->cgGetDataItem(handle)));
         switch (part) {
         case kSelection: engine->ciGetSelSymRect(handle, &row, &r); break;
         case kExpand:

@@ -3,7 +3,7 @@
 // meant to be asked about.
 #include <gtest/gtest.h>
 #include "client/comgui/dcghelp.h"
-#include "client/comgui/dcgopui.h"
+#include "client/comgui/dcgviews.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/unx/dpsinit.h"
 

@@ -47,7 +47,7 @@ protected:
         Range row, r;
         view->getRangeForCellIndex(cell, &row);
         void *handle = view->cellListPP[cell]->data;
-        DListDrawingEngineBase *engine = tree->cgGetDrawingEngine(tree->cgGetDataItem(handle));
+        DListDrawingEngineBase *engine = ciListEngine(tree->cgGetDrawingEngine(tree->cgGetDataItem(handle)));
         if (selection) engine->ciGetSelSymRect(handle, &row, &r);
         else engine->ciGetTreeSymRect(handle, &row, &r, view->drawingContext, tree->cgGetNestingLevel(handle));
         Position rx = 0, ry = 0;

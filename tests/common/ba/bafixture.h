@@ -14,7 +14,7 @@
 #include "common/cu/sdsend.h"
 #include "common/filem/filespec.h"
 #include "common/fio/fioattr.h"
-#include "common/opt/optobj.h"
+#include "common/opt/optfwd.h"
 #include "common/unx/psextp.h"
 #include "common/unx/psos.h"
 #include "common/unx/pssec.h"

@@ -3,11 +3,11 @@
 // and readers of what the session sent (the server's verb log) and of the server's file-space list.
 #pragma once
 #include "common/com/sesscntl.h"
-#include "common/com/sessobj.h"
+#include "common/com/sessfwd.h"
 #include "common/cu/cufs.h"
 #include "common/cu/cusess.h"
 #include "common/filem/filespec.h"
-#include "common/opt/optobj.h"
+#include "common/opt/optfwd.h"
 #include "common/unx/psextp.h"
 #include "common/unx/psos.h"
 #include "tests/support/extcmd.h"
