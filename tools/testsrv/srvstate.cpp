@@ -4,10 +4,12 @@
 #include "common/ut/des.h"
 #include "tools/testsrv/srvlog.h"
 #include "tools/testsrv/srvverb.h"
+#include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -186,10 +188,10 @@ Stmt::~Stmt()
 
 namespace {
 
-// When a connection last waited for another to finish writing (steady clock, milliseconds).
+// When a connection last waited for a writer outside the turns (steady clock, milliseconds).
 std::atomic<int64_t> gWriterWaitedAt{INT64_MIN / 2};
 constexpr int64_t kWaitedRecently = 200; // ms during which work ahead of a commit gives way to a waiting writer
-constexpr int kBusyMostMs = 10000;       // a connection waits this long for another's writes, then fails
+constexpr int kBusyMostMs = 10000;       // a connection polls this long for a writer outside the turns, then fails
 
 int64_t steadyMs()
 {
@@ -197,34 +199,115 @@ int64_t steadyMs()
         .count();
 }
 
+// The server's own writers take turns at the database: each draws a ticket and writes when its number is
+// served, so they write in the order they asked. SQLite's own wait, a busy handler that polls, lets a writer
+// that comes late overtake one that has polled for long; under load a commit could wait past any limit that
+// way. In line, a commit waits only for those before it.
+class WriteTurns {
+public:
+    void take()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const uint64_t mine = next_.fetch_add(1);
+        served_.wait(lock, [&] { return serving_.load() == mine; });
+    }
+    // Takes the turn only when nobody holds it or waits for it.
+    bool tryTake()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (next_.load() != serving_.load()) return false;
+        next_.fetch_add(1);
+        return true;
+    }
+    void pass()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            serving_.fetch_add(1);
+        }
+        served_.notify_all();
+    }
+    bool held() const { return next_.load() != serving_.load(); }
+    // Whether a writer waits behind the one that holds the turn.
+    bool waiting() const { return next_.load() - serving_.load() > 1; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable served_;
+    std::atomic<uint64_t> next_{0};    // the ticket the next writer draws
+    std::atomic<uint64_t> serving_{0}; // the ticket whose holder writes now; changed under mutex_
+};
+
+// Never destroyed, as the kept statements: a session thread still ending while the process exits finds it.
+WriteTurns &gTurns = *new WriteTurns;
+
 } // namespace
 
-// The busy handler of every connection: waits up to kBusyMostMs for the database, telling a session that holds
-// work ahead of its commit to give way; a connection that only tries does not wait.
+// The busy handler of every connection. A connection outside the turns (an administrator's command, a log of
+// the scheduler) that finds a writer of the turns at work joins the line, lets the writers before it finish
+// and tries again; one that finds a writer outside the turns, or that holds the turn itself, polls for up to
+// kBusyMostMs. Either tells work held ahead of a commit to give way. A connection that only tries does not wait.
 int Db::waitForWrites(void *self, int count)
 {
-    if (static_cast<Db *>(self)->tryOnly_) return 0;
+    Db &db = *static_cast<Db *>(self);
+    if (db.tryOnly_) return 0;
+    if (count == 0) db.busyPolledMs_ = 0;
+    if (!db.hasTurn_ && gTurns.held()) {
+        gTurns.take();
+        gTurns.pass();
+        return 1;
+    }
     gWriterWaitedAt = steadyMs();
     constexpr int kStepMs = 2;
-    if (count * kStepMs >= kBusyMostMs) return 0;
+    if (db.busyPolledMs_ >= kBusyMostMs) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    db.busyPolledMs_ += kStepMs;
     return 1;
 }
 
-bool Db::writerWaiting() { return steadyMs() - gWriterWaitedAt.load() < kWaitedRecently; }
+bool Db::writerWaiting() { return gTurns.waiting() || steadyMs() - gWriterWaitedAt.load() < kWaitedRecently; }
 
-bool Db::beginWrites(bool tryOnly)
+std::string Db::beginWrites(bool tryOnly)
 {
-    if (tryOnly && writerWaiting()) return false;
+    if (tryOnly && (writerWaiting() || !gTurns.tryTake())) return "another connection writes";
+    if (!tryOnly) gTurns.take();
+    hasTurn_ = true;
     tryOnly_ = tryOnly;
-    const bool ok = exec("BEGIN IMMEDIATE").empty();
+    std::string why = exec("BEGIN IMMEDIATE");
     tryOnly_ = false;
-    if (ok) insertFsId = -1;
-    return ok;
+    insertFsId = -1;
+    if (!why.empty()) {
+        hasTurn_ = false;
+        gTurns.pass();
+    }
+    return why;
+}
+
+std::string Db::commitWrites()
+{
+    std::string why = exec("COMMIT");
+    if (!why.empty()) exec("ROLLBACK");
+    insertFsId = -1;
+    if (hasTurn_) {
+        hasTurn_ = false;
+        gTurns.pass();
+    }
+    return why;
+}
+
+void Db::rollbackWrites()
+{
+    exec("ROLLBACK");
+    insertFsId = -1;
+    if (hasTurn_) {
+        hasTurn_ = false;
+        gTurns.pass();
+    }
 }
 
 Db::~Db()
 {
+    if (hasTurn_) rollbackWrites();
     if (!db_) return;
     finalizeKept(db_);
     sqlite3_close(db_);
@@ -356,12 +439,11 @@ std::string Db::expireAccount(const char *kind, const std::string &name)
 
 std::string Db::inTransaction(const std::function<std::string()> &fn)
 {
-    std::string why = exec("BEGIN IMMEDIATE");
+    std::string why = beginWrites(false);
     if (!why.empty()) return why;
-    insertFsId = -1;
     why = fn();
-    if (why.empty()) why = exec("COMMIT");
-    if (!why.empty()) exec("ROLLBACK");
+    if (!why.empty()) rollbackWrites();
+    else why = commitWrites();
     return why;
 }
 
@@ -551,7 +633,7 @@ void Txn::applyAhead(Db &db)
     const size_t complete = changes_.empty() ? 0 : changes_.size() - 1;
     if (complete < applied_ + kAheadBatch) return;
     if (!aheadDb_) {
-        if (!db.beginWrites(true)) return;
+        if (!db.beginWrites(true).empty()) return;
         aheadDb_ = &db;
         applied_ = 0;
     }
@@ -568,12 +650,12 @@ void Txn::applyAhead(Db &db)
 void Txn::yieldAhead(bool force)
 {
     if (!aheadDb_ || (!force && !Db::writerWaiting())) return;
-    aheadDb_->exec("ROLLBACK");
+    aheadDb_->rollbackWrites();
     aheadDb_ = nullptr;
     applied_ = 0;
 }
 
-std::string Txn::commit(Db &db, unsigned *reason)
+std::string Txn::commit(Db &db, unsigned *reason, unsigned holdMs)
 {
     unsigned refused = 0;
     // The data reaches the disk before any row names it: a kill or power cut after this leaves at worst data
@@ -592,13 +674,18 @@ std::string Txn::commit(Db &db, unsigned *reason)
         return "";
     };
     if (aheadDb_ && (aheadDb_ != &db || !why.empty())) yieldAhead(true);
-    if (why.empty() && aheadDb_) {
-        why = applyFrom(applied_);
-        if (why.empty()) why = db.exec("COMMIT");
-        if (why.empty()) aheadDb_ = nullptr;
-        else yieldAhead(true);
-    } else if (why.empty()) {
-        why = db.inTransaction([&] { return applyFrom(0); });
+    if (why.empty() && !aheadDb_) {
+        // Nothing applied ahead, or given way since: everything in this connection's turn.
+        why = db.beginWrites(false);
+        if (why.empty()) aheadDb_ = &db;
+        applied_ = 0;
+    }
+    if (why.empty()) why = applyFrom(applied_);
+    if (why.empty() && holdMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    if (why.empty()) {
+        why = db.commitWrites();
+        aheadDb_ = nullptr;
+        applied_ = 0;
     }
     if (why.empty()) {
         if (packFd_ >= 0 && packSize_ > txnStart_) packDb_ = &db;

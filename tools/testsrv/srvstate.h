@@ -1,6 +1,6 @@
 // The test server's state directory: an SQLite database for settings, nodes, administrators, file spaces,
 // the inventory, policy, option sets, schedules and restartable restores, and a data folder for object data.
-// Each session thread opens its own connection; a server transaction reaches the database only at its commit.
+// Each session thread opens its own connection; the server's writers take turns at the database in order.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -111,14 +111,21 @@ public:
     // Marks the account's password expired: its next ordinary sign-on is refused until it is replaced.
     std::string expireAccount(const char *kind, const std::string &name);
 
-    // Opens a database transaction for writes; with tryOnly it fails at once while another connection writes,
-    // or while one waited to write a moment ago, instead of waiting for it.
-    bool beginWrites(bool tryOnly);
-    // Whether another connection has waited to write in the last moment: a transaction held open for work
-    // ahead of its commit gives way to it.
+    // Opens a database transaction for writes once this connection's turn has come: the connections that
+    // asked before it write first, one at a time, in the order they asked, and however many wait none is
+    // overtaken. With tryOnly it fails at once while another holds the turn or waits for it, or while a
+    // connection waited to write a moment ago. Empty string, or the reason.
+    std::string beginWrites(bool tryOnly);
+    // Commits (or rolls back) the transaction beginWrites opened and passes the turn on; empty string, or the
+    // reason the commit failed (then nothing of it is kept).
+    std::string commitWrites();
+    void rollbackWrites();
+    // Whether another connection waits to write: a transaction held open for work ahead of its commit gives
+    // way to it.
     static bool writerWaiting();
 
-    // Runs fn inside one database transaction: committed when it returns an empty string, else rolled back.
+    // Runs fn inside one database transaction, in turn: committed when it returns an empty string, else
+    // rolled back.
     std::string inTransaction(const std::function<std::string()> &fn);
 
     // The clean-up at start: removes data files that no inventory row names and cuts data that no commit kept
@@ -128,7 +135,7 @@ public:
     void releasePack(const std::string &dir, const std::string &pack);
 
     // The file space the inserts of the open database transaction found, so that a commit of many copies looks
-    // it up once; a new database transaction and a file-space deletion forget it.
+    // it up once; the start and the end of a database transaction and a file-space deletion forget it.
     std::string insertFsNode;
     int64_t insertFsId = -1;
 
@@ -141,6 +148,8 @@ private:
     sqlite3 *db_ = nullptr;
     std::string dir_;
     bool tryOnly_ = false; // the busy handler gives up at once
+    bool hasTurn_ = false; // this connection's write transaction holds the server's turn
+    int busyPolledMs_ = 0; // how long the statement now waiting has polled for a writer outside the turns
 };
 
 // Why a change of a server transaction was not applied: reason 0 is a failure of the server itself, any other
@@ -191,9 +200,10 @@ public:
     void yieldAhead(bool force);
     bool aheadOpen() const { return aheadDb_ != nullptr; }
 
-    // Applies everything in one database transaction; empty string on success, else the reason (nothing
-    // kept) with the client's reason in *reason (0 when the server failed).
-    std::string commit(Db &db, unsigned *reason = nullptr);
+    // Applies everything in one database transaction, in the connection's turn; empty string on success, else
+    // the reason (nothing kept) with the client's reason in *reason (0 when the server failed). holdMs keeps
+    // the database transaction open that much longer before it commits: a slower server for tests.
+    std::string commit(Db &db, unsigned *reason = nullptr, unsigned holdMs = 0);
     // Forgets the work and cuts its data off the pack.
     void discard();
     bool empty() const { return changes_.empty() && packSize_ == txnStart_; }
