@@ -504,6 +504,118 @@ void Db::releasePack(const std::string &dir, const std::string &pack)
     if (st.ok() && st.step() == SQLITE_DONE) unlink((dir + pack).c_str());
 }
 
+// Makes the pack's data and, for a new pack, its name in the data folder durable: one flush each, whatever
+// the number of copies.
+static std::string flushPack(int fd, const std::string &dir, bool &dirSynced)
+{
+    if (fdatasync(fd) != 0) return std::string("cannot flush object data: ") + strerror(errno);
+    if (dirSynced) return "";
+    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return "cannot open " + dir + ": " + strerror(errno);
+    int rc = fsync(d);
+    ::close(d);
+    if (rc != 0) return "cannot flush " + dir + ": " + strerror(errno);
+    dirSynced = true;
+    return "";
+}
+
+// The write-back and the flushes of one pack, on a thread of its own, so that the session thread goes on
+// reading its client while the disk works: it hands over the ranges to start writing back as the pack grows,
+// and at a commit the flush, which then runs while the commit applies its last changes.
+class PackFlusher {
+public:
+    PackFlusher(int fd, std::string dir) : fd_(fd), dir_(std::move(dir)), thread_([this] { run(); }) {}
+    ~PackFlusher()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    PackFlusher(const PackFlusher &) = delete;
+    PackFlusher &operator=(const PackFlusher &) = delete;
+
+    // Starts writing [from, to) back to the disk, without waiting for it.
+    void writeBack(uint64_t from, uint64_t to)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (from_ == to_) {
+                from_ = from;
+                to_ = to;
+            } else {
+                from_ = std::min(from_, from);
+                to_ = std::max(to_, to);
+            }
+        }
+        changed_.notify_all();
+    }
+    // Starts the flush of everything written so far; flushed() waits for it and gives its result.
+    void startFlush()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            flushAsked_ = true;
+            flushDone_ = false;
+        }
+        changed_.notify_all();
+    }
+    std::string flushed()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return flushDone_ || !flushAsked_; });
+        flushAsked_ = flushDone_ = false;
+        return std::move(flushWhy_);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || (flushAsked_ && !flushDone_) || from_ != to_; });
+            if (stop_) return;
+            if (flushAsked_ && !flushDone_) {
+                // The flush writes back whatever is pending as well.
+                from_ = to_ = 0;
+                lock.unlock();
+                std::string why = flushPack(fd_, dir_, dirSynced_);
+                lock.lock();
+                flushWhy_ = std::move(why);
+                flushDone_ = true;
+                changed_.notify_all();
+                continue;
+            }
+            const uint64_t from = from_, to = to_;
+            from_ = to_ = 0;
+            lock.unlock();
+            sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+            lock.lock();
+        }
+    }
+
+    const int fd_;
+    const std::string dir_;
+    bool dirSynced_ = false; // the pack's name is on the disk; the thread's own
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    uint64_t from_ = 0, to_ = 0; // the range still to be written back; empty when equal
+    bool flushAsked_ = false, flushDone_ = false, stop_ = false;
+    std::string flushWhy_; // the flush's failure
+    std::thread thread_;   // last: it starts once the rest is set
+};
+
+Txn::Txn() = default;
+
+Txn::~Txn()
+{
+    yieldAhead(true);
+    dropUncommitted();
+    closePack();
+}
+
 void Txn::add(std::function<std::string(Db &)> change)
 {
     changes_.push_back([change = std::move(change)](Db &db) { return Refusal{0, change(db)}; });
@@ -521,7 +633,7 @@ std::string Txn::beginData(const std::string &dir, const std::string &name, std:
         packName_ = name;
         packSize_ = txnStart_ = kicked_ = written_ = 0;
         held_.clear();
-        dirSynced_ = false;
+        flusher_ = std::make_unique<PackFlusher>(packFd_, dir);
     }
     *pack = packName_;
     *offset = packSize_;
@@ -555,8 +667,8 @@ std::string Txn::flushData()
     return why;
 }
 
-// Appends to the pack and starts the write-back of what has come since the last start, so that the flush of
-// the commit waits for little.
+// Appends to the pack and has what has come since the last time written back, so that the flush of the
+// commit waits for little.
 std::string Txn::writeOut(const unsigned char *data, size_t length)
 {
     while (length > 0) {
@@ -568,8 +680,7 @@ std::string Txn::writeOut(const unsigned char *data, size_t length)
         written_ += static_cast<uint64_t>(w);
     }
     if (written_ - kicked_ >= kWriteBackEvery) {
-        sync_file_range(packFd_, static_cast<off_t>(kicked_), static_cast<off_t>(written_ - kicked_),
-                        SYNC_FILE_RANGE_WRITE);
+        flusher_->writeBack(kicked_, written_);
         kicked_ = written_;
     }
     return "";
@@ -591,6 +702,7 @@ void Txn::dropUncommitted()
 void Txn::closePack()
 {
     if (packFd_ < 0) return;
+    flusher_.reset();
     ::close(packFd_);
     packFd_ = -1;
     std::string path = packDir_ + packName_;
@@ -604,21 +716,6 @@ void Txn::closePack()
     packDb_ = nullptr;
     packSize_ = txnStart_ = kicked_ = written_ = 0;
     held_.clear();
-}
-
-// Makes the pack's data and, for a new pack, its name in the data folder durable: one flush each, whatever
-// the number of copies.
-static std::string flushPack(int fd, const std::string &dir, bool &dirSynced)
-{
-    if (fdatasync(fd) != 0) return std::string("cannot flush object data: ") + strerror(errno);
-    if (dirSynced) return "";
-    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d < 0) return "cannot open " + dir + ": " + strerror(errno);
-    int rc = fsync(d);
-    ::close(d);
-    if (rc != 0) return "cannot flush " + dir + ": " + strerror(errno);
-    dirSynced = true;
-    return "";
 }
 
 namespace {
@@ -658,37 +755,47 @@ void Txn::yieldAhead(bool force)
 std::string Txn::commit(Db &db, unsigned *reason, unsigned holdMs)
 {
     unsigned refused = 0;
-    // The data reaches the disk before any row names it: a kill or power cut after this leaves at worst data
-    // that no row names, which the next start removes.
-    std::string why = packFd_ >= 0 && packSize_ > txnStart_ ? flushData() : "";
-    if (why.empty() && packFd_ >= 0 && packSize_ > txnStart_) why = flushPack(packFd_, packDir_, dirSynced_);
-    if (why.empty()) kicked_ = written_; // the flush wrote it all back
-    auto applyFrom = [&](size_t first) -> std::string {
-        for (size_t i = first; i < changes_.size(); ++i) {
-            Refusal r = changes_[i](db);
-            if (!r.why.empty()) {
-                refused = r.reason;
-                return r.why;
-            }
-        }
+    // The data reaches the disk before any row names it: its flush starts now, the changes are applied while
+    // it runs, and the database commit waits for it. A kill or power cut leaves at worst data that no row
+    // names, which the next start removes.
+    const bool data = packFd_ >= 0 && packSize_ > txnStart_;
+    if (!data && changes_.empty()) {
+        discard();
+        if (reason) *reason = 0;
         return "";
-    };
-    if (aheadDb_ && (aheadDb_ != &db || !why.empty())) yieldAhead(true);
+    }
+    std::string why = data ? flushData() : "";
+    const bool flushing = data && why.empty();
+    if (flushing) {
+        flusher_->startFlush();
+        kicked_ = written_; // the flush writes it all back
+    }
+    if (aheadDb_ && aheadDb_ != &db) yieldAhead(true);
     if (why.empty() && !aheadDb_) {
         // Nothing applied ahead, or given way since: everything in this connection's turn.
         why = db.beginWrites(false);
         if (why.empty()) aheadDb_ = &db;
         applied_ = 0;
     }
-    if (why.empty()) why = applyFrom(applied_);
+    for (size_t i = applied_; why.empty() && i < changes_.size(); ++i) {
+        Refusal r = changes_[i](db);
+        if (!r.why.empty()) {
+            refused = r.reason;
+            why = r.why;
+        }
+    }
     if (why.empty() && holdMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    if (flushing) {
+        std::string failed = flusher_->flushed();
+        if (why.empty()) why = failed;
+    }
     if (why.empty()) {
         why = db.commitWrites();
         aheadDb_ = nullptr;
         applied_ = 0;
     }
     if (why.empty()) {
-        if (packFd_ >= 0 && packSize_ > txnStart_) packDb_ = &db;
+        if (data) packDb_ = &db;
         txnStart_ = packSize_;
         std::string dir = db.dir() + "/data/";
         for (const std::string &pack : released_) db.releasePack(dir, pack);

@@ -161,20 +161,22 @@ struct Refusal {
 
 // What the object verbs keep for the object whose data is arriving (srvobj.cpp); opaque here.
 struct Receiving;
+// The thread that writes a pack back and flushes it (srvstate.cpp); opaque here.
+class PackFlusher;
 
-// Work of the server transactions of one session, each held in memory until its commit: database changes, and
-// object data appended to the session's pack file in the data folder. A commit flushes the pack once, then
-// applies the changes in one database transaction; a transaction that does not commit cuts its data off the
-// pack again. A kill leaves at worst data past the last commit, or a pack that no row names: the clean-up at
-// the next start cuts it off or removes it. A pack whose copies are all deleted goes once no session writes it.
+// Work of the server transactions of one session: database changes, held until they are applied, and object
+// data appended to the session's pack file in the data folder. Changes are applied while the verbs arrive in a
+// database transaction that stays open until the commit (see applyAhead), or at the commit; nothing of them is
+// seen by others before the commit, whose database transaction also waits for the pack's flush, so that no row
+// ever names data that is not on the disk. A transaction that does not commit cuts its data off the pack again.
+// A kill leaves at worst data past the last commit, or a pack that no row names: the clean-up at the next
+// start cuts it off or removes it. A pack whose copies are all deleted goes once no session writes it.
 class Txn {
 public:
-    ~Txn()
-    {
-        yieldAhead(true);
-        dropUncommitted();
-        closePack();
-    }
+    Txn();
+    ~Txn();
+    Txn(const Txn &) = delete;
+    Txn &operator=(const Txn &) = delete;
     void add(std::function<std::string(Db &)> change);
     // A change that may refuse the whole transaction with a reason for the client.
     void addRefusable(std::function<Refusal(Db &)> change) { changes_.push_back(std::move(change)); }
@@ -200,9 +202,10 @@ public:
     void yieldAhead(bool force);
     bool aheadOpen() const { return aheadDb_ != nullptr; }
 
-    // Applies everything in one database transaction, in the connection's turn; empty string on success, else
-    // the reason (nothing kept) with the client's reason in *reason (0 when the server failed). holdMs keeps
-    // the database transaction open that much longer before it commits: a slower server for tests.
+    // Applies everything in one database transaction, in the connection's turn, while the pack's flush runs on
+    // its thread, and commits once both are done; empty string on success, else the reason (nothing kept) with
+    // the client's reason in *reason (0 when the server failed). holdMs keeps the database transaction open
+    // that much longer before it commits: a slower server for tests.
     std::string commit(Db &db, unsigned *reason = nullptr, unsigned holdMs = 0);
     // Forgets the work and cuts its data off the pack.
     void discard();
@@ -218,6 +221,7 @@ private:
     void dropUncommitted();
     void closePack();
     std::string writeOut(const unsigned char *data, size_t length);
+    std::unique_ptr<PackFlusher> flusher_; // of the open pack
     std::vector<std::function<Refusal(Db &)>> changes_;
     std::vector<std::string> released_;
     std::vector<std::function<void()>> committed_;
@@ -227,8 +231,7 @@ private:
     uint64_t written_ = 0;            // bytes written to the pack
     std::vector<unsigned char> held_; // data not yet written: small objects go out in few large writes
     uint64_t txnStart_ = 0;           // where the open transaction's data begins: the end of the committed data
-    uint64_t kicked_ = 0;             // bytes whose write-back has been started
-    bool dirSynced_ = false;          // the pack's name is on the disk
+    uint64_t kicked_ = 0;             // bytes whose write-back has been asked for
     Db *packDb_ = nullptr;            // the database that committed rows naming the pack
     Db *aheadDb_ = nullptr;           // the connection whose open database transaction holds changes applied ahead
     size_t applied_ = 0;              // changes applied ahead
