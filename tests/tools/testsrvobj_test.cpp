@@ -986,6 +986,26 @@ TEST_F(ObjectVerbs, ALongOpenTransactionNeitherShowsNorHoldsUpAnotherSessionsCom
         << "one active version a name";
 }
 
+// Work applied ahead that gave way is applied again at the commit against what others committed meanwhile:
+// inserts into a file space another session deleted in between are refused (no such file space), not stored
+// and not a failure of the server.
+TEST_F(ObjectVerbs, WorkThatGaveWayIsAppliedAgainstWhatOthersCommittedMeanwhile)
+{
+    startWithFileSpaces();
+    ASSERT_TRUE(c->send(beginTxn()));
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(c->send(backIns({home, {"/home/u", "/f" + std::to_string(i)}})));
+    ASSERT_TRUE(c->send(ping()));
+    ASSERT_EQ(c->verb(), ping());
+    Conn other(srv.port());
+    signOnNode(other);
+    ASSERT_EQ(transaction(other, {fsDel(home, 1)}), kCommit) << "the work ahead gives way";
+    ASSERT_TRUE(c->send(backIns({home, {"/home/u", "/last"}})));
+    EXPECT_EQ(endOpen(*c), kNoMatch);
+    EXPECT_TRUE(fileSpaces(query(other, fsQry("/home"))).empty());
+    ASSERT_EQ(transaction(other, {fsAdd("/home")}), kCommit);
+    EXPECT_TRUE(records(query(other, backQry({fsIdOf(other, "/home"), {"/*", "/*"}}))).empty());
+}
+
 // Sessions that commit at once against a server whose commits are slow wait their turn, however long the line:
 // none fails for want of the database (a commit used to poll for it and give up after 10 s). A session that
 // holds work ahead of its commit gives way to the line and still commits whole, and an administrator's command

@@ -621,6 +621,11 @@ void Txn::add(std::function<std::string(Db &)> change)
     changes_.push_back([change = std::move(change)](Db &db) { return Refusal{0, change(db)}; });
 }
 
+void Txn::releaseAfterCommit(const std::string &pack)
+{
+    if (std::find(released_.begin(), released_.end(), pack) == released_.end()) released_.push_back(pack);
+}
+
 std::string Txn::beginData(const std::string &dir, const std::string &name, std::string *pack, uint64_t *offset)
 {
     if (packFd_ < 0) {

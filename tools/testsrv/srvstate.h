@@ -177,11 +177,16 @@ public:
     ~Txn();
     Txn(const Txn &) = delete;
     Txn &operator=(const Txn &) = delete;
+    // A change may be applied twice, ahead of the commit and again after the work ahead was rolled back (and
+    // the commit applies every change again when that happened): it must give the same answer each time for
+    // the same database, keep nothing from one application for the next, and do outside the database only
+    // what may be done twice (as releaseAfterCommit may be called twice for one pack).
     void add(std::function<std::string(Db &)> change);
-    // A change that may refuse the whole transaction with a reason for the client.
+    // A change that may refuse the whole transaction with a reason for the client; applied as add's are.
     void addRefusable(std::function<Refusal(Db &)> change) { changes_.push_back(std::move(change)); }
-    // A pack (name in the data folder) that may have lost its last copy in this transaction.
-    void releaseAfterCommit(const std::string &pack) { released_.push_back(pack); }
+    // A pack (name in the data folder) that may have lost its last copy in this transaction; listed once
+    // however often it is named.
+    void releaseAfterCommit(const std::string &pack);
     // Runs once the commit is through (the verb log's record of what was stored).
     void afterCommit(std::function<void()> fn) { committed_.push_back(std::move(fn)); }
 
@@ -198,7 +203,8 @@ public:
     // stays open until the commit, while no other connection waits to write: one that waits makes this one give
     // way (yieldAhead), and the commit applies everything again. Until the commit nothing is visible to others.
     void applyAhead(Db &db);
-    // Rolls the work done ahead back when another connection waits to write, or always with force.
+    // Rolls the work done ahead back when another connection waits to write, or always with force; the
+    // connection forgets the file space its inserts found, which another session may delete before the commit.
     void yieldAhead(bool force);
     bool aheadOpen() const { return aheadDb_ != nullptr; }
 
