@@ -6,7 +6,7 @@ FUZZBUILD ?= build-fuzz
 BENCHBUILD?= build-bench
 FUZZTIME  ?= 20
 
-.PHONY: all deps configure build check check-asan fuzz demo install bench bench-build bench-e2e bench-objects clean
+.PHONY: all deps configure build check check-loaded check-asan fuzz demo install bench bench-build bench-e2e bench-objects bench-gui clean
 
 all: build
 
@@ -24,6 +24,11 @@ build: configure
 check: deps
 	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The whole suite under load: each test up to five times (until it fails), thirty at once, beside a busy loop on
+# every core; see tools/check-loaded.
+check-loaded: build
+	tools/check-loaded $(BUILD)
 
 check-asan: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DVRK_SANITIZE=ON
@@ -65,6 +70,12 @@ bench-e2e: bench-build
 # the peak memory of client and test server; see bench/objects.sh.
 bench-objects: bench-build
 	bench/objects.sh $(BENCHBUILD)
+
+# A backup and a restore of 20,000 small files through the windows of vrk under Xvfb and mwm, driven through the
+# UI hook and xdotool, beside vrkc on the same tree; the progress window's updates, the hook's answers and Stop
+# (VRK_GUI_FILES, VRK_GUI_DIRS, VRK_GUI_REPEAT); see bench/guibench.cpp.
+bench-gui: bench-build
+	$(BENCHBUILD)/bench/guibench
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZBUILD) $(BENCHBUILD)

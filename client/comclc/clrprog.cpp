@@ -21,6 +21,7 @@
 #include "common/ut/timers.h"
 #include "common/ut/trace.h"
 #include "common/ut/vrktypes.h"
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -33,6 +34,8 @@ namespace {
 constexpr uint8_t kShowAndSend = 15;
 constexpr uint8_t kEverywhere = 31;
 constexpr unsigned kQuitKeySeconds = 1;
+// Object lines to a file or a pipe go out at least this often (milliseconds), see linesWritten.
+constexpr int64_t kGatheredMs = 1000;
 
 void enter(const char *name)
 {
@@ -63,6 +66,21 @@ void traceObject(const char *what, const objectName &n)
 }
 
 bool restoreCommand(const restStatus_t *b) { return b->cmd != CMD_RETRIEVE; }
+
+// After an object's line: on a terminal it shows at once. To a file or a pipe the lines are gathered and written
+// once a second at most (and at the end of the run), the same bytes in far fewer writes: a restore of many small
+// files otherwise spends as many writes on its lines as on its files.
+void linesWritten(restStatus_t *b)
+{
+    if (b->outputRedirected) {
+        const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count();
+        if (now - b->flushedAtMs < kGatheredMs) return;
+        b->flushedAtMs = now;
+    }
+    fflush(stdout);
+}
 
 // The choices of a question (numbered from 1), the abort line and the answer prompt -> the position of the
 // answer letter (0 at the end of input).
@@ -124,7 +142,7 @@ int cgMsgRestoring(int, rCallBackData *r, restStatus_t *b, int, vrUint64_t, doub
     if (!b->outputRedirected && b->screenColumns > 0 &&
         printed % b->screenColumns > b->screenColumns - CG_SPINNER_WIDTH)
         putchar('\n');
-    fflush(stdout);
+    linesWritten(b);
     return RC_CONTINUE;
 }
 
@@ -238,6 +256,7 @@ int cgMsgFinished(int, rCallBackData *, restStatus_t *b, int rc, vrUint64_t, dou
 {
     enter("cgMsgFinished");
     if (b->verbose) nlprintf(rc == 0 ? 11160 : 11161, b->opName);
+    fflush(stdout);
     vrDestroyTimer(b->progressTimer);
     vrDestroyTimer(b->keyTimer);
     b->progressTimer = b->keyTimer = nullptr;
@@ -256,7 +275,12 @@ int cgMsgWakeup(int, rCallBackData *, restStatus_t *b, int, vrUint64_t bytes, do
         b->stats->transferTime += microseconds;
         b->stats->bytes = Add64(b->stats->bytes, bytes);
     }
-    if (!b->verbose || kind == RC_DATA_COMPRESSED || b->outputRedirected) return RC_CONTINUE;
+    if (b->outputRedirected) {
+        // A large object's line goes out while its data still comes.
+        linesWritten(b);
+        return RC_CONTINUE;
+    }
+    if (!b->verbose || kind == RC_DATA_COMPRESSED) return RC_CONTINUE;
     if (b->objectSize.hi == 0 && b->objectSize.lo == 0) return RC_CONTINUE;
     b->bytesDone = Add64(b->bytesDone, bytes);
     if (vrHasTimerPopped(b->progressTimer)) cgDrawSpinner(&b->step, b->bytesDone, b->objectSize);

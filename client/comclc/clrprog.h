@@ -28,6 +28,7 @@ struct restStatus_t {
     vrkcStat_t *stats;
     int32_t cmd; // CMD_RESTORE or CMD_RETRIEVE
     int32_t outputRedirected;
+    int64_t flushedAtMs; // when gathered object lines last went out (steady clock)
     int32_t screenColumns;
     // The keyboard, replaceable for tests: a key waiting (never waits), and the next key (waits).
     int (*keyHit)(char *key);

@@ -38,7 +38,11 @@ int DcgTraceController::cgTraceCallbackRoutine(int code, const char *text)
 
 int DcgTraceController::cgMsgInit(int, const char *)
 {
-    if (windowOpen) return 0;
+    if (windowOpen) {
+        // Closed by the user meanwhile: console tracing that starts again shows the window again.
+        if (window && !window->isManaged()) window->manageAt("TraceConsole");
+        return 0;
+    }
     window = DTraceWindow::ciCreateTraceWindow(gSoup.application);
     if (!window) return 102;
     window->controller = this;

@@ -24,7 +24,8 @@ public:
     static int cgTraceCallbackInterface(int code, const char *text, void *data);
     // 0 console tracing starts, 1 one text, other codes (the console closes): nothing.
     virtual int cgTraceCallbackRoutine(int code, const char *text);
-    // Opens the window once -> 0, or 102 when it cannot be made (the facility then keeps off the console).
+    // Opens the window once -> 0, or 102 when it cannot be made (the facility then keeps off the console); a
+    // window the user closed shows again.
     virtual int cgMsgInit(int code, const char *text);
     // Shows the text and adds it to the lines: the text of one trace call never breaks a line but at its end;
     // its newlines become blanks and a text that held one starts a new line after it -> 0.

@@ -1,7 +1,9 @@
-// The backup family of progress windows and the failed-objects list. Each update refreshes only the controls
-// of the mask's bits, then brings the display up to date and processes what the user did meanwhile; a window
-// that its controller replaces from inside that processing (the detail switch) is deleted only once its own
-// update has returned, so that the update's answer still comes from the window that received it.
+// The backup family of progress windows, the display clock they share with the restore family, and the
+// failed-objects list. Each update sets the buttons its mask's bits concern; on the display clock's tick it
+// draws the figures noted since the last drawing, then brings the display up to date and processes what the
+// user did meanwhile; a window that its controller replaces from inside that processing (the detail switch)
+// is deleted only once its own update has returned, so that the update's answer still comes from the window
+// that received it.
 #include "client/unx/dactwin.h"
 #include "client/unx/dactpanel.h"
 #include "client/comgui/dcgbasec.h"
@@ -23,6 +25,7 @@
 #include "common/ut/numfmt.h"
 #include "common/ut/strutil.h"
 #include <Xm/Xm.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -104,7 +107,7 @@ bool ciSkipConfirmed(DcgBaseController *controller, MotifLabel *name, size_t siz
 void ciProcessUpdate(MotifComponent *window, MotifApplication *app, int &updating)
 {
     ++updating;
-    if (window->getWidget()) XmUpdateDisplay(window->getWidget());
+    if (window->getWidget()) MotifDrawExposed(XtDisplay(window->getWidget()));
     if (app) app->ProcessAllEventsAndReturn();
     --updating;
 }
@@ -206,6 +209,51 @@ int ciLightFor(sessFeedbackState_t state)
     }
 }
 
+// ---- The display clock
+
+namespace {
+
+// The clocks of the progress windows that exist, for the yield hook's tick.
+std::vector<DProgressClock *> &liveClocks()
+{
+    static std::vector<DProgressClock *> clocks;
+    return clocks;
+}
+
+} // namespace
+
+DProgressClock::DProgressClock(void (*showFn)(void *), void *owner) : show(showFn), window(owner)
+{
+    liveClocks().push_back(this);
+}
+
+DProgressClock::~DProgressClock()
+{
+    std::vector<DProgressClock *> &clocks = liveClocks();
+    clocks.erase(std::remove(clocks.begin(), clocks.end(), this), clocks.end());
+}
+
+bool DProgressClock::note(unsigned int fields)
+{
+    waiting |= fields;
+    return clock.due();
+}
+
+unsigned int DProgressClock::take()
+{
+    const unsigned int fields = waiting;
+    waiting = 0;
+    return fields;
+}
+
+void DProgressClock::showAllWaiting()
+{
+    // A drawing may make or remove no window: the list is read by index and stays as it is meanwhile.
+    std::vector<DProgressClock *> &clocks = liveClocks();
+    for (size_t i = 0; i < clocks.size(); ++i)
+        if (clocks[i]->waiting && clocks[i]->show) clocks[i]->show(clocks[i]->window);
+}
+
 // ---- The family's base
 
 DActivityWindow::DActivityWindow(MotifComponent *parent, MotifApplication *app)
@@ -221,12 +269,30 @@ DActivityWindow::DActivityWindow(MotifComponent *parent, MotifApplication *app)
 
 DActivityWindow::~DActivityWindow() {}
 
-int DActivityWindow::ciUpdateBackupStatus(DcgBackupStatus, unsigned int) { return kContinue; }
+int DActivityWindow::ciUpdateBackupStatus(DcgBackupStatus status, unsigned int mask)
+{
+    followRun(status, mask);
+    latest = status;
+    if (!figures.note(mask)) return answer();
+    showFigures(latest, figures.take());
+    return finishUpdate();
+}
+
+void DActivityWindow::followRun(const DcgBackupStatus &, unsigned int) {}
+
+void DActivityWindow::showFigures(const DcgBackupStatus &, unsigned int) {}
+
+void DActivityWindow::drawWaiting(void *window)
+{
+    auto *self = static_cast<DActivityWindow *>(window);
+    self->showFigures(self->latest, self->figures.take());
+}
 
 DRunButtons DActivityWindow::buttons() const { return {stopButton, skipButton, NLMSG(15156), NLMSG(15158)}; }
 
 void DActivityWindow::ciActionComplete()
 {
+    if (const unsigned int waiting = figures.take()) showFigures(latest, waiting);
     ciShowRunEnded(buttons());
     finished = 1;
 }
@@ -280,16 +346,19 @@ void DActivityWindow::endSkipping()
 
 void DActivityWindow::sendFailedList() { inform(INFORM_FAILED_LIST, nullptr); }
 
+int DActivityWindow::answer()
+{
+    if (!stopRequested) return kContinue;
+    stopRequested = 0;
+    return kStop;
+}
+
 int DActivityWindow::finishUpdate()
 {
     ciProcessUpdate(this, application, updating);
-    int answer = kContinue;
-    if (stopRequested) {
-        stopRequested = 0;
-        answer = kStop;
-    }
+    const int answered = answer();
     if (doomed && !updating) delete this;
-    return answer;
+    return answered;
 }
 
 void DActivityWindow::stop_cb(Widget, void *clientData, void *)
@@ -352,16 +421,17 @@ void DActivityLow::ciAdjustNLS(cliFuncState_t operation)
     }
 }
 
-int DActivityLow::ciUpdateBackupStatus(DcgBackupStatus status, unsigned int mask)
+void DActivityLow::followRun(const DcgBackupStatus &status, unsigned int mask)
 {
-    if (mask & BS_FAILED) {
-        ciShowCount(failedCount, status.failed);
-        ciEnableButton(failedListButton, status.failed != 0);
-    }
+    if (mask & BS_FAILED) ciEnableButton(failedListButton, status.failed != 0);
+    if ((mask & BS_FILE_NAME) && skipping) endSkipping();
+}
+
+void DActivityLow::showFigures(const DcgBackupStatus &status, unsigned int mask)
+{
+    if (mask & BS_FAILED) ciShowCount(failedCount, status.failed);
     if (mask & BS_FILE_SPACE) objectLabel->setLabel(status.fileSpace);
     if (mask & BS_STATUS_TEXT) statusText->setLabel(status.statusText);
-    if ((mask & BS_FILE_NAME) && skipping) endSkipping();
-    return finishUpdate();
 }
 
 void DActivityLow::HandleFailedViewButton() { sendFailedList(); }
@@ -526,11 +596,13 @@ void DActivityHigh::ciAdjustNLS(cliFuncState_t operation)
 
 void DActivityHigh::ciSessionFeedBack(sessFeedbackState_t state)
 {
-    if (transferLights) transferLights->setState(ciLightFor(state));
+    lightsWanted = ciLightFor(state);
+    figures.keep(DProgressClock::kLights);
 }
 
 void DActivityHigh::ciActionComplete()
 {
+    if (const unsigned int waiting = figures.take()) showFigures(latest, waiting);
     if (objectProgress) objectProgress->setPosition(100);
     DActivityWindow::ciActionComplete();
 }
@@ -543,7 +615,14 @@ void DActivityHigh::HandleSkipButton()
     }
 }
 
-int DActivityHigh::ciUpdateBackupStatus(DcgBackupStatus status, unsigned int mask)
+void DActivityHigh::followRun(const DcgBackupStatus &status, unsigned int mask)
+{
+    if (mask & BS_FAILED) ciEnableButton(failedListButton, status.failed != 0);
+    if ((mask & BS_FILE_NAME) && skipping) endSkipping();
+    if (mask & BS_STATUS_TEXT) ciEnableButton(skipButton, status.operation != cliFuncArchiveDelete && !finished);
+}
+
+void DActivityHigh::showFigures(const DcgBackupStatus &status, unsigned int mask)
 {
     if (mask & BS_INSPECTED) ciShowCount(inspected, status.inspected);
     if (mask & BS_EXPIRED) ciShowCount(expired, status.expired);
@@ -551,10 +630,7 @@ int DActivityHigh::ciUpdateBackupStatus(DcgBackupStatus status, unsigned int mas
     // The deleted count takes the backed-up count's place only where it is the run's count: a full redisplay
     // of a backup or an archive sets both bits and must keep showing what was backed up.
     if ((mask & BS_DELETED) && status.operation == cliFuncArchiveDelete) ciShowCount(backedUp, status.deleted);
-    if (mask & BS_FAILED) {
-        ciShowCount(failed, status.failed);
-        ciEnableButton(failedListButton, status.failed != 0);
-    }
+    if (mask & BS_FAILED) ciShowCount(failed, status.failed);
     if (mask & BS_UPDATED) ciShowCount(updated, status.updated);
     if (mask & BS_REBOUND) ciShowCount(rebound, status.rebound);
     if (mask & BS_ELAPSED)
@@ -564,10 +640,7 @@ int DActivityHigh::ciUpdateBackupStatus(DcgBackupStatus status, unsigned int mas
         ciPathText(status.fileSpace, status.path, text, sizeof text);
         pathLabel->setLabel(text);
     }
-    if (mask & BS_FILE_NAME) {
-        fileNameLabel->setLabel(ciFileNameText(status.fileName));
-        if (skipping) endSkipping();
-    }
+    if (mask & BS_FILE_NAME) fileNameLabel->setLabel(ciFileNameText(status.fileName));
     if (mask & BS_OBJECT_SIZE) ciShowSize(objectSize, status.objectSize);
     if (mask & BS_RATES) {
         ciShowRate(transferRate, status.bytesTransferred, status.transferTime);
@@ -582,11 +655,8 @@ int DActivityHigh::ciUpdateBackupStatus(DcgBackupStatus status, unsigned int mas
     if (mask & BS_PERCENT_RESET) objectProgress->setPosition(0);
     if (mask & BS_PERCENT) objectProgress->setPosition(static_cast<int>(status.objectPercent));
     if (mask & BS_LAST_ERROR) lastError->setLabel(status.lastError);
-    if (mask & BS_STATUS_TEXT) {
-        statusText->setLabel(status.statusText);
-        ciEnableButton(skipButton, status.operation != cliFuncArchiveDelete && !finished);
-    }
-    return finishUpdate();
+    if (mask & BS_STATUS_TEXT) statusText->setLabel(status.statusText);
+    if ((mask & DProgressClock::kLights) && transferLights) transferLights->setState(lightsWanted);
 }
 
 void DActivityHigh::HandleFailedViewButton() { sendFailedList(); }

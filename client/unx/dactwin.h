@@ -2,13 +2,16 @@
 // and the detailed one (times, rates, counts, the last error, the current object with its progress, the
 // transfer lights), both shown application-modal while the engine runs, and the list of the objects that
 // failed. The activity controller creates them, switches between them carrying the Stop and Skip state over,
-// and hands them snapshots with the mask of the fields that changed; every update processes the pending X
-// events, so that Stop, Skip, the failed list and the switch act between two engine callbacks, and answers
-// 101 once after Stop was pressed, else 140. Buttons reach the controller through informs.
+// and hands them snapshots with the mask of the fields that changed. The buttons follow every update at once;
+// the figures are drawn on the window's display clock (DProgressClock), and on the same tick the update
+// processes the pending X events, so that Stop, Skip, the failed list and the switch act between two engine
+// callbacks. An update answers 101 once after Stop was pressed, else 140. Buttons reach the controller
+// through informs.
 #pragma once
 #include "client/comgui/dcgsnap.h"
 #include "client/unx/dbasewin.h"
 #include "client/unx/dprogview.h"
+#include "client/unx/motif/motapp.h"
 #include "common/com/sessobj.h"
 
 class DReasonListBox;
@@ -38,6 +41,36 @@ struct DRunButtons {
     int skipText;
 };
 
+// The display clock of a progress window. The engine's callbacks come by the thousand a second, and drawing
+// each snapshot waits for the X server: an update notes the fields it changed, and the window draws the newest
+// snapshot with every field noted since it last drew once the clock is due, from its next update or from the
+// yield hook's tick (showAllWaiting), whichever comes first. Drawing is the window's function show.
+class DProgressClock {
+public:
+    // A field of no snapshot: the transfer lights changed.
+    static constexpr unsigned int kLights = 0x80000000u;
+
+    DProgressClock(void (*show)(void *window), void *window);
+    ~DProgressClock();
+    DProgressClock(const DProgressClock &) = delete;
+    DProgressClock &operator=(const DProgressClock &) = delete;
+
+    // Notes the fields of an update -> true when the clock is due: the update draws and processes the events.
+    bool note(unsigned int fields);
+    // Notes fields without asking the clock (a change that is no update of the run).
+    void keep(unsigned int fields) { waiting |= fields; }
+    // The fields noted since the window last drew; none are waiting afterwards.
+    unsigned int take();
+    // Every progress window with fields waiting draws them now.
+    static void showAllWaiting();
+
+private:
+    MotifDisplayClock clock;
+    unsigned int waiting = 0;
+    void (*show)(void *window);
+    void *window;
+};
+
 class DActivityWindow : public DBaseWindow {
 public:
     DcgBaseController *controller; // the activity controller, set after creation
@@ -52,11 +85,15 @@ public:
     int updating; // an update is processing events: a destruction then waits until it returns
     int doomed;
     DProgressViewOf<DActivityWindow> view{this}; // the window as the activity controller sees it
+    DcgBackupStatus latest{};                    // the newest snapshot
+    DProgressClock figures{drawWaiting, this};
 
     DActivityWindow(MotifComponent *parent, MotifApplication *app);
     ~DActivityWindow() override;
 
+    // The buttons follow the update at once; its figures wait for the display clock.
     virtual int ciUpdateBackupStatus(DcgBackupStatus status, unsigned int mask);
+    // Draws the waiting figures first.
     virtual void ciActionComplete();
     // Deletes the window; one that is inside its own update goes when the update returns.
     virtual int ciDestroyActivityView(DActivityWindow *window);
@@ -75,10 +112,19 @@ protected:
     // The buttons of a run that goes on after a skip.
     void endSkipping();
     void inform(unsigned short code, void *data);
+    // What an update changes of the buttons and the skip state, at once.
+    virtual void followRun(const DcgBackupStatus &status, unsigned int mask);
+    // Draws the snapshot's fields of the mask.
+    virtual void showFigures(const DcgBackupStatus &status, unsigned int mask);
     // The display flushed, the pending events processed -> 101 once after Stop, else 140; a window destroyed
     // meanwhile goes now.
     int finishUpdate();
+    // 101 once after Stop, else 140.
+    int answer();
     void sendFailedList();
+
+private:
+    static void drawWaiting(void *window);
 };
 
 class DActivityLow : public DActivityWindow {
@@ -94,7 +140,6 @@ public:
     DActivityLow(MotifComponent *parent, MotifApplication *app);
     ~DActivityLow() override;
 
-    int ciUpdateBackupStatus(DcgBackupStatus status, unsigned int mask) override;
     void ciAdjustNLS(cliFuncState_t operation) override;
     void HandleFailedViewButton();
     void ciMakeWindowNLS();
@@ -103,6 +148,10 @@ public:
     static DActivityLow *ciCreateActivityLow(MotifComponent *, MotifComponent *);
     static void more_cb(Widget w, void *clientData, void *callData);
     static void view_failed_cb(Widget w, void *clientData, void *callData);
+
+protected:
+    void followRun(const DcgBackupStatus &status, unsigned int mask) override;
+    void showFigures(const DcgBackupStatus &status, unsigned int mask) override;
 };
 
 class DActivityHigh : public DActivityWindow {
@@ -133,7 +182,6 @@ public:
     DActivityHigh(MotifComponent *parent, MotifApplication *app);
     ~DActivityHigh() override;
 
-    int ciUpdateBackupStatus(DcgBackupStatus status, unsigned int mask) override;
     void ciActionComplete() override;
     void ciAdjustNLS(cliFuncState_t operation) override;
     void ciSessionFeedBack(sessFeedbackState_t state) override;
@@ -144,6 +192,13 @@ public:
     static DActivityHigh *ciCreateActivityHigh(MotifComponent *, MotifComponent *);
     static void less_cb(Widget w, void *clientData, void *callData);
     static void view_failed_cb(Widget w, void *clientData, void *callData);
+
+protected:
+    void followRun(const DcgBackupStatus &status, unsigned int mask) override;
+    void showFigures(const DcgBackupStatus &status, unsigned int mask) override;
+
+private:
+    int lightsWanted = 0; // the transfer lights' picture at the next drawing
 };
 
 // The objects that failed, with their reasons; the rows are the statistics object's records.
@@ -213,8 +268,8 @@ template <class Window> int ciDestroyProgressWindow(Window *window)
     }
     return 1;
 }
-// Brings the window's display up to date and processes the pending events, with the window's update count
-// raised meanwhile so that a destruction from inside waits.
+// Brings the display up to date without waiting for the X server and processes the events that have arrived,
+// with the window's update count raised meanwhile so that a destruction from inside waits.
 void ciProcessUpdate(MotifComponent *window, MotifApplication *app, int &updating);
 // A value label and a right-aligned title label appended to a form.
 MotifLabel *ciAddValueLabel(MotifLineForm *form, const char *name, const char *text, char alignment);

@@ -141,7 +141,7 @@ DFindDialog::DFindDialog(MotifComponent *parentComponent, DcgFilterEngine *engin
     MotifLineForm *nameRow = row("find name");
     nameMenu = new MotifOptionMenu(nameRow, "res2902", "");
     *nameRow += nameMenu;
-    mask = new MotifTextLine(nameRow, "res2902", nullptr, nullptr);
+    mask = new MotifTextLine(nameRow, "res2902", name_typed_cb, this);
     *nameRow += mask;
     nameRow->Arrange('R', 1);
 
@@ -317,12 +317,28 @@ void DFindDialog::SizeAdjustCb(char *text, void *)
     else if (strlen(text) >= 20) strcpy(text, "18446744073709551615");
 }
 
+int DFindDialog::nameKind(const char *typed)
+{
+    const int kind = menuValue(nameMenu, maskAny);
+    if (kind != maskAny || !typed || !typed[0] || strcmp(typed, "*") == 0) return kind;
+    nameMenu->setActualOption(maskPattern);
+    return maskPattern;
+}
+
+void DFindDialog::HandleNameTyped()
+{
+    if (!mask || !nameMenu) return;
+    char text[kTextField];
+    mask->getText(text, sizeof text);
+    nameKind(text);
+}
+
 void DFindDialog::ciPutSettings(DcgFilterEngine *engine)
 {
     if (!engine) return;
     char text[kTextField];
     mask->getText(text, sizeof text);
-    engine->cgSetFileMask(text, static_cast<unsigned char>(menuValue(nameMenu, 1)));
+    engine->cgSetFileMask(text, static_cast<unsigned char>(nameKind(text)));
     size->getText(text, sizeof text);
     unsigned char sizeKind = static_cast<unsigned char>(menuValue(sizeMenu, 1));
     if (!text[0]) {
@@ -388,6 +404,11 @@ void DFindDialog::HandleSetDateButton(DDateSpec *spec)
     if (spec->label) spec->label->setLabel(text);
 }
 
+void DFindDialog::name_typed_cb(Widget, void *clientData, void *)
+{
+    static_cast<DFindDialog *>(clientData)->HandleNameTyped();
+}
+
 void DFindDialog::HandleCancelButton()
 {
     if (!dateDialogOpen) unmanage();
@@ -436,6 +457,9 @@ void DFindDialog::HandleFilterButton()
         dirView->ciUpdateStatusBar(nullptr);
         dirView->Refresh();
     }
+    // The status line set the filter button from the folder the file list shows, which may lie outside the
+    // filtered part: the button shows whether the filter just set is in force.
+    if (owner) DcgStatusBar::cgUpdateFilterButton(owner, filterEngine->cgNodeIsFiltered(start) == bTrue ? 1 : 0);
     if (files && shownDir) files->ciAddItemsFromDir(shownDir, shownKey);
     busy(bFalse);
     if (rc != 0) msgAlertBoxNLS(DpsRCMap::ciMap(rc), MSGBOX_WARNING, nullptr);

@@ -56,6 +56,8 @@ public:
     // The typed start directory as the engines' start node -> 1, or 0 when the tree has no such node.
     int ciGetStartNode(DcgFilterEngine *engine);
     void ciGetInitialSettings();
+    // The dialog's criteria into the engine. A name typed while the kind menu says "any name" is taken as a
+    // pattern, and the menu then says so.
     void ciPutSettings(DcgFilterEngine *engine);
     void saveStartDirectory();
     // "FindStartPath" with the operation's suffix.
@@ -66,6 +68,8 @@ public:
     void HandleFilterButton();
     void HandleCancelButton();
     void HandleSetDateButton(DDateSpec *spec);
+    // The kind menu follows a name typed while it says "any name": it then says "matches pattern".
+    void HandleNameTyped();
 
     // The criterion as text: any date, or before, after, on or between the dates in the user's formats.
     static void DateToString(DDateSpec *spec, char *out);
@@ -79,9 +83,13 @@ public:
     static void accDate_cb(Widget, void *clientData, void *);
     static void storedDate_cb(Widget, void *clientData, void *);
     static void stop_cb(Widget, void *clientData, void *);
+    static void name_typed_cb(Widget, void *clientData, void *);
     static vrBool_t activity_cb(char *path, unsigned int examined, unsigned int matched, void *context);
 
 private:
+    // The name criterion's kind for the typed name: "any name" becomes "matches pattern" once a name other
+    // than "*" is there.
+    int nameKind(const char *typed);
     void openActivityWindow();
     void closeActivityWindow();
 };

@@ -1,6 +1,7 @@
-// The restore family of progress windows. Updates refresh the controls of the mask's bits in a fixed order,
-// then bring the display up to date and process what the user did meanwhile; a window replaced from inside
-// that processing goes only once its update has returned (as in dactwin.cpp).
+// The restore family of progress windows. Updates set the buttons of the mask's bits; on the display clock's
+// tick they draw the figures noted since the last drawing in a fixed order, then bring the display up to date
+// and process what the user did meanwhile; a window replaced from inside that processing goes only once its
+// update has returned (as in dactwin.cpp).
 #include "client/unx/drestwin.h"
 #include "client/unx/dactpanel.h"
 #include "client/comgui/dcgbasec.h"
@@ -69,12 +70,31 @@ DRestActivityWindow::~DRestActivityWindow()
     if (shell && XtIsRealized(shell)) XUnmapWindow(XtDisplay(shell), XtWindow(shell));
 }
 
-int DRestActivityWindow::ciUpdateRestoreStatus(DcgRestoreStatus, unsigned int) { return kContinue; }
+int DRestActivityWindow::ciUpdateRestoreStatus(DcgRestoreStatus status, unsigned int mask)
+{
+    followRun(status, mask);
+    latest = status;
+    // Once Stop was pressed every update answers it, until the engine has ended.
+    if (!figures.note(mask)) return stopRequested == bTrue ? kStop : kContinue;
+    showFigures(latest, figures.take());
+    return finishUpdate();
+}
+
+void DRestActivityWindow::followRun(const DcgRestoreStatus &, unsigned int) {}
+
+void DRestActivityWindow::showFigures(const DcgRestoreStatus &, unsigned int) {}
+
+void DRestActivityWindow::drawWaiting(void *window)
+{
+    auto *self = static_cast<DRestActivityWindow *>(window);
+    self->showFigures(self->latest, self->figures.take());
+}
 
 DRunButtons DRestActivityWindow::buttons() const { return {stopButton, skipButton, NLMSG(15552), NLMSG(15553)}; }
 
 void DRestActivityWindow::ciActionComplete()
 {
+    if (const unsigned int waiting = figures.take()) showFigures(latest, waiting);
     ciShowRunEnded(buttons());
     finished = bTrue;
 }
@@ -193,16 +213,17 @@ void DRestActivityLow::ciAdjustNLS(cliFuncState_t operation)
     ciRedirectHelp("res21400", help);
 }
 
-int DRestActivityLow::ciUpdateRestoreStatus(DcgRestoreStatus status, unsigned int mask)
+void DRestActivityLow::followRun(const DcgRestoreStatus &status, unsigned int mask)
 {
-    if (mask & RS_FAILED) {
-        ciShowCount(failedCount, status.failed);
-        ciEnableButton(failedListButton, status.failed > 0);
-    }
+    if (mask & RS_FAILED) ciEnableButton(failedListButton, status.failed > 0);
+    if ((mask & RS_NAME) && skipping == bTrue) endSkipping();
+}
+
+void DRestActivityLow::showFigures(const DcgRestoreStatus &status, unsigned int mask)
+{
+    if (mask & RS_FAILED) ciShowCount(failedCount, status.failed);
     if (mask & RS_FILE_SPACE) fileSpaceValue->setLabel(status.fileSpace);
     if (mask & RS_STATUS_TEXT) statusText->setLabel(status.statusText);
-    if ((mask & RS_NAME) && skipping == bTrue) endSkipping();
-    return finishUpdate();
 }
 
 DRestActivityLow *DRestActivityLow::ciCreateRestActivityLow(MotifComponent *, MotifComponent *)
@@ -302,11 +323,13 @@ void DRestActivityHigh::ciAdjustNLS(cliFuncState_t operation)
 
 void DRestActivityHigh::ciSessionFeedBack(sessFeedbackState_t state)
 {
-    if (indicator) indicator->setState(ciLightFor(state));
+    lightsWanted = ciLightFor(state);
+    figures.keep(DProgressClock::kLights);
 }
 
 void DRestActivityHigh::ciActionComplete()
 {
+    if (const unsigned int waiting = figures.take()) showFigures(latest, waiting);
     if (percentBar) percentBar->setPosition(100);
     DRestActivityWindow::ciActionComplete();
 }
@@ -319,23 +342,10 @@ void DRestActivityHigh::HandleSkipButton()
     }
 }
 
-int DRestActivityHigh::ciUpdateRestoreStatus(DcgRestoreStatus status, unsigned int mask)
+void DRestActivityHigh::followRun(const DcgRestoreStatus &status, unsigned int mask)
 {
-    if (mask & RS_PROCESSED) ciShowCount(inspected, status.processed);
-    if (mask & RS_RESTORED) ciShowCount(restored, status.restored);
-    if (mask & RS_FAILED) {
-        ciShowCount(failed, status.failed);
-        ciEnableButton(failedListButton, status.failed > 0);
-    }
-    if (mask & RS_ELAPSED)
-        elapsedTime->setTime(status.elapsedTime.hour, status.elapsedTime.min, status.elapsedTime.sec);
-    if (mask & RS_PATH) {
-        char text[2 * DCG_STATUS_NAME_SIZE];
-        ciPathText(status.fileSpace, status.path, text, sizeof text);
-        path->setLabel(text);
-    }
+    if (mask & RS_FAILED) ciEnableButton(failedListButton, status.failed > 0);
     if (mask & RS_NAME) {
-        name->setLabel(ciFileNameText(status.name));
         std::string object = std::string(status.fileSpace) + status.path + status.name;
         utCopyText(currentObject, object.c_str());
         if (status.name[0] && objectSeen == bFalse) {
@@ -345,6 +355,25 @@ int DRestActivityHigh::ciUpdateRestoreStatus(DcgRestoreStatus status, unsigned i
         if (skipping == bTrue) endSkipping();
         ciEnableButton(skipButton, finished == bFalse && objectSeen == bTrue);
     }
+    if (mask & RS_STATUS_TEXT) {
+        const bool waiting = strcmp(status.statusText, DGuiUtil::ciGetNLSMessage(NLMSG(15181))) == 0;
+        ciEnableButton(skipButton, !waiting && objectSeen == bTrue && finished == bFalse);
+    }
+}
+
+void DRestActivityHigh::showFigures(const DcgRestoreStatus &status, unsigned int mask)
+{
+    if (mask & RS_PROCESSED) ciShowCount(inspected, status.processed);
+    if (mask & RS_RESTORED) ciShowCount(restored, status.restored);
+    if (mask & RS_FAILED) ciShowCount(failed, status.failed);
+    if (mask & RS_ELAPSED)
+        elapsedTime->setTime(status.elapsedTime.hour, status.elapsedTime.min, status.elapsedTime.sec);
+    if (mask & RS_PATH) {
+        char text[2 * DCG_STATUS_NAME_SIZE];
+        ciPathText(status.fileSpace, status.path, text, sizeof text);
+        path->setLabel(text);
+    }
+    if (mask & RS_NAME) name->setLabel(ciFileNameText(status.name));
     if (mask & RS_OBJECT_SIZE) ciShowSize(objectSize, status.objectSize);
     if (mask & RS_RATES) {
         ciShowRate(transferRate, status.bytes, status.transferTime);
@@ -352,14 +381,10 @@ int DRestActivityHigh::ciUpdateRestoreStatus(DcgRestoreStatus status, unsigned i
     }
     if (mask & RS_BYTES) ciShowSize(bytes, status.bytes);
     if (mask & RS_LAST_ERROR) lastError->setLabel(status.lastError);
-    if (mask & RS_STATUS_TEXT) {
-        statusText->setLabel(status.statusText);
-        const bool waiting = strcmp(status.statusText, DGuiUtil::ciGetNLSMessage(NLMSG(15181))) == 0;
-        ciEnableButton(skipButton, !waiting && objectSeen == bTrue && finished == bFalse);
-    }
+    if (mask & RS_STATUS_TEXT) statusText->setLabel(status.statusText);
     if (mask & RS_PERCENT_RESET) percentBar->setPosition(0);
     if (mask & RS_PERCENT) percentBar->setPosition(status.percent);
-    return finishUpdate();
+    if ((mask & DProgressClock::kLights) && indicator) indicator->setState(lightsWanted);
 }
 
 DRestActivityHigh *DRestActivityHigh::ciCreateRestActivityHigh(MotifComponent *, MotifComponent *)

@@ -1,7 +1,8 @@
 // The progress windows of a restore or retrieve: the small window (file space, failed count, status) and the
 // detailed one that opens first (times, rates, counts, the last error, the current object with a percent bar
 // and the send/receive indicator). As with the backup family (dactwin.h), the activity controller creates and
-// switches them carrying the Stop and Skip state over, every update processes the pending X events and
+// switches them carrying the Stop and Skip state over, the buttons follow every update at once while the
+// figures wait for the display clock, on whose tick the update processes the pending X events; an update
 // answers 101 once Stop was pressed (at every update from then on), else 140; Skip is offered only while an
 // object is being restored.
 #pragma once
@@ -42,12 +43,16 @@ public:
     int updating;                          // as in DActivityWindow
     int doomed;
     DProgressViewOf<DRestActivityWindow> view{this}; // the window as the activity controller sees it
+    DcgRestoreStatus latest{};                       // the newest snapshot
+    DProgressClock figures{drawWaiting, this};
 
     DRestActivityWindow(MotifComponent *parent, MotifApplication *app);
     // Unmaps the shell's window first.
     ~DRestActivityWindow() override;
 
+    // The buttons follow the update at once; its figures wait for the display clock.
     virtual int ciUpdateRestoreStatus(DcgRestoreStatus status, unsigned int mask);
+    // Draws the waiting figures first.
     virtual void ciActionComplete();
     virtual int ciDestroyActivityView(DRestActivityWindow *window);
     virtual void ciAdjustNLS(cliFuncState_t operation);
@@ -65,7 +70,14 @@ protected:
     DRunButtons buttons() const;
     void inform(unsigned short code, void *data);
     void endSkipping();
+    // What an update changes of the buttons, the current object and the skip state, at once.
+    virtual void followRun(const DcgRestoreStatus &status, unsigned int mask);
+    // Draws the snapshot's fields of the mask.
+    virtual void showFigures(const DcgRestoreStatus &status, unsigned int mask);
     int finishUpdate();
+
+private:
+    static void drawWaiting(void *window);
 };
 
 class DRestActivityLow : public DRestActivityWindow {
@@ -81,12 +93,15 @@ public:
     DRestActivityLow(MotifComponent *parent, MotifApplication *app);
     ~DRestActivityLow() override;
 
-    int ciUpdateRestoreStatus(DcgRestoreStatus status, unsigned int mask) override;
     void ciAdjustNLS(cliFuncState_t operation) override;
     void ciMakeWindowNLS();
 
     static DRestActivityLow *ciCreateRestActivityLow(MotifComponent *, MotifComponent *);
     static void details_cb(Widget w, void *clientData, void *callData);
+
+protected:
+    void followRun(const DcgRestoreStatus &status, unsigned int mask) override;
+    void showFigures(const DcgRestoreStatus &status, unsigned int mask) override;
 };
 
 class DRestActivityHigh : public DRestActivityWindow {
@@ -114,7 +129,6 @@ public:
     DRestActivityHigh(MotifComponent *parent, MotifApplication *app);
     ~DRestActivityHigh() override;
 
-    int ciUpdateRestoreStatus(DcgRestoreStatus status, unsigned int mask) override;
     void ciActionComplete() override;
     void ciAdjustNLS(cliFuncState_t operation) override;
     void ciSessionFeedBack(sessFeedbackState_t state) override;
@@ -123,4 +137,11 @@ public:
 
     static DRestActivityHigh *ciCreateRestActivityHigh(MotifComponent *, MotifComponent *);
     static void less_cb(Widget w, void *clientData, void *callData);
+
+protected:
+    void followRun(const DcgRestoreStatus &status, unsigned int mask) override;
+    void showFigures(const DcgRestoreStatus &status, unsigned int mask) override;
+
+private:
+    int lightsWanted = 0; // the indicator's picture at the next drawing
 };

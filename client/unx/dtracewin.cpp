@@ -53,7 +53,10 @@ DTraceWindow::DTraceWindow(MotifComponent *app)
     form->Arrange(-2);
 
     setWMStyle(1, 1, 1, 1);
-    setWMFunctions(0, 1, 1, 1);
+    setWMFunctions(-1, 1, 1, 1);
+    // The window has no button that closes it: the window manager's close hides it, its place and size
+    // remembered; the trace goes on being collected and saved.
+    setShellDeleteFunction(close_cb, this);
     setTitel(DGuiUtil::ciGetNLSMessage(NLMSG(15905)));
 }
 
@@ -106,3 +109,8 @@ void DTraceWindow::StartStopCb(Widget, void *clientData, void *)
 }
 
 void DTraceWindow::save_cb(Widget, void *clientData, void *) { static_cast<DTraceWindow *>(clientData)->HandleSave(); }
+
+void DTraceWindow::close_cb(Widget, void *clientData, void *)
+{
+    static_cast<DTraceWindow *>(clientData)->ciHideWindow();
+}

@@ -1,7 +1,7 @@
 // The console of the trace facility when its output goes to CONSOLE: a resizable window with a scrolling text
 // of all trace output, a button that stops and resumes tracing and one that saves the collected output to a
 // file. The trace controller (client/comgui/dcgtrace.h) creates it on the first trace output and is its
-// controller. The window manager cannot close it.
+// controller. The window manager's close hides it; it shows again when console tracing starts again.
 #pragma once
 #include "client/unx/dbasewin.h"
 
@@ -32,4 +32,6 @@ public:
     void HandleSave();
     static void StartStopCb(Widget w, void *clientData, void *callData);
     static void save_cb(Widget w, void *clientData, void *callData);
+    // The window manager's close: the window is hidden (DBaseWindow remembers where it was).
+    static void close_cb(Widget w, void *clientData, void *callData);
 };

@@ -7,6 +7,7 @@
 #include "client/comgui/dcglogin.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dvrkapp.h"
+#include "client/unx/dactwin.h"
 #include "client/unx/dpsinit.h"
 #include "client/unx/motif/uihook.h"
 #include "common/ut/hooks.h"
@@ -14,12 +15,17 @@
 #include <Xm/Xm.h>
 #include <cstdlib>
 
-// The core's yield hook: exposed parts of every window are redrawn while the engine works, and the test hook
-// answers while the client waits for the server. No other event is dispatched here; the progress windows
-// drain the event queue themselves.
+// The core's yield hook, called between any two steps of long work: on the display clock the progress
+// windows draw the figures that wait and exposed parts of every window are redrawn, without waiting for the X
+// server; the test hook answers at every call, also while the client waits for the server. No other event is
+// dispatched here; the progress windows drain the event queue themselves.
 void SwitchProcess(int)
 {
-    if (applicationBaseWidget) XmUpdateDisplay(applicationBaseWidget);
+    static MotifDisplayClock clock;
+    if (applicationBaseWidget && clock.due()) {
+        DProgressClock::showAllWaiting();
+        MotifDrawExposed(XtDisplay(applicationBaseWidget));
+    }
     MotifUiHookServe();
 }
 

@@ -194,7 +194,7 @@ int makeSymLink(Pass &p, const char *text)
     const char *leaf = nullptr;
     int rc = rcOpenTargetDir(p.spec, rd.dest, &dir.fd, &leaf);
     char temp[FIO_TEMP_NAME_SIZE];
-    if (rc == RC_OK) rc = fioTempNameAt(dir.fd, temp);
+    if (rc == RC_OK) rc = fioTempNameAt(dir.fd, temp, leaf);
     if (rc != RC_OK) return failed(p, rc);
     if (rpCreateSymlink(text, dir.fd, temp, rd.attr.plat.mode) != 0) {
         rc = *text == '\0' ? RP_RC_NULL_SYMLINK : rpLinkErrno(errno);
@@ -334,7 +334,7 @@ int HandleHardLink(Pass &p)
     }
     // Made under a temporary name beside the target and renamed over it: an existing object is replaced at once.
     char temp[FIO_TEMP_NAME_SIZE];
-    rc = fioTempNameAt(mineDir.fd, temp);
+    rc = fioTempNameAt(mineDir.fd, temp, mineLeaf);
     if (rc == RC_OK) {
         if (linkat(theirDir.fd, theirLeaf, mineDir.fd, temp, 0) != 0) rc = rpLinkErrno(errno);
         else rc = fioCommitAt(mineDir.fd, temp, mineLeaf, exists ? 1 : 0);
@@ -389,7 +389,7 @@ int ProcessInsNormVerb(Pass &p, const vbView_t &v)
     releaseObject(p);
     memset(&rd.attr, 0, sizeof rd.attr);
     rd.accepting = 1;
-    rd.openNeeded = rd.skipped = rd.errorReported = 0;
+    rd.openNeeded = rd.skipped = rd.errorReported = rd.objectFailed = 0;
     rd.firstByte = 0;
     rd.compressed = rd.inputDone = 0;
     rcSetOverWrite(spec);
@@ -717,6 +717,8 @@ int dataVerb(Pass &p)
     int rc = rcWriteFile(p.ro, p.spec, &rd);
     // The stream cannot bring the object again: an answer to try once more passes it over.
     if (rc == RC_ANS_RETRY) rc = RC_ANS_SKIP_ERROR;
+    // An object whose destination could not be made is counted as failed; the others go on.
+    if (rc != RC_OK && rd.objectFailed) rc = RC_OK;
     return rc;
 }
 

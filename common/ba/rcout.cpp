@@ -72,10 +72,8 @@ int openDestDir(const restSpec_t *spec, RestData *rd, const char **leaf)
 // Closes the open destination without putting it in place and removes what was written of it.
 void dropOutput(RestData *rd)
 {
-    if (rd->handle != nullptr) fioClose(rd->handle);
+    fioDropTempAt(rd->dirFd, &rd->temp, rd->handle);
     rd->handle = nullptr;
-    if (rd->tempName[0] != '\0') fioRemoveAt(rd->dirFd, rd->tempName);
-    rd->tempName[0] = '\0';
     releaseDir(rd);
     rd->written = 0;
 }
@@ -136,30 +134,48 @@ int failObject(RestoreObj *ro, RestData *rd, int rc)
 // The first data of an object: code 10 before anything else, then the destination opened with its prompts.
 int openForData(RestoreObj *ro, restSpec_t *spec, RestData *rd)
 {
+    rd->objectFailed = 0;
     rd->errorReported = 1;
     rd->accepting = 0;
     int answer = raise(ro, rd, RC_CB_WAKEUP, 0);
     if (answer != RC_CONTINUE) return answer;
     int rc;
+    bool told = false; // the failure was reported through code 4
     do {
         answer = raise(ro, rd, RC_CB_RESTORING, 0);
         if (answer != RC_CONTINUE) return answer;
         rc = rcOpenForRestore(ro, spec, rd);
+        told = false;
         switch (rc) {
+        case RC_OK:
+        case RC_EXISTS: break; // the callers ask about the object that is there
         case RC_ACCESS_DENIED:
         case RC_OPEN_DENIED: rc = rcHandleAccessCallBack(ro, spec, rd); break;
         case RC_DISK_FULL:
         case RC_TOO_LARGE: rc = rcHandleDiskFullCallBack(ro, spec, rd); break;
         case RC_PATH_NOT_DIR:
         case RC_UNSAFE_NAME:
-        case RC_OPEN_FAILED: raise(ro, rd, RC_CB_FAILED, rc); break;
+        case RC_OPEN_FAILED:
+            raise(ro, rd, RC_CB_FAILED, rc);
+            told = true;
+            break;
         case RC_MKDIR_DENIED:
         case RC_OPEN_TXTBUSY:
         case RC_OPEN_OTHER:
             raise(ro, rd, RC_CB_FAILED, rc);
+            told = true;
             rc = RC_ACCESS_DENIED;
             break;
-        default: break;
+        default:
+            // Any other failure of the open is the object's own (a directory on the way gone or unusable):
+            // reported here, so that the receive loops count the object as failed and go on.
+            answer = raise(ro, rd, RC_CB_FAILED, rc);
+            if (answer != RC_CONTINUE) {
+                dropOutput(rd);
+                return answer;
+            }
+            told = true;
+            break;
         }
     } while (rc == RC_ANS_RETRY);
     rcSetOverWrite(spec);
@@ -170,6 +186,7 @@ int openForData(RestoreObj *ro, restSpec_t *spec, RestData *rd)
     if (rc != RC_OK) {
         // An open that failed leaves nothing of its own; an existing destination is never touched here.
         dropOutput(rd);
+        if (told) rd->objectFailed = 1;
         return rc;
     }
     rd->errorReported = 0;
@@ -238,6 +255,7 @@ void rcSetupRestData(RestoreObj *ro, restSpec_t *spec, RestData *rd)
     rd->accepting = 0;
     rd->skipped = 0;
     rd->errorReported = 0;
+    rd->objectFailed = 0;
     rd->written = 0;
     rd->restart = spec->restart;
     rd->verbBuf = rd->extVerbBuf = ro->sess->sessGetBufferP(ro->sess);
@@ -249,7 +267,7 @@ void rcSetupRestData(RestoreObj *ro, restSpec_t *spec, RestData *rd)
     // One cache for every run of the restore object; its directories are closed at the end of each run.
     if (ro->dirCache == nullptr) ro->dirCache = fioNewDirCache();
     rd->dirs = ro->dirCache;
-    rd->tempName[0] = '\0';
+    rd->temp = fioTemp_t{};
     rd->replaceOnCommit = 0;
     rd->linkSpec = nullptr;
     rd->linkName[0] = '\0';
@@ -350,9 +368,17 @@ int rcOpenForRestore(RestoreObj *, restSpec_t *spec, RestData *rd)
                          : spec->overwrite == RM_OVERWRITE_FORCE ? FIO_WRITE_FORCE
                                                                  : FIO_WRITE_NEW;
     const char *leaf = nullptr;
-    int rc = openDestDir(spec, rd, &leaf);
-    if (rc == RC_OK) rc = fioCheckTargetAt(rd->dirFd, leaf, mode);
-    if (rc == RC_OK) rc = fioCreateTempAt(rd->dirFd, rd->dest, &rd->attr, leaf, rd->tempName, &rd->handle);
+    int rc = RC_OK;
+    for (int walk = 0; walk < 2; ++walk) {
+        rc = openDestDir(spec, rd, &leaf);
+        if (rc == RC_OK) rc = fioCheckTargetAt(rd->dirFd, leaf, mode);
+        if (rc == RC_OK) rc = fioCreateTempAt(rd->dirFd, rd->dest, &rd->attr, leaf, &rd->temp, &rd->handle);
+        // A directory removed after it was reached, the destination itself too: walked again from the start,
+        // which makes it anew.
+        if (rc != RC_NOT_FOUND) break;
+        releaseDir(rd);
+        fioClearDirCache(rd->dirs);
+    }
     if (rc != RC_OK) {
         releaseDir(rd);
         return rc;
@@ -463,15 +489,15 @@ int rcCloseFileHandle(RestData *rd)
         dropOutput(rd);
         return RC_OK;
     }
-    int rc = fioClose(rd->handle);
-    rd->handle = nullptr;
-    if (rd->tempName[0] != '\0') {
-        if (rc == RC_OK) rc = fioCommitAt(rd->dirFd, rd->tempName, leafOf(rd->dest), rd->replaceOnCommit);
-        else fioRemoveAt(rd->dirFd, rd->tempName);
-        rd->tempName[0] = '\0';
-    } else if (rc == RC_OK && rd->dirFd >= 0 && isDirectory(rd->attr)) {
-        fioApplyAttribAt(rd->dirFd, leafOf(rd->dest), -1, &rd->attr);
+    int rc;
+    if (rd->temp.made) {
+        rc = fioCommitTempAt(rd->dirFd, &rd->temp, rd->handle, leafOf(rd->dest), rd->replaceOnCommit);
+    } else {
+        rc = fioClose(rd->handle);
+        if (rc == RC_OK && rd->dirFd >= 0 && isDirectory(rd->attr))
+            fioApplyAttribAt(rd->dirFd, leafOf(rd->dest), -1, &rd->attr);
     }
+    rd->handle = nullptr;
     releaseDir(rd);
     return rc;
 }

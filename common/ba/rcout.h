@@ -36,20 +36,22 @@ struct RestData {
     fioHandle_t *handle; // null while no object is open
     Attrib parentAttr;   // the destination's parent directory before anything was made in it
     fileSpec_t *parent;
-    fileSpec_t *dest;                  // the destination, owned by the receive loop
-    uint32_t openNeeded;               // set by the receive loop when an object begins
-    uint32_t accepting;                // the object's data are written; clear: the loop drops them
-    uint32_t skipped;                  // the user or the rules chose to skip the object
-    uint32_t errorReported;            // the object's failure has been reported through the callback
-    uint32_t restart;                  // of the restore specification
-    uint32_t callbacksOn;              // events reach the restore callback
-    uint64_t written;                  // bytes handed to the open destination
-    int dirFd;                         // the destination's directory, reached without following links; -1 when none
-    uint32_t dirCached;                // dirFd is the directory cache's: not closed here
-    fioDirCache_t *dirs;               // the restore's directory cache; null: every directory walked afresh
-    char tempName[FIO_TEMP_NAME_SIZE]; // the object is written under this name there until it is complete
-    uint32_t replaceOnCommit;          // the complete object may take the place of an existing one
-    fileSpec_t *linkSpec;              // hard-link specification and name of the receive loops
+    fileSpec_t *dest;         // the destination, owned by the receive loop
+    uint32_t openNeeded;      // set by the receive loop when an object begins
+    uint32_t accepting;       // the object's data are written; clear: the loop drops them
+    uint32_t skipped;         // the user or the rules chose to skip the object
+    uint32_t errorReported;   // the object's failure has been reported through the callback
+    uint32_t objectFailed;    // the object failed and that was told through the callback: the object is
+                              // done with, the run goes on
+    uint32_t restart;         // of the restore specification
+    uint32_t callbacksOn;     // events reach the restore callback
+    uint64_t written;         // bytes handed to the open destination
+    int dirFd;                // the destination's directory, reached without following links; -1 when none
+    uint32_t dirCached;       // dirFd is the directory cache's: not closed here
+    fioDirCache_t *dirs;      // the restore's directory cache; null: every directory walked afresh
+    fioTemp_t temp;           // the object is written as this temporary object there until it is complete
+    uint32_t replaceOnCommit; // the complete object may take the place of an existing one
+    fileSpec_t *linkSpec;     // hard-link specification and name of the receive loops
     char linkName[RC_LINK_NAME_SIZE];
 };
 
@@ -75,7 +77,9 @@ int rcOpenForRestore(RestoreObj *ro, restSpec_t *spec, RestData *rd);
 // Writes the data of the verb the receive loop holds (or, with inputDone, what the expander still holds),
 // opening the destination first when the object has just begun -> 0, or the code that ends the object's
 // restore. A destination this call or an earlier one opened is closed and deleted whenever the result is not 0,
-// so that no partly written object is left behind.
+// so that no partly written object is left behind. A destination that could not be made (its directory gone or
+// unusable, say) has been reported through the callback when its code is returned, and objectFailed is set: it
+// ends the object, not the run.
 int rcWriteFile(RestoreObj *ro, restSpec_t *spec, RestData *rd);
 // Makes an object that has no data (an empty file, a directory, a special file) with its attributes -> 140,
 // or a code.

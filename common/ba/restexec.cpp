@@ -198,9 +198,22 @@ int beginObject(Stream &s, const vbView_t &v)
     rd->accepting = 1;
     rd->skipped = 0;
     rd->errorReported = 0;
+    rd->objectFailed = 0;
     rd->compressed = 0;
     rd->firstByte = 0;
     return RC_OK;
+}
+
+// The failure of the object begun has been told (code 4): the answer is returned when it is not to go on, else
+// the object is done with and rc goes back.
+int toldFailure(Stream &s, int rc)
+{
+    RestData *rd = s.rd;
+    rd->errorReported = 1;
+    int answer = raise(s.ro, RC_CB_FAILED, rc);
+    if (answer != RC_CONTINUE) return answer;
+    rd->objectFailed = 1;
+    return rc;
 }
 
 int endObject(Stream &s, const vbView_t &v, uint32_t type)
@@ -241,13 +254,8 @@ int endObject(Stream &s, const vbView_t &v, uint32_t type)
         const vrUint64_t est = fioApproxSize(&rd->attr);
         if (est.hi == 0 && est.lo == 0) {
             rc = rcCreateZeroLengthFile(s.ro, s.spec, rd);
-            if (rc == RC_CONTINUE) {
-                rc = RC_OK;
-            } else if (!rd->errorReported) {
-                rd->errorReported = 1;
-                int answer = raise(s.ro, RC_CB_FAILED, rc);
-                if (answer != RC_CONTINUE) rc = answer;
-            }
+            if (rc == RC_CONTINUE) rc = RC_OK;
+            else if (!rd->errorReported) rc = toldFailure(s, rc);
         } else if (rc == RC_OK) {
             rc = RP_RC_NO_DATA;
         }
@@ -256,14 +264,7 @@ int endObject(Stream &s, const vbView_t &v, uint32_t type)
         int closed = rcCloseFileHandle(rd);
         // A full disk found at the close is asked about; the object is then written again or passed over.
         if (closed == RC_TOO_LARGE || closed == RC_DISK_FULL) return rcHandleDiskFullCallBack(s.ro, s.spec, rd);
-        if (closed != RC_OK) {
-            if (!rd->errorReported) {
-                rd->errorReported = 1;
-                int answer = raise(s.ro, RC_CB_FAILED, closed);
-                if (answer != RC_CONTINUE) closed = answer;
-            }
-            return closed;
-        }
+        if (closed != RC_OK) return rd->errorReported ? closed : toldFailure(s, closed);
         e->done = 1;
         e->restored = 1;
         s.writing = false;
@@ -474,7 +475,7 @@ int RestoreSymLink(RestoreObj *ro, restSpec_t *spec, restEntry_t *e, fileSpec_t 
     if (answer != RC_CONTINUE) return answer;
     // Made under a temporary name and renamed over the target: an existing object there is replaced at once.
     char temp[FIO_TEMP_NAME_SIZE];
-    rc = fioTempNameAt(dir.fd, temp);
+    rc = fioTempNameAt(dir.fd, temp, leaf);
     if (rc != RC_OK) return rc;
     if (rpCreateSymlink(text.c_str(), dir.fd, temp, e->attr.plat.mode) != 0) {
         rc = text.empty() ? RP_RC_NULL_SYMLINK : rpLinkErrno(errno);
@@ -615,13 +616,15 @@ int ProcessBatchList(RestoreObj *ro, restSpec_t *spec, restEntry_t **batch, uint
     releaseParent(&rd);
     fmDeleteFileSpec(rd.dest);
     if (rc == RC_OK) return RC_OK;
-    if (oneOf(rc, {1, 3, 6, 7, 8, 11, 12, 13, RC_ABORT_BY_USER, RC_PATH_NOT_DIR})) return rc;
+    // A local failure of one object that has been told ends that object, whatever its code: the rest go on.
+    if (!rd.objectFailed && oneOf(rc, {1, 3, 6, 7, 8, 11, 12, 13, RC_ABORT_BY_USER, RC_PATH_NOT_DIR})) return rc;
     // The object being received failed for a reason of its own: it is not asked for again when the user chose
-    // to pass it over or its failure has been reported (by the output once its data were flowing, or for a
-    // name it refused).
+    // to pass it over or its failure has been reported (by the output once its data were flowing or its
+    // destination could not be made, or for a name it refused).
     restEntry_t *current = s.index >= 0 ? batch[s.index] : nullptr;
     const bool passedOver = oneOf(rc, {RC_ANS_SKIP_ERROR, RC_SKIPPED, RC_MKDIR_DENIED});
-    const bool reported = rc == RC_UNSAFE_NAME || (rd.errorReported && !rd.openNeeded && rc != RC_ANS_RETRY);
+    const bool reported = rc == RC_UNSAFE_NAME || rd.objectFailed ||
+                          (rd.errorReported && !rd.openNeeded && rc != RC_ANS_RETRY);
     if (current != nullptr && (passedOver || reported)) {
         if (passedOver && !current->done) {
             SetupCallback(ro, spec, current);
@@ -653,6 +656,8 @@ int RestoreFile(RestoreObj *ro, restSpec_t *spec, restEntry_t *e, double *elapse
     restEntry_t *one[1] = {e};
     Stream s{ro, spec, &rd, one, 1};
     int rc = retrieve(ro, s);
+    // A failure the object's output has told is passed over like a skip: the restore goes on.
+    if (rc != RC_OK && rd.objectFailed) rc = RC_SKIPPED;
     releaseParent(&rd);
     fmDeleteFileSpec(rd.dest);
     GetTod(&end);

@@ -142,7 +142,8 @@ struct RestoreObj {
     // The pick list: every entry of the restore list and of its hard-link groups in name order, in the pool.
     restEntry_t **pickList;
     uint32_t pickCount;
-    // The directories of the last target written, held open for the next one; closed at the end of a run.
+    // The directory the run writes below, held open; each target's directory is reached afresh below it (see
+    // fioDirCache_t for what it promises). Closed at the end of a run.
     fioDirCache_t *dirCache;
 };
 

@@ -17,6 +17,7 @@
 #include "common/fs/vrkstatc.h"
 #include "common/mem/vrkmem.h"
 #include "common/opt/optobj.h"
+#include "common/unx/psextp.h"
 #include "common/unx/psos.h"
 #include "common/ut/strutil.h"
 #include "common/ut/trace.h"
@@ -67,7 +68,7 @@ int fioCheckFileAccess(fileSpec_t *spec, int mode)
                                            static_cast<uint32_t>(st.st_size));
                 return RC_OK;
             }
-            return geteuid() == 0 ? RC_SUPERUSER_NO_WRITE : RC_ACCESS_DENIED;
+            return psEffectiveUid() == 0 ? RC_SUPERUSER_NO_WRITE : RC_ACCESS_DENIED;
         }
         e = errno;
     } else if (access(name, mode) != 0) {
@@ -148,7 +149,7 @@ int FIOChgAttrib(fileSpec_t *spec, const Attrib *attr)
     if (!name) return RC_OK;
     struct timespec times[2] = {atimeOf(attr), {attr->plat.mtime, 0}};
     int failed = 0;
-    if (geteuid() == 0 || geteuid() == attr->plat.uid)
+    if (psEffectiveUid() == 0 || psEffectiveUid() == attr->plat.uid)
         if (lchown(name, attr->plat.uid, attr->plat.gid) != 0) failed = errno;
     // A link has no mode of its own; changing it by name would change what it points to.
     if (!S_ISLNK(attr->plat.mode) && fchmodat(AT_FDCWD, name, attr->plat.mode & 07777, AT_SYMLINK_NOFOLLOW) != 0 &&

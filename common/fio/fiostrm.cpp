@@ -15,6 +15,7 @@
 #include "common/fio/fiosafe.h"
 #include "common/mem/vrkmem.h"
 #include "common/opt/optobj.h"
+#include "common/unx/psextp.h"
 #include "common/unx/psos.h"
 #include "common/ut/byteorder.h"
 #include "common/ut/trace.h"
@@ -186,9 +187,10 @@ fioHandle_t *newHandle(fileSpec_t *spec, const Attrib *attr, int16_t mode)
     return h;
 }
 
-// The low-level open of the object name, relative to dirFd (AT_FDCWD: an ordinary path name).
+// The low-level open of the object name, relative to dirFd (AT_FDCWD: an ordinary path name); with anonymous, a
+// new file without a name in the directory dirFd (mode FIO_WRITE_NEW, name empty).
 int hlOpenAt(int dirFd, const char *name, fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgument,
-             vrUint64_t *size, HlHandle_t **out);
+             vrUint64_t *size, HlHandle_t **out, bool anonymous = false);
 
 // Whether the open of a read alone decides what the user may read. access() judges by the real ids and the open
 // by the effective ones; the two agree when the real, effective and saved ids are one, and such a process can
@@ -281,14 +283,15 @@ int fioOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgu
     return RC_OK;
 }
 
-int fioOpenAt(int dirFd, const char *leaf, fileSpec_t *spec, const Attrib *attr, fioHandle_t **out)
+namespace {
+
+int openNewAt(int dirFd, const char *leaf, fileSpec_t *spec, const Attrib *attr, fioHandle_t **out, bool anonymous)
 {
     *out = nullptr;
-    if (dirFd < 0 || !leaf || !*leaf) return RC_INVALID_ARG;
     fioHandle_t *h = newHandle(spec, attr, FIO_WRITE_NEW);
     if (!h) return RC_NO_MEMORY;
     vrUint64_t size;
-    int rc = hlOpenAt(dirFd, leaf, spec, attr, FIO_WRITE_NEW, 0, &size, &h->ll);
+    int rc = hlOpenAt(dirFd, leaf, spec, attr, FIO_WRITE_NEW, 0, &size, &h->ll, anonymous);
     if (rc != RC_OK) {
         h->magic = FIO_CLOSED_MAGIC;
         VRK_FREE(h);
@@ -297,6 +300,22 @@ int fioOpenAt(int dirFd, const char *leaf, fileSpec_t *spec, const Attrib *attr,
     h->flags |= FIO_F_LL_OPEN;
     *out = h;
     return RC_OK;
+}
+
+} // namespace
+
+int fioOpenAt(int dirFd, const char *leaf, fileSpec_t *spec, const Attrib *attr, fioHandle_t **out)
+{
+    *out = nullptr;
+    if (dirFd < 0 || !leaf || !*leaf) return RC_INVALID_ARG;
+    return openNewAt(dirFd, leaf, spec, attr, out, false);
+}
+
+int fioOpenAnonymousAt(int dirFd, fileSpec_t *spec, const Attrib *attr, fioHandle_t **out)
+{
+    *out = nullptr;
+    if (dirFd < 0 || !attr || typeOf(attr) != ATTR_TYPE_FILE) return RC_INVALID_ARG;
+    return openNewAt(dirFd, "", spec, attr, out, true);
 }
 
 int fioRead(fioHandle_t *h, uint8_t *buf, uint32_t bufLen, uint32_t *produced)
@@ -545,8 +564,12 @@ int MakeEmptyFile(fioHandle_t *h)
     return mech ? row.close(mech) : RC_OK;
 }
 
-int fioClose(fioHandle_t *h)
+namespace {
+
+// Closes the stream; with keep, the descriptor of a file written is handed to *keep instead of being closed.
+int closeStream(fioHandle_t *h, int *keep)
 {
+    if (keep) *keep = -1;
     if (!h || h->magic != FIO_HANDLE_MAGIC) return RC_INVALID_HANDLE;
     int rc = closeRow(h);
     if ((h->mode == FIO_WRITE_REPLACE || h->mode == FIO_WRITE_NEW) && (h->flags & FIO_F_NO_FILE_DATA) &&
@@ -555,7 +578,13 @@ int fioClose(fioHandle_t *h)
         if (rc == RC_OK) rc = mk;
     }
     if (h->flags & FIO_F_LL_OPEN) {
-        int cl = HlClose(h->ll);
+        HlHandle_t *ll = h->ll;
+        if (keep && ll && isWriteMode(ll->mode) && !usesDeviceFd(ll->mode) && !ll->special &&
+            ll->mode != FIO_WRITE_DMI) {
+            *keep = ll->fd;
+            ll->fd = -1;
+        }
+        int cl = HlClose(ll);
         rc = cl != RC_OK ? cl : rc;
     }
     if (h->buffer) VRK_FREE(h->buffer);
@@ -563,6 +592,12 @@ int fioClose(fioHandle_t *h)
     VRK_FREE(h);
     return rc;
 }
+
+} // namespace
+
+int fioClose(fioHandle_t *h) { return closeStream(h, nullptr); }
+
+int fioCloseKeep(fioHandle_t *h, int *fd) { return closeStream(h, fd); }
 
 int fioGotoStart(fioHandle_t *h)
 {
@@ -593,7 +628,7 @@ namespace {
 
 // The low-level open of the object name, relative to dirFd (AT_FDCWD: an ordinary path name).
 int hlOpenAt(int dirFd, const char *name, fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgument,
-             vrUint64_t *size, HlHandle_t **out)
+             vrUint64_t *size, HlHandle_t **out, bool anonymous)
 {
     *out = nullptr;
     int oflags;
@@ -652,7 +687,11 @@ int hlOpenAt(int dirFd, const char *name, fileSpec_t *spec, const Attrib *attr, 
         // Objects written are never reached through a symbolic link at their own name: a link found there is
         // replaced by the file, never followed to whatever it points at.
         if (isWriteMode(mode)) oflags |= O_NOFOLLOW;
-        fd = openat(dirFd, name, oflags, createMode);
+        if (anonymous) oflags = O_WRONLY | O_TMPFILE;
+        // A new object's descriptor is the one its restore's lock is held on: no program started meanwhile
+        // inherits it.
+        if (mode == FIO_WRITE_NEW) oflags |= O_CLOEXEC;
+        fd = openat(dirFd, anonymous ? "." : name, oflags, createMode);
         if (fd < 0 && errno == ELOOP && mode == FIO_WRITE_REPLACE) {
             struct stat st;
             if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
@@ -864,7 +903,7 @@ int FileClose(void *mech)
         }
     }
     if (ll && (f->mode == FIO_WRITE_REPLACE || f->mode == FIO_WRITE_NEW) && f->attr)
-        fioApplyAttribAt(ll->dirFd, ll->name, ll->fd, f->attr);
+        fioApplyAttribAt(ll->dirFd, ll->name, ll->fd, f->attr, ll->madeKnown && ll->fd >= 0 ? &ll->made : nullptr);
     f->magic = FIO_CLOSED_MAGIC;
     VRK_FREE(f);
     return RC_OK;
@@ -929,7 +968,7 @@ int ACLWrite(void *mech, const uint8_t *, uint32_t len, uint32_t *done)
         *done = len;
         return RC_OK;
     }
-    if (a->attr && a->ll && (geteuid() == 0 || geteuid() == a->attr->plat.uid)) {
+    if (a->attr && a->ll && (psEffectiveUid() == 0 || psEffectiveUid() == a->attr->plat.uid)) {
         int rc = a->ll->fd >= 0
                      ? fchown(a->ll->fd, a->attr->plat.uid, a->attr->plat.gid)
                      : fchownat(a->ll->dirFd, a->ll->name, a->attr->plat.uid, a->attr->plat.gid, AT_SYMLINK_NOFOLLOW);

@@ -5,6 +5,7 @@
 #pragma once
 #include "common/fs/fsrc.h"
 #include <cstdint>
+#include <sys/stat.h>
 #include "common/fio/fioattr.h"
 #include "common/ut/vruint64.h"
 
@@ -55,6 +56,8 @@ struct HlHandle_t {
     int fd;    // -1 when nothing was opened
     int dirFd; // directory name is relative to; AT_FDCWD for a path name
     void *dmiHandle;
+    uint32_t madeKnown; // made holds the status of the file as it was made: owner and mode that need no setting
+    struct stat made;
     char name[1]; // to the end of the block
 };
 
@@ -145,12 +148,18 @@ int fioOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgu
 // Makes the new object leaf in the open directory dirFd (never through a link) and opens it for writing, as
 // fioOpen does in mode FIO_WRITE_NEW; spec names the object in messages and must live as long as the handle.
 int fioOpenAt(int dirFd, const char *leaf, fileSpec_t *spec, const Attrib *attr, fioHandle_t **out);
+// As fioOpenAt, a regular file made without a name in dirFd (it is given one by linking its descriptor); a file
+// system that cannot make one fails the open.
+int fioOpenAnonymousAt(int dirFd, fileSpec_t *spec, const Attrib *attr, fioHandle_t **out);
 // -> 0 (bytes produced, or nothing could fit), 121 (the stream is complete and nothing was produced), 153 (the
 // object shrank while it was read), or another error.
 int fioRead(fioHandle_t *h, uint8_t *buf, uint32_t bufLen, uint32_t *produced);
 int fioWrite(fioHandle_t *h, const uint8_t *buf, uint32_t len, uint32_t *consumed);
 int fioGotoStart(fioHandle_t *h);
 int fioClose(fioHandle_t *h);
+// As fioClose, but the descriptor of a file written is handed to *fd (-1 when there is none) instead of being
+// closed, so that a lock it holds outlasts the stream; the caller closes it.
+int fioCloseKeep(fioHandle_t *h, int *fd);
 
 int HlOpen(fileSpec_t *spec, const Attrib *attr, int16_t mode, uint32_t dmiArgument, vrUint64_t *size,
            HlHandle_t **out);

@@ -4,6 +4,7 @@
 #include "common/mem/vrkmem.h"
 #include "common/nls/nlsstr.h"
 #include "common/unx/psos.h"
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -22,7 +23,28 @@ bool isExecutableFile(const std::string &path)
 
 psExtP_t *record() { return gosSystemInfo.pswdAccess; }
 
+// The effective user id as psEffectiveUid gives it; -1 until it is first read or after a switch.
+std::atomic<int64_t> gEffectiveUid{-1};
+
+// Changes the effective user; the kept id is read again at its next use.
+bool switchEffectiveUser(uid_t to)
+{
+    const bool switched = seteuid(to) == 0;
+    gEffectiveUid = -1;
+    return switched;
+}
+
 } // namespace
+
+uid_t psEffectiveUid()
+{
+    int64_t kept = gEffectiveUid.load(std::memory_order_relaxed);
+    if (kept < 0) {
+        kept = static_cast<int64_t>(geteuid());
+        gEffectiveUid.store(kept, std::memory_order_relaxed);
+    }
+    return static_cast<uid_t>(kept);
+}
 
 int psWhoAmI(const char *programName, char **pathOut)
 {
@@ -93,7 +115,7 @@ psExtP_t *psExtPConstructor(char *programPath)
             if (!rec->setFileUID || st.st_uid != 0) rec->pswdAuthorized = 0;
             if (rec->setFileUID && st.st_uid != ruid) rec->needSwitchUID = 1;
         }
-        if (euid != ruid) seteuid(ruid);
+        if (euid != ruid) switchEffectiveUser(ruid);
     }
 
     char *slash = strrchr(programPath, '/');
@@ -115,7 +137,7 @@ int psExtPEnable()
     int switched = 0;
     if (rec->nestCount == 0) {
         int saved = errno;
-        switched = seteuid(rec->savedFileuid) == 0;
+        switched = switchEffectiveUser(rec->savedFileuid);
         errno = saved;
     }
     ++rec->nestCount;
@@ -129,7 +151,7 @@ int psExtPDisable()
     int switched = 0;
     if (rec->nestCount == 1) {
         int saved = errno;
-        switched = seteuid(rec->savedruid) == 0;
+        switched = switchEffectiveUser(rec->savedruid);
         errno = saved;
     }
     --rec->nestCount;

@@ -34,3 +34,7 @@ void psSetpswdA();
 // Switch the effective user to the program owner and back, nesting -> 1 when this call switched, else 0.
 int psExtPEnable();
 int psExtPDisable();
+
+// The effective user id, which the file layer asks for with every object it writes: read from the system once
+// and kept; the switches above, the only place the process changes it, keep it in step.
+uid_t psEffectiveUid();

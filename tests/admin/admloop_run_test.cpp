@@ -94,7 +94,7 @@ TEST_F(Loop, FailureInAMacroRollsBackAndClosesEveryMacro)
     file("inner.mac", "register node beta pw1\nregister node gamma pw2\nbogus command\necho text never\n");
     file("outer.mac", "macro inner.mac\necho text ranafterwards\n");
     admrun::RunResult r = run(kLogin, "macro outer.mac\nquery node\n");
-    EXPECT_EQ(commands(), (Strings{"0 0 register node beta ****", "0 0 register node gamma ****", "0 0 bogus command",
+    EXPECT_EQ(commands(), (Strings{"0 0 register node beta ****", "0 0 register node gamma ****", "0 0 bogus ****",
                                    "0 0 ROLLBACK", "1 1 query node"}));
     EXPECT_TRUE(has(r.out, "KVL8001E The command ended with return code 3.")) << r.out;
     EXPECT_TRUE(has(r.out, "The macro was stopped after a failed command.")) << r.out;
@@ -109,7 +109,7 @@ TEST_F(Loop, ItemCommitRunsOnAfterAFailureWithoutAFinalCommit)
     start();
     file("m.mac", "register node beta pw1\nbogus command\nregister node gamma pw2\n");
     admrun::RunResult r = run(with({"-itemcommit"}), "macro m.mac\nquery node\n");
-    EXPECT_EQ(commands(), (Strings{"1 0 register node beta ****", "1 0 bogus command", "1 0 ROLLBACK",
+    EXPECT_EQ(commands(), (Strings{"1 0 register node beta ****", "1 0 bogus ****", "1 0 ROLLBACK",
                                    "1 0 register node gamma ****", "1 1 query node"}));
     EXPECT_TRUE(has(r.out, "\nBETA ") && has(r.out, "\nGAMMA ")) << r.out;
     EXPECT_EQ(r.status, 3);

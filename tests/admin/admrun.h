@@ -123,11 +123,12 @@ protected:
             rows, columns, answers);
     }
 
-    // The AdmCmd verbs the server received, each as "commit confirm command".
+    // The AdmCmd verbs the server received, each as "commit confirm command", once every session has logged
+    // its end: a command the server answers with nothing (HALT) may be logged after the program has ended.
     std::vector<std::string> commands(unsigned session = 0) const
     {
         std::vector<std::string> out;
-        for (const std::string &line : server.verbLog()) {
+        for (const std::string &line : server.settledLog()) {
             if (line.find(" in 240 AdmCmd ") == std::string::npos) continue;
             if (session && line.rfind("S" + std::to_string(session) + " ", 0) != 0) continue;
             auto field = [&](const std::string &key) {

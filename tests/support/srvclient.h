@@ -382,13 +382,15 @@ public:
         return rc == 0;
     }
     unsigned port() const { return port_; }
+    pid_t pid() const { return pid_; }
 
-    // The verb log lines of the server's latest run.
+    // The verb log lines of the server's latest run; a line still being written is left for a later read.
     std::vector<std::string> log() const
     {
         std::ifstream in(dir_ + "/verbs.log");
         std::vector<std::string> lines;
         for (std::string l; std::getline(in, l);) {
+            if (in.eof()) break;
             if (l.rfind("* start", 0) == 0) lines.clear();
             lines.push_back(l);
         }

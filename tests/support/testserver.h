@@ -3,6 +3,7 @@
 // of the scope. Every wait is bounded.
 #pragma once
 #include "tests/support/extcmd.h"
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -127,20 +128,50 @@ public:
     // The server's state directory (its database, data/ and the logs).
     std::string stateDir() const { return dir_ + "/state"; }
 
-    // The lines of the verb log since the server's last start.
+    // The lines of the verb log since the server's last start. A line still being written (no line end yet)
+    // is left for a later read.
     std::vector<std::string> verbLog() const
     {
         std::ifstream in(dir_ + "/state/verbs.log");
         std::vector<std::string> lines;
         std::string line;
         while (std::getline(in, line)) {
+            if (in.eof()) break;
             if (line.rfind("* start", 0) == 0) lines.clear();
             lines.push_back(line);
         }
         return lines;
     }
 
-    // The log lines of one session ("S1 ..."), without the session prefix; waits up to two seconds for a
+    // Whether every session that opened at or after line from has logged its close.
+    static bool sessionsClosed(const std::vector<std::string> &lines, size_t from = 0)
+    {
+        std::vector<std::string> open;
+        for (size_t i = from; i < lines.size(); ++i) {
+            const std::string &l = lines[i];
+            if (l.empty() || l[0] != 'S') continue;
+            const std::string tag = l.substr(0, l.find(' '));
+            if (l.compare(tag.size(), 6, " open ") == 0) open.push_back(tag);
+            else if (l.compare(tag.size(), 7, " close ") == 0)
+                open.erase(std::remove(open.begin(), open.end(), tag), open.end());
+        }
+        return open.empty();
+    }
+
+    // The verb log once every session that opened at or after line from has logged its close. A session's
+    // last lines (its SignOff, its close) are written on the server's thread and may come after its client has
+    // ended, so a test reads what a finished run sent, or marks where the next run begins, only from here.
+    // Waits up to ms, then gives the log as it stands.
+    std::vector<std::string> settledLog(size_t from = 0, int ms = 20000) const
+    {
+        for (int waited = 0;; waited += 20) {
+            std::vector<std::string> lines = verbLog();
+            if (sessionsClosed(lines, from) || waited >= ms) return lines;
+            usleep(20000);
+        }
+    }
+
+    // The log lines of one session ("S1 ..."), without the session prefix; waits up to ten seconds for a
     // line starting with untilPrefix when one is given (the server writes its log on its own thread).
     std::vector<std::string> sessionLog(unsigned session, const std::string &untilPrefix = "") const
     {
@@ -153,7 +184,7 @@ public:
                 mine.push_back(l.substr(tag.size()));
                 if (!found && mine.back().rfind(untilPrefix, 0) == 0) found = true;
             }
-            if (found || waited >= 2000) return mine;
+            if (found || waited >= 10000) return mine;
             usleep(20000);
         }
     }

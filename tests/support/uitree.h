@@ -200,6 +200,29 @@ inline std::string uiHookRequest(const std::string &socketPath, const std::strin
     return answer;
 }
 
+// For a dialog that has just popped up: asks find (which fills a tree and answers the widget, or null, polling
+// at most the milliseconds given) again until the widget is sensitive and stands where it stood a moment before;
+// the window manager may still be placing the dialog, and a click at its first position would miss. Three
+// seconds at most -> the widget as last seen, in t.
+template <typename Find> const UiWidget *settledWidget(UiTree &t, Find find, long firstMs, long againMs)
+{
+    const UiWidget *w = find(t, firstMs);
+    int lastX = -1, lastY = -1;
+    for (int tries = 0; w && tries < 30; ++tries) {
+        if (w->sensitive && w->centreX() == lastX && w->centreY() == lastY) break;
+        lastX = w->centreX();
+        lastY = w->centreY();
+        usleep(100000);
+        UiTree next;
+        // A moved tree keeps its widgets where they are.
+        if (const UiWidget *again = find(next, againMs)) {
+            t = std::move(next);
+            w = again;
+        }
+    }
+    return w;
+}
+
 inline UiTree uiTree(const std::string &socketPath, const std::function<void()> &pump = nullptr, long timeoutMs = 10000)
 {
     return UiTree::parse(uiHookRequest(socketPath, "tree", pump, timeoutMs));

@@ -465,6 +465,57 @@ TEST_F(TestServer, AdministrativeCommands)
     EXPECT_TRUE(srv.stop());
 }
 
+// A password reaches neither log, also where the server does not know the command or refuses it (another
+// server's form of a password change), nor in a schedule's options; the rest of the line shows.
+TEST_F(TestServer, PasswordsAreMaskedInCommandsTheServerRefusesAndInScheduleOptions)
+{
+    ASSERT_TRUE(srv.start(kInit));
+    const struct {
+        const char *line;
+        int rc;
+        const char *logged; // as the verb log's cmd field shows it
+    } cases[] = {
+        {"UPDATE ADMIN boss s3cretA", 3, "UPDATE\\x20ADMIN\\x20boss\\x20****"},
+        {"update node alpha s3cretB", 3, "update\\x20node\\x20alpha\\x20****"},
+        {"UPDATE NODE alpha DOMAIN STANDARD s3cretC", 3, "UPDATE\\x20NODE\\x20alpha\\x20DOMAIN\\x20STANDARD\\x20****"},
+        {"EXPIRE NODE alpha s3cretD", 3, "EXPIRE\\x20NODE\\x20alpha\\x20****"},
+        {"CHPASS s3cretE", 3, "CHPASS\\x20****"},
+        {"DEFINE SCHEDULE STANDARD S1 ACTION SELECTIVE OPTIONS \"-subdir=yes -pass=s3cretF\"", 0,
+         "OPTIONS\\x20-subdir\\x3Dyes\\x20-pass\\x3D****"},
+        {"DEFINE ASSOCIATION STANDARD S1 alpha", 0, "DEFINE\\x20ASSOCIATION\\x20STANDARD\\x20S1\\x20alpha"},
+    };
+    {
+        Conn admin(srv.port());
+        signOnAdmin(admin);
+        for (const auto &c : cases) EXPECT_EQ(adminCommand(admin, c.line).second, c.rc) << c.line;
+    }
+    // The node's schedule goes out with its options in the pending answer and in the schedule list.
+    Conn node(srv.port());
+    signOnNode(node);
+    ASSERT_TRUE(node.send(VerbBuilder(32, 20).field(4, "ALPHA").done()));
+    ASSERT_EQ(verbType(node.verb()), 33u);
+    ASSERT_TRUE(node.send(beginTxn()));
+    ASSERT_TRUE(node.send(VerbBuilder(36, 8).field(4, "ALPHA").done()));
+    ASSERT_EQ(verbType(node.verb()), 37u);
+    ASSERT_EQ(verbType(node.verb()), 19u);
+    ASSERT_TRUE(node.send(signOff()));
+    EXPECT_TRUE(node.closedByPeer());
+    EXPECT_TRUE(srv.stop());
+
+    const std::string verbs = vrktest::readText(tmp.file("state") + "/verbs.log");
+    const std::string server = vrktest::readText(tmp.file("state") + "/server.log");
+    for (const auto &c : cases) EXPECT_NE(verbs.find(c.logged), std::string::npos) << c.logged << "\n" << verbs;
+    for (const char *answer : {"out 33 CSQryPendResp", "out 37 CSQrySchedResp"}) {
+        const size_t at = verbs.find(answer);
+        ASSERT_NE(at, std::string::npos) << answer;
+        const std::string line = verbs.substr(at, verbs.find('\n', at) - at);
+        EXPECT_NE(line.find("options=-subdir\\x3Dyes\\x20-pass\\x3D****"), std::string::npos) << line;
+    }
+    EXPECT_EQ(verbs.find("s3cret"), std::string::npos) << verbs;
+    EXPECT_EQ(server.find("s3cret"), std::string::npos) << server;
+    EXPECT_NE(server.find("UPDATE ADMIN boss ****"), std::string::npos) << server;
+}
+
 TEST_F(TestServer, EbcdicServerConvertsTexts)
 {
     ASSERT_TRUE(srv.start(std::string(kInit) + "SET CODEPAGE EBCDIC\nSET SERVERNAME \"EB SRV 7\"\n"));
@@ -635,6 +686,48 @@ TEST(TestServerInit, SameFileAtEveryStartAndConflictsStillStop)
 }
 
 // A node whose domain has no active policy set cannot work: REGISTER NODE says so, and so does every start.
+// SIGTERM at once after the port line, as a test that only needed the start gives it: the server ends in order
+// (status 0, its end logged) every time, never killed by the signal.
+TEST(TestServerInit, ASigtermRightAfterThePortLineEndsTheServerInOrder)
+{
+    vrktest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        Server s(dir.file("state"));
+        ASSERT_TRUE(s.start(kInit));
+        ASSERT_TRUE(s.stop());
+        const std::vector<std::string> log = s.log();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "* end");
+    }
+}
+
+// A second server on a state directory in use stops at once, naming the process that holds it, before it has
+// read or changed anything: its init file does not run, and the first server's state and logs stay as they were.
+TEST(TestServerInit, ASecondServerOnTheSameDirectoryStopsAtOnce)
+{
+    vrktest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    Server first(dir.file("state"));
+    ASSERT_TRUE(first.start(kInit));
+    const std::string logBefore = vrktest::readText(dir.file("state") + "/server.log");
+    Server second(dir.file("state"));
+    EXPECT_FALSE(second.start("REGISTER NODE gamma pw\n"));
+    EXPECT_EQ(second.waitExit(), 1);
+    EXPECT_NE(second.errors().find("is in use by another server (process " + std::to_string(first.pid()) + ")"),
+              std::string::npos);
+    EXPECT_EQ(vrktest::readText(dir.file("state") + "/server.log"), logBefore);
+    Conn admin(first.port());
+    signOnAdmin(admin);
+    EXPECT_EQ(adminCommand(admin, "QUERY NODE gamma").second, 4) << "the second server's init ran";
+    EXPECT_TRUE(first.stop());
+    // Once the first has ended, the directory is free again.
+    Server again(dir.file("state"));
+    ASSERT_TRUE(again.start(kInit));
+    EXPECT_TRUE(again.stop());
+}
+
 TEST(TestServerInit, NodeWithoutActivePolicyIsNamed)
 {
     vrktest::TempDir dir;

@@ -306,6 +306,42 @@ TEST_F(RestoreVerbs, RetrieveRefusesUnknownIdsAndAsksConfirmOnRequest)
     EXPECT_EQ(verbType(c.verb()), 24u) << "the session goes on";
 }
 
+// The stream reads its pack in large pieces and cuts the verbs from them: copies smaller and larger than a piece,
+// lying across the pieces' ends, come back byte for byte in any order asked, in Data and in ExtendedData verbs.
+TEST_F(RestoreVerbs, CopiesAcrossThePiecesOfTheirPackComeBackWhole)
+{
+    const std::vector<std::pair<std::string, size_t>> sizes = {
+        {"a", 200000}, {"b", 100000}, {"c", 5}, {"d", 300000}, {"e", 1}, {"f", 1100000}, {"g", 70000}};
+    std::vector<Obj> objects;
+    for (const auto &[name, size] : sizes) {
+        std::string bytes("\0\x04", 2);
+        for (size_t i = 2; i < size; ++i) bytes += static_cast<char>((i * 7 + name[0]) % 253);
+        objects.push_back({"/d/", name, 1, bytes.substr(0, size)});
+    }
+    start("", objects);
+    for (bool large : {false, true}) {
+        SCOPED_TRACE(large ? "ExtendedData" : "Data");
+        Conn c(server->port());
+        signOnNode(c, "ALPHA", large);
+        // Backwards and forwards through the pack.
+        const std::vector<std::string> order = {"g", "a", "f", "c", "b", "e", "d"};
+        std::vector<uint64_t> wanted;
+        for (const std::string &name : order) wanted.push_back(ids[name]);
+        c.send(beginTxn());
+        c.send(objRtrv(wanted));
+        Received r = readStream(c, 19);
+        ASSERT_EQ(r.last.size(), 6u);
+        EXPECT_EQ(r.last[4], 1);
+        for (const Obj &o : objects) EXPECT_TRUE(r.objData[ids[o.ll]] == o.data) << o.ll;
+        // The restore stream sends them in the order they were stored.
+        c.send(noQueryRestore({fsid, "/d/", "*"}));
+        r = readStream(c, 85);
+        ASSERT_EQ(r.headers.size(), objects.size());
+        EXPECT_EQ(r.last[4], 0);
+        for (const Obj &o : objects) EXPECT_TRUE(r.objData[ids[o.ll]] == o.data) << o.ll;
+    }
+}
+
 TEST_F(RestoreVerbs, PartialRetrieveSendsByteRangesOfTheStoredData)
 {
     // The indicator byte and the stream's version byte, then bytes that show where a range was taken from.
@@ -516,6 +552,43 @@ TEST_F(RestoreVerbs, BrokenOffRestoreRestartsAfterItsLastConfirmedObject)
     r = readStream(c, 85);
     EXPECT_EQ(r.types, std::vector<unsigned>{85});
     EXPECT_EQ(r.last[4], 37) << "nothing to restart";
+}
+
+// A restore still running when the server is killed is restartable after the next start, from the point last
+// recorded for it (here its start: the first object's confirmation was never recorded).
+TEST_F(RestoreVerbs, ARestoreRunningWhenTheServerStoppedIsRestartableAfterItsStart)
+{
+    const std::string plain("\0\x04", 2);
+    const std::vector<Obj> objects = {{"/d/", "a", 1, plain + "aa"}, {"/d/", "b", 1, plain + "bb"}};
+    start("SET RESTORETXN 1\n", objects);
+    Nqr n{fsid, "/d/", "*"};
+    {
+        Conn c(server->port());
+        signOnNode(c);
+        c.send(noQueryRestore(n));
+        // BeginTxn, the first object, EndTxn: the server waits for the client's EndTxnResp.
+        std::vector<unsigned> types;
+        for (int i = 0; i < 5; ++i) types.push_back(verbType(c.verb()));
+        EXPECT_EQ(types, (std::vector<unsigned>{18, 143, 7, 81, 19}));
+        server->kill9();
+    }
+    server = std::make_unique<Server>(tmp.file("state"));
+    ASSERT_TRUE(server->start());
+    Conn c(server->port());
+    signOnNode(c);
+    unsigned reason = 0;
+    std::vector<Bytes> list = restartList(c, &reason);
+    ASSERT_EQ(list.size(), 1u) << "reason " << reason;
+    EXPECT_EQ(get32(list[0], 35), 0u) << "objects confirmed";
+    n.restart = true;
+    c.send(noQueryRestore(n));
+    Received r = readStream(c, 85);
+    ASSERT_EQ(r.last.size(), 5u);
+    EXPECT_EQ(r.last[4], 0);
+    ASSERT_EQ(r.headers.size(), 2u);
+    EXPECT_EQ(fieldOf(r.headers[0], 66, 26), "a");
+    EXPECT_EQ(fieldOf(r.headers[1], 66, 26), "b");
+    EXPECT_TRUE(restartList(c, &reason).empty()) << "the restarted restore ended";
 }
 
 TEST_F(RestoreVerbs, CancelForgetsOneRestartableRestore)

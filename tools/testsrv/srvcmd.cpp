@@ -306,20 +306,25 @@ struct Command {
     const char *keywords; // blank-separated
     CmdResult (*run)(Ctx &);
     int passwordArg; // index of the argument that is a password, -1 for none
+    // For the commands about accounts, whose words a log must not show where they may be a password: the
+    // arguments before the options (-1: the words are not checked) and the option keywords, each taking one
+    // value. A word where the command takes none is masked when the line is logged.
+    int positional = -1;
+    const char *options = "";
 };
 
 constexpr Command kCommands[] = {
-    {"REGISTER NODE", cmdRegisterNode, 1},
-    {"REGISTER ADMIN", cmdRegisterAdmin, 1},
-    {"EXPIRE NODE", cmdExpireNode, -1},
-    {"EXPIRE ADMIN", cmdExpireAdmin, -1},
+    {"REGISTER NODE", cmdRegisterNode, 1, 2, "CONTACT COMPRESSION ARCHDELETE BACKDELETE"},
+    {"REGISTER ADMIN", cmdRegisterAdmin, 1, 2},
+    {"EXPIRE NODE", cmdExpireNode, -1, 1},
+    {"EXPIRE ADMIN", cmdExpireAdmin, -1, 1},
     {"DEFINE DOMAIN", cmdPolicy, -1},
     {"DEFINE POLICYSET", cmdPolicy, -1},
     {"DEFINE MGMTCLASS", cmdPolicy, -1},
     {"DEFINE COPYGROUP", cmdPolicy, -1},
     {"ASSIGN DEFMGMTCLASS", cmdPolicy, -1},
     {"ACTIVATE POLICYSET", cmdPolicy, -1},
-    {"UPDATE NODE", cmdPolicy, -1},
+    {"UPDATE NODE", cmdPolicy, -1, 1, "DOMAIN CLOPTSET"},
     {"DEFINE CLOPTSET", cmdPolicy, -1},
     {"DEFINE CLIENTOPT", cmdPolicy, -1},
     {"SET OPTIONCHUNK", cmdPolicy, -1},
@@ -332,9 +337,9 @@ constexpr Command kCommands[] = {
     {"SET RETRYPERIOD", cmdSched, -1},
     {"SET QUERYSCHEDPERIOD", cmdSched, -1},
     {"CONTACT NODE", cmdSched, -1},
-    {"QUERY NODE", cmdAdmin, -1},
-    {"QUERY ADMIN", cmdAdmin, -1},
-    {"REMOVE NODE", cmdAdmin, -1},
+    {"QUERY NODE", cmdAdmin, -1, 1},
+    {"QUERY ADMIN", cmdAdmin, -1, 1},
+    {"REMOVE NODE", cmdAdmin, -1, 1},
     {"ECHO", cmdAdmin, -1},
     {"SET RESPONSECHUNK", cmdAdmin, -1},
     {"SET RESPONSEGAPS", cmdAdmin, -1},
@@ -478,17 +483,77 @@ bool splitWords(const std::string &line, Words &words, std::string &why)
     return true;
 }
 
+std::string maskedOptions(const std::string &options)
+{
+    std::string out = options;
+    for (size_t at = 0; at < out.size();) {
+        while (at < out.size() && isspace(static_cast<unsigned char>(out[at]))) ++at;
+        size_t end = at;
+        while (end < out.size() && !isspace(static_cast<unsigned char>(out[end]))) ++end;
+        // -PAS, -PASS ... -PASSWORD, the shortest form the client takes and every longer one.
+        const size_t eq = out.find('=', at);
+        if (out[at] == '-' && eq != std::string::npos && eq < end && eq - at - 1 >= 3 &&
+            strncasecmp(out.c_str() + at + 1, "PASSWORD", eq - at - 1) == 0 && eq - at - 1 <= 8) {
+            out.replace(eq + 1, end - eq - 1, "****");
+            end = eq + 5;
+        }
+        at = end;
+    }
+    return out;
+}
+
+namespace {
+
+bool isOption(const Command &cmd, const std::string &word)
+{
+    Words keys;
+    std::string why;
+    splitWords(cmd.options, keys, why);
+    for (const std::string &k : keys)
+        if (same(word, k.c_str())) return true;
+    return false;
+}
+
+} // namespace
+
 std::string maskedCommand(const std::string &line)
 {
-    Words w;
+    Words all;
     std::string why;
-    if (!splitWords(line, w, why)) return "(unparsable command)";
+    if (!splitWords(line, all, why)) return "(unparsable command)";
+    // A comment an administrative client left before the command ("/* ... */") shows as it is, and the words
+    // after it are judged as the command.
+    std::string out;
+    size_t comment = 0;
+    if (!all.empty() && all[0].rfind("/*", 0) == 0)
+        while (comment < all.size())
+            if (const std::string &c = all[comment++]; c.size() >= 2 && c.compare(c.size() - 2, 2, "*/") == 0) break;
+    for (size_t i = 0; i < comment; ++i) out += (i ? " " : "") + all[i];
+    const Words w(all.begin() + static_cast<std::ptrdiff_t>(comment), all.end());
     size_t first = 0;
     const Command *cmd = lookup(w, first);
-    std::string out;
+    // A command the server does not know may be another server's form of one that carries a password: only
+    // its first word shows (with NODE or ADMIN after it, and the account they name).
+    const size_t shown = w.size() > 1 && (same(w[1], "NODE") || same(w[1], "ADMIN")) ? 3 : 1;
+    bool valueNext = false;
     for (size_t i = 0; i < w.size(); ++i) {
-        bool secret = cmd && cmd->passwordArg >= 0 && i == first + static_cast<size_t>(cmd->passwordArg);
-        out += (i ? " " : "") + (secret ? std::string("****") : w[i]);
+        bool secret;
+        if (!cmd) {
+            secret = i >= shown;
+        } else if (i < first) {
+            secret = false;
+        } else if (cmd->passwordArg >= 0 && i == first + static_cast<size_t>(cmd->passwordArg)) {
+            secret = true;
+        } else if (cmd->positional < 0 || i < first + static_cast<size_t>(cmd->positional)) {
+            secret = false;
+        } else if (valueNext) {
+            secret = valueNext = false;
+        } else {
+            // An option keyword shows, and so does its value; any other word here the command refuses.
+            valueNext = isOption(*cmd, w[i]);
+            secret = !valueNext;
+        }
+        out += (out.empty() ? "" : " ") + (secret ? std::string("****") : maskedOptions(w[i]));
     }
     return out;
 }

@@ -101,8 +101,13 @@ bool validAccountName(const std::string &name);
 
 // Splits a line into words; false (with the reason) for an unterminated quote.
 bool splitWords(const std::string &line, std::vector<std::string> &words, std::string &why);
-// The line as it may be logged: passwords replaced by ****.
+// The line as it may be logged: passwords replaced by ****, also where the server refuses the command or does
+// not know it (a word where an account command takes none, the words after an unknown command's first ones)
+// and in a schedule's options (maskedOptions).
 std::string maskedCommand(const std::string &line);
+// A client options text as it may be logged: the value of the password option (-password=, or a shortening of
+// it to -pas= at the least) replaced by ****.
+std::string maskedOptions(const std::string &options);
 // Runs one command line; an empty or comment line does nothing and succeeds.
 CmdResult runCommand(const std::string &line, Db &db, Faults &faults);
 

@@ -4,6 +4,7 @@
 #include "tools/testsrv/srvcmd.h"
 #include "tools/testsrv/srvlog.h"
 #include "tools/testsrv/srvpol.h"
+#include "tools/testsrv/srvrest.h"
 #include "tools/testsrv/srvsess.h"
 #include "tools/testsrv/srvstate.h"
 #include <arpa/inet.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <list>
 #include <memory>
 #include <netinet/in.h>
@@ -89,6 +91,41 @@ bool parseArgs(int argc, char **argv, Options &o)
 
 bool makeDir(const std::string &path) { return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST; }
 
+// Takes the lock of the state directory (its file "lock", which also holds the holder's process id) for as long
+// as the process runs, so that a second server on the same directory stops before it reads or changes anything.
+// -1 with why set when the lock cannot be had.
+int lockStateDir(const std::string &dir, std::string &why)
+{
+    const std::string path = dir + "/lock";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = "cannot open " + path + ": " + strerror(errno);
+        return -1;
+    }
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd, F_SETLK, &lock) != 0) {
+        const int err = errno;
+        struct flock holder {};
+        holder.l_type = F_WRLCK;
+        holder.l_whence = SEEK_SET;
+        if ((err == EACCES || err == EAGAIN) && fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK)
+            why = "the state directory " + dir + " is in use by another server (process " +
+                  std::to_string(holder.l_pid) + "); stop that one or give this one another --dir";
+        else why = "cannot lock " + path + ": " + strerror(err);
+        close(fd);
+        return -1;
+    }
+    const std::string pid = std::to_string(getpid()) + "\n";
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+        why = "cannot write " + path + ": " + strerror(errno);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 struct Worker {
     std::thread thread;
     std::atomic<bool> done{false};
@@ -108,8 +145,28 @@ int main(int argc, char **argv)
         usage(stdout);
         return 0;
     }
-    if (!makeDir(opt.dir) || !makeDir(opt.dir + "/data")) {
+    // The stop signals are noted from the start: one that comes while the state is prepared, or right after the
+    // port line, ends the server in order instead of killing it.
+    struct sigaction sa {};
+    sa.sa_handler = onStop;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    if (!makeDir(opt.dir)) {
         fprintf(stderr, "vrktestsrv: cannot create %s: %s\n", opt.dir.c_str(), strerror(errno));
+        return 1;
+    }
+    std::string lockWhy;
+    const int lockFd = lockStateDir(opt.dir, lockWhy);
+    if (lockFd < 0) {
+        fprintf(stderr, "vrktestsrv: %s\n", lockWhy.c_str());
+        return 1;
+    }
+    if (!makeDir(opt.dir + "/data")) {
+        fprintf(stderr, "vrktestsrv: cannot create %s/data: %s\n", opt.dir.c_str(), strerror(errno));
         return 1;
     }
     if (!tsrv::logOpen(opt.dir, static_cast<uint64_t>(opt.verbsMax) * 1024 * 1024)) {
@@ -125,6 +182,14 @@ int main(int argc, char **argv)
             return 1;
         }
         db.sweepDataFiles();
+        int stopped = 0;
+        why = tsrv::restartableAfterStop(db, &stopped);
+        if (!why.empty()) {
+            tsrv::logServerErr("%s", why.c_str());
+            return 1;
+        }
+        if (stopped > 0)
+            tsrv::logServer("%d no-query restore(s) running when the server stopped made restartable", stopped);
         if (!opt.init.empty() && !tsrv::runCommandFile(opt.init, db, faults, why)) {
             tsrv::logServerErr("%s", why.c_str());
             return 2;
@@ -151,17 +216,11 @@ int main(int argc, char **argv)
         return 1;
     }
     unsigned port = ntohs(addr.sin_port);
-    printf("%u\n", port);
-    fflush(stdout);
+    // The logs first: whoever has read the port line finds the start in them.
     tsrv::logServer("listening on 127.0.0.1 port %u, state in %s", port, opt.dir.c_str());
     tsrv::logEvent("start port=" + std::to_string(port));
-
-    struct sigaction sa {};
-    sa.sa_handler = onStop;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    printf("%u\n", port);
+    fflush(stdout);
 
     std::list<std::unique_ptr<Worker>> workers;
     unsigned nextId = 1;
@@ -221,5 +280,6 @@ int main(int argc, char **argv)
     tsrv::logServer("server ends");
     tsrv::logEvent("end");
     tsrv::logClose();
+    close(lockFd);
     return 0;
 }

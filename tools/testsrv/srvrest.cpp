@@ -75,6 +75,76 @@ enum class Out {
     Cut,     // the armed fault cut the stream
 };
 
+// The packs one stream reads its copies from: each pack is opened once for the stream, and its data is read in
+// pieces of kPackPiece, from which the verbs of the copies are cut. A stream of small copies, which lie one after
+// another in their pack in the order they were stored, reads many of them in one piece. Every copy the stream
+// sends was committed before the stream began, so its bytes in a piece read since are final.
+class PackReader {
+public:
+    PackReader() = default;
+    PackReader(const PackReader &) = delete;
+    PackReader &operator=(const PackReader &) = delete;
+    ~PackReader() { closePack(); }
+
+    // Copies length bytes at offset of the pack named name (in dir) to out -> the bytes copied, fewer when the
+    // pack ends first; -1 with errno when the pack cannot be opened or read.
+    ssize_t read(const std::string &dir, const std::string &name, uint64_t offset, unsigned char *out, size_t length)
+    {
+        if (name != name_) {
+            closePack();
+            fd_ = open((dir + name).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd_ < 0) return -1;
+            name_ = name;
+        }
+        // A piece as large as a whole piece goes straight into the verb.
+        if (length >= kPackPiece) return readAt(out, length, offset);
+        if (offset < pieceAt_ || offset + length > pieceAt_ + piece_.size()) {
+            piece_.resize(kPackPiece);
+            const ssize_t n = readAt(piece_.data(), kPackPiece, offset);
+            if (n < 0) {
+                piece_.clear();
+                return -1;
+            }
+            piece_.resize(static_cast<size_t>(n));
+            pieceAt_ = offset;
+        }
+        const size_t from = static_cast<size_t>(offset - pieceAt_);
+        const size_t n = std::min(length, piece_.size() - from);
+        memcpy(out, piece_.data() + from, n);
+        return static_cast<ssize_t>(n);
+    }
+
+private:
+    static constexpr size_t kPackPiece = 256 * 1024;
+
+    // Up to length bytes at offset, fewer only at the pack's end.
+    ssize_t readAt(unsigned char *out, size_t length, uint64_t offset)
+    {
+        size_t got = 0;
+        while (got < length) {
+            const ssize_t n = pread(fd_, out + got, length - got, static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return -1;
+            if (n == 0) break;
+            got += static_cast<size_t>(n);
+        }
+        return static_cast<ssize_t>(got);
+    }
+    void closePack()
+    {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        name_.clear();
+        piece_.clear();
+        pieceAt_ = 0;
+    }
+
+    int fd_ = -1;
+    std::string name_;
+    std::vector<unsigned char> piece_; // the bytes of the pack from pieceAt_
+    uint64_t pieceAt_ = 0;
+};
+
 // One stream of object data to the client: counts its verbs for the cut fault and its data verbs for the
 // server's Confirms.
 class Stream {
@@ -117,23 +187,15 @@ private:
             *status = kObjNoData;
             return Out::Ok;
         }
-        std::string path = dataDir(s_) + o.dataFile;
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            logServerErr("session %u: data of copy %" PRId64 " cannot be read: %s", s_.id, o.id, strerror(errno));
-            *status = kObjDataUnavailable;
-            return Out::Ok;
-        }
         if (s_.set.dataChunk != 0 && s_.set.dataChunk < most) most = s_.set.dataChunk;
         uint64_t at = o.dataOffset + offset;
         Out out = Out::Ok;
         while (length > 0) {
             size_t want = static_cast<size_t>(std::min<uint64_t>(length, most));
-            // The data is read straight into the verb that carries it.
+            // The data goes straight into the verb that carries it.
             Builder b(type, kHeaderLen + want);
             Verb v = b.finish();
-            ssize_t n = pread(fd, v.bytes.data() + v.headerLen, want, static_cast<off_t>(at));
-            if (n < 0 && errno == EINTR) continue;
+            const ssize_t n = pack_.read(dataDir(s_), o.dataFile, at, v.bytes.data() + v.headerLen, want);
             if (n <= 0) {
                 logServerErr("session %u: data of copy %" PRId64 " cannot be read: %s", s_.id, o.id,
                              n < 0 ? strerror(errno) : "its pack ends early");
@@ -141,18 +203,16 @@ private:
                 break;
             }
             if (static_cast<size_t>(n) < want) {
-                v = Builder(type, kHeaderLen + static_cast<size_t>(n)).finish();
-                if (pread(fd, v.bytes.data() + v.headerLen, static_cast<size_t>(n), static_cast<off_t>(at)) != n) {
-                    *status = kObjDataUnavailable;
-                    break;
-                }
+                // The pack ended early: the verb carries what there was.
+                Verb shorter = Builder(type, kHeaderLen + static_cast<size_t>(n)).finish();
+                memcpy(shorter.bytes.data() + shorter.headerLen, v.bytes.data() + v.headerLen, static_cast<size_t>(n));
+                v = std::move(shorter);
             }
             at += static_cast<uint64_t>(n);
             length -= static_cast<uint64_t>(n);
             if ((out = send(v)) != Out::Ok) break;
             if ((out = confirmAfterData()) != Out::Ok) break;
         }
-        close(fd);
         return out;
     }
 
@@ -177,6 +237,7 @@ private:
     unsigned cutAfter_;
     unsigned sent_ = 0;
     unsigned dataVerbs_ = 0;
+    PackReader pack_;
 };
 
 // Another node's copies are reachable only through that node's rules for this node and owner. The rules of
@@ -734,5 +795,15 @@ ObjResult serveObjRtrv(ObjectSession &s, const Verb &v, const Parsed &p) { retur
 ObjResult serveObjRtrvPartial(ObjectSession &s, const Verb &v, const Parsed &p) { return retrieve(s, v, p, 24); }
 ObjResult serveRestoreQry(ObjectSession &s, const Verb &v, const Parsed &p) { return onRestoreQry(s, v, p); }
 ObjResult serveCancelRestore(ObjectSession &s, const Verb &v, const Parsed &) { return onCancelRestore(s, v); }
+
+std::string restartableAfterStop(Db &db, int *count)
+{
+    *count = 0;
+    Stmt st(db.raw(), "UPDATE restores SET state = 'restartable' WHERE state = 'active'");
+    if (!st.ok()) return st.error();
+    if (st.step() != SQLITE_DONE) return st.error();
+    *count = sqlite3_changes(db.raw());
+    return "";
+}
 
 } // namespace tsrv

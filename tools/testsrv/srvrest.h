@@ -45,4 +45,9 @@ ObjResult serveObjRtrvPartial(ObjectSession &session, const Verb &verb, const Pa
 ObjResult serveRestoreQry(ObjectSession &session, const Verb &verb, const Parsed &parsed);
 ObjResult serveCancelRestore(ObjectSession &session, const Verb &verb, const Parsed &parsed);
 
+// At start: the no-query restores still running when the server last stopped (killed, or its machine down)
+// become restartable from the point last recorded for them, as a stream that broke off does. Empty string, or
+// the reason; *count gets how many there were.
+std::string restartableAfterStop(Db &db, int *count);
+
 } // namespace tsrv

@@ -477,7 +477,9 @@ void Db::sweepDataFiles()
     while (struct dirent *e = readdir(d))
         if (e->d_name[0] != '.') names.push_back(e->d_name);
     closedir(d);
-    Stmt st(db_, "SELECT MAX(dataoffset + size) FROM objects WHERE datafile = ?1");
+    // The condition on an empty name lets the look-up use the index of the rows that name a pack (a bound name
+    // alone does not): without it, every pack's look-up reads the whole inventory.
+    Stmt st(db_, "SELECT MAX(dataoffset + size) FROM objects WHERE datafile = ?1 AND datafile <> ''");
     for (const std::string &name : names) {
         st.reset();
         st.text(1, name);
@@ -499,7 +501,9 @@ void Db::sweepDataFiles()
 void Db::releasePack(const std::string &dir, const std::string &pack)
 {
     if (packOpen(dir + pack)) return;
-    Stmt st(db_, "SELECT 1 FROM objects WHERE datafile = ?1 LIMIT 1");
+    // Through the index of the rows that name a pack (see sweepDataFiles): a deletion of many copies asks this
+    // once per pack, not once per row of the inventory.
+    Stmt st(db_, "SELECT 1 FROM objects WHERE datafile = ?1 AND datafile <> '' LIMIT 1");
     st.text(1, pack);
     if (st.ok() && st.step() == SQLITE_DONE) unlink((dir + pack).c_str());
 }
@@ -619,11 +623,6 @@ Txn::~Txn()
 void Txn::add(std::function<std::string(Db &)> change)
 {
     changes_.push_back([change = std::move(change)](Db &db) { return Refusal{0, change(db)}; });
-}
-
-void Txn::releaseAfterCommit(const std::string &pack)
-{
-    if (std::find(released_.begin(), released_.end(), pack) == released_.end()) released_.push_back(pack);
 }
 
 std::string Txn::beginData(const std::string &dir, const std::string &name, std::string *pack, uint64_t *offset)

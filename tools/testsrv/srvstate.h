@@ -2,6 +2,7 @@
 // the inventory, policy, option sets, schedules and restartable restores, and a data folder for object data.
 // Each session thread opens its own connection; the server's writers take turns at the database in order.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -184,9 +185,12 @@ public:
     void add(std::function<std::string(Db &)> change);
     // A change that may refuse the whole transaction with a reason for the client; applied as add's are.
     void addRefusable(std::function<Refusal(Db &)> change) { changes_.push_back(std::move(change)); }
-    // A pack (name in the data folder) that may have lost its last copy in this transaction; listed once
-    // however often it is named.
-    void releaseAfterCommit(const std::string &pack);
+    // A pack (name in the data folder) that may have lost its last copy in this transaction; each pack is noted
+    // once, however many of its copies go and however often a change that names it is applied.
+    void releaseAfterCommit(const std::string &pack)
+    {
+        if (std::find(released_.begin(), released_.end(), pack) == released_.end()) released_.push_back(pack);
+    }
     // Runs once the commit is through (the verb log's record of what was stored).
     void afterCommit(std::function<void()> fn) { committed_.push_back(std::move(fn)); }
 

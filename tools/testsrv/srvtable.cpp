@@ -3,6 +3,7 @@
 // code; field names appear in the reasons a malformed verb is refused with.
 #include "tools/testsrv/srvtable.h"
 #include "common/ut/byteorder.h"
+#include "tools/testsrv/srvcmd.h"
 #include "tools/testsrv/srvobjlay.h"
 #include "tools/testsrv/srvpol.h"
 #include "tools/testsrv/srvrest.h"
@@ -567,13 +568,19 @@ std::string describeSchedEvent(const Verb &v, const Parsed &p, uint8_t cp)
     return s;
 }
 
+// A schedule's options as the log shows them: a password in them masked.
+std::string options(const Verb &v, const Parsed &p, size_t i, uint8_t cp)
+{
+    return token(maskedOptions(textFrom(v, p.fields[i], cp)));
+}
+
 std::string describeQryPendResp(const Verb &v, const Parsed &p, uint8_t cp)
 {
     return formatText("sched=%s window=%s minutes=%u action=%u options=%s objects=%s retries=%d retryperiod=%d "
                       "queryperiod=%d mode=%u",
-                      text(v, p, 0, cp).c_str(), date7(v, 12).c_str(), v.u32(19), v.u32(27), text(v, p, 1, cp).c_str(),
-                      text(v, p, 2, cp).c_str(), static_cast<int16_t>(v.u16(39)), static_cast<int16_t>(v.u16(41)),
-                      static_cast<int16_t>(v.u16(43)), v.u32(45));
+                      text(v, p, 0, cp).c_str(), date7(v, 12).c_str(), v.u32(19), v.u32(27),
+                      options(v, p, 1, cp).c_str(), text(v, p, 2, cp).c_str(), static_cast<int16_t>(v.u16(39)),
+                      static_cast<int16_t>(v.u16(41)), static_cast<int16_t>(v.u16(43)), v.u32(45));
 }
 
 std::string describeQrySchedResp(const Verb &v, const Parsed &p, uint8_t cp)
@@ -581,8 +588,8 @@ std::string describeQrySchedResp(const Verb &v, const Parsed &p, uint8_t cp)
     return formatText("sched=%s desc=%s minutes=%u action=%u options=%s objects=%s priority=%u first=%u,%u "
                       "second=%u,%u dow=%u date=%s",
                       text(v, p, 0, cp).c_str(), text(v, p, 1, cp).c_str(), v.u32(16), v.u32(20),
-                      text(v, p, 2, cp).c_str(), text(v, p, 3, cp).c_str(), v.u16(32), v.u32(34), v.u32(38), v.u32(42),
-                      v.u32(46), v.u32(50), date7(v, 54).c_str());
+                      options(v, p, 2, cp).c_str(), text(v, p, 3, cp).c_str(), v.u16(32), v.u32(34), v.u32(38),
+                      v.u32(42), v.u32(46), v.u32(50), date7(v, 54).c_str());
 }
 
 std::string describeCSPing(const Verb &v, const Parsed &p, uint8_t cp) { return "node=" + text(v, p, 0, cp); }

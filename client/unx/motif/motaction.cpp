@@ -9,7 +9,7 @@ static char *widgetName(const char *name) { return const_cast<char *>(name ? nam
 
 MotifDialogBoxActionArea::MotifDialogBoxActionArea(MotifComponent *parent, const char *name)
     : MotifComponent(name), displayPolicy(0), buttons(nullptr), closeCallback(nullptr), closeData(nullptr), arranged(0),
-      rowColumn(nullptr), capacity(0), count(0), defaultIndex(-1)
+      rowColumn(nullptr), capacity(0), count(0), defaultIndex(-1), closeButton(nullptr)
 {
     setWidget(XmCreateForm(parent->getWidget(), widgetName(name), nullptr, 0));
     rowColumn = new ("motaction.cpp", "MotifRowColumn", "rowColumn") MotifRowColumn(this, nullptr);
@@ -44,6 +44,7 @@ MotifPushButton *MotifDialogBoxActionArea::added(MotifPushButton *button, char i
     if (isClose) {
         closeCallback = button->callback;
         closeData = button->clientData;
+        closeButton = button;
     }
     return button;
 }
@@ -114,6 +115,7 @@ void MotifDialogBoxActionArea::setDefaultButton(int index)
 
 void MotifDialogBoxActionArea::callCloseButton()
 {
+    if (closeButton && closeButton->getWidget() && !XtIsSensitive(closeButton->getWidget())) return;
     if (closeCallback) closeCallback(widget, closeData, nullptr);
 }
 

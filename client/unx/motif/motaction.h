@@ -18,7 +18,8 @@ public:
     MotifRowColumn *rowColumn;
     int capacity;
     int count;
-    int defaultIndex; // -1: none
+    int defaultIndex;             // -1: none
+    MotifPushButton *closeButton; // the button of closeCallback, or null
 
     MotifDialogBoxActionArea(MotifComponent *parent, const char *name);
     // Deletes the buttons and the row column; the widgets stay with the dialog.
@@ -32,8 +33,11 @@ public:
     MotifDialogBoxActionArea &operator+=(MotifPushButton *button);
     void Arrange();
     void setDefaultButton(int index);
-    // Calls the close button's callback with the action area's form and null call data; nothing without one.
+    // Calls the close button's callback with the action area's form and null call data; nothing without one,
+    // nor while the button is insensitive (the window cannot be closed then either).
     void callCloseButton();
+    // Whether a close button was added.
+    bool hasCloseButton() const { return closeCallback != nullptr; }
     int getButtonCount();
     void setMode(MotifDialogBoxDisplayPolicy policy);
 

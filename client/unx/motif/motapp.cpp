@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -259,6 +260,24 @@ void MotifApplication::Update(int n)
     // A step below 1 would divide by zero; it repaints on every call instead.
     unsigned long step = n >= 1 ? static_cast<unsigned long>(n) : 1;
     if (updateCalls % step == 0) XmUpdateDisplay(toplevelWidget);
+}
+
+void MotifDrawExposed(Display *display)
+{
+    if (!display) return;
+    XEvent event;
+    // Each search reads what the server has sent meanwhile and, when it finds nothing, flushes the requests.
+    while (XCheckMaskEvent(display, ExposureMask, &event)) XtDispatchEvent(&event);
+}
+
+bool MotifDisplayClock::due()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    const long now = static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    if (lastMs >= 0 && now - lastMs < kIntervalMs) return false;
+    lastMs = now;
+    return true;
 }
 
 void MotifApplication::StartWaitingCursor(MotifComponent *)

@@ -69,6 +69,24 @@ public:
     void print();
 };
 
+// The clock of long work that would otherwise bring the display up to date on every call (every engine
+// callback, every verb): due() answers true at most once per interval, the first time at once, and then starts
+// the interval again. Each bringing-up-to-date waits for the X server; on the clock it happens a dozen times a
+// second whatever the number of calls.
+class MotifDisplayClock {
+public:
+    static constexpr long kIntervalMs = 80;
+    bool due();
+
+private:
+    long lastMs = -1; // monotonic milliseconds of the last due answer; -1 before the first
+};
+
+// Brings the display up to date without waiting for the X server, as XmUpdateDisplay does with a round trip:
+// the requests that wait are sent, and the windows whose exposures have arrived are redrawn; other events that
+// have arrived wait in the queue.
+void MotifDrawExposed(Display *display);
+
 // The drawing record of owner-drawn components: the user fills drawable and gc and may replace font.
 struct MotifDrawingContext {
     MotifApplication *application;

@@ -413,7 +413,9 @@ void MotifDialogShell::setWMStyle(int resize, int menu, int maximize, int minimi
         setMinimalSize(1, 1);
         fixedSize = 1;
         setWMFunctions(-1, 0, 0, 0);
-        setWMFunctions(closeFunction ? 1 : 0, -1, -1, -1);
+        // The window manager's close stays where the window answers it: a delete function or a close button.
+        const bool closable = closeFunction || (actionAreaP && actionAreaP->hasCloseButton());
+        setWMFunctions(closable ? 1 : 0, -1, -1, -1);
     }
 }
 

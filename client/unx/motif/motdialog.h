@@ -71,7 +71,9 @@ public:
     void setTitel(const char *text);
     void setTitel(int messageNumber);
     void setApplicationModal();
-    // Each argument 0 switches off, 1 on, any other value leaves it.
+    // Each argument 0 switches off, 1 on, any other value leaves it. Without resizing, the window also loses
+    // the resize, minimize and maximize functions, and keeps the close function only when it answers the close
+    // request (a delete function or a close button in its row).
     void setWMStyle(int resize, int menu, int maximize, int minimize);
     void setWMFunctions(int close, int resize, int minimize, int maximize);
     void setShellDeleteFunction(MotifButtonCallback fn, void *data);

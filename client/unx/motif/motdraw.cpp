@@ -8,19 +8,6 @@
 
 namespace {
 
-// The size of a pixmap; 0 x 0 for none.
-void pixmapSize(Display *display, Pixmap p, int *w, int *h)
-{
-    *w = *h = 0;
-    Window root;
-    int x, y;
-    unsigned width, height, border, depth;
-    if (p && XGetGeometry(display, p, &root, &x, &y, &width, &height, &border, &depth)) {
-        *w = static_cast<int>(width);
-        *h = static_cast<int>(height);
-    }
-}
-
 // Copies the part of the rectangle that lies inside the picture: parts of a copy outside its source would be
 // tiled with the window's background and answered with exposure events.
 void copyInside(Display *display, Pixmap picture, int pictureWidth, int pictureHeight, Window window, GC gc, int x,
@@ -217,15 +204,17 @@ MotifDrawingArea &MotifDrawingArea::operator+=(MotifComponent *child)
 MotifMultiIcon::MotifMultiIcon(MotifComponent *parent, const char *name, const char *const *iconNames, int count,
                                MotifApplication *application)
     : MotifDrawingArea(parent, name, application, 16, 16), pictures(nullptr), pictureCount(0), currentState(0),
-      iconWidth(0), iconHeight(0)
+      iconWidth(0), iconHeight(0), pictureSizes(nullptr)
 {
     if (count < 1 || !iconNames) return;
     pictures = new Pixmap[static_cast<size_t>(count)];
-    if (!pictures) return;
+    pictureSizes = new PictureSize[static_cast<size_t>(count)];
+    if (!pictures || !pictureSizes) return;
     pictureCount = count;
     for (int i = 0; i < count; ++i) {
         int w = 0, h = 0;
         pictures[i] = MotUtilIconToPixmap(iconNames[i], app, app->screenBitsize, &w, &h);
+        pictureSizes[i] = pictures[i] ? PictureSize{w, h} : PictureSize{0, 0};
         if (!pictures[i]) continue;
         iconWidth = std::max(iconWidth, w);
         iconHeight = std::max(iconHeight, h);
@@ -241,6 +230,8 @@ MotifMultiIcon::~MotifMultiIcon()
         if (pictures[i]) XFreePixmap(app->display, pictures[i]);
     delete[] pictures;
     pictures = nullptr;
+    delete[] pictureSizes;
+    pictureSizes = nullptr;
     pictureCount = 0;
 }
 
@@ -253,9 +244,8 @@ void MotifMultiIcon::drawCurrent(bool clear)
         XFillRectangle(app->display, window, gc, 0, 0, width, height);
     }
     if (!pictures || currentState < 0 || currentState >= pictureCount || !pictures[currentState]) return;
-    int pw, ph;
-    pixmapSize(app->display, pictures[currentState], &pw, &ph);
-    copyInside(app->display, pictures[currentState], pw, ph, window, gc, 0, 0, iconWidth, iconHeight,
+    const PictureSize &size = pictureSizes[currentState];
+    copyInside(app->display, pictures[currentState], size.width, size.height, window, gc, 0, 0, iconWidth, iconHeight,
                (width - iconWidth) / 2, (height - iconHeight) / 2);
 }
 

@@ -77,6 +77,10 @@ public:
     int currentState;
     int iconWidth;  // largest width among the pictures
     int iconHeight; // largest height among the pictures
+    struct PictureSize {
+        int width, height;
+    };
+    PictureSize *pictureSizes; // each picture's size as it was made: a redraw never asks the server for it
 
     MotifMultiIcon(MotifComponent *parent, const char *name, const char *const *iconNames, int count,
                    MotifApplication *app);

@@ -73,10 +73,12 @@ MotifSimpleDialog::MotifSimpleDialog(MotifApplication *a, const char *boxName, i
                                      const char *text, const char *button1, const char *button2, const char *button3)
     : MotifDialogShell(a, title, a, 'C'), app(a), symbolIcon(nullptr), pressedButton(0)
 {
+    // Each button is the close button until the next is added: the window manager's close answers as the last
+    // one, the box's only answer or the one that declines (Cancel, No).
     MotifDialogBoxActionArea *row = getActionArea();
-    bool added = button1 && row->AddButton("button1", button1, button1activateCB, this, 0);
-    added = added && button2 && row->AddButton("button2", button2, button2activateCB, this, 0);
-    if (added && button3) row->AddButton("button3", button3, button3activateCB, this, 0);
+    bool added = button1 && row->AddButton("button1", button1, button1activateCB, this, 1);
+    added = added && button2 && row->AddButton("button2", button2, button2activateCB, this, 1);
+    if (added && button3) row->AddButton("button3", button3, button3activateCB, this, 1);
     if (row->getButtonCount() == 0) return;
 
     // The symbol comes from a standard box of the type, which is never shown.

@@ -31,7 +31,7 @@ public:
     int pressedButton; // 0 until a button was pressed, then 1, 2 or 3
 
     // type 1 warning, 2 error, 3 information, 4 question, other: the plain message box. The first missing
-    // button text ends the row.
+    // button text ends the row. The window manager's close answers as the last button.
     MotifSimpleDialog(MotifApplication *app, const char *boxName, int type, const char *title, const char *text,
                       const char *button1, const char *button2, const char *button3);
     ~MotifSimpleDialog() override;

@@ -16,6 +16,7 @@
 #include "tests/support/tracecapture.h"
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,6 +138,42 @@ TEST_F(RestoreProgress, ObjectLinesCountsAndTheEveryFiftyLine)
     call(RC_CB_TOOLARGE);
     EXPECT_EQ(vrkcStatVar.failed, 3u);
     EXPECT_NE(out.text().find(format(11122)), std::string::npos);
+}
+
+// Object lines to a file are gathered: a second after the last write at most, and all of them at the end of the
+// run, the same bytes as line by line; on a terminal each one shows at once.
+TEST_F(RestoreProgress, ObjectLinesToAFileAreGatheredAndAllWrittenAtTheEnd)
+{
+    const std::string path = dir.file("out");
+    auto onDisk = [&] { return vrktest::readText(path); };
+    const std::string line = format(11171, format(11141).c_str(), "1,234", "/fs/dir/name");
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "file");
+        StdoutCapture out(path);
+        block.outputRedirected = terminal ? 0 : 1;
+        call(RC_CB_START);
+        // The last write was a moment ago.
+        block.flushedAtMs = std::numeric_limits<int64_t>::max() / 2;
+        std::string expected;
+        for (int i = 0; i < 3; ++i) {
+            call(RC_CB_RESTORING);
+            EXPECT_EQ(onDisk(), terminal ? expected + line : "") << i;
+            call(RC_CB_RESTORED);
+            expected += line + format(11120);
+        }
+        // A second later the next line takes the ones before with it.
+        block.flushedAtMs = 0;
+        call(RC_CB_RESTORING);
+        EXPECT_EQ(onDisk(), expected + line);
+        call(RC_CB_RESTORED);
+        expected += line + format(11120);
+        block.flushedAtMs = std::numeric_limits<int64_t>::max() / 2;
+        call(RC_CB_RESTORING);
+        call(RC_CB_RESTORED);
+        expected += line + format(11120);
+        call(RC_CB_FINISHED);
+        EXPECT_EQ(onDisk(), expected + format(11160, block.opName));
+    }
 }
 
 TEST_F(RestoreProgress, TheIndicatorOnATerminalOnly)

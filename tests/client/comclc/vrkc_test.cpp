@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -477,12 +478,8 @@ TEST_F(Vrkc, SignalIsActedOnInTheMainFlow)
         EXPECT_NE(child.err.find(format(11159)), std::string::npos) << child.err;
         // The server logs the sign-off on its own thread, which may come after the program's end.
         bool signedOff = false;
-        for (int waited = 0; !signedOff && waited < 2000; waited += 20) {
-            std::vector<std::string> log = server.verbLog();
-            for (size_t i = before; i < log.size(); ++i)
-                signedOff |= log[i].find(" close SignOff") != std::string::npos;
-            if (!signedOff) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        std::vector<std::string> log = server.settledLog(before);
+        for (size_t i = before; i < log.size(); ++i) signedOff |= log[i].find(" close SignOff") != std::string::npos;
         EXPECT_TRUE(signedOff);
     }
 }
@@ -507,7 +504,13 @@ TEST_F(Vrkc, SecondSignalEndsAtOnce)
     writeOptions();
     vrkcfixture::Interactive child;
     ASSERT_TRUE(startInteractive(child, {"q", "session", "-password=secret1"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The program has connected: it waits for the answer.
+    struct pollfd pending {
+        listener, POLLIN, 0
+    };
+    ASSERT_EQ(poll(&pending, 1, 20000), 1);
+    int accepted = accept(listener, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
     ASSERT_TRUE(child.running());
     child.signal(SIGINT);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -517,6 +520,7 @@ TEST_F(Vrkc, SecondSignalEndsAtOnce)
     int status = child.finish(20000);
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status << "\n" << child.out << child.err;
+    close(accepted);
     close(listener);
 }
 

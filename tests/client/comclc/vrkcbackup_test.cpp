@@ -442,7 +442,7 @@ TEST_F(Backup, InterruptEndsTheRunCleanly)
     EXPECT_GT(committedTxns, 0u);
     EXPECT_LT(storedInCommitted, 400u) << "the run was not interrupted";
     bool signedOff = false, refused = false;
-    for (const std::string &l : server.verbLog()) {
+    for (const std::string &l : server.settledLog()) {
         // Outside a transaction, or inside one whose work the server then drops.
         signedOff |= l.find(" close SignOff") != std::string::npos;
         refused |= l.find(" bad ") != std::string::npos || l.find(" close malformed") != std::string::npos ||

@@ -99,6 +99,7 @@ public:
     {
         if (pid_ > 0) kill(pid_, sig);
     }
+    pid_t pid() const { return pid_; }
     // Answers every appearance of prompt in the output with answer until the program ends (or ms pass);
     // onFirst runs just before the first answer -> the wait status as finish() gives it.
     int answerEach(const std::string &prompt, const std::string &answer, const std::function<void()> &onFirst, int ms)
@@ -217,18 +218,11 @@ protected:
     {
         return child.start([&] { exec(words); });
     }
-    // The verb-log lines from line mark on, once the server logged the end of a session there (it writes its
-    // log on its own thread); at most three seconds are waited.
+    // The verb-log lines from line mark on, once every session opened there has logged its end (the server
+    // writes its log on its own thread, so a session's last lines may come after the program's end).
     std::vector<std::string> verbLinesSince(size_t mark) const
     {
-        std::vector<std::string> lines;
-        for (int waited = 0; waited < 3000; waited += 20) {
-            lines = server.verbLog();
-            bool closed = false;
-            for (size_t i = mark; i < lines.size(); ++i) closed |= lines[i].find(" close ") != std::string::npos;
-            if (closed) break;
-            usleep(20000);
-        }
+        std::vector<std::string> lines = server.settledLog(mark);
         if (mark >= lines.size()) return {};
         return {lines.begin() + static_cast<std::ptrdiff_t>(mark), lines.end()};
     }
@@ -263,10 +257,10 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(tree + rel).parent_path());
         std::ofstream(tree + rel) << text;
     }
-    // A batch run with the node's password, the verb log marked before it.
+    // A batch run with the node's password, the verb log marked before it once the runs before have ended there.
     termtest::PipeRun vrkc(std::vector<std::string> words, const std::string &input = "")
     {
-        logMark = server.verbLog().size();
+        logMark = server.settledLog().size();
         words.push_back("-password=" + password);
         return run(words, input, 60000);
     }

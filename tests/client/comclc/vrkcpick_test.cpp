@@ -115,7 +115,7 @@ TEST_F(PickRun, TerminalDrivesTheScreen)
 {
     ASSERT_TRUE(vrkc({"selective", tree + "/*"}).exited(0));
     termtest::PtyChild child;
-    logMark = server.verbLog().size();
+    logMark = server.settledLog().size();
     const std::vector<std::string> words = {"restore", tree + "/f*", dir.file("dest") + "/", "-pick",
                                             "-password=secret1"};
     ASSERT_TRUE(child.start([&](int) -> int { exec(words); }));

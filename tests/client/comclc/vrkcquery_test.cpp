@@ -13,7 +13,6 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <set>
 #include <sys/stat.h>
 
 using termtest::format;
@@ -113,23 +112,6 @@ protected:
     }
     // The verb-log lines of the runs since the last vrkc().
     std::vector<std::string> verbs() const { return verbLinesSince(logMark); }
-    // The size of the verb log once every session in it has logged its close (the server writes its log on its
-    // own thread, so the end of a run's session may be logged after vrkc has ended); waits two seconds at most.
-    size_t settledLogSize() const
-    {
-        for (int waited = 0;; waited += 20) {
-            std::vector<std::string> log = server.verbLog();
-            std::set<std::string> open;
-            for (const std::string &l : log) {
-                if (l.empty() || l[0] != 'S') continue;
-                const std::string tag = l.substr(0, l.find(' '));
-                if (l.compare(tag.size(), 7, " close ") == 0) open.erase(tag);
-                else open.insert(tag);
-            }
-            if (open.empty() || waited >= 2000) return log.size();
-            usleep(20000);
-        }
-    }
     // Dates, times and the tree's path of an output, masked.
     std::string masked(const std::string &out) const
     {
@@ -354,7 +336,7 @@ TEST_F(Query, PagePromptOnATerminalOnly)
 
     // Q at the prompt ends the listing; the rest of the answer is drained and the session ends in order.
     termtest::PtyChild child;
-    logMark = server.verbLog().size();
+    logMark = server.settledLog().size();
     ASSERT_TRUE(child.start([&](int) -> int { exec(query); }, wide));
     ASSERT_TRUE(child.waitShown(termtest::onScreen(prompt))) << child.screen;
     child.type("q\n");
@@ -547,7 +529,7 @@ TEST_F(Query, DeleteFilespaceAfterChoiceAndConfirmation)
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
         };
     }
-    logMark = settledLogSize();
+    logMark = server.settledLog().size();
     r = run({"delete", "filespace", "-password=secret1"});
     EXPECT_TRUE(r.exited(1)) << r.status << r.out << r.err;
     EXPECT_EQ(r.err, format(1507));
@@ -585,5 +567,5 @@ TEST_F(Query, AStoredNameHoldingAZeroByteIsPassedOver)
     armNulName();
     r = vrkc({"incremental", tree});
     EXPECT_TRUE(r.exited(0)) << r.status << r.out << r.err;
-    EXPECT_TRUE(signedOff());
+    EXPECT_TRUE(signedOff()) << "the session ended in step";
 }

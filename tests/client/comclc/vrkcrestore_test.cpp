@@ -4,7 +4,8 @@
 // counts; REPLACE NO and ALL and the replace question answered from batch input and at a terminal; a restore
 // at a point in time between three backups; inactive and latest versions, the date windows and a preserve-path
 // mode; a full disk asked about for each object; copies stored under names that climb out of the destination;
-// an interrupt in the middle of an object and the temporary file a killed restore leaves; a link re-pointed
+// an interrupt in the middle of an object and the temporary file a killed restore leaves; two restores of one
+// object at once, the second run to its end or killed; a link re-pointed
 // between backups; a request that matches nothing; a retrieve by description and the deletion of archive
 // copies, of a whole file space each copy once.
 #include "tests/client/comclc/vrkcfixture.h"
@@ -177,7 +178,7 @@ TEST_F(Restore, EveryKindOfObjectComesBackAsItWas)
 
         termtest::PipeRun r = vrkc({"incremental", tree});
         ASSERT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
-        const size_t mark = server.verbLog().size();
+        const size_t mark = server.settledLog().size();
         r = vrkc({"restore", tree + "/*", out + "/", "-subdir=yes", "-replace=all"});
         ASSERT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
         EXPECT_NE(r.out.find(statistic(14959, 0)), std::string::npos) << r.out;
@@ -440,7 +441,7 @@ TEST_F(Restore, AnInterruptLeavesTheOldFileAndNoHalfOfTheNewOne)
     EXPECT_EQ(contents(out + "/big"), "old big");
     EXPECT_TRUE(leftoversIn(out).empty());
     bool signedOff = false;
-    for (const std::string &l : server.verbLog()) signedOff |= l.find(" close SignOff") != std::string::npos;
+    for (const std::string &l : server.settledLog()) signedOff |= l.find(" close SignOff") != std::string::npos;
     EXPECT_TRUE(signedOff) << "no orderly sign-off";
 }
 
@@ -469,6 +470,9 @@ TEST_F(Restore, TheTemporaryFileOfAKilledRestoreGoesWithTheNextRestore)
         child.signal(SIGKILL);
         child.finish(20000);
         ASSERT_FALSE(leftoversIn(out).empty()) << "a kill leaves the temporary file";
+        // The server keeps the restore restartable once it has seen the connection go, which its session's
+        // end in the log tells.
+        server.settledLog();
         std::vector<std::string> words;
         for (const std::string &w : c.words) words.push_back(w == "TREE/*" ? tree + "/*" : w == "OUT/" ? out + "/" : w);
         termtest::PipeRun r = vrkc(words, c.input);
@@ -476,6 +480,59 @@ TEST_F(Restore, TheTemporaryFileOfAKilledRestoreGoesWithTheNextRestore)
         EXPECT_EQ(contents(out + "/big"), contents(tree + "/big"));
         EXPECT_TRUE(leftoversIn(out).empty());
         server.stop();
+    }
+}
+
+// Two restores of one object into one place at once. The first is held still (SIGSTOP) while it writes the
+// object; the second runs to its end, or is killed while it writes. The second never takes the first one's live
+// temporary file for a leftover: whatever ran, the final name holds a whole copy, each run that ends well has put
+// one there, and nothing is left behind.
+TEST_F(Restore, TwoRestoresOfOneObjectAtOnceEachPutAWholeCopy)
+{
+    startServer(kInit + "SET DATACHUNK 4000\nFAULT DELAY 2\n");
+    std::string data(4 << 20, ' ');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char('a' + (i * 7 + i / 4093) % 26);
+    file("/big", data);
+    ASSERT_TRUE(vrkc({"incremental", tree}).exited(0));
+    const std::vector<std::string> words = {"restore", tree + "/*", out + "/", "-replace=all", "-password=secret1"};
+    // Whether the process has a file below out open: it writes an object there.
+    auto writing = [&](pid_t pid) {
+        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+        std::error_code ec;
+        for (const auto &f : fs::directory_iterator(fds, ec))
+            if (fs::read_symlink(f.path(), ec).string().rfind(out + "/", 0) == 0) return true;
+        return false;
+    };
+    for (bool secondKilled : {false, true}) {
+        SCOPED_TRACE(secondKilled ? "the second killed while it writes" : "the second runs to its end");
+        fs::remove_all(out);
+        fs::create_directories(out);
+        vrkcfixture::Interactive first;
+        ASSERT_TRUE(startInteractive(first, words));
+        ASSERT_TRUE(awaitTemporaryFile()) << first.out << first.err;
+        first.signal(SIGSTOP);
+        if (!secondKilled) {
+            termtest::PipeRun second = vrkc({"restore", tree + "/*", out + "/", "-replace=all"});
+            EXPECT_TRUE(second.exited(0)) << second.status << "\n" << second.out << second.err;
+            EXPECT_TRUE(contents(out + "/big") == data) << "the second run's copy";
+        } else {
+            vrkcfixture::Interactive second;
+            ASSERT_TRUE(startInteractive(second, words));
+            bool seen = false;
+            for (int waited = 0; waited < 20000 && !seen && second.running(); waited += 2) {
+                seen = writing(second.pid());
+                if (!seen) usleep(2000);
+            }
+            ASSERT_TRUE(seen) << second.out << second.err;
+            second.signal(SIGKILL);
+            second.finish(20000);
+            EXPECT_FALSE(fs::exists(out + "/big")) << "nothing of the killed run in place";
+        }
+        first.signal(SIGCONT);
+        int status = first.finish(60000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << first.out << first.err;
+        EXPECT_TRUE(contents(out + "/big") == data) << "the first run's whole copy";
+        EXPECT_TRUE(leftoversIn(out).empty());
     }
 }
 
@@ -622,7 +679,7 @@ TEST_F(Restore, DeletingTheWholeFileSpaceDeletesEachCopyOnce)
         file("/a", "first");
         file("/sub/b", "second");
         ASSERT_TRUE(vrkc({"archive", tree + "/*", "-subdir=yes", "-description=all of it"}).exited(0));
-        const size_t mark = server.verbLog().size();
+        const size_t mark = server.settledLog().size();
         std::vector<std::string> words = {"delete", "archive", tree + "/", "-noprompt"};
         words.insert(words.end(), c.options.begin(), c.options.end());
         termtest::PipeRun r = vrkc(words);

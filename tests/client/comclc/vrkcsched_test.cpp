@@ -79,17 +79,10 @@ protected:
         return run(words, "", ms);
     }
     std::vector<std::string> schedWords() const { return {"schedule", "-password=secret1"}; }
-    // The verbs received and sent, once the last session has closed.
-    std::vector<LogVerb> verbs() const
-    {
-        std::vector<std::string> lines;
-        for (int waited = 0; waited < 3000; waited += 20) {
-            lines = server.verbLog();
-            if (!lines.empty() && lines.back().find(" close ") != std::string::npos) break;
-            usleep(20000);
-        }
-        return parse(lines);
-    }
+    // The verbs received and sent, once every session has logged its end.
+    std::vector<LogVerb> verbs() const { return parse(server.settledLog()); }
+    // Where the next run's lines begin: the end of the log once the sessions before have logged their end.
+    size_t mark() const { return server.settledLog().size(); }
     static std::vector<LogVerb> named(const std::vector<LogVerb> &all, const std::string &name)
     {
         std::vector<LogVerb> out;
@@ -159,11 +152,11 @@ TEST_F(Schedule, AnEventDueNowRunsAndItsStatusIsReported)
 
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        size_t mark = server.verbLog().size();
+        const size_t from = mark();
         termtest::PipeRun r = schedule();
         EXPECT_TRUE(r.exited(0)) << r.status << "\n" << r.out << r.err;
         std::vector<LogVerb> all = verbs();
-        all.erase(all.begin(), all.begin() + static_cast<long>(std::min(mark, all.size())));
+        all.erase(all.begin(), all.begin() + static_cast<long>(std::min(from, all.size())));
         ASSERT_EQ(named(all, "CSQryPending").size(), 1u);
         EXPECT_EQ(named(all, "CSQryPending")[0].fields["mode"], "0");
         EXPECT_EQ(named(all, "CSStartOp").size(), c.started ? 1u : 0u);
@@ -282,11 +275,11 @@ TEST_F(Schedule, AnIncrementalEventBacksUpAndAFailingOneIsRetried)
     EXPECT_TRUE(has(log, format(11434)) && has(log, format(11435))) << log;
 
     // A command that fails is run once more after the retry period, then reported as failed.
-    size_t mark = all.size();
+    const size_t from = all.size();
     r = schedule();
     EXPECT_TRUE(r.exited(0)) << r.out << r.err;
     all = verbs();
-    all.erase(all.begin(), all.begin() + static_cast<long>(mark));
+    all.erase(all.begin(), all.begin() + static_cast<long>(from));
     EXPECT_EQ(named(all, "CSStartOp").size(), 2u);
     EXPECT_TRUE(has(r.out, format(11240))) << r.out;
     EXPECT_TRUE(has(r.out, format(11241, "C2"))) << r.out;
@@ -346,11 +339,11 @@ TEST_F(Schedule, ARunningEventIsAnnouncedAgainAfterTheSessionWasReopened)
     ASSERT_TRUE(r.exited(0)) << r.out << r.err;
 
     // The first event shows how many verbs its session reads up to the first object.
-    size_t mark = server.verbLog().size();
+    size_t from = mark();
     r = schedule();
     ASSERT_TRUE(r.exited(0)) << r.out << r.err;
     std::vector<LogVerb> all = verbs();
-    all.erase(all.begin(), all.begin() + static_cast<long>(mark));
+    all.erase(all.begin(), all.begin() + static_cast<long>(from));
     size_t upToObject = 0;
     for (const LogVerb &v : all) {
         if (v.dir != "in" || v.session != all.front().session) continue;
@@ -361,16 +354,18 @@ TEST_F(Schedule, ARunningEventIsAnnouncedAgainAfterTheSessionWasReopened)
 
     // The second one loses its connection there: the session is opened again, the event announced again in the
     // new session, and its result reported there.
-    srvtest::Conn admin(static_cast<unsigned>(server.port()));
-    srvtest::signOnAdmin(admin);
-    auto [text, rc] = srvtest::adminCommand(admin, "FAULT DROP AFTER " + std::to_string(upToObject));
-    ASSERT_EQ(rc, 0) << text;
-    mark = server.verbLog().size();
+    {
+        srvtest::Conn admin(static_cast<unsigned>(server.port()));
+        srvtest::signOnAdmin(admin);
+        auto [text, rc] = srvtest::adminCommand(admin, "FAULT DROP AFTER " + std::to_string(upToObject));
+        ASSERT_EQ(rc, 0) << text;
+    }
+    from = mark();
     r = schedule();
     EXPECT_TRUE(r.exited(0)) << r.out << r.err;
     EXPECT_TRUE(has(r.out, format(1809))) << r.out;
     all = verbs();
-    all.erase(all.begin(), all.begin() + static_cast<long>(mark));
+    all.erase(all.begin(), all.begin() + static_cast<long>(from));
     std::vector<LogVerb> starts = named(all, "CSStartOp"), results = named(all, "CSResults");
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_NE(starts[1].session, starts[0].session);
@@ -476,7 +471,6 @@ TEST_F(Schedule, PromptedModeWaitsForTheServersContact)
     vrkcfixture::Interactive child;
     ASSERT_TRUE(startInteractive(child, schedWords()));
     ASSERT_TRUE(awaitLogLine("* contact1 close peer-closed")) << child.out << child.err;
-    usleep(300000);
     std::vector<LogVerb> all = parse(server.verbLog());
     ASSERT_EQ(named(all, "CSQryPending").size(), 1u);
     const LogVerb query = named(all, "CSQryPending")[0];
@@ -486,12 +480,14 @@ TEST_F(Schedule, PromptedModeWaitsForTheServersContact)
 
     // An event due now, and the contact with the node's name: the client asks again in a session of its own
     // and runs the event.
-    srvtest::Conn admin(static_cast<unsigned>(server.port()));
-    srvtest::signOnAdmin(admin);
-    for (const char *command : {"DEFINE SCHEDULE STANDARD NOW ACTION COMMAND OBJECTS \"touch ran-now\"",
-                                "DEFINE ASSOCIATION STANDARD NOW NODE1", "CONTACT NODE NODE1"}) {
-        auto [text, rc] = srvtest::adminCommand(admin, command);
-        EXPECT_EQ(rc, 0) << command << ": " << text;
+    {
+        srvtest::Conn admin(static_cast<unsigned>(server.port()));
+        srvtest::signOnAdmin(admin);
+        for (const char *command : {"DEFINE SCHEDULE STANDARD NOW ACTION COMMAND OBJECTS \"touch ran-now\"",
+                                    "DEFINE ASSOCIATION STANDARD NOW NODE1", "CONTACT NODE NODE1"}) {
+            auto [text, rc] = srvtest::adminCommand(admin, command);
+            EXPECT_EQ(rc, 0) << command << ": " << text;
+        }
     }
     int status = child.finish(15000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << child.out << child.err;

@@ -1,7 +1,8 @@
 // The progress windows under mwm, driven as the statistics objects drive them: snapshots with change masks
 // from a loop in the test, a stand-in for the activity controller that switches between the small and the
-// detailed window, and a user who presses Less, More, Stop and Skip. Also the failed-objects list, and the
-// activity controller making and switching the windows through the views it knows them by.
+// detailed window, and a user who presses Less, More, Stop and Skip; the figures of quick updates drawn on the
+// display clock without a field lost. Also the failed-objects list, and the activity controller making and
+// switching the windows through the views it knows them by.
 #include "wintest.h"
 #include "client/comgui/dcgactc.h"
 #include "client/comgui/dcgbasec.h"
@@ -10,11 +11,13 @@
 #include "client/unx/dguiutil.h"
 #include "client/unx/dprogview.h"
 #include "client/unx/drestwin.h"
+#include "client/unx/motif/motdraw.h"
 #include "client/unx/motif/motlabel.h"
 #include "common/nls/nlsstr.h"
 #include "common/ut/linklist.h"
 #include <X11/Xutil.h>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -114,6 +117,19 @@ protected:
             usleep(20000);
         }
         return answers;
+    }
+
+    // The engine's next callback once the display clock's interval has passed: the window draws every field
+    // that waits.
+    static int nextTick(DActivityWindow *w, const DcgBackupStatus &s)
+    {
+        usleep((MotifDisplayClock::kIntervalMs + 5) * 1000);
+        return w->ciUpdateBackupStatus(s, 0);
+    }
+    static int nextTick(DRestActivityWindow *w, const DcgRestoreStatus &s)
+    {
+        usleep((MotifDisplayClock::kIntervalMs + 5) * 1000);
+        return w->ciUpdateRestoreStatus(s, 0);
     }
 
     static void fill(DcgBackupStatus &s)
@@ -247,6 +263,7 @@ TEST_F(ProgressTest, SkipIsConfirmedUntilTheNextObjectAndNeverOfferedForArchiveD
     // The deleted count stands where the backed-up count stood; a full redisplay keeps it.
     c.status.deleted = 7;
     c.window->ciUpdateBackupStatus(c.status, BS_ALL);
+    nextTick(c.window, c.status);
     EXPECT_STREQ(high->backedUp->getLabel(), "7");
 
     // Paths: shortened to 80 characters, "/" for an empty one.
@@ -258,14 +275,83 @@ TEST_F(ProgressTest, SkipIsConfirmedUntilTheNextObjectAndNeverOfferedForArchiveD
         snprintf(c.status.fileSpace, sizeof c.status.fileSpace, "%s", p.fileSpace.c_str());
         snprintf(c.status.path, sizeof c.status.path, "%s", p.path.c_str());
         c.window->ciUpdateBackupStatus(c.status, BS_PATH);
+        nextTick(c.window, c.status);
         EXPECT_STREQ(high->pathLabel->getLabel(), p.shown.c_str());
     }
     std::string deep = "/" + std::string(30, 'a') + "/" + std::string(30, 'b') + "/" + std::string(30, 'c') + "/";
     snprintf(c.status.path, sizeof c.status.path, "%s", deep.c_str());
     c.window->ciUpdateBackupStatus(c.status, BS_PATH);
+    nextTick(c.window, c.status);
     EXPECT_LE(strlen(high->pathLabel->getLabel()), 80u);
     EXPECT_NE(std::string(high->pathLabel->getLabel()).find("..."), std::string::npos);
     c.window->ciDestroyActivityView(c.window);
+}
+
+TEST_F(ProgressTest, QuickUpdatesLoseNoFieldAndTheButtonsFollowAtOnce)
+{
+    // The engine's callbacks come faster than the display clock: the fields of several updates wait together,
+    // and the next tick, the end of the run or the yield hook draws the newest value of each.
+    Switcher c;
+    fill(c.status);
+    auto *high = DActivityHigh::ciCreateActivityHigh(nullptr, nullptr);
+    ASSERT_NE(high, nullptr);
+    c.window = high;
+    high->controller = &c;
+    DRestActivityHigh *rest = DRestActivityHigh::ciCreateRestActivityHigh(nullptr, nullptr);
+    ASSERT_NE(rest, nullptr);
+    DcgRestoreStatus r{};
+    r.operation = cliFuncRestore;
+    const struct {
+        const char *how;
+        std::function<void()> draw;
+    } ways[] = {{"the next tick",
+                 [&] {
+                     nextTick(c.window, c.status);
+                     nextTick(rest, r);
+                 }},
+                {"the yield hook", [] { DProgressClock::showAllWaiting(); }},
+                {"the end of the run", [&] {
+                     high->ciActionComplete();
+                     rest->ciActionComplete();
+                 }}};
+    uint32_t n = 100;
+    for (const auto &way : ways) {
+        ++n;
+        high->ciUpdateBackupStatus(c.status, BS_ALL);
+        rest->ciUpdateRestoreStatus(r, RS_ALL);
+        c.status.inspected = n;
+        high->ciUpdateBackupStatus(c.status, BS_INSPECTED);
+        snprintf(c.status.fileName, sizeof c.status.fileName, "/file%u", n);
+        high->ciUpdateBackupStatus(c.status, BS_FILE_NAME);
+        c.status.failed = n;
+        high->ciUpdateBackupStatus(c.status, BS_FAILED);
+        high->ciSessionFeedBack(sessFeedbackSend);
+        EXPECT_TRUE(XtIsSensitive(high->failedListButton->getWidget())) << way.how;
+        r.restored = n;
+        rest->ciUpdateRestoreStatus(r, RS_RESTORED);
+        snprintf(r.name, sizeof r.name, "/file%u", n);
+        rest->ciUpdateRestoreStatus(r, RS_NAME);
+        rest->ciSessionFeedBack(sessFeedbackRecv);
+        EXPECT_TRUE(XtIsSensitive(rest->skipButton->getWidget())) << way.how;
+        way.draw();
+        const std::string count = std::to_string(n), name = "file" + count;
+        EXPECT_STREQ(high->inspected->getLabel(), count.c_str()) << way.how;
+        EXPECT_STREQ(high->fileNameLabel->getLabel(), name.c_str()) << way.how;
+        EXPECT_STREQ(high->failed->getLabel(), count.c_str()) << way.how;
+        EXPECT_EQ(high->transferLights->currentState, 2) << way.how;
+        EXPECT_STREQ(rest->restored->getLabel(), count.c_str()) << way.how;
+        EXPECT_STREQ(rest->name->getLabel(), name.c_str()) << way.how;
+        EXPECT_EQ(rest->indicator->currentState, 1) << way.how;
+        high->ciSessionFeedBack(sessFeedbackDone);
+        rest->ciSessionFeedBack(sessFeedbackDone);
+        DProgressClock::showAllWaiting();
+    }
+    // A window that is gone draws nothing at the yield hook's tick.
+    rest->ciUpdateRestoreStatus(r, RS_ALL);
+    rest->ciUpdateRestoreStatus(r, RS_RESTORED);
+    rest->ciDestroyActivityView(rest);
+    DProgressClock::showAllWaiting();
+    high->ciDestroyActivityView(high);
 }
 
 TEST_F(ProgressTest, TheFailedListShowsEveryObjectWithItsReason)
@@ -345,6 +431,7 @@ TEST_F(ProgressTest, RestoreStopIsAnsweredUntilTheEndAndSkipOnlyWhileAnObjectIsR
     snprintf(s.path, sizeof s.path, "/u/");
     snprintf(s.name, sizeof s.name, "/a.txt");
     w->ciUpdateRestoreStatus(s, RS_PATH | RS_NAME);
+    nextTick(w, s);
     EXPECT_TRUE(sensitive(w->skipButton));
     EXPECT_TRUE(sensitive(w->stopButton));
     EXPECT_STREQ(w->name->getLabel(), "a.txt");
@@ -357,7 +444,7 @@ TEST_F(ProgressTest, RestoreStopIsAnsweredUntilTheEndAndSkipOnlyWhileAnObjectIsR
     EXPECT_TRUE(sensitive(w->failedListButton));
     // An empty mask changes nothing.
     s.restored = 99;
-    w->ciUpdateRestoreStatus(s, 0);
+    nextTick(w, s);
     EXPECT_STREQ(w->restored->getLabel(), "0");
 
     std::vector<int> answers;

@@ -5,17 +5,20 @@
 // archive description is read as typed, the selector fills the field and is insensitive when the server
 // cannot list descriptions; Cut, Copy and Paste are enabled in the archive window only; the column widths
 // are read within their bounds and written back when the window goes; the filter button shows the filter
-// state and, with none, opens the find dialog; View > Column layout opens the layout of the file list.
+// state, at once after the find dialog's Filter, and, with none, opens the find dialog; View > Column layout
+// opens the layout of the file list.
 #include "wintest.h"
 #include "client/comgui/dcgbasec.h"
 #include "client/comgui/dcgcltree.h"
 #include "client/comgui/dcgopui.h"
 #include "client/unx/dbackwin.h"
+#include "client/comgui/dcgfilter.h"
 #include "client/unx/dfinddlg.h"
 #include "client/unx/dlayout.h"
 #include "client/unx/dlistdraw.h"
 #include "client/unx/motif/motdraw.h"
 #include "client/unx/motif/motmenu.h"
+#include "client/unx/motif/motoption.h"
 #include "client/unx/motif/mottext.h"
 #include "common/fs/fslist.h"
 #include "common/opt/optobj.h"
@@ -46,6 +49,7 @@ struct Recorder : DcgBaseController {
             if (backup) backup->ciStatusMessage(static_cast<const char *>(data));
             if (archive) archive->ciStatusMessage(static_cast<const char *>(data));
         }
+        if (inform == 3610 && data && backup) backup->ciUpdateFilterStatusButton(*static_cast<int *>(data));
         if (inform == 3205 || inform == 3402 || ((inform == 3201 || inform == 3401) && closeOnRun)) close();
         return 0;
     }
@@ -399,6 +403,39 @@ TEST_F(LocalWindowTest, TheFilterButtonShowsTheFilterOrOpensFindAndTheLayoutEntr
     EXPECT_TRUE(session->waitForWindow("\\[15605\\]", pump()));
     ASSERT_NE(window->layoutWindow, nullptr);
     EXPECT_TRUE(window->layoutWindow->isManaged());
+}
+
+TEST_F(LocalWindowTest, TheFilterButtonShowsAFilterAtOnceAfterFilter)
+{
+    DBackupByTree *window = openBackupWindow();
+    ASSERT_NE(window, nullptr);
+    auto filterButton = [&](UiTree &t) -> const UiWidget * {
+        t = tree();
+        for (const UiWidget *w : t.byPath("res20004"))
+            if (w->visible && w->has("icon") && w->get("icon").rfind("f", 0) == 0) return w;
+        return nullptr;
+    };
+    UiTree t;
+    ASSERT_NE(filterButton(t), nullptr);
+    EXPECT_EQ(filterButton(t)->get("icon"), "fltoff24");
+    ASSERT_TRUE(clickAt(filterButton(t)));
+    ASSERT_TRUE(session->waitForWindow("\\[15708\\]", pump()));
+    ASSERT_NE(window->findDialog, nullptr);
+    // A filter on the file space's files, started from the find dialog; no folder is opened afterwards.
+    window->findDialog->startDir->setText(local.c_str());
+    window->findDialog->mask->setText("a*");
+    window->findDialog->nameMenu->setActualOption(maskPattern);
+    press("[15708]", "res2911");
+    EXPECT_TRUE(session->waitForNoWindow("\\[15708\\]", pump()));
+    settle(300);
+    ASSERT_NE(filterButton(t), nullptr);
+    EXPECT_EQ(filterButton(t)->get("icon"), "filton24") << "the filter in force shows at once";
+    // Pressed now, the button clears the filter.
+    ASSERT_TRUE(clickAt(filterButton(t)));
+    settle(300);
+    ASSERT_NE(filterButton(t), nullptr);
+    EXPECT_EQ(filterButton(t)->get("icon"), "fltoff24");
+    EXPECT_FALSE(window->findDialog->isManaged());
 }
 
 TEST_F(LocalWindowTest, EveryToolBarButtonShowsItsOwnPicture)

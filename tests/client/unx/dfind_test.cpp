@@ -1,6 +1,7 @@
 // Find over a scripted local tree in a test window under mwm: a pattern's Search lists its one match or
 // several in the results window with the count line of its own, Close there clears the marks, Filter leaves
-// only the matches in the views; and the size field's and the date criterion's texts.
+// only the matches in the views, a name typed while the kind says "any name" is searched for; and the size
+// field's and the date criterion's texts.
 #include "wintest.h"
 #include "client/comgui/dcgfilter.h"
 #include "client/unx/darrview.h"
@@ -119,6 +120,40 @@ TEST_F(FindTest, FilterLeavesOnlyTheMatchesInTheViews)
     EXPECT_EQ(shellTitled(tree(), "[15708]"), nullptr) << "Filter hides the dialog";
     EXPECT_EQ(rows(fileList), std::vector<std::string>{"x1"}) << "the file list shows only the match";
     EXPECT_EQ(model->cgIsNodeVisible(at(*model, {"/y1"})), bFalse);
+}
+
+TEST_F(FindTest, ANameTypedWhileTheKindSaysAnyNameIsUsed)
+{
+    criteria("", maskAny);
+    // The user types a name into the field and searches, the kind menu untouched.
+    ASSERT_TRUE(clickWidget(dialog->mask->getWidget()));
+    ASSERT_TRUE(session->type("x*", pump()));
+    settle();
+    auto kindShown = [&] {
+        vrktest::UiTree t = tree();
+        for (const vrktest::UiWidget *w : t.byPath("res2902"))
+            if (w->cls == "XmRowColumn" && w->has("value")) return w->value();
+        return std::string("(no menu)");
+    };
+    EXPECT_EQ(kindShown(), "[15695]") << "the kind follows the typed name";
+    press("[15708]", "[15684]");
+    ASSERT_NE(dialog->results, nullptr);
+    EXPECT_EQ(rows(dialog->results->resultsList), (std::vector<std::string>{"x1", "x2"}));
+
+    // "Any name" chosen again over a typed name: the name is still what is searched for, and the menu says so.
+    dialog->results->Find();
+    ASSERT_TRUE(session->waitForWindow("\\[15708\\]", pump()));
+    criteria("y*", maskAny);
+    press("[15708]", "[15684]");
+    EXPECT_EQ(rows(dialog->results->resultsList), std::vector<std::string>{"y1"});
+    EXPECT_EQ(kindShown(), "[15695]");
+    // "*" with "any name" is any name.
+    dialog->results->Find();
+    ASSERT_TRUE(session->waitForWindow("\\[15708\\]", pump()));
+    criteria("*", maskAny);
+    press("[15708]", "[15684]");
+    EXPECT_EQ(rows(dialog->results->resultsList), (std::vector<std::string>{"x1", "x2", "y1", "z"}));
+    EXPECT_EQ(kindShown(), "[15694]");
 }
 
 // The texts come from the numbered repository of the window tests.

@@ -1,6 +1,6 @@
 // The object information window under mwm: the empty state, a file whose owner and group have no entry in
 // the system's databases (shown as numbers), the name shown without its leading "/" (but "/" as it is), the
-// icon of each kind of node, and Close.
+// icon of each kind of node, and Close, also through the window manager (Alt+F4).
 #include "wintest.h"
 #include "client/comgui/dcgfstree.h"
 #include "client/unx/dobjinfo.h"
@@ -81,4 +81,16 @@ TEST_F(ObjInfoTest, EachKindOfNodeAndTheEmptyState)
     vrktest::UiTree t = tree();
     ASSERT_TRUE(clickAt(inShell(t, shellTitled(t, "[15361]")->shell, "res1041")));
     EXPECT_TRUE(session->waitForNoWindow("\\[15361\\]", pump()));
+}
+
+TEST_F(ObjInfoTest, TheWindowManagersCloseClosesLikeTheButton)
+{
+    window->ciSetData(nullptr, nullptr, nullptr);
+    vrktest::UiTree t = tree();
+    const vrktest::UiWidget *shell = shellTitled(t, "[15361]");
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(clickAt(inShell(t, shell->shell, "right0")));
+    ASSERT_TRUE(session->key({"alt+F4"}, pump()));
+    EXPECT_TRUE(session->waitForNoWindow("\\[15361\\]", pump())) << "Alt+F4 closes the window";
+    EXPECT_FALSE(window->isManaged());
 }

@@ -1,6 +1,7 @@
 // The policy information window under mwm with its controller against the test server: the header values,
 // the default class chosen in the class menu with its copy groups listed (unlimited values in words), another
-// class picked from the menu by the pointer, and Close, after which the controller has let the window go.
+// class picked from the menu by the pointer, and Close, after which the controller has let the window go; the
+// window manager's close (Alt+F4) does the same.
 #include "wintest.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgmcc.h"
@@ -152,6 +153,27 @@ TEST_F(PolicyWindowTest, TheDefaultClassIsShownAndAnotherIsPickedFromTheMenu)
     EXPECT_EQ(c.window, nullptr);
     EXPECT_EQ(owner.informs, (std::vector<unsigned short>{INFORM_POLICY_CLOSED}));
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(PolicyWindowTest, TheWindowManagersCloseClosesLikeTheButton)
+{
+    RecordingOwner owner;
+    DcgMgmtClassController c(&owner, nullptr, nullptr, sess);
+    ASSERT_EQ(c.cgListenToInforms(INFORM_OPEN, nullptr), 0);
+    ASSERT_NE(c.window, nullptr);
+    ASSERT_TRUE(world->session->waitForWindow("Policy information", [this] { pump(); }));
+    UiTree t = waitForRow("Keep archive copies");
+    // The user brings the window to the front with a click on one of its texts, and presses Alt+F4.
+    const UiWidget *text = nullptr;
+    for (const UiWidget &w : t.widgets)
+        if (w.visible && w.cls == "XmLabel" && w.label() == "STANDARD" && w.path.find("res2506") == std::string::npos)
+            text = &w;
+    ASSERT_TRUE(click(text));
+    ASSERT_TRUE(world->session->key({"alt+F4"}, [this] { pump(); }));
+    vrktest::XSession::settle([this] { pump(); }, 300);
+    EXPECT_EQ(c.window, nullptr);
+    EXPECT_EQ(owner.informs, (std::vector<unsigned short>{INFORM_POLICY_CLOSED}));
+    EXPECT_TRUE(world->session->waitForNoWindow("Policy information", [this] { pump(); }));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The trace console under mwm: the trace controller opens the window on the first console output, shows every
 // text there and keeps it as lines that one trace call never breaks but at its end; the start/stop button
 // suspends and resumes the trace; Save writes the lines where the chooser says, and a failed save is reported
-// and keeps them.
+// and keeps them; Alt+F4 hides the window while the trace goes on, and console tracing started again shows it.
 #include "wintest.h"
 #include "client/comgui/dcgtrace.h"
 #include "client/comgui/textstor.h"
@@ -52,16 +52,35 @@ TEST_F(TraceConsoleTest, TheFirstOutputOpensTheWindowOnce)
     EXPECT_EQ(controller->window, window);
     EXPECT_EQ(controller->cgTraceCallbackRoutine(trConsoleClose, nullptr), 0);
     EXPECT_EQ(controller->cgListenToInforms(3603, nullptr), 0);
-    // The window manager cannot close it: its close function is off; resizing is on.
+    // The window manager offers to close it and to resize it.
     int functions = 0;
     XtVaGetValues(window->getShell(), XmNmwmFunctions, &functions, nullptr);
-    EXPECT_EQ(functions & MWM_FUNC_CLOSE, 0);
+    EXPECT_NE(functions & MWM_FUNC_CLOSE, 0);
     EXPECT_NE(functions & MWM_FUNC_RESIZE, 0);
     vrktest::UiTree t = tree();
     const vrktest::UiWidget *shell = shellTitled(t, "[15905]");
     ASSERT_NE(shell, nullptr);
     EXPECT_NE(inShell(t, shell->shell, "savebutton"), nullptr);
     EXPECT_NE(inShell(t, shell->shell, "startstopbutton"), nullptr);
+}
+
+TEST_F(TraceConsoleTest, TheWindowManagersCloseHidesTheConsoleWhileTheTraceGoesOn)
+{
+    DTraceWindow *window = controller->window;
+    vrktest::UiTree t = tree();
+    const vrktest::UiWidget *shell = shellTitled(t, "[15905]");
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(clickAt(inShell(t, shell->shell, "Tracetext")));
+    ASSERT_TRUE(session->key({"alt+F4"}, pump()));
+    EXPECT_TRUE(session->waitForNoWindow("\\[15905\\]", pump())) << "Alt+F4 closes the console";
+    EXPECT_EQ(controller->window, window);
+    EXPECT_EQ(controller->cgMsgString(trConsoleText, "while closed\n"), 0);
+    const std::vector<std::string> kept = lines();
+    EXPECT_NE(std::find(kept.begin(), kept.end(), "while closed "), kept.end());
+    // Console tracing that starts again shows the same window again.
+    EXPECT_EQ(controller->cgTraceCallbackRoutine(trConsoleStart, nullptr), 0);
+    EXPECT_EQ(controller->window, window);
+    EXPECT_TRUE(session->waitForWindow("\\[15905\\]", pump()));
 }
 
 TEST_F(TraceConsoleTest, TextsAreShownAndKeptAsLinesBrokenOnlyAtTheirEnd)

@@ -211,16 +211,8 @@ protected:
     template <typename Match> bool clickSettled(const std::string &title, Match match)
     {
         vrktest::UiTree t;
-        const vrktest::UiWidget *w = waitInWindow(t, title, match);
-        int lastX = -1, lastY = -1;
-        for (int tries = 0; w && tries < 30; ++tries) {
-            if (w->sensitive && w->centreX() == lastX && w->centreY() == lastY) break;
-            lastX = w->centreX();
-            lastY = w->centreY();
-            usleep(100000);
-            if (const vrktest::UiWidget *again = waitInWindow(t, title, match, 1000)) w = again;
-        }
-        return click(w);
+        return click(vrktest::settledWidget(
+            t, [&](vrktest::UiTree &tr, long ms) { return waitInWindow(tr, title, match, ms); }, 15000, 1000));
     }
     // The main window of a started client, and Alt+F4 on it.
     const vrktest::UiWidget *mainWindow(vrktest::UiTree &t)
@@ -232,11 +224,12 @@ protected:
         if (!click(insideWindow)) return false;
         return session->key({"alt+F4"});
     }
-    // The names of the verbs the client sent, in order.
-    std::vector<std::string> clientVerbs() const
+    // The names of the verbs the client sent, in order; with ended, once every session has logged its end (a
+    // session's last verb, its SignOff, may be logged after the program has ended).
+    std::vector<std::string> clientVerbs(bool ended = false) const
     {
         std::vector<std::string> verbs;
-        for (const std::string &line : server.verbLog()) {
+        for (const std::string &line : ended ? server.settledLog() : server.verbLog()) {
             std::istringstream words(line);
             std::string sessionTag, direction, number, name;
             words >> sessionTag >> direction >> number >> name;

@@ -44,7 +44,7 @@ TEST_F(Vrk, StartsSignsOnAndEndsWhenTheMainWindowIsClosed)
     ASSERT_TRUE(closeWithAltF4(button));
     ASSERT_TRUE(waitExit());
     EXPECT_EQ(exitCode(), 0);
-    verbs = clientVerbs();
+    verbs = clientVerbs(true);
     ASSERT_FALSE(verbs.empty());
     EXPECT_EQ(verbs.back(), "SignOff");
     EXPECT_NE(settings().find("HubWindow.PositionX="), std::string::npos) << settings();
@@ -66,7 +66,7 @@ TEST_F(Vrk, FileExitEndsTheProgram)
     ASSERT_TRUE(click(exitEntry));
     ASSERT_TRUE(waitExit());
     EXPECT_EQ(exitCode(), 0);
-    EXPECT_EQ(clientVerbs().back(), "SignOff");
+    EXPECT_EQ(clientVerbs(true).back(), "SignOff");
 }
 
 TEST_F(Vrk, RefusedParametersAreNamedAndEndTheStartWithoutASession)
@@ -165,7 +165,7 @@ TEST_F(Vrk, SigtermSignsOffAndLeavesTheSettingsOthersAreIgnored)
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     ASSERT_TRUE(waitExit());
     EXPECT_EQ(exitCode(), 255);
-    EXPECT_EQ(clientVerbs().back(), "SignOff");
+    EXPECT_EQ(clientVerbs(true).back(), "SignOff");
     EXPECT_EQ(settings(), before);
 }
 

@@ -1,8 +1,9 @@
 // The server-driven restore against a scripted server stream: the answers the client owes inside the stream
 // (Confirm while writing and between objects, an EndTxn of any vote, a mount request by the media-wait state),
 // a server that cannot restart and the user's choice, names that would leave the restore's directory, objects
-// passed over by IFNEWER, objects the server cannot send, and a stream that breaks the protocol. Every verb the
-// script holds must be read, so that the session stays in step.
+// passed over by IFNEWER, objects the server cannot send, a stream that breaks the protocol, a destination
+// directory changed between two objects, and the links a killed restore left. Every verb the script holds must
+// be read, so that the session stays in step.
 #include "common/ba/nqrest.h"
 #include "common/ba/rcout.h"
 #include "common/ba/restexec.h"
@@ -20,6 +21,8 @@
 #include "tests/support/tracecapture.h"
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -346,6 +349,48 @@ TEST_F(NoQueryStream, ADirectoryMovedAwayBetweenRunsGetsNothingOfTheNext)
     EXPECT_FALSE(fs::exists(root + "/moved/b"));
 }
 
+// The destination changes between two objects of one run, once the first object of /d/sub is in place: each
+// later object is restored where a fresh walk of its names leads, or counted as failed with its reason, and
+// nothing is written outside the restore's directory.
+TEST_F(NoQueryStream, ADirectoryChangedDuringTheRunIsWalkedAfresh)
+{
+    const std::string sub = root + "/d/sub", elsewhere = dir.file("elsewhere");
+    for (const resttest::DirChange &r : resttest::dirChanges(sub, elsewhere)) {
+        SCOPED_TRACE(r.what);
+        fresh();
+        fs::remove_all(root + "/d");
+        fs::remove_all(elsewhere);
+        fs::create_directories(elsewhere);
+        bool changed = false;
+        script.onEvent = [&](const Event &e) {
+            if (e.code == RC_CB_RESTORED && e.target == sub + "/a" && !changed) {
+                changed = true;
+                r.change();
+            }
+        };
+        begin();
+        feed({{insNorm("/d/sub", "a", attrib()), verb(VB_Data, objectData), endObj(0)},
+              {insNorm("/d/sub", "b", attrib()), verb(VB_Data, objectData), endObj(0)},
+              file("c"),
+              {endRestore(0)}});
+        EXPECT_EQ(nqrNoQryRestore(ro, &rs), 0);
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(link.unread(), 0u);
+        EXPECT_TRUE(restored("c")) << "the rest of the restore goes on";
+        EXPECT_EQ(restored("sub/b"), r.laterFail == 0);
+        const std::set<std::string> before = r.movedOut ? std::set<std::string>{"/sub", "/sub/a"}
+                                                        : std::set<std::string>{};
+        EXPECT_EQ(resttest::namesBelow(elsewhere), before) << "nothing new outside";
+        std::vector<std::string> failed;
+        for (const Event &e : script.of(RC_CB_FAILED)) failed.push_back(e.target + " " + std::to_string(e.rc));
+        EXPECT_EQ(failed, r.laterFail ? std::vector<std::string>{sub + "/b " + std::to_string(r.laterFail)}
+                                      : std::vector<std::string>{});
+        EXPECT_EQ(script.of(RC_CB_RESTORED).size() + script.of(RC_CB_FAILED).size(), 3u)
+            << "every object restored or counted as failed";
+        EXPECT_TRUE(vrktest::namesBeginningWith(root, FIO_TEMP_PREFIX).empty());
+    }
+}
+
 TEST_F(NoQueryStream, IfNewerPassesOverALocalFileThatIsNotOlder)
 {
     fs::create_directories(root + "/d");
@@ -408,6 +453,43 @@ TEST_F(NoQueryStream, FurtherNamesOfAFileAreLinkedToTheFirst)
         EXPECT_EQ(script.of(RC_CB_RESTORED).size(), r.firstStatus == 0 ? 3u : 2u);
         EXPECT_TRUE(vrktest::namesBeginningWith(root, FIO_TEMP_PREFIX).empty());
     }
+}
+
+// A link is made under the temporary name that belongs to it and renamed into place, so what a restore killed in
+// between left (a link, or a further name of a file) goes with the next restore of the link.
+TEST_F(NoQueryStream, TheLinksOfAKilledRestoreGoWithTheNext)
+{
+    fs::create_directories(root + "/src");
+    ASSERT_EQ(symlink("link text", (root + "/src/l").c_str()), 0);
+    fileSpec_t *s = fmNewFileSpec(root.c_str(), "/src", "/l");
+    Attrib linkAttr{};
+    ASSERT_EQ(fioGetAttrib(s, &linkAttr, 0), 0);
+    fmDeleteFileSpec(s);
+    fs::remove_all(root + "/src");
+    Attrib multi = fileAttr;
+    multi.kind |= ATTR_MULTI_LINK;
+
+    fs::create_directories(root + "/d");
+    int dirFd = open((root + "/d").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dirFd, 0);
+    char symName[FIO_TEMP_NAME_SIZE], hardName[FIO_TEMP_NAME_SIZE];
+    ASSERT_EQ(fioTempNameAt(dirFd, symName, "l"), 0);
+    ASSERT_EQ(fioTempNameAt(dirFd, hardName, "b"), 0);
+    close(dirFd);
+    ASSERT_EQ(symlink("left by a killed run", (root + "/d/" + symName).c_str()), 0);
+    ASSERT_TRUE(sendtest::writeBytes(root + "/d/" + hardName, text("another name, left")));
+
+    begin();
+    feed({{insNorm("/d", "a", sendtest::attribBlock(multi)), verb(VB_Data, objectData), endObj(0)},
+          {insNorm("/d", "b", sendtest::attribBlock(multi)), verb(VB_Data, objectData), endObj(0)},
+          {insNorm("/d", "l", sendtest::attribBlock(linkAttr)), verb(VB_Data, text("link text")), endObj(0)},
+          {endRestore(0)}});
+    EXPECT_EQ(nqrNoQryRestore(ro, &rs), 0);
+    EXPECT_EQ(fs::read_symlink(root + "/d/l"), "link text");
+    EXPECT_TRUE(restored("b"));
+    EXPECT_EQ(fs::hard_link_count(root + "/d/a"), 2u);
+    EXPECT_EQ(vrktest::namesBeginningWith(root, FIO_TEMP_PREFIX), std::vector<std::string>{});
+    EXPECT_TRUE(script.of(RC_CB_FAILED).empty());
 }
 
 TEST_F(NoQueryStream, DirectoriesOnlyEndWithTheirMessage)

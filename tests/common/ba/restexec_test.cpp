@@ -2,7 +2,8 @@
 // and restored to an empty directory with its contents, modes, times, link targets and hard links; batches cut
 // by the server's object limit and TXNBYTELIMIT and by symbolic links; the replace rules and their prompts; a
 // failed or stopped object that leaves the old target byte for byte; server names that would lead outside the
-// destination, and a directory swapped for a link while the restore runs; archive copies deleted.
+// destination, and a directory swapped for a link, deleted, moved or replaced while the restore runs; the link a
+// killed restore left; archive copies deleted.
 #include "common/ba/restexec.h"
 #include "common/ba/rcout.h"
 #include "common/ba/restlist.h"
@@ -507,6 +508,76 @@ TEST_F(Exec, ADirectorySwappedForALinkDuringTheRunIsNotFollowed)
         refused.insert(e.target);
     }
     EXPECT_EQ(refused, (std::set<std::string>{out + "/d/sub/a", out + "/d/sub/b", out + "/d/sub"}));
+}
+
+// The destination changes between two objects of one retrieve transaction, once the first object of /d/sub is in
+// place: each later object is restored where a fresh walk of its names leads, or counted as failed with its
+// reason, the run goes on, and nothing is written outside the destination.
+TEST_F(Exec, ADirectoryChangedDuringTheRunIsWalkedAfresh)
+{
+    write("/d/sub/a", {1});
+    write("/d/sub/b", {2});
+    write("/d/sub/z", {4});
+    write("/d/c", {3});
+    backUp({"/d/sub/a", "/d/sub/b", "/d/sub/z", "/d/c"});
+    const std::string sub = out + "/d/sub", elsewhere = scratch.file("elsewhere");
+    for (const resttest::DirChange &r : resttest::dirChanges(sub, elsewhere)) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(out);
+        fs::remove_all(elsewhere);
+        fs::create_directories(elsewhere);
+        script = Script{};
+        std::string first;
+        script.onEvent = [&](const Event &e) {
+            if (e.code == RC_CB_RESTORED && first.empty() && e.target.rfind(sub + "/", 0) == 0) {
+                first = e.target.substr(sub.size());
+                r.change();
+            }
+        };
+        begin(RM_REPLACE_ALL);
+        rs.filesOnly = 1;
+        ASSERT_EQ(rpBuildRestList(ro, &rs), 0);
+        EXPECT_EQ(rpDoIt(ro, &rs), 0);
+        ASSERT_FALSE(first.empty());
+        EXPECT_TRUE(contents(out + "/d/c") == Bytes({3})) << "the rest of the restore goes on";
+        std::set<std::string> later = {"/a", "/b", "/z"};
+        later.erase(first);
+        std::set<std::string> failed, expectFailed;
+        for (const Event &e : script.of(RC_CB_FAILED)) failed.insert(e.target + " " + std::to_string(e.rc));
+        for (const std::string &n : later) {
+            EXPECT_EQ(fs::is_regular_file(sub + n), r.laterFail == 0) << n;
+            if (r.laterFail) expectFailed.insert(sub + n + " " + std::to_string(r.laterFail));
+        }
+        EXPECT_EQ(failed, expectFailed);
+        EXPECT_EQ(script.of(RC_CB_RESTORED).size() + script.of(RC_CB_FAILED).size(), 4u)
+            << "every object restored or counted as failed";
+        const std::set<std::string> before = r.movedOut ? std::set<std::string>{"/sub", "/sub" + first}
+                                                        : std::set<std::string>{};
+        EXPECT_EQ(resttest::namesBelow(elsewhere), before) << "nothing new outside";
+        EXPECT_TRUE(leftovers(out).empty());
+    }
+}
+
+// A link is made under the temporary name that belongs to it: what a restore killed before the rename left there
+// goes with the next restore of the link.
+TEST_F(Exec, TheLinkOfAKilledRestoreGoesWithTheNext)
+{
+    write("/d/a", {1});
+    ASSERT_EQ(symlink("a", local("/d/l").c_str()), 0);
+    backUp({"/d/a", "/d/l"});
+    fs::create_directories(out + "/d");
+    int dirFd = open((out + "/d").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dirFd, 0);
+    char name[FIO_TEMP_NAME_SIZE];
+    ASSERT_EQ(fioTempNameAt(dirFd, name, "l"), 0);
+    close(dirFd);
+    ASSERT_EQ(symlink("left by a killed run", (out + "/d/" + name).c_str()), 0);
+    begin(RM_REPLACE_ALL);
+    rs.filesOnly = 1;
+    ASSERT_EQ(rpBuildRestList(ro, &rs), 0);
+    EXPECT_EQ(rpDoIt(ro, &rs), 0);
+    EXPECT_EQ(fs::read_symlink(out + "/d/l"), "a");
+    EXPECT_EQ(leftovers(out), std::vector<std::string>{});
 }
 
 TEST_F(Exec, ArchiveCopiesAreDeleted)

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -69,6 +70,46 @@ inline int scripted(int code, rCallBackData *record, void *data, int rc, vrUint6
     int answer = q.front();
     q.pop_front();
     return answer;
+}
+
+// A way the directory sub of a destination changes while a restore runs, between two of its objects, with the
+// code a later object below it is then counted failed with (0: it is restored there, as a fresh walk makes the
+// directory again), and whether the objects restored into sub before lie outside afterwards (at
+// elsewhere/sub). elsewhere is a directory outside the destination.
+struct DirChange {
+    const char *what;
+    std::function<void()> change;
+    int laterFail;
+    bool movedOut;
+};
+inline std::vector<DirChange> dirChanges(const std::string &sub, const std::string &elsewhere)
+{
+    namespace fs = std::filesystem;
+    return {
+        {"deleted: made again", [=] { fs::remove_all(sub); }, 0, false},
+        {"moved outside: made again inside", [=] { fs::rename(sub, elsewhere + "/sub"); }, 0, true},
+        {"replaced by a file",
+         [=] {
+             fs::remove_all(sub);
+             sendtest::writeBytes(sub, {'f'});
+         },
+         RC_PATH_NOT_DIR, false},
+        {"swapped for a link to a place outside",
+         [=] {
+             fs::rename(sub, sub + ".old");
+             fs::create_symlink(elsewhere, sub);
+         },
+         RC_UNSAFE_NAME, false},
+    };
+}
+
+// Every name below dir, as "/rel/name".
+inline std::set<std::string> namesBelow(const std::string &dir)
+{
+    std::set<std::string> names;
+    for (const auto &f : std::filesystem::recursive_directory_iterator(dir))
+        names.insert(f.path().string().substr(dir.size()));
+    return names;
 }
 
 // A backup version as the server lists it.

@@ -229,7 +229,7 @@ TEST_F(TrustedAgent, OrdinaryUserSignsOnThroughTheAgentWithTheStoredPassword)
     EXPECT_EQ(r["agentGone"], "yes");
     // The server saw a proper sign-on with the challenge exchange and the orderly sign-off.
     std::string verbs;
-    for (const std::string &line : server.sessionLog(1, "< SignOff")) verbs += line + "\n";
+    for (const std::string &line : server.sessionLog(1, "close")) verbs += line + "\n";
     EXPECT_NE(verbs.find("SignOnAuth"), std::string::npos) << verbs;
     EXPECT_NE(verbs.find("SignOff"), std::string::npos) << verbs;
 }

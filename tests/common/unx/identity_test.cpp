@@ -135,6 +135,9 @@ Rights rightsAs(const std::string &program, uid_t ruid, uid_t euid)
     if (pid == 0) {
         close(fds[0]);
         if (setresuid(ruid, euid, euid) != 0) _exit(1);
+        // The kept effective user id, read before the switches, follows each of them.
+        if (psEffectiveUid() != euid) _exit(1);
+        auto euidIs = [](uid_t u) { return geteuid() == u && psEffectiveUid() == u; };
         std::string path = program;
         vrGetSystemInfo();
         psExtP_t *rec = psExtPConstructor(path.data());
@@ -142,12 +145,12 @@ Rights rightsAs(const std::string &program, uid_t ruid, uid_t euid)
         Rights r{rec->setFileUID, rec->needSwitchUID, rec->pswdAuthorized, rec->savedFileuid, geteuid(), 0};
         bool pathCut = strcmp(path.c_str(), program.substr(0, program.rfind('/') + 1).c_str()) == 0;
         if (rec->needSwitchUID) {
-            bool ok = psExtPEnable() == 1 && geteuid() == rec->savedFileuid;
-            ok = ok && psExtPEnable() == 0 && psExtPDisable() == 0 && geteuid() == rec->savedFileuid;
-            ok = ok && psExtPDisable() == 1 && geteuid() == ruid && psExtPDisable() == 0;
+            bool ok = psExtPEnable() == 1 && euidIs(rec->savedFileuid);
+            ok = ok && psExtPEnable() == 0 && psExtPDisable() == 0 && euidIs(rec->savedFileuid);
+            ok = ok && psExtPDisable() == 1 && euidIs(ruid) && psExtPDisable() == 0;
             r.nesting = ok ? 1 : -1;
         } else {
-            r.nesting = psExtPEnable() == 0 && psExtPDisable() == 0 && geteuid() == r.euidAfter ? 0 : -1;
+            r.nesting = psExtPEnable() == 0 && psExtPDisable() == 0 && euidIs(r.euidAfter) ? 0 : -1;
         }
         if (!pathCut) r.nesting = -2;
         _exit(write(fds[1], &r, sizeof r) == sizeof r ? 0 : 1);

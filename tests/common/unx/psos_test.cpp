@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -84,7 +85,19 @@ int onTerminal(const char *typed, int (*body)())
         if (slave < 0) _exit(90);
         dup2(slave, STDIN_FILENO);
         if (write(master, typed, strlen(typed)) != static_cast<ssize_t>(strlen(typed))) _exit(91);
-        usleep(50000); // let the line discipline take the bytes
+        // The line discipline takes the bytes on a thread of the kernel: wait until they are all there, which
+        // only a terminal out of line mode tells, then give the body the terminal as it was.
+        struct termios lineMode {};
+        tcgetattr(slave, &lineMode);
+        struct termios raw = lineMode;
+        raw.c_lflag &= static_cast<tcflag_t>(~ICANON);
+        tcsetattr(slave, TCSANOW, &raw);
+        int queued = 0;
+        for (int waited = 0;
+             waited < 10000 && (ioctl(slave, FIONREAD, &queued) != 0 || queued < static_cast<int>(strlen(typed)));
+             waited += 5)
+            usleep(5000);
+        tcsetattr(slave, TCSANOW, &lineMode);
         _exit(body());
     }
     int status = 0;

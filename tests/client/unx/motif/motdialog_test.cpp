@@ -91,29 +91,45 @@ TEST_F(DialogShellTest, StyleCallsWriteTheMotifHints)
         const char *what;
         int style[4];     // resize, menu, maximize, minimize; -9: not called
         int functions[4]; // close, resize, minimize, maximize; -9: not called
-        bool closeFunction;
+        bool closeFunction, closeButton;
         long decorations, funcs; // the defined bits of the property; -1: the field is not set
     } cases[] = {
-        // Starting from "everything": the all bit is cleared and the bits left list what to show.
-        {"message box style", {0, 0, 0, 0}, {-9}, false, MWM_DECOR_BORDER | MWM_DECOR_TITLE, MWM_FUNC_MOVE},
+        // Starting from "everything": the all bit is cleared and the bits left list what to show. A fixed
+        // window keeps the close function when something answers it.
+        {"message box style",
+         {0, 0, 0, 0},
+         {-9},
+         false,
+         true,
+         MWM_DECOR_BORDER | MWM_DECOR_TITLE,
+         MWM_FUNC_MOVE | MWM_FUNC_CLOSE},
+        {"fixed without a close button",
+         {0, 0, 0, 0},
+         {-9},
+         false,
+         false,
+         MWM_DECOR_BORDER | MWM_DECOR_TITLE,
+         MWM_FUNC_MOVE},
         {"fixed with a close function",
          {0, 1, 2, 2},
          {-9},
          true,
+         false,
          MWM_DECOR_BORDER | MWM_DECOR_TITLE | MWM_DECOR_MENU | MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE,
          MWM_FUNC_MOVE | MWM_FUNC_CLOSE},
-        {"2 leaves every decoration", {2, 2, 2, 2}, {-9}, false, kDecorBits & ~MWM_DECOR_ALL, -1},
+        {"2 leaves every decoration", {2, 2, 2, 2}, {-9}, false, true, kDecorBits & ~MWM_DECOR_ALL, -1},
         {"functions alone",
          {-9},
          {0, 1, 2, 0},
          false,
+         true,
          -1,
          kFuncBits & ~(MWM_FUNC_ALL | MWM_FUNC_CLOSE | MWM_FUNC_MAXIMIZE)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         make("Hints window");
-        dialog->getActionArea()->AddButton("ok", "OK", pressButton, nullptr, 1);
+        dialog->getActionArea()->AddButton("ok", "OK", pressButton, nullptr, c.closeButton ? 1 : 0);
         dialog->getActionArea()->Arrange();
         if (c.closeFunction) dialog->setShellDeleteFunction(closeFunction, nullptr);
         if (c.style[0] != -9) dialog->setWMStyle(c.style[0], c.style[1], c.style[2], c.style[3]);
@@ -138,21 +154,26 @@ TEST_F(DialogShellTest, AltF4ReachesTheCloseButtonOrTheDeleteFunctionOnce)
 {
     struct Case {
         const char *what;
-        bool closeButton, deleteFunction;
+        bool closeButton, deleteFunction, fixedSize, greyed;
         Counts expected;
     } cases[] = {
-        {"the close-flagged button", true, false, {1, 0, 0}},
-        {"the delete function before the button", true, true, {0, 0, 1}},
-        {"neither: the window stays", false, false, {0, 0, 0}},
+        {"the close-flagged button", true, false, false, false, {1, 0, 0}},
+        {"the delete function before the button", true, true, false, false, {0, 0, 1}},
+        {"neither: the window stays", false, false, false, false, {0, 0, 0}},
+        {"a fixed-size window's close-flagged button", true, false, true, false, {1, 0, 0}},
+        {"a greyed close button: the window stays", true, false, true, true, {0, 0, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         counts = {};
         make("Closing window");
         dialog->getActionArea()->AddButton("other", "Other", pressOther, nullptr, 0);
-        dialog->getActionArea()->AddButton("close", "Close", pressButton, nullptr, c.closeButton ? 1 : 0);
+        MotifPushButton *close = dialog->getActionArea()->AddButton("close", "Close", pressButton, nullptr,
+                                                                    c.closeButton ? 1 : 0);
         dialog->getActionArea()->Arrange();
         if (c.deleteFunction) dialog->setShellDeleteFunction(closeFunction, nullptr);
+        if (c.fixedSize) dialog->setWMStyle(0, 0, 0, 0);
+        if (c.greyed) XtSetSensitive(close->getWidget(), False);
         dialog->manageAt(200, 200, 400, 200);
         ASSERT_TRUE(waitViewable(dialog->getShell()));
         focus();

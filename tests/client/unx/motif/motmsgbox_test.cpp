@@ -1,11 +1,13 @@
 // The modal message box under mwm, answered by a real click from outside the program: a helper process finds
-// the box through the UI hook (served by the modal loop) and clicks its second button with xdotool. Also the
-// line breaking of the multi-line label and of convertText, the button rules and the symbols.
+// the box through the UI hook (served by the modal loop) and clicks its second button with xdotool, or closes
+// it with Alt+F4, which answers as its last button. Also the line breaking of the multi-line label and of
+// convertText, the button rules and the symbols.
 #include "guitest.h"
 #include "motshell.h"
 #include "client/unx/motif/motapp.h"
 #include "client/unx/motif/motmsgbox.h"
 #include <Xm/MessageB.h>
+#include <csignal>
 #include <functional>
 #include <sys/wait.h>
 
@@ -81,6 +83,92 @@ TEST_F(MessageBoxTest, ClickOnTheSecondOfThreeButtonsReturnsTwoAndTheBoxIsGone)
     EXPECT_EQ(report, expected);
     EXPECT_TRUE(session->waitForNoWindow("Question", pump()));
     for (const vrktest::UiWidget &w : tree().widgets) EXPECT_EQ(w.path.find("/Question"), std::string::npos) << w.path;
+}
+
+// Runs in a child process: once the box titled driver.title shows, clicks its text to bring it to the front
+// and presses Alt+F4 as a user closes a window. Ends with 0 when the box went; else presses its first button
+// so that the modal call returns, and ends with 4.
+void closeBox(vrktest::XSession *session, const std::string &title)
+{
+    auto boxText = [&]() -> const vrktest::UiWidget * {
+        static vrktest::UiTree t;
+        t = vrktest::uiTree(driver.socket);
+        for (const vrktest::UiWidget &w : t.widgets)
+            if (w.visible && w.path.find("/" + title + "/") != std::string::npos &&
+                w.path.find("message/") != std::string::npos)
+                return &w;
+        return nullptr;
+    };
+    const vrktest::UiWidget *text = nullptr;
+    for (int attempt = 0; attempt < 100 && !text; ++attempt)
+        if (!(text = boxText())) usleep(50000);
+    if (!text) _exit(2);
+    // mwm may still be placing the box: the text is clicked once it stands still.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int x = text->centreX(), y = text->centreY();
+        usleep(100000);
+        text = boxText();
+        if (!text) _exit(2);
+        if (text->centreX() == x && text->centreY() == y) break;
+    }
+    if (!session->click(text->centreX(), text->centreY()) || !session->key({"alt+F4"})) _exit(3);
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        if (!boxText()) _exit(0);
+        usleep(50000);
+    }
+    vrktest::UiTree t = vrktest::uiTree(driver.socket);
+    for (const vrktest::UiWidget &w : t.widgets)
+        if (w.visible && w.path.find("/" + title + "/") != std::string::npos && w.name() == "button1")
+            session->click(w.centreX(), w.centreY());
+    _exit(4);
+}
+
+TEST_F(MessageBoxTest, TheWindowManagersCloseAnswersAsTheLastButton)
+{
+    // The last button is the box's only answer, or the one that declines.
+    const struct {
+        int type;
+        const char *buttons[3];
+        int answer;
+    } cases[] = {{3, {"OK", nullptr, nullptr}, 1},
+                 {4, {"OK", "Cancel", nullptr}, 2},
+                 {4, {"Yes", "No", nullptr}, 2},
+                 {4, {"Yes", "No", "Cancel"}, 3}};
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::string title = "Closed" + std::to_string(++n);
+        SCOPED_TRACE(title);
+        driver = {hookSocket, session->display(), session->authority(), -1, -1};
+        fflush(stdout);
+        fflush(stderr);
+        static vrktest::XSession *shared;
+        static std::string sharedTitle;
+        shared = session;
+        sharedTitle = title;
+        XtAppAddTimeOut(
+            app->applicationContext, 100,
+            [](XtPointer, XtIntervalId *) {
+                driver.child = fork();
+                if (driver.child == 0) closeBox(shared, sharedTitle);
+            },
+            nullptr);
+        const int pressed = MotifDoSimpleDialog(app, nullptr, c.type, title.c_str(), "Close me", c.buttons[0],
+                                                c.buttons[1], c.buttons[2]);
+        int status = -1;
+        ASSERT_GT(driver.child, 0);
+        // The child asks the hook until it sees the box gone: the application answers meanwhile.
+        for (const long end = vrktest::monotonicMs() + 20000; vrktest::monotonicMs() < end;) {
+            if (waitpid(driver.child, &status, WNOHANG) == driver.child) break;
+            vrktest::pumpApplication(app);
+            usleep(10000);
+        }
+        if (status == -1) {
+            kill(driver.child, SIGKILL);
+            waitpid(driver.child, nullptr, 0);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the box stayed after Alt+F4: " << status;
+        EXPECT_EQ(pressed, c.answer);
+    }
 }
 
 TEST_F(MessageBoxTest, LinesBreakAtNewlinesAndPastTheLimit)
