@@ -6,7 +6,7 @@ FUZZBUILD ?= build-fuzz
 BENCHBUILD?= build-bench
 FUZZTIME  ?= 20
 
-.PHONY: all deps configure build check check-loaded check-asan fuzz demo install bench bench-build bench-e2e bench-objects bench-gui clean
+.PHONY: all deps configure build programs check check-loaded check-asan fuzz demo install bench bench-build bench-e2e bench-objects bench-gui clean
 
 all: build
 
@@ -21,7 +21,14 @@ configure: $(BUILD)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# What an installation needs and the test server, without the tests; a build directory made here leaves the
+# tests out (make check turns them on again).
+programs:
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRK_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target programs
+
 check: deps
+	@if grep -q '^VRK_TESTS:BOOL=OFF' $(BUILD)/CMakeCache.txt 2>/dev/null; then cmake -S . -B $(BUILD) -DVRK_TESTS=ON; fi
 	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -49,7 +56,7 @@ demo: configure
 	@tools/demo.sh $(BUILD)
 
 # make install [PREFIX=DIR]: the programs, messages, help, libApiVR and samples into PREFIX (default /usr/zoma).
-install: build
+install: programs
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 bench-build: deps

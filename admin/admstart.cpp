@@ -34,6 +34,8 @@ constexpr uint8_t kSourceCommandLine = 8;
 constexpr int kNameMax = 32, kPasswordMax = 64, kLayoutMax = 6;
 // PASSWORD may be abbreviated to two letters.
 constexpr unsigned kPasswordAbbrev = 2;
+// The result of an option file that cannot be used: a failure, whatever the option processor's code.
+constexpr int kOptionFileRefused = -1;
 
 // The value after "=" of an option word, upper-cased outside quotes, without enclosing quotes.
 std::string optionValue(const char *word)
@@ -223,9 +225,18 @@ void DisplayOptionErrMsg(int rc, uint32_t lineNumber, const char *keyword, const
     case RC_NO_MEMORY: OutMsg(NLMSG(8012), 0); break;
     case 148: OutMsg(NLMSG(1042), 0); break;
     case 149: OutMsg(NLMSG(1041), 0); break;
-    case RC_INVALID_OPTION: OutMsg(NLMSG(1038), 0); break;
+    case RC_INVALID_OPTION:
+        // A statement of an option file is named as vrkc names it: the keyword, the file and the line.
+        if (lineNumber > 0 && fileName && *fileName) OutMsg(NLMSG(1036), 0, keyword, fileName, lineNumber, lineText);
+        OutMsg(NLMSG(1038), 0);
+        break;
     case RC_OPT_NO_SERVER_ADDR: OutMsg(NLMSG(8014), 0); break;
-    case RC_OPT_FILE_OPEN: OutMsg(NLMSG(1035), 0, fileName); break;
+    case RC_OPT_FILE_OPEN: {
+        OutMsg(NLMSG(1035), 0, fileName);
+        char sample[OPT_PATH_LEN];
+        if (optSampleOf(fileName, sample, sizeof sample)) OutMsg(NLMSG(1068), 0, sample, fileName);
+        break;
+    }
     case RC_OPT_NO_STANZA: OutMsg(NLMSG(1217), 0); break;
     case RC_OPT_NOT_GLOBAL: OutMsg(NLMSG(1036), 0, keyword, fileName, lineNumber, lineText); break;
     case 411: OutMsg(NLMSG(1039), 0); break;
@@ -252,6 +263,9 @@ int ProcessAllOptions(int argc, char **argv)
     }
     if (rc != RC_OK) DisplayOptionErrMsg(rc, error->lineNumber, error->keyword, error->line, error->fileName);
     delete_optError(error);
+    // An option file that cannot be used ends the run as a failure (-1), apart from an option refused on the
+    // command line (the option processor's code, 400 to 499) and from a lack of memory.
+    if (rc != RC_OK && rc != RC_NO_MEMORY) rc = kOptionFileRefused;
     return rc;
 }
 

@@ -1,11 +1,13 @@
 // vrktca, the trusted communication agent: a set-user-id program of the super-user that serves the session of a
 // client run by an ordinary user, so that the node's stored password can be read without the user reading it.
 // The shared pool is the client's and may change at any moment, so the agent works on a session of its own and
-// treats the shared memory as a mailbox: each request copies in the client's public session values (bounded and
+// treats the shared memory as a mailbox: each request copies in the caller's public session values (bounded and
 // checked), runs the operation on the private session, and copies back the public results. The password, the
-// session key, the communication object and every pointer stay in the agent's own memory. The agent works with
-// the caller's rights and takes the super-user's only around the password file, whose directory and mail
-// program come from the installation's own system option file, never from the caller.
+// session key, the communication object, the session's state and every pointer stay in the agent's own memory.
+// Whose password is used, where it goes and what is done with it come from the installation beside the agent
+// program (helpers/vrktcainst.cpp) and from the server, never from the caller. The agent works with the caller's
+// rights and takes the super-user's only to read the system option file and around the password file; nothing
+// is traced or logged meanwhile.
 #include "common/com/commobj.h"
 #include "common/com/sesscntl.h"
 #include "common/com/sessobj.h"
@@ -13,7 +15,9 @@
 #include "common/com/verb.h"
 #include "common/cu/cusess.h"
 #include "common/mem/mempool.h"
+#include "common/nls/nllog.h"
 #include "common/nls/nlmsg.h"
+#include "common/nls/nlpriv.h"
 #include "common/opt/optobj.h"
 #include "common/opt/optsrc.h"
 #include "common/tca/tcaclnt.h"
@@ -26,9 +30,11 @@
 #include "common/ut/trace.h"
 #include "common/ut/vrcore.h"
 #include "common/ut/vrktypes.h"
+#include "helpers/vrktcainst.h"
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +52,7 @@ namespace {
 
 constexpr int kVersion = 3, kRelease = 1, kLevel = 0, kSubLevel = 8;
 constexpr const char *kSystemOptionFile = "vrk.sys";
+constexpr const char *kRepository = "vrcameng.txt";
 
 struct Agent {
     unsigned char *base = nullptr; // the client's pool in this process
@@ -55,9 +62,11 @@ struct Agent {
     optionObject *options = nullptr;
     Sess_o *sess = nullptr; // the agent's own session
     pid_t parent = -1;
-    std::string installDir; // directory of this program (with its trailing "/")
-    char passwordDir[OPT_DIR_LEN] = "";
-    char mailProgram[OPT_PROG_LEN] = "";
+    int semId = -1;           // the session's semaphore set, as the area named it at the start
+    std::string installDir;   // directory of this program (with its trailing "/")
+    int installFd = -1;       // that directory, checked
+    int installRc = RC_OK;    // TCA_RC_INSTALLATION: the system option file cannot serve the caller's stanza
+    bool expiredSeen = false; // the server answered this agent's last sign-on: the password has expired
 };
 Agent agent;
 
@@ -100,22 +109,41 @@ int setSem(int number, int value)
         unsigned short *array;
     } arg{};
     arg.val = value;
-    return semctl(agent.tca->semId, number, SETVAL, arg);
+    return semctl(agent.semId, number, SETVAL, arg);
 }
 
-// Runs a password-file step with the super-user's rights. The error log is the caller's choice of file, so
-// nothing is logged while the rights are raised.
-template <class F> int privileged(F step)
+// A message of the agent for the caller's error log and trace, written with the caller's rights.
+void logMessage(unsigned msgno, ...)
 {
+    char text[NL_MSG_MAX];
+    text[0] = 0;
+    va_list args;
+    va_start(args, msgno);
+    nlvsprintf(text, static_cast<uint16_t>(msgno), args);
+    va_end(args);
+    LogMsg(text);
+    TRACE(TR_TRUSTED, "%s", text);
+}
+
+// Runs a step with the super-user's rights: reading the system option file or the password file. The error
+// log and the trace are the caller's, so nothing is logged or traced while the rights are raised; and what the
+// step creates (the password file, a missing password directory) does not take the caller's umask.
+template <class F> auto privileged(F step)
+{
+    const int traced = trGetTraceState();
+    trStopTracing();
     SetMsgLoggingMode(0);
+    const mode_t callersMask = umask(077);
     psExtPEnable();
-    const int rc = step();
+    auto result = step();
     psExtPDisable();
+    umask(callersMask);
     SetMsgLoggingMode(1);
+    if (traced) trStartTracing();
     // A change of the effective user clears the parent-death notice: it is asked for again.
     prctl(PR_SET_PDEATHSIG, SIGALRM);
     if (getppid() != agent.parent) _exit(TCA_EXIT_CLIENT_GONE);
-    return rc;
+    return result;
 }
 
 // ---- Start-up checks
@@ -139,65 +167,79 @@ bool parseNumber(const char *text, long max, long *out)
     return true;
 }
 
-// A directory or file that only the super-user can change.
-bool rootOwned(const std::string &path, bool directory)
+// The installation's message repository: the one beside this program, a trusted file in the trusted
+// directory, and the file opened is the one checked -> false when it cannot be used.
+bool openRepository(const char *errorLog)
 {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH))) return false;
-    return directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+    struct stat checked {};
+    struct stat opened {};
+    if (agent.installFd < 0 || fstatat(agent.installFd, kRepository, &checked, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(checked.st_mode) || !tcaTrusted(checked))
+        return false;
+    const std::string path = agent.installDir + kRepository;
+    if (nlinit(path.c_str(), 50, errorLog[0] ? errorLog : nullptr) != 0) return false;
+    const nlsPrivData_t *pd = nlPrivData();
+    return pd && pd->repos && fstat(fileno(pd->repos), &opened) == 0 && opened.st_dev == checked.st_dev &&
+           opened.st_ino == checked.st_ino;
 }
 
-// The password directory and mail program of the installation: from the system option file beside this
-// program, read with the super-user's rights only when it and its directory belong to the super-user.
-void readInstallationOptions(uint32_t clientType, const char *serverName)
+// The caller's stanza of the installation's system option file: read with the super-user's rights when the
+// file and its directory are trusted, taken by the agent's own reader into a fresh options object, and the
+// values the agent uses copied into its options. A file the agent cannot use is logged, naming the file, and
+// every request but the close and the end is answered with TCA_RC_INSTALLATION.
+void readInstallation(uint32_t clientType)
 {
-    if (agent.installDir.empty() || !rootOwned(agent.installDir, true)) return;
-    std::string file = agent.installDir + kSystemOptionFile;
-    if (!rootOwned(file, false)) return;
-    optionObject *scratch = new_optionObject(static_cast<cliType_t>(clientType), nullptr);
-    optError *error = new_optError();
-    if (scratch && error) {
-        snprintf(scratch->optP->serverName, sizeof scratch->optP->serverName, "%s", serverName);
-        const int rc = privileged(
-            [&] { return optProcessOptions(scratch, OPT_SOURCE_SYSTEM, file.data(), OPT_SRC_FILE, error); });
-        if (rc == RC_OK) {
-            copyField(agent.passwordDir, scratch->optP->vr_pw);
-            copyField(agent.mailProgram, scratch->optP->mailprog);
-        } else {
-            TRACE(TR_TRUSTED, "TCA: system option file %s not used, rc = %d.\n", file.c_str(), rc);
-        }
+    clientOptions *o = agent.options->optP;
+    const std::string file = agent.installDir + kSystemOptionFile;
+    std::string text;
+    struct stat st {};
+    TcaInstallResult r = privileged([&] { return tcaReadTrustedFile(agent.installFd, kSystemOptionFile, &text, &st); });
+    optionObject *scratch = nullptr;
+    if (r.fault == TCA_INST_OK) {
+        scratch = new_optionObject(static_cast<cliType_t>(clientType), nullptr);
+        if (!scratch) r.fault = TCA_INST_UNREADABLE;
+        else r = tcaReadStanza(text, o->serverName, scratch);
     }
-    if (error) delete_optError(error);
+    utWipe(text.data(), text.size());
+    switch (r.fault) {
+    case TCA_INST_OK: {
+        const clientOptions *in = scratch->optP;
+        utCopyText(o->serverName, r.stanza.c_str());
+        utCopyText(o->vr_pw, in->vr_pw);
+        utCopyText(o->mailprog, in->mailprog);
+        o->commMethod = in->commMethod;
+        utCopyText(o->tcpServerAddr, in->tcpServerAddr);
+        o->tcpPortNum = in->tcpPortNum;
+        o->tcpWindowSize = in->tcpWindowSize;
+        o->tcpBuffSize = in->tcpBuffSize;
+        utCopyText(o->tcpClientAddr, in->tcpClientAddr);
+        o->tcpClientPortNum = in->tcpClientPortNum;
+        o->useExtendedDataVerb = in->useExtendedDataVerb ? 1 : 0;
+        break;
+    }
+    case TCA_INST_UNTRUSTED: logMessage(1513, file.c_str()); break;
+    case TCA_INST_UNREADABLE: logMessage(1514, file.c_str(), strerror(r.err)); break;
+    case TCA_INST_NO_STANZA: logMessage(1515, r.stanza.c_str(), file.c_str()); break;
+    case TCA_INST_BAD_LINE: logMessage(1516, static_cast<unsigned>(r.line), file.c_str(), r.keyword.c_str()); break;
+    case TCA_INST_NO_ADDRESS: logMessage(1520, r.stanza.c_str(), file.c_str()); break;
+    }
     if (scratch) delete_optionObject(scratch);
+    if (r.fault != TCA_INST_OK) agent.installRc = TCA_RC_INSTALLATION;
 }
 
 // The caller's option values the session code reads, copied field by field from the shared block into the
-// agent's own: nothing else of the block (lists, pointers, file and program names) is taken.
+// agent's own: his node name, language and message mode, and at the start the stanza he asks for. Nothing else
+// of the block (server, communication options, lists, pointers, file and program names, the password) is taken.
 void takeOptions(bool atStart)
 {
     volatile const clientOptions &in = agent.tca->options;
     clientOptions *o = agent.options->optP;
-    o->commMethod = in.commMethod;
-    o->tcpPortNum = in.tcpPortNum;
-    o->tcpClientPortNum = in.tcpClientPortNum;
-    o->tcpWindowSize = in.tcpWindowSize;
-    o->tcpBuffSize = in.tcpBuffSize;
-    o->tcpDebug = in.tcpDebug;
-    o->tcpDelay = in.tcpDelay;
-    copyField(o->tcpServerAddr, in.tcpServerAddr);
-    copyField(o->tcpClientAddr, in.tcpClientAddr);
     copyField(o->machineName, in.machineName);
     copyField(o->language, in.language);
     o->msgMode = in.msgMode;
-    if (atStart) {
-        // These decide the session's buffers and password file: fixed for the agent's life.
-        o->useExtendedDataVerb = in.useExtendedDataVerb ? 1 : 0;
-        copyField(o->serverName, in.serverName);
-    }
+    if (atStart) copyField(o->serverName, in.serverName);
     o->passwordAccess = 1;
     o->curVerifier[0] = 0;
-    copyField(o->vr_pw, agent.passwordDir);
-    copyField(o->mailprog, agent.mailProgram);
 }
 
 // The server name becomes part of the password file's name: it must stay a name in the password directory.
@@ -217,16 +259,30 @@ int agentNoPrompt(Sess_o *)
     return RC_AUTH_FAILURE;
 }
 
+// The node types the agent signs on as for its caller: the backup-archive client and the scheduled client.
+// The other types (registration, password updates, administrators) are no caller's to choose.
+bool callerSignOnType(uint8_t type) { return type == CT_BACKUP_CLIENT || type == CT_SCHEDULED_CLIENT; }
+
 // The expired password is replaced by a generated one, which the server takes and the password file keeps;
-// the file steps run with the super-user's rights.
+// the file steps run with the super-user's rights. Only the server's answer to this agent's own sign-on
+// starts it, and neither password goes over a session whose key was not proven: a server that signs on
+// without authentication would read them as they are. A refused sign-on leaves the password file alone: the
+// caller can bring one about (his node name, his timing), and root's own client deletes a refused password.
 int agentPassExpGenerate(Sess_o *sess)
 {
+    if (!agent.expiredSeen) {
+        logMessage(1519);
+        return RC_AUTH_FAILURE;
+    }
+    agent.expiredSeen = false;
     const uint8_t saved = sess->sessGetUint8(sess, SESS_U8_CLIENTTYPE);
     sess->sessSetUint8(sess, SESS_U8_CLIENTTYPE, CT_NODE_UPDATE_VERIFIER);
     int rc = OpenSess(sess);
     if (rc != RC_OK) {
         sess->sessClearPassword(sess);
-        if (rc == RC_AUTH_FAILURE) privileged([&] { return psDeletePasswordFile(sess); });
+    } else if (sess->sessGetUint8(sess, SESS_U8_KEYESTABLISHED) != 1) {
+        logMessage(1518, agent.options->optP->serverName);
+        rc = RC_AUTH_FAILURE;
     } else {
         char newPassword[9] = {};
         rc = pswdFGeneratePswd(newPassword);
@@ -246,8 +302,11 @@ int agentPassExpGenerate(Sess_o *sess)
     return rc;
 }
 
-// The client's public session values into the agent's session. The shared state is copied once, so every
-// value used comes from one snapshot the client cannot change any more.
+// The caller's public session values into the agent's session: what he may choose (his node name, platform
+// and language, the node and owner whose data he asks for, the node type, wildcards, his function map and
+// timing). The agent signs on in the node form only. The shared state is copied once, so every value used comes from one snapshot the
+// caller cannot change any more. The server's address and port, the method, the buffers, the session's state,
+// its broken-link flag, its re-open count and its answer settings are the agent's own and never read back.
 void syncIn(const sessPrivate_t &s)
 {
     Sess_o *sess = agent.sess;
@@ -259,8 +318,7 @@ void syncIn(const sessPrivate_t &s)
     };
     const Text texts[] = {{SESS_STR_NODENAME, s.nodeNameRef, SESS_PASSWORD_MAX},
                           {SESS_STR_PLATFORM, s.platformRef, SESS_PASSWORD_MAX},
-                          {SESS_STR_LANGUAGE, s.languageRef, OPT_LONGTEXT_LEN - 1},
-                          {SESS_STR_SERVERADDR, s.serverAddrRef, SESS_PASSWORD_MAX}};
+                          {SESS_STR_LANGUAGE, s.languageRef, OPT_LONGTEXT_LEN - 1}};
     for (const Text &t : texts) {
         char value[OPT_LONGTEXT_LEN];
         if (!sharedText(t.ref, value, t.cap) || t.ref == 0) continue;
@@ -269,25 +327,17 @@ void syncIn(const sessPrivate_t &s)
     }
     copyField(p->accessNode, s.accessNode);
     copyField(p->accessOwner, s.accessOwner);
-    p->serverPort = s.serverPort;
-    p->signOnForm = s.signOnForm;
-    p->signOnClientType = s.signOnClientType;
-    p->commMethod = s.commMethod;
+    if (callerSignOnType(s.signOnClientType)) p->signOnClientType = s.signOnClientType;
     p->wildcardSet = s.wildcardSet;
     p->matchAll = s.matchAll;
     p->matchOne = s.matchOne;
     memcpy(p->clientFuncMap, s.clientFuncMap, sizeof p->clientFuncMap);
-    p->largeBuffers = s.largeBuffers;
-    p->state = s.state;
-    p->linkBroken = s.linkBroken;
     p->timingOff = s.timingOff;
     p->giveUpAuth = s.giveUpAuth;
-    p->reopenCount = s.reopenCount;
-    p->answerWait = s.answerWait;
-    p->answerHold = s.answerHold;
 }
 
-// The agent's public session values back to the client. The password and the session key never leave.
+// The agent's public session values back to the client, its state and broken-link flag among them. The
+// password and the session key never leave; the client keeps its own re-open count and answer settings.
 void syncOut(sessPrivate_t *s)
 {
     const sessPrivate_t *p = agent.sess->priv;
@@ -322,8 +372,6 @@ void syncOut(sessPrivate_t *s)
     s->xferStartUsec = p->xferStartUsec;
     s->xferInProgress = p->xferInProgress;
     s->result19 = p->result19;
-    s->reopenCount = p->reopenCount;
-    s->answerHold = p->answerHold; // a hold of the next answer ends with the answer the agent received
     s->state = p->state;
     s->linkBroken = p->linkBroken;
     s->havePassword = 0;
@@ -331,7 +379,8 @@ void syncOut(sessPrivate_t *s)
     utWipe(s->sessKey, sizeof s->sessKey);
 }
 
-// Where the verb of a send or receive lies in the segment, and its room -> false when that is outside it.
+// Where the verb of a send or receive lies in the segment, and its room (at most the agent's own buffer) ->
+// false when that is outside the segment.
 bool verbArea(const sessPrivate_t &s, unsigned char **area, uint32_t *room)
 {
     if (agent.tca->smallBuffer) {
@@ -345,61 +394,86 @@ bool verbArea(const sessPrivate_t &s, unsigned char **area, uint32_t *room)
     return true;
 }
 
+// The verb is copied out of the segment once: its header into the agent's buffer, where it is checked, then
+// the rest of the verb behind it. The shared header is never read again, so what goes out is what was checked.
 int sendVerb(const sessPrivate_t &s)
 {
     unsigned char *area;
     uint32_t room;
-    if (!verbArea(s, &area, &room) || room < VB_EXT_HDR_LEN) return RC_PROTOCOL;
+    if (!verbArea(s, &area, &room) || room < VB_HDR_LEN) return RC_PROTOCOL;
     unsigned char *own = sessGetBufferP(agent.sess);
-    memcpy(own, area, VB_EXT_HDR_LEN);
+    memcpy(own, area, VB_HDR_LEN);
+    if (own[2] == VB_ExtendedHeader) {
+        if (room < VB_EXT_HDR_LEN) return RC_PROTOCOL;
+        memcpy(own + VB_HDR_LEN, area + VB_HDR_LEN, VB_EXT_HDR_LEN - VB_HDR_LEN);
+    }
     const vbHeader_t h = vbGetHeader(own);
     if (h.length < h.headerLen || h.length > room) {
         trLogPrintf(__FILE__, __LINE__, TR_TRUSTED, "TCA: verb type %u of %u bytes to send does not fit %u bytes.\n",
                     h.type, h.length, room);
         return RC_PROTOCOL;
     }
-    memcpy(own, area, h.length);
-    // The copy is sent as it was checked, whatever the shared buffer holds by now.
-    if (h.type == VB_ExtendedHeader || own[2] == VB_ExtendedHeader) {
-        SetFour(own + 8, h.length);
-    } else {
-        SetTwo(own, static_cast<uint16_t>(h.length));
-    }
+    memcpy(own + h.headerLen, area + h.headerLen, h.length - h.headerLen);
     return agent.sess->sessSendVerb(agent.sess, own);
 }
 
+// A receive waits as long as the caller's answer settings say for this one receive (0: as long as the server
+// takes); the agent's session keeps no hold of its own after it.
 int recvVerb(const sessPrivate_t &s)
 {
     unsigned char *area;
     uint32_t room;
     if (!verbArea(s, &area, &room)) return RC_PROTOCOL;
+    sessPrivate_t *p = agent.sess->priv;
+    const uint32_t wait = agent.tca->answerWait;
+    p->answerHold = wait == 0 ? static_cast<uint32_t>(SESS_HOLD_NEXT) : 0u;
+    p->answerWait = wait;
     unsigned char *own = sessGetBufferP(agent.sess);
     int rc = agent.sess->sessRecvVerb(agent.sess, own, room);
+    p->answerHold = 0;
     if (rc == RC_OK) memcpy(area, own, vbGetHeader(own).length);
     return rc;
 }
 
 int serve(uint32_t code)
 {
+    if (code < TCA_REQ_INIT || code > TCA_REQ_PASSEXPGEN || code == TCA_REQ_REOPEN) {
+        TRACE(TR_TRUSTED, "TCA: Received invalid request id %d.\n", static_cast<int>(code));
+        return TCA_RC_INVALID_REQUEST;
+    }
+    // An installation that cannot serve the caller's stanza answers everything but the end of the session.
+    if (agent.installRc != RC_OK && code != TCA_REQ_CLOSE && code != TCA_REQ_TERMINATE) return agent.installRc;
     sessPrivate_t snapshot;
     memcpy(&snapshot, agent.base + agent.privOffset, sizeof snapshot);
     if (code != TCA_REQ_RECV && code != TCA_REQ_SEND && code != TCA_REQ_FLUSH) takeOptions(false);
     syncIn(snapshot);
     Sess_o *sess = agent.sess;
-    int rc;
+    int rc = RC_OK;
     switch (code) {
-    case TCA_REQ_INIT: rc = sess->sessInit(sess); break;
-    case TCA_REQ_OPEN: rc = sess->sessOpen(sess); break;
+    case TCA_REQ_INIT:
+        agent.expiredSeen = false;
+        rc = sess->sessInit(sess);
+        break;
+    case TCA_REQ_OPEN:
+        agent.expiredSeen = false;
+        rc = sess->sessOpen(sess);
+        break;
     case TCA_REQ_CLOSE: rc = sess->sessClose(sess); break;
     case TCA_REQ_TERMINATE: rc = sess->sessTerminate(sess); break;
     case TCA_REQ_RECV: rc = recvVerb(snapshot); break;
     case TCA_REQ_SEND: rc = sendVerb(snapshot); break;
     case TCA_REQ_FLUSH: rc = sess->sessFlushVerb(sess); break;
-    case TCA_REQ_NEGOTIATE: rc = sess->negotiateSession(sess); break;
+    case TCA_REQ_NEGOTIATE:
+        agent.expiredSeen = false;
+        if (!callerSignOnType(snapshot.signOnClientType)) {
+            TRACE(TR_TRUSTED, "TCA: sign-on type %u refused.\n", static_cast<unsigned>(snapshot.signOnClientType));
+            rc = RC_AUTH_FAILURE;
+            break;
+        }
+        rc = sess->negotiateSession(sess);
+        agent.expiredSeen = rc == RC_PASSWORD_EXPIRED;
+        break;
     case TCA_REQ_PASSEXPGEN: rc = sess->passwordExpiredGenerate(sess); break;
-    default:
-        TRACE(TR_TRUSTED, "TCA: Received invalid request id %d.\n", static_cast<int>(code));
-        return TCA_RC_INVALID_REQUEST;
     }
     syncOut(reinterpret_cast<sessPrivate_t *>(agent.base + agent.privOffset));
     return rc;
@@ -417,10 +491,9 @@ void WaitForClient()
 {
     alarm(TCA_WATCHDOG_SECONDS);
     for (;;) {
-        sembuf op{agent.tca->agentWait.number, agent.tca->agentWait.operation, agent.tca->agentWait.flags};
-        op.sem_num = 1; // the agent's own semaphore, whatever the area says
-        op.sem_flg = 0;
-        if (semop(agent.tca->semId, &op, 1) == 0) break;
+        // The agent's own semaphore and operation, whatever the area says.
+        sembuf op{1, 0, 0};
+        if (semop(agent.semId, &op, 1) == 0) break;
         if (errno != EINTR) exit(TCA_EXIT_CLIENT_GONE); // the set is gone: so is the client's session
     }
     alarm(0);
@@ -477,7 +550,12 @@ int main(int argc, char **argv)
         return TCA_EXIT_INCOMPATIBLE;
     }
     if (geteuid() != 0) return TCA_EXIT_INCOMPATIBLE;
+        // The stamps that turn the comparison off are taken only by a test build of the agent.
+#ifdef VRK_TCA_TEST_STAMPS
     const bool testStamps = strcmp(argv[4], TCA_TEST_BUILDDATE) == 0 && strcmp(argv[5], TCA_TEST_BUILDTIME) == 0;
+#else
+    const bool testStamps = false;
+#endif
     if (!testStamps && (strcmp(argv[4], tcaBuildDate) != 0 || strcmp(argv[5], tcaBuildTime) != 0)) {
         fprintf(stderr, "Error : calling program and vrktca are not compatible\n");
         fprintf(stderr, "calling program build date : %s %s \n", argv[4], argv[5]);
@@ -485,8 +563,8 @@ int main(int argc, char **argv)
         return TCA_EXIT_INCOMPATIBLE;
     }
 
-    // From here on the agent works with the caller's rights; the super-user's come back only around the
-    // password file. The path is the kernel's, not the caller's argv[0].
+    // From here on the agent works with the caller's rights; the super-user's come back only to read the
+    // system option file and around the password file. The path is the kernel's, not the caller's argv[0].
     vrGetSystemInfo();
     std::string self = ownPath();
     char *programPath = static_cast<char *>(malloc(self.size() + 1));
@@ -494,7 +572,6 @@ int main(int argc, char **argv)
     memcpy(programPath, self.c_str(), self.size() + 1);
     gosSystemInfo.pswdAccess = psExtPConstructor(programPath);
     if (!gosSystemInfo.pswdAccess || (getuid() != 0 && geteuid() != getuid())) return TCA_EXIT_INCOMPATIBLE;
-    agent.installDir = programPath;
     gosSystemInfo.identity = programPath;
 
     long shmId = 0, offset = 0;
@@ -512,6 +589,7 @@ int main(int argc, char **argv)
     const uint32_t tcaRef = reinterpret_cast<volatile sessPrivate_t *>(agent.base + agent.privOffset)->tcaObjRef;
     if (tcaRef == 0 || tcaRef % 8 != 0 || !inSegment(tcaRef, sizeof(TcaObj))) return TCA_EXIT_NO_SEGMENT;
     agent.tca = reinterpret_cast<TcaObj *>(agent.base + tcaRef);
+    agent.semId = agent.tca->semId;
     agent.parent = getppid();
 
     if (agent.tca->debugDelay) {
@@ -529,25 +607,24 @@ int main(int argc, char **argv)
         if (FILE *stream = fdopen(traceFd, "a")) trSet(stream);
     }
 
+    // The installation's directory, opened once the inherited descriptors are gone.
+    const bool installTrusted = tcaOpenInstallDir(self, &agent.installDir, &agent.installFd) == TCA_INST_OK;
+
     uint32_t clientType = agent.tca->clientType;
     if (clientType > CLIENT_DIAGENT) clientType = CLIENT_BACKUP;
     agent.options = new_optionObject(static_cast<cliType_t>(clientType), nullptr);
     if (!agent.options) return TCA_EXIT_NO_REPOSITORY;
     optionObjectP = agent.options;
     takeOptions(true);
-    if (!plainName(agent.options->optP->serverName)) {
-        TRACE(TR_TRUSTED, "TCA: server name '%s' refused.\n", agent.options->optP->serverName);
-        return TCA_EXIT_INCOMPATIBLE;
-    }
 
-    char repository[TCA_NAME_SIZE], errorLog[TCA_LOGNAME_SIZE];
-    copyField(repository, agent.tca->repository);
+    // The messages are the installation's own, beside the program; a caller's repository could print the
+    // agent's memory with conversions its callers never pass.
+    char errorLog[TCA_LOGNAME_SIZE];
     copyField(errorLog, agent.tca->errorLog);
     char header[NL_MSG_MAX] = "";
-    if (nlinit(repository, 50, errorLog[0] ? errorLog : nullptr) != 0 || nlsprintf(header, 11342) <= 0 ||
+    if (!installTrusted || !openRepository(errorLog) || nlsprintf(header, 11342) <= 0 ||
         strchr(header, '\n') != strrchr(header, '\n') || (strchr(header, '\n') && strchr(header, '\n')[1] != 0)) {
-        // The header line of the password file comes from the repository: one that is not a single line
-        // would let a repository of the caller's choosing plant chunks in the file.
+        // The header line of the password file comes from the repository: it must be a single line.
         TRACE(TR_TRUSTED, "TCA: NLS initialization failed, terminating.\n");
         agent.tca->result = TCA_EXIT_NO_REPOSITORY;
         return TCA_EXIT_NO_REPOSITORY;
@@ -559,17 +636,33 @@ int main(int argc, char **argv)
         TRACE(TR_GENERAL, "TCA: BUILDTIME:%s\n", tcaBuildTime);
     }
 
-    readInstallationOptions(clientType, agent.options->optP->serverName);
-    takeOptions(false);
+    readInstallation(clientType);
+    clientOptions *o = agent.options->optP;
+    if (agent.installRc == RC_OK && !plainName(o->serverName)) {
+        TRACE(TR_TRUSTED, "TCA: server name '%s' refused.\n", o->serverName);
+        return TCA_EXIT_INCOMPATIBLE;
+    }
     // The agent's own session, in its own memory. It is made while the process counts as one that may handle
-    // the password (so its pool is private); afterwards it signs on with the caller's login name as owner.
-    agent.sess = new_SessionObject(agent.options->optP);
+    // the password (so its pool is private); afterwards it signs on with the caller's login name as owner, to
+    // the server of the installation's stanza.
+    agent.sess = new_SessionObject(o);
     if (!agent.sess) return TCA_EXIT_NO_REPOSITORY;
     gosSystemInfo.pswdAccess->pswdAuthorized = 0;
+    agent.sess->sessFillSCBstartUp(agent.sess, o->tcpServerAddr, static_cast<uint32_t>(o->tcpPortNum), o->machineName,
+                                   static_cast<uint16_t>(o->commMethod), o->useExtendedDataVerb, o->language);
     agent.sess->getPassword = agentGetPassword;
     agent.sess->promptPassword = agentNoPrompt;
     agent.sess->passwordExpiredGenerate = agentPassExpGenerate;
-    pswdFISetGetVer(static_cast<pswdFI_t *>(agent.sess->sessGetpswdFIp(agent.sess)), agentNoPrompt);
+    auto *passwordFile = static_cast<pswdFI_t *>(agent.sess->sessGetpswdFIp(agent.sess));
+    pswdFISetGetVer(passwordFile, agentNoPrompt);
+    // A password file the agent writes is root's, and a new password is mailed by a mail program that runs
+    // with root's ids in surroundings of its own, not with the caller's.
+    if (passwordFile) {
+        passwordFile->changeOwner = 1;
+        passwordFile->fileUid = 0;
+        passwordFile->fileGid = 0;
+    }
+    pswdSetMailIdentity(0, 0);
 
     pkInstallSignalHandler(SIGALRM, CheckForClient);
     prctl(PR_SET_PDEATHSIG, SIGALRM);

@@ -3,7 +3,9 @@
  * 1,500 bytes (too small to compress), finds them again with an archive query, an active-backup query and a
  * backup query by version state, gets the backups' data back in pieces of a small buffer, and gets a byte range
  * of the archive copy. It checks every byte it gets against what it sent and ends with status 0 only when all of
- * it came back; against a server without partial retrieve it says so and leaves the byte range out.
+ * it came back; against a server without partial retrieve it says so and leaves the byte range out. It may be
+ * run again: each run's backups replace the active versions of the last, and its archive copy joins those of
+ * the earlier runs, of which it takes the newest.
  *
  *     apisample NODE PASSWORD
  *
@@ -122,10 +124,11 @@ static int runQuery(uint32_t type, void *query, void *record, uint32_t size, uin
 
 static vrUint64_t smallId, bigId, archId;
 
+/* The newest archive copy is the one with the highest id. */
 static void showArchive(const void *record)
 {
     const archReplyRec *r = (const archReplyRec *)record;
-    archId = r->objId;
+    if (r->objId.hi > archId.hi || (r->objId.hi == archId.hi && r->objId.lo > archId.lo)) archId = r->objId;
     printf("archive: %s%s%s \"%s\" %.*s\n", r->objName.fs, r->objName.hl, r->objName.ll, r->descr, (int)r->objInfoLen,
            r->objInfo);
 }
@@ -245,8 +248,8 @@ int main(int argc, char **argv)
     archQuery.insDateUpper.year = 65535;
     archQuery.expDateUpper.year = 65535;
     archQuery.descr = "*";
-    if (runQuery(VRK_QUERY_ARCHIVE, &archQuery, &archRecord, sizeof archRecord, 1, showArchive) != 1) {
-        printf("archive query: not one copy\n");
+    if (runQuery(VRK_QUERY_ARCHIVE, &archQuery, &archRecord, sizeof archRecord, 1, showArchive) < 1) {
+        printf("archive query: no copy\n");
         ++failures;
     }
     activeQuery.version = activeQueryRecVersion;

@@ -277,8 +277,9 @@ int selectiveOrArchive(Sess_o *sess, bool archive)
             continue;
         }
         if (!cb->operandSucceeded || !bs.objFound) {
+            // An operand that matched nothing was not backed up either: the command's result shows it.
             if (!bs.objFound) nlfprintf(stderr, 1092);
-            else ++failures;
+            ++failures;
             nlprintf(archive ? 1803 : 1804, operand);
         } else if (verbose()) {
             nlprintf(archive ? 11330 : 11331, operand);

@@ -5,6 +5,7 @@
 #include "client/comclc/clcparse.h"
 #include "client/comclc/clerrmsg.h"
 #include "client/comclc/clprompt.h"
+#include "client/comclc/clutil.h"
 #include "common/com/sesscntl.h"
 #include "common/com/sessrc.h"
 #include "common/com/sessobj.h"
@@ -84,6 +85,8 @@ int VrcSchedule(vrkcCB_t *cb)
         if (cb->operandCount > 0 && cb->operands[0]) scheduler->UseExternalTimer(scheduler, cb->operands[0]);
         rc = scheduler->Scheduler(scheduler);
     }
+    // An interrupt that ended the loop is acted on while the scheduler can still tell whether an event ran.
+    clUtCheckInterrupt();
     cb->scheduler = nullptr;
     delete_SchedObj(scheduler);
     return rc;

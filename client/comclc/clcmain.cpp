@@ -20,6 +20,7 @@
 #include "common/nls/nlsstr.h"
 #include "common/opt/optobj.h"
 #include "common/opt/optvalid.h"
+#include "common/sch/sched.h"
 #include "common/unx/psextp.h"
 #include "common/unx/psos.h"
 #include "common/unx/pssec.h"
@@ -517,12 +518,18 @@ void VrcNormalCleanUp(vrkcCB_t *cb)
 // The interrupt action: clUtCheckInterrupt runs it in the main flow, never the signal handler itself.
 void CleanUp(int sig)
 {
-    (void)sig;
     vrkcCB_t *cb = &vrkcCB;
     if (cb->cleanedUp) return;
+    // A service manager stops the scheduled client with SIGTERM: between events that is an ordinary end, told
+    // as such; an interrupted event is a failure as for any command.
+    const bool ordinaryStop = (sig == SIGTERM || sig == SIGINT) && cb->scheduler && schedBetweenEvents(cb->scheduler);
     if (cb->messagesReady && cb->canPrintInCleanUp) {
-        nlfprintf(stderr, 11159);
-        TRACE(TR_GENERAL, "CleanUp: Process Interrupted!!  Severing connection. (break) \n");
+        if (ordinaryStop) {
+            nlprintf(11274, sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        } else {
+            nlfprintf(stderr, 11159);
+            TRACE(TR_GENERAL, "CleanUp: Process Interrupted!!  Severing connection. (break) \n");
+        }
     }
     if (cb->sess && cb->sess->sessIsSignedOn(cb->sess)) {
         cb->sess->sessClose(cb->sess);
@@ -551,5 +558,5 @@ void CleanUp(int sig)
     cb->cleanedUp = 1;
     clUtCleanUp();
     fflush(stdout);
-    exit(-1);
+    exit(ordinaryStop ? 0 : -1);
 }

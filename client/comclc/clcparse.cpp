@@ -12,6 +12,7 @@
 #include "common/nls/nlmsg.h"
 #include "common/opt/optobj.h"
 #include "common/opt/opttable.h"
+#include "common/opt/optvalid.h"
 #include "common/ut/dates.h"
 #include "common/ut/strutil.h"
 #include "common/ut/trace.h"
@@ -242,6 +243,17 @@ int preservePathLevel(const char *value)
     return -1;
 }
 
+// A date or time option's value that does not parse: the values it takes shown by today's date or the time
+// now in the formats in force.
+void reportBadMoment(const char *token, const char *value, bool date)
+{
+    nfDate now{};
+    dateLocal(&now);
+    char day[32] = "", time[32] = "";
+    psDateFormat(&now, day, time);
+    nlfprintf(stderr, date ? 1070 : 1059, value, token, date ? day : time);
+}
+
 // The command-only options -> 0 done, or the parse's result; *handled false for the other options.
 int commandOption(vrkcCB_t *cb, uint16_t id, const char *token, const char *value, bool *handled)
 {
@@ -284,7 +296,7 @@ int commandOption(vrkcCB_t *cb, uint16_t id, const char *token, const char *valu
         nfDate *d = id == OPT_CMD_FROMDATE ? &cb->fromDate : id == OPT_CMD_TODATE ? &cb->toDate : &cb->pitDate;
         nfDate parsed = *d;
         if (dateParse(value, &parsed) != 0) {
-            nlfprintf(stderr, 1107, token);
+            reportBadMoment(token, value, true);
             return -1;
         }
         d->year[0] = parsed.year[0];
@@ -300,7 +312,7 @@ int commandOption(vrkcCB_t *cb, uint16_t id, const char *token, const char *valu
         nfDate *d = id == OPT_CMD_FROMTIME ? &cb->fromDate : id == OPT_CMD_TOTIME ? &cb->toDate : &cb->pitDate;
         nfDate parsed = *d;
         if (timeParse(value, &parsed) != 0) {
-            nlfprintf(stderr, 1107, token);
+            reportBadMoment(token, value, false);
             return -1;
         }
         d->hour = parsed.hour;
@@ -321,6 +333,33 @@ int commandOption(vrkcCB_t *cb, uint16_t id, const char *token, const char *valu
         return 0;
     }
     default: *handled = false; return 0;
+    }
+}
+
+// The refusal of an option of the command line, told as precisely as the option table allows: where the option
+// belongs when the command line cannot take it, else which values it takes (message 1107 when the table does
+// not say). The command line takes what the user option file takes.
+void reportRefusedOption(const char *token, uint16_t id, const char *value)
+{
+    optRowFacts f{};
+    if (!optGetRowFacts(optionObjectP, id, &f)) {
+        nlfprintf(stderr, 1107, token);
+        return;
+    }
+    if (!f.validHere) {
+        nlfprintf(stderr, f.validMode & VALID_SYSTEM ? 1060 : 1061, token);
+        return;
+    }
+    switch (f.rule) {
+    case ruleToggle: nlfprintf(stderr, f.transform == transformReplace ? 1063 : 1062, value, token); return;
+    case ruleMinMax:
+    case ruleDefMinMax: nlfprintf(stderr, 1064, value, token, f.parm1, f.parm2); return;
+    case ruleStringLength:
+    case ruleQuotedStringLength: nlfprintf(stderr, 1065, value, token, f.parm1, f.parm2); return;
+    case ruleIsDigit: nlfprintf(stderr, 1066, value, token); return;
+    case rulePasswordAccess: nlfprintf(stderr, 1067, value, token, "PROMPT", "GENERATE"); return;
+    case ruleShortOptForm: nlfprintf(stderr, 1067, value, token, "SHORT", "STANDARD"); return;
+    default: nlfprintf(stderr, 1107, token); return;
     }
 }
 
@@ -367,7 +406,7 @@ int parseOption(vrkcCB_t *cb, char *token, char *start, char **cursor, const clc
     }
 
     switch (id) {
-    case OPT_NODENAME: nlfprintf(stderr, 1107, token); return -1;
+    case OPT_NODENAME: reportRefusedOption(token, id, value); return -1;
     case OPT_OPTFILE:
     case OPT_PRESCHEDULECMD:
     case OPT_PRENSCHEDULECMD:
@@ -378,8 +417,11 @@ int parseOption(vrkcCB_t *cb, char *token, char *start, char **cursor, const clc
     bool handled = false;
     int rc = commandOption(cb, id, token, value, &handled);
     if (handled) return rc;
+    // The validator takes the keyword buffer for its value tokens: the value is kept for the message.
+    char given[CLC_LINE_SIZE];
+    snprintf(given, sizeof given, "%s", value);
     rc = optionObjectP->optValidateOption(optionObjectP, value, keyword, 0, 1, 8);
-    if (rc != 0) nlfprintf(stderr, 1107, token);
+    if (rc != 0) reportRefusedOption(token, id, given);
     return rc;
 }
 

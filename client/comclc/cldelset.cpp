@@ -147,7 +147,9 @@ int DeleteFilespace()
         nlfprintf(stderr, 11004, entries);
         const int answer = CheckResp(11004);
         if (answer == 1 || answer == CL_NO_ANSWER) {
-            messageLine(stdout, 1074);
+            // Only a real answer is a user's stop; at the end of input nobody stopped anything.
+            if (answer == CL_NO_ANSWER) messageLine(stderr, 1116);
+            else messageLine(stdout, 1074);
             return 1;
         }
         if (answer <= 0 && -static_cast<long long>(answer) >= 1 && -static_cast<long long>(answer) <= entries)

@@ -5,12 +5,20 @@
 #include "common/com/sessobj.h"
 #include "common/com/sessrc.h"
 #include "common/cu/cuoptps.h"
+#include "common/fs/fsrc.h"
 #include "common/nls/nlmsg.h"
 #include "common/opt/optobj.h"
+#include "common/opt/optsrc.h"
+#include "common/tca/tcaclnt.h"
 #include "common/ut/trace.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,8 +66,9 @@ constexpr codeMessage_t kCodeMessages[] = {
     {189, NLMSG(1128)},  {190, NLMSG(1129)},  {191, NLMSG(1267)},  {192, NLMSG(1268)},  {210, NLMSG(1410)},
     {211, NLMSG(1411)},  {255, NLMSG(1412)},  {264, NLMSG(1056)},  {265, NLMSG(14036)}, {266, NLMSG(1058)},
     {267, NLMSG(1448)},  {268, NLMSG(1449)},  {269, NLMSG(1150)},  {292, NLMSG(1504)},  {294, NLMSG(1505)},
-    {295, NLMSG(1506)},  {297, NLMSG(1508)},  {298, NLMSG(1509)},  {500, NLMSG(1029)},  {816, NLMSG(1807)},
-    {821, NLMSG(1269)},  {828, NLMSG(1260)},  {924, NLMSG(1904)},  {935, NLMSG(14042)}, {936, NLMSG(14043)},
+    {295, NLMSG(1506)},  {297, NLMSG(1508)},  {298, NLMSG(1509)},  {299, NLMSG(1521)},  {500, NLMSG(1029)},
+    {816, NLMSG(1807)},  {821, NLMSG(1269)},  {828, NLMSG(1260)},  {924, NLMSG(1904)},  {935, NLMSG(14042)},
+    {936, NLMSG(14043)},
 };
 
 constexpr bool ascendingCodes()
@@ -105,7 +114,32 @@ template <typename Row, size_t N> const Row *findCode(const Row (&rows)[N], int6
 
 constexpr size_t kInsertMax = 1023;
 
+// The directory of path that could not be made and the system's reason: the first one below the deepest
+// directory that exists, and what the system says of making something in that one.
+std::string missingDirectory(const std::string &path, std::string *reason)
+{
+    std::string below = path, existing = path;
+    for (size_t cut = existing.find_last_of('/'); cut != std::string::npos && cut > 0;
+         cut = existing.find_last_of('/')) {
+        below = existing;
+        existing.resize(cut);
+        struct stat st {};
+        if (stat(existing.c_str(), &st) == 0) break;
+    }
+    int e = EACCES;
+    if (faccessat(AT_FDCWD, existing.empty() ? "/" : existing.c_str(), W_OK | X_OK, AT_EACCESS) != 0) e = errno;
+    *reason = strerror(e);
+    return below;
+}
+
 } // namespace
+
+void ReportDirectoryNotMade(const char *path)
+{
+    std::string reason;
+    const std::string directory = missingDirectory(path ? path : "", &reason);
+    nlfprintf(stderr, 1069, directory.c_str(), reason.c_str());
+}
 
 void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *text2, const char *text3, int wide,
                    const char *sourceFile, uint16_t sourceLine)
@@ -138,9 +172,11 @@ void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *te
     case TCA_RC_NOT_FOUND:
     case TCA_RC_NOT_SETUID:
     case TCA_RC_NO_ACCESS:
-        // The trusted agent cannot be started: the installation needs mending before any command can work, so
-        // the reason goes to standard error with the other start-up problems (the error log has the path).
-        nlfprintf(stderr, findCode(kCodeMessages, code)->msgno);
+    case TCA_RC_INSTALLATION:
+        // The trusted agent cannot be started or cannot use its installation: that needs mending before any
+        // command can work, so the reason goes to standard error with the other start-up problems (the error
+        // log has the path, and a message that names the program gets it).
+        nlfprintf(stderr, findCode(kCodeMessages, code)->msgno, tcaProgramPath());
         nlEndLine();
         return;
     case -50:
@@ -156,6 +192,13 @@ void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *te
                 cuLogEvent(mask, sess, NLMSG(22470), address, static_cast<int>(port), strerror(err));
         }
         break;
+    case RC_MKDIR_DENIED: {
+        // The object's own name says which directory could not be made below the deepest one that exists.
+        std::string reason;
+        const std::string directory = missingDirectory(std::string(first) + text2 + text3, &reason);
+        cuLogEvent(mask, sess, NLMSG(14040), directory.c_str(), reason.c_str(), first, text2, text3);
+        return;
+    }
     case 115: cuLogEvent(mask, sess, NLMSG(14015), first, text2, text3, code); return;
     case 185: cuLogEvent(mask, sess, NLMSG(1115), strcmp(first, "/") == 0 ? "" : first, text2, text3); return;
     default: break;
@@ -169,6 +212,13 @@ void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *te
     else cuLogEvent(mask, sess, NLMSG(14014), first, text2, text3, code);
 }
 
+int ReportLostLookup(Sess_o *sess)
+{
+    if (!sess || sess->sessIsSignedOn(sess)) return 0;
+    ProcessError2(COMM_RC_FAILURE, sess, "", "", "", 0, __FILE__, __LINE__);
+    return COMM_RC_FAILURE;
+}
+
 void ReportOptionError(uint32_t code, uint32_t lineNumber, const char *text1, const char *text2, const char *fileName)
 {
     if (!text1) text1 = "";
@@ -178,6 +228,9 @@ void ReportOptionError(uint32_t code, uint32_t lineNumber, const char *text1, co
     if (const optionMessage_t *own = findCode(kOptionMessages, code)) {
         if (own->withFile) nlfprintf(stderr, own->msgno, fileName);
         else nlfprintf(stderr, own->msgno);
+        char sample[OPT_PATH_LEN];
+        if (code == RC_OPT_FILE_OPEN && optSampleOf(fileName, sample, sizeof sample))
+            nlfprintf(stderr, 1068, sample, fileName);
     } else {
         nlfprintf(stderr, 1036, text1, fileName, lineNumber, text2);
         if (const codeMessage_t *detail = findCode(kOptionDetails, code)) nlfprintf(stderr, detail->msgno);

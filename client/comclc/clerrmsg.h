@@ -12,6 +12,15 @@ struct Sess_o;
 void ProcessError2(int32_t code, Sess_o *sess, const char *text1, const char *text2, const char *text3, int wide,
                    const char *sourceFile, uint16_t sourceLine);
 
+// After a file-space look-up that found nothing: when the session was lost meanwhile (the look-up's query went
+// down with it, which the operand parser does not tell), the loss is reported and its code (-50) returned, so
+// that the command ends as one whose server went away rather than one whose operand is unknown; else 0.
+int ReportLostLookup(Sess_o *sess);
+
+// A directory that could not be made (code 167, the restore destination's path): the first directory of path
+// below the deepest one that exists, named on standard error with the system's reason.
+void ReportDirectoryNotMade(const char *path);
+
 // Prints on standard error the report of an option error: its code, the line number, the keyword or value
 // (text1), the line's text (text2) and the option file's name, as the option readers leave them.
 void ReportOptionError(uint32_t code, uint32_t lineNumber, const char *text1, const char *text2, const char *fileName);

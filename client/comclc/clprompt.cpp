@@ -4,6 +4,7 @@
 #include "client/comclc/clprompt.h"
 #include "client/comclc/clutil.h"
 #include "common/com/sesscntl.h"
+#include "common/com/sessobj.h"
 #include "common/nls/nlmsg.h"
 #include "common/nls/nlsstr.h"
 #include "common/opt/optobj.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -224,6 +226,11 @@ int SetPassword(int form, char **operands, uint16_t count, Sess_o *sess)
     if (!sess || (count > 0 && !operands)) return RC_INVALID_ARG;
     char *oldPassword = count > skip ? operands[skip] : nullptr;
     char *newPassword = count == skip + 2 ? operands[skip + 1] : nullptr;
+    // The session would refuse it without a word; the command is refused with the reason before any sign-on.
+    if (newPassword && strlen(newPassword) > SESS_PASSWORD_MAX) {
+        nlfprintf(stderr, 1101, static_cast<unsigned>(SESS_PASSWORD_MAX));
+        return 1;
+    }
     if (oldPassword) nls.StrUpper(oldPassword);
     if (newPassword) nls.StrUpper(newPassword);
     return NewPassword(sess, oldPassword, newPassword);
@@ -232,7 +239,7 @@ int SetPassword(int form, char **operands, uint16_t count, Sess_o *sess)
 void ClearScrn()
 {
     fflush(stdout);
-    (void)system("tput clear");
+    if (isatty(STDOUT_FILENO)) (void)system("tput clear");
 }
 
 void clcGetScreenSize(int32_t *rows, int32_t *columns) { clUtGetScreenSize(rows, columns); }

@@ -41,7 +41,8 @@ int clcSleepCallbackFunc(int code, vrTimer_t *timer, void *context);
 // result, or 1 after message 1102 for too many operands.
 int SetPassword(int form, char **operands, uint16_t count, Sess_o *sess);
 
-// Clears the screen for the terminal type in TERM.
+// Clears the screen for the terminal type in TERM; output that goes to no terminal (a pipe, a file) is left
+// plain.
 void ClearScrn();
 void clcGetScreenSize(int32_t *rows, int32_t *columns);
 // count backspaces; with erase each also blanks the character it moves over.

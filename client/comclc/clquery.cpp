@@ -290,6 +290,7 @@ int QueryBA(int kind)
         ~SpecGuard() { fmDeleteFileSpec(spec); }
     } guard{spec};
     if (spec->fsID == NULL_FSID) {
+        if (int lost = ReportLostLookup(sess)) return lost;
         nlfprintf(stderr, backup ? 1084 : 1083, operand);
         return -1;
     }
@@ -610,6 +611,8 @@ int PrintAccess(int deleteMode)
         uint8_t kind = 0;
         char node[RM_NAME_SIZE] = "", user[RM_NAME_SIZE] = "";
         rc = cuGetAuthQryResp(sess, &id, &kind, node, user, spec);
+        // A server may end an empty list with "nothing matched": no rule is a complete answer, not a failure.
+        if (rc == RC_NOTHING_MATCHED && rules == 0) rc = RC_MORE_DATA_END;
         if (rc != RC_OK) break;
         if (!user[0]) snprintf(user, sizeof user, "root");
         const char *name = "*";

@@ -115,6 +115,7 @@ int makeTargetPath(RestoreRun &run, Sess_o *sess)
     if (rc == RC_OK) return RC_OK;
     rpAbort(run.ro, &run.spec);
     if (rc == RC_PATH_NOT_DIR) nlfprintf(stderr, 1090, failed);
+    else if (rc == RC_MKDIR_DENIED) ReportDirectoryNotMade(failed);
     else ProcessError2(rc, sess, nz((run.dest ? run.dest : run.source)->fs), "", "", 0, __FILE__, __LINE__);
     return kSetUp;
 }
@@ -236,6 +237,7 @@ int restoreOrRetrieve(Sess_o *sess, bool retrieve)
         TRACE(TR_GENERAL, "Output operand (%s) breaks down to '%s' '%s' '%s'\n", cb->operands[1], nz(run.dest->fs),
               nz(run.dest->hl), nz(run.dest->ll));
     if (run.source->fsID == 0) {
+        if (int lost = ReportLostLookup(sess)) return lost;
         if (retrieve) nlfprintf(stderr, 1083, nz(run.source->fs));
         else nlfprintf(stderr, 1084, operand);
         return kSetUp;
@@ -370,6 +372,7 @@ int VrcDeleteArchive(Sess_o *sess)
         return kSetUp;
     }
     if (run.source->fsID == 0) {
+        if (int lost = ReportLostLookup(sess)) return lost;
         nlfprintf(stderr, 1083, nz(fmGetFullName(run.source)));
         return kSetUp;
     }

@@ -83,7 +83,8 @@ void linesWritten(restStatus_t *b)
 }
 
 // The choices of a question (numbered from 1), the abort line and the answer prompt -> the position of the
-// answer letter (0 at the end of input).
+// answer letter (kNoAnswer at the end of input).
+constexpr int kNoAnswer = 0;
 int ask(std::initializer_list<unsigned> choices, unsigned prompt)
 {
     int number = 0;
@@ -92,7 +93,16 @@ int ask(std::initializer_list<unsigned> choices, unsigned prompt)
     nlfprintf(stderr, prompt);
     fflush(stderr);
     int answer = CheckResp(prompt);
-    return answer == CL_NO_ANSWER ? 0 : answer;
+    return answer == CL_NO_ANSWER ? kNoAnswer : answer;
+}
+
+// A question that no one can answer (standard input has ended: a script, cron) stops nothing: the object is
+// passed over and counted as failed (by the caller), and the message says so, naming the option that answers
+// in advance when there is one. Only a real answer stops the run.
+void noAnswer(const objectName &n, unsigned msgno)
+{
+    fputc('\n', stderr);
+    nlfprintf(stderr, msgno, n.full());
 }
 
 void heading()
@@ -182,7 +192,7 @@ int cgMsgFailed(int, rCallBackData *r, restStatus_t *b, int rc, vrUint64_t, doub
     return RC_CONTINUE;
 }
 
-int cgMsgFileExists(int, rCallBackData *r, restStatus_t *, int, vrUint64_t, double, int)
+int cgMsgFileExists(int, rCallBackData *r, restStatus_t *b, int, vrUint64_t, double, int)
 {
     enter("cgMsgFileExists");
     objectName n(r);
@@ -200,6 +210,10 @@ int cgMsgFileExists(int, rCallBackData *r, restStatus_t *, int, vrUint64_t, doub
     case 2: return RC_ANS_ALL;
     case 3: return RC_ANS_SKIP;
     case 4: return RC_ANS_NONE;
+    case kNoAnswer:
+        noAnswer(n, 11411);
+        ++b->stats->failed;
+        return RC_ANS_SKIP;
     default: return RC_ABORT_BY_USER;
     }
 }
@@ -218,6 +232,7 @@ int cgMsgDiskFull(int, rCallBackData *r, restStatus_t *b, int, vrUint64_t, doubl
     switch (position) {
     case 1: return RC_ANS_RETRY;
     case 2: return RC_ANS_SKIP_ERROR;
+    case kNoAnswer: noAnswer(n, 11412); return RC_ANS_SKIP_ERROR;
     default: return RC_ABORT_BY_USER;
     }
 }
@@ -240,6 +255,10 @@ int cgMsgAccessDenied(int, rCallBackData *r, restStatus_t *b, int, vrUint64_t, d
     if (position == 2) return RC_ANS_ALL;
     cuLogEvent(kShowAndSend, r ? r->sess : nullptr, 14007, n.fs, n.hl, n.ll);
     ++b->stats->failed;
+    if (position == kNoAnswer) {
+        noAnswer(n, 11412);
+        return RC_ANS_SKIP_ERROR;
+    }
     return position == 3 ? int(RC_ANS_SKIP_ERROR) : position == 4 ? int(RC_ANS_NONE) : int(RC_ABORT_BY_USER);
 }
 

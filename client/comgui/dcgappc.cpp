@@ -10,6 +10,7 @@
 #include "client/comgui/dcghelp.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgmcc.h"
+#include "client/comgui/dcgopui.h"
 #include "client/comgui/dcgrestc.h"
 #include "client/comgui/dcgretrc.h"
 #include "client/comgui/dcgsoup.h"
@@ -43,7 +44,7 @@ bool guarded(unsigned short inform)
     return false;
 }
 
-void warnFor(int rc) { msgAlertBoxNLS(DpsRCMap::ciMap(rc), MSGBOX_WARNING, nullptr); }
+void warnFor(int rc) { dcgBoxRc(rc); }
 
 // Deletes a controller and forgets it.
 template <typename T> void drop(T *&controller)

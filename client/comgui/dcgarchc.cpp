@@ -339,7 +339,9 @@ void DcgArchiveController::cgPerformArchiveBasedOnTree()
         psqSetOverRideMC(policy, PSQ_DIRARCHMC, dirs);
     }
     switch (rc) {
-    case 0: dcgBoxMsg(MSGBOX_INFO, NLMSG(5021)); break;
+    case 0:
+        if (!cgShowFailures(NLMSG(5161))) dcgBoxMsg(MSGBOX_INFO, NLMSG(5021));
+        break;
     case kArchiveIncomplete: dcgBoxMsg(MSGBOX_WARNING, NLMSG(5020)); break;
     case RC_ABORT_BY_USER:
         dcgBoxMsg(MSGBOX_WARNING, NLMSG(5019));

@@ -278,7 +278,9 @@ void DcgBackupController::showResult(int rc, bool domain, const char *lastFileSp
 {
     const char *fs = lastFileSpace ? lastFileSpace : "";
     switch (rc) {
-    case 0: dcgBoxMsg(MSGBOX_INFO, NLMSG(5014)); break;
+    case 0:
+        if (!cgShowFailures(NLMSG(5160))) dcgBoxMsg(MSGBOX_INFO, NLMSG(5014));
+        break;
     case kBackupIncomplete: dcgBoxMsg(MSGBOX_WARNING, NLMSG(5012)); break;
     case RC_ABORT_BY_USER:
         dcgBoxMsg(MSGBOX_WARNING, NLMSG(5011));

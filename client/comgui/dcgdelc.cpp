@@ -131,7 +131,7 @@ void DcgArchiveDeleteController::cgPerformArchiveDeleteBasedOnTree()
         rc = rpDoArDel(engine, &spec, DcgBackupStats::cgBackStatusCallbackInterface, stats);
         stats->cgFinalStats();
     }
-    cgShowRunResult(rc, NLMSG(5138), NLMSG(5135), NLMSG(5136));
+    cgShowRunResult(rc, NLMSG(5138), NLMSG(5135), NLMSG(5136), NLMSG(5170));
     if (specMade) rmDestroyRestSpec(&spec);
     delete_RestoreObj(engine);
     fmDeleteFileSpec(source);

@@ -5,6 +5,7 @@
 #include "client/comclc/clutil.h"
 #include "client/comgui/dcgappst.h"
 #include "client/comgui/dcghelp.h"
+#include "client/comgui/dcgopui.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/comgui/dcgtrace.h"
 #include "client/comgui/dvrkapp.h"
@@ -29,6 +30,7 @@
 #include "common/ut/trace.h"
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 char User_Opt_File_Path[DCG_OPTFILE_PATH_SIZE];
 int16_t is_Opt_File_Specified = 0;
@@ -120,7 +122,7 @@ int DcgAppInitAndCleanup::cgInitializeApplication(int argc, char **argv, const c
     gSoup.appState->cgSetCurrentSession(s);
 
     int rc = CheckSession(s, 1);
-    if (rc != 0) msgAlertBoxNLS(DpsRCMap::ciMap(rc), MSGBOX_WARNING, nullptr);
+    if (rc != 0) dcgBoxRc(rc);
     gSoup.appState->cgSetFromNodeOwner(s->sessGetString(s, SESS_STR_NODENAME), s->sessGetString(s, SESS_STR_OWNER));
     DAboutDialog::ciDestroyAboutDialog(splash);
     cursor(bFalse);
@@ -223,6 +225,13 @@ void DcgAppInitAndCleanup::cgReportOptionError(optError *error)
     // Every report passes the file name; a text that takes no insert leaves it out.
     if (nlsprintf(message, DpsRCMap::ciMap(code), error->fileName) == 0)
         snprintf(message, sizeof message, "%s", DGuiUtil::ciGetNLSMessage(DpsRCMap::ciMap(code)));
+    // A missing option file beside the installation's sample: the box says which file to copy.
+    char sample[OPT_PATH_LEN], copy[NL_MSG_MAX];
+    if (code == RC_OPT_FILE_OPEN && optSampleOf(error->fileName, sample, sizeof sample) &&
+        nlsprintf(copy, NLMSG(1068), sample, error->fileName) != 0) {
+        std::string both = std::string(message) + "\n" + copy;
+        utCopyText({message, sizeof message}, both.c_str());
+    }
     switch (code) {
     case RC_OPT_FILE_OPEN:
     case RC_OPT_IEFILE_OPEN:

@@ -142,13 +142,16 @@ public:
 protected:
     // The end of a run of the engine: the progress window told the run is over, the pending events processed,
     // and the result in one box: done, stopped by the user (the run then returns to the window when its
-    // progress window closes), out of memory, else the return code's own warning.
-    void cgShowRunResult(int rc, unsigned done, unsigned stopped, unsigned noMemory)
+    // progress window closes), out of memory, else the return code's own warning; done with failed objects is
+    // the warning withFailures.
+    void cgShowRunResult(int rc, unsigned done, unsigned stopped, unsigned noMemory, unsigned withFailures)
     {
         if (activity) activity->cgActionComplete();
         SwitchProcess(1);
         switch (rc) {
-        case 0: dcgBoxMsg(MSGBOX_INFO, done); break;
+        case 0:
+            if (!cgShowFailures(withFailures)) dcgBoxMsg(MSGBOX_INFO, done);
+            break;
         case RC_ABORT_BY_USER:
             dcgBoxMsg(MSGBOX_WARNING, stopped);
             showWindowAgain = static_cast<Flag>(1);
@@ -156,6 +159,14 @@ protected:
         case RC_NO_MEMORY: dcgBoxMsg(MSGBOX_WARNING, noMemory); break;
         default: dcgBoxRc(rc); break;
         }
+    }
+    // A run that went through but in which objects failed is never told as plain success: the warning with
+    // their count (message with one insert), which points at the failed list -> whether it was shown.
+    bool cgShowFailures(unsigned message)
+    {
+        if (!stats || stats->status.failed == 0) return false;
+        dcgBoxFmt(MSGBOX_WARNING, message, static_cast<unsigned>(stats->status.failed));
+        return true;
     }
     // Fills the window just made: its tree and items.
     virtual void cgPrepareWindow() = 0;

@@ -1,11 +1,14 @@
 // The boxes and the window hooks of the operation controllers (dcgopui.h).
 #include "client/comgui/dcgopui.h"
 #include "client/unx/dpsinit.h"
+#include "client/comgui/dcgappst.h"
 #include "client/comgui/dcgsoup.h"
 #include "client/unx/dcursor.h"
 #include "client/unx/dguiutil.h"
+#include "common/com/sessrc.h"
 #include "common/nls/nlmsg.h"
 #include <cstdarg>
+#include <cstring>
 
 namespace {
 
@@ -62,7 +65,20 @@ int dcgBoxText(int kind, const char *text, const char *title)
     return dcgBoxHook ? dcgBoxHook(kind, 0, text ? text : "", title) : 0;
 }
 
-int dcgBoxRc(int rc) { return dcgBoxMsg(MSGBOX_WARNING, DpsRCMap::ciMap(rc)); }
+int dcgBoxRc(int rc)
+{
+    const unsigned message = static_cast<unsigned>(DpsRCMap::ciMap(rc));
+    Sess_o *sess = gSoup.appState ? gSoup.appState->cgGetCurrentSession() : nullptr;
+    const char *address = nullptr;
+    int32_t port = 0;
+    const int err = rc == COMM_RC_FAILURE && sess ? sessConnectFailure(sess, &address, &port) : 0;
+    if (err == 0) return dcgBoxMsg(MSGBOX_WARNING, message);
+    char where[NL_MSG_MAX], text[2 * NL_MSG_MAX];
+    if (nlsprintf(where, NLMSG(22470), address ? address : "", static_cast<int>(port), strerror(err)) == 0)
+        return dcgBoxMsg(MSGBOX_WARNING, message);
+    snprintf(text, sizeof text, "%s\n%s", where, DGuiUtil::ciGetNLSMessage(static_cast<int>(message)));
+    return dcgBoxHook ? dcgBoxHook(MSGBOX_WARNING, message, text, nullptr) : 0;
+}
 
 void dcgSpin(vrBool_t on)
 {

@@ -36,7 +36,9 @@ int dcgBoxFmt(int kind, unsigned message, ...);
 int dcgBoxTitled(int kind, unsigned message, unsigned title, ...);
 // A ready text under a title of the caller's.
 int dcgBoxText(int kind, const char *text, const char *title);
-// The box of a return code: a warning with the message the return-code map gives.
+// The box of a return code: a warning with the message the return-code map gives. A server that could not be
+// reached (-50) is named first with its address, port and the system's reason, as the current session keeps
+// them from its last connect.
 int dcgBoxRc(int rc);
 
 // The application's busy cursor on or off; nothing when there is none.

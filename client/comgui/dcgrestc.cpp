@@ -204,7 +204,9 @@ vrBool_t DcgRestoreController::cgCanUseNoBase(DcgServerFileSystemTree *t, Sess_o
 void DcgRestoreController::showResult(int rc, bool changeReturn)
 {
     switch (rc) {
-    case 0: dcgBoxMsg(MSGBOX_INFO, NLMSG(5017)); break;
+    case 0:
+        if (!cgShowFailures(NLMSG(5162))) dcgBoxMsg(MSGBOX_INFO, NLMSG(5017));
+        break;
     case RC_ABORT_BY_USER:
         dcgBoxMsg(MSGBOX_WARNING, NLMSG(5015));
         if (changeReturn) showWindowAgain = bTrue;

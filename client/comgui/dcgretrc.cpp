@@ -173,7 +173,7 @@ void DcgRetrieveController::cgPerformRetrieveBasedOnTree()
             rc = rpDoIt(engine, &request);
             stats->cgFinalStats();
         }
-        cgShowRunResult(rc, NLMSG(5024), NLMSG(5022), NLMSG(5023));
+        cgShowRunResult(rc, NLMSG(5024), NLMSG(5022), NLMSG(5023), NLMSG(5169));
     }
     if (requestMade) rmDestroyRestSpec(&request);
     if (engine) delete_RestoreObj(engine);

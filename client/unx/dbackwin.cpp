@@ -517,7 +517,7 @@ template <typename View> void DLocalByTree<View>::UpdateObjectDisplay()
 {
     if (!fileView || !objectCountLabel) return;
     char text[kCountText];
-    snprintf(text, sizeof text, "%d %s", fileView->getNumberOfCells(), DGuiUtil::ciGetNLSMessage(NLMSG(15786)));
+    DGuiUtil::ciObjectCountText(fileView->getNumberOfCells(), text, sizeof text);
     DGuiUtil::ciSetStaticText(objectCountLabel, text);
 }
 

@@ -568,7 +568,7 @@ void DServerTreeWindow::UpdateObjectDisplay()
 {
     if (!fileListView || !objectCountLabel) return;
     char text[kCountText];
-    snprintf(text, sizeof text, "%d %s", fileListView->getNumberOfCells(), DGuiUtil::ciGetNLSMessage(NLMSG(15786)));
+    DGuiUtil::ciObjectCountText(fileListView->getNumberOfCells(), text, sizeof text);
     DGuiUtil::ciSetStaticText(objectCountLabel, text);
 }
 

@@ -139,6 +139,15 @@ char *DGuiUtil::ciGetNLSMessage(int messageNumber)
     return text;
 }
 
+void DGuiUtil::ciObjectCountText(int count, char *out, size_t size)
+{
+    if (!out || size == 0) return;
+    char text[NL_MSG_MAX];
+    if (nlsprintf(text, count == 1 ? NLMSG(15787) : NLMSG(15786), count) == 0)
+        snprintf(text, sizeof text, "%d %s", count, ciGetNLSMessage(NLMSG(15786)));
+    snprintf(out, size, "%s", text);
+}
+
 void DGuiUtil::ciSetCheckboxValue(MotifToggleButton *toggle, vrBool_t value) { toggle->setState(value == 1 ? 1 : 0); }
 void DGuiUtil::ciSetRadioValue(MotifToggleButton *toggle, vrBool_t value) { toggle->setState(value == 1 ? 1 : 0); }
 vrBool_t DGuiUtil::ciGetCheckboxValue(MotifToggleButton *toggle) { return toggle->getState() == 1 ? bTrue : bFalse; }

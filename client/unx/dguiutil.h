@@ -55,6 +55,8 @@ class DGuiUtil {
 public:
     // The text of a message, valid until the next lookup (the repository's one buffer, or the placeholder).
     static char *ciGetNLSMessage(int messageNumber);
+    // "1 object" or "n objects" for a count of a list view, into out (size bytes).
+    static void ciObjectCountText(int count, char *out, size_t size);
 
     static void ciSetCheckboxValue(MotifToggleButton *toggle, vrBool_t value);
     static void ciSetRadioValue(MotifToggleButton *toggle, vrBool_t value);

@@ -285,12 +285,13 @@ int DReasonListBox::GetCellWidth(void *row)
     int width = 0;
     columnList->cgPrimeIterator();
     for (DcgColHeadItem *c = columnList->cgGetNextColumn(); c; c = columnList->cgGetNextColumn()) {
-        if (c->itemType == COL_NAME) {
-            char name[kReasonBuffer];
-            ciCellText(row, COL_NAME, name, sizeof name);
-            fitColumn(c, name, 0);
+        // Both columns widen to their longest text, so that no reason is cut however wide the window.
+        if (c->itemType == COL_NAME || c->itemType == COL_REASON) {
+            char text[kReasonBuffer];
+            ciCellText(row, c->itemType, text, sizeof text);
+            fitColumn(c, text, 0);
+            width += static_cast<int>(c->width);
         }
-        if (c->itemType == COL_NAME || c->itemType == COL_REASON) width += static_cast<int>(c->width);
     }
     return width;
 }

@@ -69,7 +69,7 @@ protected:
 class DReasonListBox : public DListBox {
 public:
     DReasonListBox(MotifComponent *parent, const char *name, MotifApplication *app, int width, int height);
-    // Widens the name column to the longest name seen -> the width of the name and reason columns.
+    // Widens the name and reason columns to the longest texts seen -> the width of the two columns.
     int GetCellWidth(void *row) override;
     void DrawCellContents(void *row, Range *cell, DDrawOptions options, MotifDrawingContext *ctx,
                           DcgColumnHeaderList *columns) override;

@@ -370,8 +370,12 @@ int baSelective(BackupObj *obj, BackupSpec *spec)
         fmSetRenameToNameSpace(fs, fs->nameSpace);
     }
     int mode = archive ? BA_MODE_ARCHIVE : BA_MODE_SELECTIVE;
+    // The operand's object is what its name matches; the file space's root directory, sent along for an
+    // operand in the root, is not it: a name that matches nothing there must not count as found.
+    spec->objFound = 0;
     if (spec->volInfo) {
-        if ((rc = ProcRoot(obj, fs, &spec->objFound, nullptr, mode, description)) != RC_OK) return rc;
+        uint32_t rootSent = 0;
+        if ((rc = ProcRoot(obj, fs, &rootSent, nullptr, mode, description)) != RC_OK) return rc;
         if ((rc = ProcNDSSchema(obj, fs, nullptr, mode, description)) != RC_OK) return rc;
     }
     if (!archive && baseStep(spec)) {

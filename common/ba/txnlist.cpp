@@ -9,10 +9,12 @@
 #include "common/com/sessobj.h"
 #include "common/cu/confirm.h"
 #include "common/cu/cuobjverb.h"
+#include "common/cu/cuoptps.h"
 #include "common/filem/filespec.h"
 #include "common/fio/fiolocal.h"
 #include "common/mem/mempool.h"
 #include "common/mem/vrkmem.h"
+#include "common/nls/nlmsg.h"
 #include "common/nls/nlsstr.h"
 #include "common/opt/optobj.h"
 #include "common/pol/polbind.h"
@@ -191,6 +193,13 @@ int sparseStep(TxnList_t *l, fileSpec_t *fs, uint32_t op, const char *descriptio
     return tlAbortWith(l, rc);
 }
 
+// An object whose times the attribute block cannot hold is sent all the same (the stored format keeps 32-bit
+// second counts), and one line of the error log says so when it is taken into the list.
+void tellCutTimes(const TxnList_t *l, const fileSpec_t *fs, const Attrib *attr)
+{
+    if (attr->timesCut) cuLogEvent(NL_EV_ERRORLOG, l->sess, NLMSG(14041), nz(fs->fs), nz(fs->hl), nz(fs->ll));
+}
+
 // tlBackObj and tlBackUpdAttr.
 int queueBackupSide(TxnList_t *l, uint32_t kind, fileSpec_t *fs, const Attrib *attr, uint32_t extra, bool update,
                     const char *who)
@@ -228,6 +237,7 @@ int queueBackupSide(TxnList_t *l, uint32_t kind, fileSpec_t *fs, const Attrib *a
         rename = fs->doRename != 0;
     }
     if (rename) ++l->renameCount;
+    tellCutTimes(l, fs, attr);
     countIn(l, n.size);
     return keepDestination(l, n.size, destination);
 }
@@ -500,6 +510,7 @@ int tlArchFile(TxnList_t *l, uint32_t kind, fileSpec_t *fs, const Attrib *attr, 
     TxnBlock *t = initItem(l, n);
     if (!t) return tlAbortWith(l, RC_NO_MEMORY);
     if (attr->cgId == 0) return reject(l, t, TL_RC_NO_ARCHIVE_CG, who);
+    tellCutTimes(l, fs, attr);
     ++l->count;
     return keepDestination(l, n.size, destination);
 }

@@ -441,10 +441,17 @@ int sessSendVerb(Sess_o *sess, const unsigned char *verb)
         if (from != sTRANSERR) trNlsLogPrintf(__FILE__, __LINE__, TR_SESSION, 20027, sessStateName(from));
         return refuse(p, "sessSendVerb");
     }
+    // No verb is longer than the session's buffer: a header that says more would send what lies behind it.
+    const vbHeader_t h = vbGetHeader(verb);
+    if (h.length < h.headerLen || h.length > p->verbBufferSize) {
+        trLogPrintf(__FILE__, __LINE__, TR_SESSION,
+                    "sessSendVerb(): verb type %u of %u bytes does not fit a verb of %u to %u bytes.\n", h.type,
+                    h.length, h.headerLen, p->verbBufferSize);
+        return RC_PROTOCOL;
+    }
     feedback(sess, sessFeedbackSend);
     timingStart(p);
     trPrintInstr(1);
-    vbHeader_t h = vbGetHeader(verb);
     if (Trace[TR_SESSVERB]) trNlsPrintf(__FILE__, __LINE__, 20768, h.length, h.type, sess->verbName(h.type));
     // Passwords stay out of the communication dumps.
     const vbInfo_t *info = vbInfo(h.type);
@@ -491,6 +498,12 @@ void sessHoldAnswers(Sess_o *sess, uint32_t bits, bool on)
     if (!p) return;
     if (on) p->answerHold |= bits;
     else p->answerHold &= ~bits;
+}
+
+uint32_t sessAnswerWait(Sess_o *sess)
+{
+    const sessPrivate_t *p = SESS_PRIV(sess);
+    return p ? answerWaitOf(p) : SESS_ANSWER_WAIT_DEFAULT;
 }
 
 uint32_t sessAnswerTimedOut(Sess_o *sess)

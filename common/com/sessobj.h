@@ -267,6 +267,9 @@ void sessSetAnswerWait(Sess_o *sess, uint32_t seconds);
 // server pushes).
 enum : uint32_t { SESS_HOLD_NEXT = 1, SESS_HOLD_ALL = 2 };
 void sessHoldAnswers(Sess_o *sess, uint32_t bits, bool on);
+// -> the seconds the session's next receive may wait for the server's answer by the rules above, 0 when it may
+// wait as long as the server takes.
+uint32_t sessAnswerWait(Sess_o *sess);
 // -> the seconds of the wait after which the last receive gave up, 0 when it did not time out.
 uint32_t sessAnswerTimedOut(Sess_o *sess);
 // -> the system's reason (errno) why the session's last open could not connect, with the server's address and

@@ -39,7 +39,10 @@
     X(TCA_RC_AGENT_ENDED, 294)    /* the agent has ended */                                                            \
     X(TCA_RC_INVALID_REQUEST, 295)                                                                                     \
     X(TCA_RC_SEM_ALLOC, 297) /* the semaphores could not be allocated */                                               \
-    X(TCA_RC_SEM_INIT, 298)  /* the semaphores could not be initialised */
+    X(TCA_RC_SEM_INIT, 298)  /* the semaphores could not be initialised */                                             \
+    /* the agent cannot use its installation's system option file or message repository (its error log names     \
+       the file) */     \
+    X(TCA_RC_INSTALLATION, 299)
 
 VRK_RC_SESSION(VRK_RC_CONST)
 

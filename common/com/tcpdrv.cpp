@@ -56,6 +56,15 @@ uint32_t largestReceive()
     return flag.set && flag.value > 0 ? flag.value : TCP_LARGEST_RECV_DEFAULT;
 }
 
+// Whether the object's socket functions are there: they are loaded when a connection is opened or accepted,
+// and an object that never had one must not call through an empty table.
+bool functionsThere(const tcpCommState_t *st, const char *caller)
+{
+    if (st->functionsLoaded && st->fn.psTcpRecv && st->fn.psTcpSend) return true;
+    trLogPrintf(__FILE__, __LINE__, TR_COMM, "%s(): the object has no connection.\n", caller);
+    return false;
+}
+
 // Clears the flags of a connection about to be made and loads this process's socket functions.
 int prepare(commObj *object)
 {
@@ -420,6 +429,7 @@ namespace {
 // Sends the bytes from pos to end, waiting while the socket takes no more.
 int sendRange(commObj *object, tcpCommState_t *st, const uint8_t *pos, const uint8_t *end)
 {
+    if (pos < end && !functionsThere(st, "TcpWrite")) return COMM_RC_FAILURE;
     while (pos < end) {
         auto pending = static_cast<size_t>(end - pos);
         ssize_t n = st->fn.psTcpSend(object, pos, pending, 0);
@@ -503,6 +513,10 @@ int TcpReadAvailable(commObj *object, void *buffer, uint32_t length, int *rcOut)
     if (length == 0) return 0;
     if (st->readEnd > st->readPos && !st->aborted)
         return static_cast<int>(takeAhead(st, static_cast<uint8_t *>(buffer), length));
+    if (!functionsThere(st, "TcpReadAvailable")) {
+        *rcOut = COMM_RC_FAILURE;
+        return -1;
+    }
 
     ssize_t n = st->fn.psTcpRecv(object, buffer, length, 0);
     int err = n < 0 ? psGetTcpErrno(object) : 0;
@@ -551,6 +565,7 @@ int TcpRead(commObj *object, void *buffer, uint32_t length)
     object->answerTimedOut = 0;
     // A cut session gives nothing more, not even what was received ahead of the cut.
     if (length > 0 && st->aborted) return COMM_RC_ABORTED;
+    if (length > 0 && !functionsThere(st, "TcpRead")) return COMM_RC_FAILURE;
     uint32_t got = takeAhead(st, to, length);
     if (got < length && length - got < kReadAheadSize && !st->readAhead) {
         st->readAhead = static_cast<uint8_t *>(VRK_MALLOC(static_cast<int32_t>(kReadAheadSize)));

@@ -70,6 +70,9 @@ struct Attrib {
     uint8_t format; // 1 locally; a received record keeps the sender's value
     uint8_t flags;
     uint8_t flags2; // the verb layer's second flags byte
+    // 1 when a time of the object lies outside what the 32-bit second counts hold (1901-12-13 to 2038-01-19),
+    // so that the stored times are not the object's; known only for a record read here, never sent.
+    uint8_t timesCut;
     nfDate serverDate;
     attribPlat_t plat;
 };

@@ -108,6 +108,9 @@ void CopyStatToAttrib(Attrib *attr, const struct stat *st, uint16_t kind)
     attr->plat.mode = st->st_mode;
     attr->plat.uid = st->st_uid;
     attr->plat.gid = st->st_gid;
+    // The attribute block keeps signed 32-bit second counts: a time outside them is cut, and marked so.
+    auto fits = [](time_t t) { return t >= INT32_MIN && t <= INT32_MAX; };
+    attr->timesCut = fits(st->st_mtime) && fits(st->st_ctime) && fits(st->st_atime) ? 0 : 1;
     attr->plat.mtime = static_cast<int32_t>(st->st_mtime);
     attr->plat.ctime = static_cast<int32_t>(st->st_ctime);
     attr->plat.atime = static_cast<int32_t>(st->st_atime);

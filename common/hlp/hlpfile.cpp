@@ -73,13 +73,14 @@ std::string baseDirectory()
 }
 
 // The language directory: LANG up to its first "."; en_US when LANG is not set or names no directory of the
-// program's own (empty, or holding a "/" that would lead out of the program directory).
+// program's own (empty, or holding a "/" that would lead out of the program directory). The locales C and
+// POSIX (C.UTF-8 among them) are the system's plain default, whose help is the English one.
 std::string languageDirectory()
 {
     const char *lang = getenv("LANG");
     if (!lang) return kDefaultLanguage;
     std::string name(lang, strcspn(lang, "."));
-    if (name.empty() || name.find('/') != std::string::npos) return kDefaultLanguage;
+    if (name.empty() || name.find('/') != std::string::npos || name == "C" || name == "POSIX") return kDefaultLanguage;
     return name;
 }
 

@@ -8,6 +8,7 @@
 #include "common/mem/vrkmem.h"
 #include "common/nls/nlmsg.h"
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -19,9 +20,11 @@ enum { kPageNext = 1, kPageEnd = 2 };
 constexpr int kMenuReservedRows = 5; // heading, empty line and the answer line around a menu page
 constexpr int kTextReservedRows = 2; // the empty lines around the question after a page of text
 
-// A number that names no topic: the cursor back to the line start with a beep, the line blanked.
+// A number that names no topic: at a terminal the cursor back to the line start with a beep, the line
+// blanked; output to a pipe or a file stays plain.
 void rejectAnswer()
 {
+    if (!isatty(STDOUT_FILENO)) return;
     fputs("\r\a", stdout);
     for (int i = 0; i < 79; i++) fputc(' ', stdout);
     fputc('\r', stdout);

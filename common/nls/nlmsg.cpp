@@ -2,6 +2,7 @@
 // formatting of a message with its prefix and inserts (printf form or ordered form), and the output calls that
 // send the result to its destination and, by severity, to the error and schedule logs.
 #include "common/nls/nlmsg.h"
+#include "common/nls/nlforms.h"
 #include "common/mem/vrkmem.h"
 #include "common/nls/nllog.h"
 #include "common/nls/nlpriv.h"
@@ -340,6 +341,49 @@ static bool parseOrdered(const char *text, size_t len, Ordered *out)
     return true;
 }
 
+const char *nlKnownInserts(uint16_t msgno)
+{
+    const nlKnownForm_t *end = nlKnownForms + nlKnownFormCount;
+    const nlKnownForm_t *at = std::lower_bound(nlKnownForms, end, msgno,
+                                               [](const nlKnownForm_t &f, uint16_t n) { return f.msgno < n; });
+    return at != end && at->msgno == msgno ? at->inserts : nullptr;
+}
+
+// The inserts a text of the repository takes (printf form or parsed ordered form), one letter per argument
+// as nlforms.h names them (and L, z, p for the long long, size and pointer conversions the formatter also
+// knows) into out (cap bytes) -> false when they do not fit.
+static bool textInserts(const char *text, const Ordered *ordered, char *out, size_t cap)
+{
+    size_t n = 0;
+    auto put = [&](char letter) {
+        if (n + 1 >= cap) return false;
+        out[n++] = letter;
+        return true;
+    };
+    bool fits = true;
+    if (ordered) {
+        for (unsigned k = 0; k < ordered->n && fits; k++) {
+            const unsigned i = ordered->order[k];
+            for (unsigned l = 0; l < ordered->lead[i]; l++) fits = fits && put('i');
+            fits = fits && put(ordered->kind[i] == KIND_STRING ? 's' : ordered->kind[i] == KIND_DOUBLE ? 'f' : 'i');
+        }
+    } else {
+        ConvSpec spec;
+        bool bad = false;
+        for (const char *p = text; fits && (p = nextConversion(p, &spec, &bad)) != nullptr;) {
+            for (unsigned l = 0; l < spec.stars; l++) fits = fits && put('i');
+            char letter = 'i';
+            if (spec.conv == 's') letter = 's';
+            else if (spec.conv == 'p') letter = 'p';
+            else if (strchr("eEfgG", spec.conv)) letter = 'f';
+            else if (spec.length == 'l' || spec.length == 'L' || spec.length == 'z') letter = spec.length;
+            fits = fits && put(letter);
+        }
+    }
+    out[n] = '\0';
+    return fits;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Reading the repository
 
@@ -445,6 +489,19 @@ static nlsMsg_t *sbcsReadMsg(uint16_t msgno, uint16_t record)
         builtinError("KVL0108E ReadMsg: Error trying to read text for message %u from repository '%s'.\n", msgno,
                      pd->reposName);
         return nullptr;
+    }
+    // The program's callers pass the inserts of its own message source: a text that takes others would read
+    // arguments that were never passed.
+    if (const char *known = nlKnownInserts(msgno); known && len > prefix) {
+        char inserts[64];
+        const bool orderedForm = text[prefix] == '\0';
+        if (!textInserts(text + prefix, orderedForm ? &ordered : nullptr, inserts, sizeof inserts) ||
+            strcmp(inserts, known) != 0) {
+            builtinError("KVL0114E ReadMsg: Message %u of repository '%s' takes other inserts than the program "
+                         "passes.\n",
+                         msgno, pd->reposName);
+            return nullptr;
+        }
     }
 
     auto *msg = static_cast<nlsMsg_t *>(VRK_MALLOC(static_cast<int32_t>(sizeof(nlsMsg_t) + len)));

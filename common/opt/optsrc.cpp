@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -344,6 +345,14 @@ int optProcOptions(optionObject *object, optError *error, char *path)
     if (rc != RC_OK) return rc;
     traceDump(object, 21306);
     return RC_OK;
+}
+
+bool optSampleOf(const char *optionFile, char *sample, size_t size)
+{
+    if (!optionFile || !*optionFile || !sample || size == 0) return false;
+    if (static_cast<size_t>(snprintf(sample, size, "%s.smp", optionFile)) >= size) return false;
+    struct stat st {};
+    return stat(sample, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int optProcUserOptions(optionObject *object, optError *error, char *path)

@@ -1,6 +1,7 @@
 // Where options come from: the environment variables, the user option file, the system option file with its
 // server stanzas, an update file and the include/exclude file, read line by line into the options object.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -33,6 +34,11 @@ int optProcIEFile(optionObject *object, optError *error, uint32_t second);
 int optCheckUser(optionObject *object);
 // 1 (a known language, or none given) or 0; the abbreviation (26 bytes) of the user option file's LANGUAGE.
 int optGetLanguage(char *abbreviation);
+
+// The sample that an installation puts beside an option file (its name with ".smp" appended) -> true with its
+// path in sample (size bytes) when such a regular file exists, so that a message about a missing option file
+// can point at what to copy.
+bool optSampleOf(const char *optionFile, char *sample, size_t size);
 
 // Reads option statements from an open stream as the user and update readers do (store 1, the object's source):
 // comments and blank lines skipped, every statement validated, the first failure returned with the error record

@@ -544,6 +544,21 @@ int optValidateOption2(optionObject *object, char *valueText, char *token, uint3
     return rc;
 }
 
+bool optGetRowFacts(optionObject *object, uint16_t optionId, optRowFacts *facts)
+{
+    if (!optObjectUsable(object) || optionId >= OPT_END || !facts) return false;
+    optPrivData *priv = object->privP;
+    const optionTableEntry *row = priv->rowIndex ? priv->rowIndex[optionId] : nullptr;
+    if (!row) return false;
+    facts->validMode = row->validMode;
+    facts->validHere = row->validMode == VALID_ANY || (row->validMode & priv->validMode) != 0;
+    facts->rule = row->rule;
+    facts->parm1 = row->parm1;
+    facts->parm2 = row->parm2;
+    facts->transform = row->transform;
+    return true;
+}
+
 int optValidateOption(optionObject *object, char *valueText, char *token, uint32_t lineNumber, uint32_t store,
                       uint8_t source)
 {

@@ -18,3 +18,16 @@ int optValidateOption(optionObject *object, char *valueText, char *token, uint32
                       uint8_t source);
 int optValidateOption2(optionObject *object, char *valueText, char *token, uint32_t lineNumber, uint32_t store,
                        uint8_t source, uint16_t optionId);
+
+// What the option table holds about an option, for the message that tells why a statement was refused: the
+// sources where its statements are valid (VALID_ bits of opttable.h), whether the source being read now is
+// one of them, and the rule with its two parameters and transform, which say what values it takes.
+struct optRowFacts {
+    uint8_t validMode;
+    bool validHere;
+    uint32_t rule;
+    uint32_t parm1, parm2;
+    uint32_t transform;
+};
+// -> false for an option without a row.
+bool optGetRowFacts(optionObject *object, uint16_t optionId, optRowFacts *facts);

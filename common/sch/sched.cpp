@@ -16,6 +16,7 @@
 #include "common/sch/acceptor.h"
 #include "common/sch/schexec.h"
 #include "common/sch/schqry.h"
+#include "common/tca/tcaclnt.h"
 #include "common/ut/dates.h"
 #include "common/ut/strutil.h"
 #include "common/ut/trace.h"
@@ -90,12 +91,12 @@ void reloadPeriods(schedPrivate_t *p)
 }
 
 // A message whose text may lack its line end, on standard error and as a whole line in the schedule log.
-void errorLine(unsigned msgno)
+void errorLine(unsigned msgno, const char *insert = "")
 {
-    const char *text = nlmessage(msgno);
+    const char *text = nlmessage(msgno, insert);
     const size_t n = text ? strlen(text) : 0;
     const bool ended = n > 0 && text[n - 1] == '\n';
-    nlfprintf(stderr, msgno);
+    nlfprintf(stderr, msgno, insert);
     if (!ended) {
         nlEndLine();
         if (getNlsGlobalObjectHandle()->schedLogCopy) LogSchedMsg("\n");
@@ -112,16 +113,17 @@ void ProcessGetSchedErr(int code)
     };
     // A trusted agent that cannot serve this user (138, 160, 161) is named as such, not as a lost session.
     static constexpr Row rows[] = {
-        {-50, NLMSG(1017)}, {51, NLMSG(1351)},  {52, NLMSG(1352)},  {53, NLMSG(1353)}, {54, NLMSG(1354)},
-        {55, NLMSG(1355)},  {56, NLMSG(1356)},  {57, NLMSG(1357)},  {58, NLMSG(1358)}, {59, NLMSG(1359)},
-        {61, NLMSG(1361)},  {62, NLMSG(1362)},  {63, NLMSG(1363)},  {64, NLMSG(1365)}, {65, NLMSG(1364)},
-        {66, NLMSG(1366)},  {67, NLMSG(1368)},  {69, NLMSG(1369)},  {70, NLMSG(1367)}, {174, NLMSG(1023)},
-        {138, NLMSG(1501)}, {160, NLMSG(1500)}, {161, NLMSG(1502)},
+        {-50, NLMSG(1017)}, {51, NLMSG(1351)},  {52, NLMSG(1352)},  {53, NLMSG(1353)},  {54, NLMSG(1354)},
+        {55, NLMSG(1355)},  {56, NLMSG(1356)},  {57, NLMSG(1357)},  {58, NLMSG(1358)},  {59, NLMSG(1359)},
+        {61, NLMSG(1361)},  {62, NLMSG(1362)},  {63, NLMSG(1363)},  {64, NLMSG(1365)},  {65, NLMSG(1364)},
+        {66, NLMSG(1366)},  {67, NLMSG(1368)},  {69, NLMSG(1369)},  {70, NLMSG(1367)},  {174, NLMSG(1023)},
+        {138, NLMSG(1501)}, {160, NLMSG(1500)}, {161, NLMSG(1502)}, {299, NLMSG(1521)},
     };
     unsigned msgno = NLMSG(1029);
     for (const Row &r : rows)
         if (r.code == code) msgno = r.msgno;
-    errorLine(msgno);
+    // The agent's messages name its program.
+    errorLine(msgno, tcaProgramPath());
 }
 
 // A text for the schedule log alone.
@@ -247,7 +249,12 @@ int DoState(SchedObj *object)
     case SCHED_STATE_SLEEP_RETRY: next = HandleSleepState(p, 11236, SCHED_STATE_QUERY); break;
     case SCHED_STATE_QUERY: next = HandleQueryState(object, &result); break;
     case SCHED_STATE_EXECUTE:
-        if (p->running == 1) object->ExecuteSchedule(object);
+        if (p->running == 1) {
+            p->inEvent = 1;
+            object->ExecuteSchedule(object);
+            // An interrupt that came during the event leaves it marked: the run ends as an interrupted one.
+            if (!clUtInterruptPending()) p->inEvent = 0;
+        }
         next = SCHED_STATE_QUERY;
         break;
     case SCHED_STATE_WAIT_FOR_SERVER:
@@ -381,6 +388,8 @@ void UseExternalTimer(SchedObj *object, const char *fileName)
 } // namespace
 
 void schedSetWaitHook(schedWaitHook_t hook) { waitHook = hook; }
+
+bool schedBetweenEvents(const SchedObj *object) { return object && object->priv && object->priv->inEvent == 0; }
 
 unsigned schedSeconds(uint32_t minutes)
 {

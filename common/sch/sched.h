@@ -73,6 +73,7 @@ struct schedPrivate_t {
     char preCommand[SCHED_CMD_BUFFER_SIZE];
     char postCommand[SCHED_CMD_BUFFER_SIZE];
     SchedObj *owner;
+    int32_t inEvent; // 1 while an event runs, and after one that an interrupt cut short
 };
 
 struct SchedObj {
@@ -100,6 +101,9 @@ void delete_SchedObj(SchedObj *object);
 // set by the program, so that the library's users need not link the command-line yield hook.
 typedef void (*schedWaitHook_t)(bool waiting);
 void schedSetWaitHook(schedWaitHook_t hook);
+// Whether the scheduler is between events (sleeping, asking the server, waiting for its contact) rather than
+// running one, or having run one that an interrupt cut short: an interrupt there is an ordinary stop.
+bool schedBetweenEvents(const SchedObj *object);
 
 // Prints the length of a wait of minutes and waits it through the sleep callback -> 1 when the time ran out,
 // 0 when the callback ended the wait.

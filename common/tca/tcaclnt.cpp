@@ -8,6 +8,8 @@
 #include "common/com/verb.h"
 #include "common/mem/mempool.h"
 #include "common/mem/vrkmem.h"
+#include "common/nls/nllog.h"
+#include "common/nls/nlmsg.h"
 #include "common/nls/nlpriv.h"
 #include "common/pol/polset.h"
 #include "common/unx/pschild.h"
@@ -17,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/sem.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,6 +32,9 @@ namespace {
 
 // How often the release of the agent is tried before the semaphore set counts as gone.
 constexpr int kReleaseAttempts = 1000;
+
+// The agent program's path as the last start found it.
+char lastProgramPath[TCA_NAME_SIZE] = "";
 
 union semun_t {
     int val;
@@ -126,12 +132,32 @@ int startAgent(Sess_o *sess, TcaObj *tca, const char *path)
                     tca->result);
         trLogPrintf(__FILE__, __LINE__, TR_TRUSTED, "Calling program build date %s %s - check the vrktca date.\n",
                     tcaBuildDate, tcaBuildTime);
+        // The agent takes its messages only from the repository beside it: the one it could not use is named,
+        // and the installation is what needs mending.
+        if (tca->agentExited && tca->result == TCA_EXIT_NO_REPOSITORY) {
+            std::string repository(path);
+            repository.erase(repository.rfind('/') + 1);
+            char text[NL_MSG_MAX] = "";
+            nlsprintf(text, 1517, (repository + "vrcameng.txt").c_str());
+            LogMsg(text);
+            return TCA_RC_INSTALLATION;
+        }
         return TCA_RC_AGENT_ENDED;
     }
     return RC_OK;
 }
 
+// The semaphore set of an agent that has ended goes, so that the session can start another.
+void retireAgent(TcaObj *tca)
+{
+    if (tca->semId != 0) semctl(tca->semId, 0, IPC_RMID);
+    tca->semId = 0;
+    tca->agentPid = 0;
+}
+
 } // namespace
+
+const char *tcaProgramPath() { return lastProgramPath; }
 
 TcaObj *tcaGetObj(Sess_o *sess)
 {
@@ -267,12 +293,16 @@ int TcaSessInit(Sess_o *sess)
 
     char path[TCA_NAME_SIZE];
     int rc = GetProgramPath(sess, TCA_PROGRAM_NAME, path);
+    utCopyText(lastProgramPath, path);
     if (rc != RC_OK) {
         trLogPrintf(__FILE__, __LINE__, TR_TRUSTED, "Unable to locate valid trusted communication agent.\n");
         trLogPrintf(__FILE__, __LINE__, TR_TRUSTED, "tcaPath is >%s<.\n", path);
         return rc;
     }
     TRACE(TR_TRUSTED, "tcaPath is >%s<.\n", path);
+    // Every session of a long-running client gets an agent: one that ended (a terminated session, an agent
+    // that died) is followed by a new one.
+    if (tca->semId != 0 && tca->agentEnded) retireAgent(tca);
     if (tca->semId == 0) {
         rc = startAgent(sess, tca, path);
         if (rc != RC_OK) return rc;
@@ -342,8 +372,11 @@ int TcaSessRecvVerb(Sess_o *sess, unsigned char *buffer, uint32_t bufferSize)
     feedback(sess, sessFeedbackRecv);
     const bool own = buffer == sess->sessGetBufferP(sess);
     tca->smallBuffer = own ? 0 : 1;
+    // The answer settings are the client's own: the agent is told how long this one receive may wait.
+    tca->answerWait = sessAnswerWait(sess);
     int rc = request(sess, TCA_REQ_RECV);
     feedback(sess, sessFeedbackDone);
+    if (rc == RC_OK) sessHoldAnswers(sess, SESS_HOLD_NEXT, false);
     if (rc != RC_OK || own) return rc;
     const vbHeader_t h = vbGetHeader(tca->smallVerb);
     if (h.length > TCA_SMALL_VERB_MAX || h.length < h.headerLen) {

@@ -81,6 +81,8 @@ struct TcaObj {
     uint32_t agentSignalled; // it was ended by a signal
     uint32_t debugDelay;     // the agent pauses at start-up (test flag DSTASTOP)
     uint32_t smallBuffer;    // the verb of a send or receive is in smallVerb, not the session's buffer
+    uint32_t answerWait;     // seconds a receive may wait for the server (0: as long as it takes), from the
+                             // client's own answer settings for that receive
     uint32_t clientType;     // the client's options object's client type
     clientOptions options;   // the client's option values; its options object points here
     optPrivData optionsPriv; // the options object's private data; likewise
@@ -109,6 +111,9 @@ int TcaSessReopen(Sess_o *sess);
 
 // The agent area of a session, null when it has none.
 TcaObj *tcaGetObj(Sess_o *sess);
+// The agent program's path as the last start of an agent in this process found it, empty before; for the
+// messages that name it.
+const char *tcaProgramPath();
 // The agent's full path into pathOut (TCA_NAME_SIZE bytes) for the session, checked: 0; 160 missing;
 // 161 not accessible or executable; 138 not a set-user-id file of the super-user, or another stat failure.
 int GetProgramPath(Sess_o *sess, const char *programName, char *pathOut);

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +57,36 @@ int createTemporary(const std::string &path, std::string &tempName)
     }
     errno = EEXIST;
     return -1;
+}
+
+// The fixed identity of the mail child, when the process has one (pswdSetMailIdentity).
+struct MailIdentity {
+    bool fixed = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+MailIdentity mailIdentity;
+
+// The mail child's own ids and surroundings: nothing of the process's real user remains.
+bool takeMailIdentity()
+{
+    if (setgroups(0, nullptr) != 0 || setgid(mailIdentity.gid) != 0 || setuid(mailIdentity.uid) != 0) return false;
+    clearenv();
+    setenv("PATH", "/usr/sbin:/usr/bin:/sbin:/bin", 1);
+    setenv("HOME", "/", 1);
+    umask(077);
+    if (chdir("/") != 0) return false;
+    int null = open("/dev/null", O_RDWR);
+    if (null < 0) return false;
+    for (int fd = 0; fd <= 2; ++fd)
+        if (dup2(null, fd) < 0) return false;
+    const long most = sysconf(_SC_OPEN_MAX);
+    for (int fd = 3; fd < (most > 0 && most < 65536 ? most : 65536); ++fd) close(fd);
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    return true;
 }
 
 void syncDirectory(const std::string &path)
@@ -224,7 +255,8 @@ pid_t pswdMailPassword(const char *mailProgram, const char *fileName, const char
     if (pid == 0) {
         signal(SIGCHLD, SIG_DFL); // the mail program below is this child's to wait for
         // Group first: once the user id is given up the group can no longer be changed.
-        if (setgid(getgid()) != 0 || setuid(getuid()) != 0) {
+        const bool dropped = mailIdentity.fixed ? takeMailIdentity() : setgid(getgid()) == 0 && setuid(getuid()) == 0;
+        if (!dropped) {
             trNlsLogPrintf(__FILE__, __LINE__, TR_TRUSTED, 1832, mailProgram);
             _exit(0);
         }
@@ -242,6 +274,13 @@ pid_t pswdMailPassword(const char *mailProgram, const char *fileName, const char
     utWipe(text.data(), text.size());
     if (pid > 0) psChildRegister(pid, nullptr, nullptr);
     return pid;
+}
+
+void pswdSetMailIdentity(uid_t uid, gid_t gid)
+{
+    mailIdentity.fixed = true;
+    mailIdentity.uid = uid;
+    mailIdentity.gid = gid;
 }
 
 int pswdFGeneratePswd(char buffer[9])

@@ -46,6 +46,13 @@ int pswdReadFile(const char *path, const unsigned char key[8], char password[PS_
 // are logged by the child. -> the child's process id (collected by the process's child reaper), or -1.
 pid_t pswdMailPassword(const char *mailProgram, const char *fileName, const char *password);
 
+// From now on the mail child runs the mail program with these fixed ids (no supplementary groups) in
+// surroundings of its own, instead of with the real user's ids and the process's: an environment of PATH,
+// IFS and HOME alone, umask 077, the root directory, /dev/null as standard input, output and error, no other
+// descriptor and every signal at its default. For a process whose real user is not the one the password is
+// kept from (the trusted agent, whose real user is its caller); it must mail with the super-user's rights.
+void pswdSetMailIdentity(uid_t uid, gid_t gid);
+
 // A new password of 8 characters from "A-Z0-9_.-+&" and a terminator, drawn from the kernel's random source.
 // -> 0, or 131 when that source fails.
 int pswdFGeneratePswd(char buffer[9]);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -160,6 +161,10 @@ TEST_F(Installed, ExampleApplicationGetsBackWhatItSent)
                              "get: object 1: 70000 bytes in 71 calls, the same as sent\n",
                              "partial get: object 0: 50 bytes in 1 calls, the same as sent\n", "all data came back\n"})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+    // Run again, it finds this run's archive copy among those of the first run and gets its range back.
+    EXPECT_EQ(run("'" + program + "' SAMPLE sample"), 0) << readAll(output) << errorLog();
+    EXPECT_NE(readAll(output).find("partial get: object 0: 50 bytes in 1 calls, the same as sent\n"), std::string::npos)
+        << readAll(output);
     // The large object travelled compressed.
     size_t largest = 0;
     for (const std::string &l : server.verbLog()) {
@@ -268,6 +273,9 @@ TEST_F(Installed, WholeInstallRunsWithOnlyVrkDirAndBuildsThroughPkgConfig)
         EXPECT_TRUE(std::filesystem::exists(full + "/" + file)) << file;
     ASSERT_EQ(run("readelf -d '" + full + "/lib/libApiVR.so'"), 0);
     EXPECT_NE(readAll(output).find("Library soname: [libApiVR.so.1]"), std::string::npos) << readAll(output);
+    // The file itself is named after its soname: level 1, then its minor and patch numbers.
+    const std::string file = std::filesystem::canonical(full + "/lib/libApiVR.so.1").filename().string();
+    EXPECT_TRUE(std::regex_match(file, std::regex(R"(libApiVR\.so\.1\.[0-9]+\.[0-9]+)"))) << file;
 
     start("REGISTER NODE SAMPLE sample COMPRESSION YES\nDEFINE COPYGROUP STANDARD STANDARD STANDARD TYPE ARCHIVE\n"
           "SET FUNCTION 3 ON\n");

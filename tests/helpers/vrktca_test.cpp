@@ -1,5 +1,6 @@
 // The agent's command line: started by hand it shows its notice and touches nothing; with the session layer's
-// marker it still refuses a wrong argument count and a caller without the super-user's rights.
+// marker it still refuses a wrong argument count, a caller without the super-user's rights, and build stamps
+// other than its own (the test stamps too, unless the agent is a test build).
 #include "common/tca/tcaclnt.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -70,10 +71,18 @@ TEST(AgentCommandLine, RefusesEveryCallerButTheSessionLayer)
          false,
          TCA_EXIT_INCOMPATIBLE,
          "calling program build date : Feb 02 1999 11:11:11"},
+#ifndef VRK_TCA_TEST_STAMPS
+        // The stamps that switch the comparison off are a test build's: the agent that is installed refuses them.
+        {"test build stamps",
+         {"1", TCA_MARKER, "0", TCA_TEST_BUILDDATE, TCA_TEST_BUILDTIME},
+         false,
+         TCA_EXIT_INCOMPATIBLE,
+         "calling program build date : Jan 01 2000 00:00:00"},
+#endif
     };
     for (const Case &c : cases) {
         // Only the super-user gets past the rights check to the build stamps.
-        if (std::string(c.name) == "other build stamps" && geteuid() != 0) continue;
+        if (std::string(c.name).find("build stamps") != std::string::npos && geteuid() != 0) continue;
         std::string err;
         EXPECT_EQ(run(c.args, &err, c.ordinary), c.status) << c.name;
         EXPECT_NE(err.find(c.text), std::string::npos) << c.name << ": " << err;
@@ -85,8 +94,7 @@ TEST(AgentCommandLine, ASegmentItCannotAttachEndsIt)
 {
     if (geteuid() != 0) GTEST_SKIP() << "the agent only gets this far with the super-user's rights";
     std::string err;
-    EXPECT_EQ(run({"2147483000", TCA_MARKER, "0", TCA_TEST_BUILDDATE, TCA_TEST_BUILDTIME}, &err, false),
-              TCA_EXIT_NO_SEGMENT);
+    EXPECT_EQ(run({"2147483000", TCA_MARKER, "0", tcaBuildDate, tcaBuildTime}, &err, false), TCA_EXIT_NO_SEGMENT);
 }
 
 } // namespace

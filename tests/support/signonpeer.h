@@ -109,6 +109,16 @@ public:
         return false;
     }
     int sessions() const { return sessions_; }
+    // The passwords of every VerUpd as the peer could read them (under the session key when one was
+    // proven, else as they came): what a server learns from a password update.
+    struct Update {
+        std::string current, fresh;
+    };
+    std::vector<Update> updates()
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        return updates_;
+    }
 
 private:
     struct Conn {
@@ -371,6 +381,7 @@ private:
         const std::string fresh = clearText(c, field(v, 12, 8));
         note("in VerUpd ctype=" + std::to_string(c.clientType) + " new=" + std::to_string(fresh.size()));
         std::lock_guard<std::mutex> g(mutex_);
+        updates_.push_back({current, fresh});
         if (!c.inTxn || !nodes_.count(c.node) || nodes_[c.node].password != current) {
             c.pendingVote = 2;
             c.pendingReason = 12;
@@ -436,6 +447,7 @@ private:
     std::mutex mutex_;
     std::map<std::string, Node> nodes_;
     std::vector<std::string> events_;
+    std::vector<Update> updates_;
 };
 
 } // namespace signonpeer

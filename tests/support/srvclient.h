@@ -133,11 +133,12 @@ struct SignOnArgs {
     bool largeBuffers = false;
 };
 
-inline Bytes signOn(const SignOnArgs &a)
+// The sign-on for the owner given (empty: the node itself).
+inline Bytes signOn(const SignOnArgs &a, const std::string &owner = "")
 {
     VerbBuilder v(26, 42);
     v.u8(4, a.admin ? 'g' : 'f').u8(9, a.clientType).u8(10, a.admin ? 1 : 2);
-    v.field(5, "Linux").field(11, a.node).field(15, "").field(20, "AMENG");
+    v.field(5, "Linux").field(11, a.node).field(15, owner).field(20, "AMENG");
     v.u8(26, a.largeBuffers ? 0xDD : 0xDC).u8(27, 0xD0);
     return v.done();
 }
@@ -426,9 +427,10 @@ private:
 // A node ALPHA (password secret1) and an administrator BOSS.
 inline const char *kInit = "REGISTER NODE alpha secret1\nREGISTER ADMIN boss bosspw\n";
 
-// Identify and a full node sign-on over c (offering large buffers when asked); fails the test when an answer is
-// not the expected one.
-inline void signOnNode(Conn &c, const std::string &node = "ALPHA", bool largeBuffers = false)
+// Identify and a full node sign-on over c (offering large buffers when asked, for the owner given); fails the
+// test when an answer is not the expected one.
+inline void signOnNode(Conn &c, const std::string &node = "ALPHA", bool largeBuffers = false,
+                       const std::string &owner = "")
 {
     ASSERT_TRUE(c.ok());
     ASSERT_TRUE(c.send(identify()));
@@ -436,7 +438,7 @@ inline void signOnNode(Conn &c, const std::string &node = "ALPHA", bool largeBuf
     SignOnArgs a;
     a.node = node;
     a.largeBuffers = largeBuffers;
-    ASSERT_TRUE(c.send(signOn(a)));
+    ASSERT_TRUE(c.send(signOn(a, owner)));
     ASSERT_TRUE(c.send(signOnEnhanced()));
     ASSERT_EQ(verbType(c.verb()), 31u);
     Bytes resp = c.verb();

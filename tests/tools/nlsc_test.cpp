@@ -1,5 +1,5 @@
-// Tests of the message compiler: what it refuses in a message source (with the line), and what it stores for
-// continuation lines, escapes, answers and the control record.
+// Tests of the message compiler: what it refuses in a message source (with the line), what it stores for
+// continuation lines, escapes, answers and the control record, and the table of every message's inserts.
 #include "../common/nls/nlstest.h"
 #include "common/ut/byteorder.h"
 
@@ -135,4 +135,18 @@ TEST_F(Nlsc, NumberedRepositoryKeepsNumbersInsertsAndLineEnds)
     cmd = "'" + compilerPath() + "' --numbered '" + dir + "/bad.txt' '" + dir + "/b.txt' 2>/dev/null";
     EXPECT_NE(system(cmd.c_str()), 0);
     EXPECT_FALSE(exists(dir + "/b.txt"));
+}
+
+// The forms table lists every message's inserts in argument order, whatever order its text takes them in.
+TEST_F(Nlsc, FormsListTheInsertsOfEveryMessage)
+{
+    writeFile(dir + "/m.txt", "10 E Plain text.\\n\n"
+                              "11 I Pool %d of %lu bytes, 100%% used\n"
+                              "12 W/yn Replace %2$s by %1$-8u?\\n\n"
+                              "13 I Width %*d and %.*s at %5.2f\n");
+    std::string cmd = "'" + compilerPath() + "' --forms '" + dir + "/m.txt' '" + dir + "/forms.cpp'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    const std::string forms = readFile(dir + "/forms.cpp");
+    for (const char *row : {"{10, \"\"}", "{11, \"il\"}", "{12, \"is\"}", "{13, \"iiisf\"}"})
+        EXPECT_NE(forms.find(row), std::string::npos) << row << "\n" << forms;
 }

@@ -739,6 +739,21 @@ TEST(TestServerInit, NodeWithoutActivePolicyIsNamed)
     EXPECT_NE(log.find("Node LONELY is in policy domain STANDARD, which has no active policy set"), std::string::npos)
         << log;
     EXPECT_TRUE(s.stop());
+
+    // Registered in its domain at once, a node whose domain has an active set is named nowhere; a domain that
+    // is not defined stops the start.
+    const std::string policy = "DEFINE DOMAIN HOME\nDEFINE POLICYSET HOME DAILY\nDEFINE MGMTCLASS HOME DAILY STANDARD\n"
+                               "ASSIGN DEFMGMTCLASS HOME DAILY STANDARD\nACTIVATE POLICYSET HOME DAILY\n";
+    Server homed(dir.file("homed"));
+    ASSERT_TRUE(homed.start(policy + "REGISTER NODE homed pw DOMAIN home\nREGISTER ADMIN boss bosspw\n"));
+    EXPECT_EQ(homed.errors().find("no active policy set"), std::string::npos) << homed.errors();
+    EXPECT_EQ(vrktest::readText(dir.file("homed") + "/server.log").find("no active policy set"), std::string::npos);
+    EXPECT_TRUE(homed.stop());
+
+    Server lost(dir.file("lost"));
+    EXPECT_FALSE(lost.start(policy + "REGISTER NODE lost pw DOMAIN NOSUCH\n"));
+    EXPECT_EQ(lost.waitExit(), 2);
+    EXPECT_NE(lost.errors().find("policy domain NOSUCH is not defined"), std::string::npos) << lost.errors();
 }
 
 // --help answers on standard output with status 0; the verb log moves aside at its size, or is not written.

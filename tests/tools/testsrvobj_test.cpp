@@ -957,6 +957,44 @@ TEST_F(ObjectVerbs, AccessRulesGrantOtherNodesTheirPatternsOnly)
         << srv.logText();
 }
 
+// An ordinary owner's session is answered with the node's copies of its own owner only (and its directories),
+// in the backup, archive and description queries, even when it names another owner; the super-user's session,
+// and one without an owner, with all of them.
+TEST_F(ObjectVerbs, AnOrdinaryOwnerIsAnsweredWithItsOwnCopiesOnly)
+{
+    startWithFileSpaces();
+    const Name mine{"/home/u", "/mine.txt"}, roots{"/home/u", "/roots.txt"}, dir{"/home", "/u"};
+    ASSERT_EQ(transaction(*c, {backIns({home, mine, 1, "nobody"}), backIns({home, roots, 1, "root"}),
+                               backIns({home, dir, 2, "root"}), archIns({home, mine, 1, "nobody", "", 0, "his"}),
+                               archIns({home, roots, 1, "root", "", 0, "roots"})}),
+              kCommit);
+    struct Case {
+        const char *owner;
+        std::multiset<std::string> seen;
+    } cases[] = {
+        {"nobody", {"/home/u/mine.txt"}},
+        {"root", {"/home/u/mine.txt", "/home/u/roots.txt"}},
+        {"", {"/home/u/mine.txt", "/home/u/roots.txt"}},
+    };
+    // Every owner finds the directory, root's, above its files.
+    const BackQ dirs{home, {"/*", "/*"}, 2, "*"};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.owner);
+        Conn s(srv.port());
+        signOnNode(s, "ALPHA", false, k.owner);
+        for (const char *asked : {"*", "root"}) {
+            std::multiset<std::string> wanted;
+            for (const std::string &n : k.seen)
+                if (std::string(asked) == "*" || n.find("roots") != std::string::npos) wanted.insert(n);
+            EXPECT_EQ(names(records(query(s, backQry({home, {"/*", "/*"}, 1, asked})))), wanted) << asked;
+            EXPECT_EQ(names(records(query(s, archQry({home, {"/*", "/*"}, "*", kMinusInf, kPlusInf, asked})))), wanted)
+                << asked;
+        }
+        EXPECT_EQ(query(s, archDescQry("*")).records.size(), k.seen.size());
+        EXPECT_EQ(names(records(query(s, backQry(dirs)))), std::multiset<std::string>{"/home/u"});
+    }
+}
+
 // The server applies the inserts of a long transaction while they arrive, inside a database transaction of the
 // session: another session must neither see them before the commit nor wait for that commit to make its own.
 TEST_F(ObjectVerbs, ALongOpenTransactionNeitherShowsNorHoldsUpAnotherSessionsCommit)

@@ -38,6 +38,7 @@ struct Obj {
     std::string hl, ll;
     unsigned type = 1;
     std::string data; // as the client sends it, indicator byte first; empty: no data
+    std::string owner = "u";
 };
 
 Bytes fsAdd(const std::string &name)
@@ -50,7 +51,7 @@ Bytes insert(uint32_t fsid, const Obj &o, bool archive)
 {
     const size_t at = archive ? 4 : 0;
     V v(archive ? 137 : 141, 43 + at);
-    v.u32(4, fsid).u8(8, o.type).field(9, o.hl).field(13, o.ll).u32(17, 7).u32(21, 3).field(25, "u");
+    v.u32(4, fsid).u8(8, o.type).field(9, o.hl).field(13, o.ll).u32(17, 7).u32(21, 3).field(25, o.owner);
     if (archive) v.field(29, "kept");
     v.field(29 + at, attrBlock("attr:" + o.ll)).u64(33 + at, o.data.size()).u8(42 + at, 1);
     return v.done();
@@ -476,6 +477,65 @@ TEST_F(RestoreVerbs, NoQueryRestoreOfAnotherNodeSendsWhatItsRulesGrant)
     EXPECT_EQ(restoredNames(beta), std::make_pair(std::vector<std::string>{"a", "b"}, 0u));
     EXPECT_EQ(restoredNames(alpha), std::make_pair(std::vector<std::string>{"a", "b", "c", "x"}, 0u))
         << "the node's own copies need no rule";
+}
+
+// An ordinary owner's session restores and retrieves only the node's copies of its own owner and what a rule
+// grants it; a rule an ordinary owner defines grants only that owner's copies. The super-user's session has
+// them all.
+TEST_F(RestoreVerbs, AnOrdinaryOwnerGetsItsOwnCopiesAndWhatRulesGrantIt)
+{
+    start("", {{"/d/", "mine", 1, "", "nobody"}, {"/d/", "roots", 1, "", "root"}},
+          {{"/d/", "rootsarch", 1, "", "root"}});
+    Nqr all{fsid, "/*", "*"};
+    auto restored = [&](Conn &c) {
+        c.send(noQueryRestore(all));
+        Received r = readStream(c, 85);
+        std::vector<std::string> lls;
+        for (const Bytes &h : r.headers) lls.push_back(fieldOf(h, 66, 26));
+        return lls;
+    };
+    // The retrieve's EndTxn {vote, reason}.
+    auto retrieve = [&](Conn &c, const char *ll, unsigned repository) {
+        c.send(beginTxn());
+        c.send(objRtrv({ids[ll]}, repository));
+        const Bytes &last = readStream(c, 19).last;
+        return last.size() == 6 ? std::make_pair(unsigned(last[4]), unsigned(last[5])) : std::make_pair(0u, 0u);
+    };
+    using Names = std::vector<std::string>;
+    const std::pair<unsigned, unsigned> done{1, 0}, unreachable{2, 2};
+    Conn nobody(server->port()), root(server->port()), guest(server->port());
+    signOnNode(nobody, "ALPHA", false, "nobody");
+    signOnNode(root, "ALPHA", false, "root");
+    signOnNode(guest, "ALPHA", false, "guest");
+    EXPECT_EQ(restored(nobody), (Names{"mine"}));
+    EXPECT_EQ(retrieve(nobody, "mine", 11), done);
+    EXPECT_EQ(retrieve(nobody, "roots", 11), unreachable);
+    EXPECT_EQ(retrieve(nobody, "rootsarch", 10), unreachable);
+    EXPECT_EQ(restored(root), (Names{"mine", "roots"}));
+    EXPECT_EQ(retrieve(root, "rootsarch", 10), done);
+    EXPECT_EQ(restored(guest), Names{});
+
+    // A rule of nobody's for everybody on the node grants his copy, not root's.
+    auto grant = [&](Conn &c, unsigned kind) {
+        Bytes rule = V(193, 25)
+                         .u8(4, kind)
+                         .field(5, "ALPHA")
+                         .field(9, "\x18")
+                         .u32(13, 0)
+                         .field(17, "/\x18")
+                         .field(21, "\x18")
+                         .done();
+        return transaction(c, {rule});
+    };
+    ASSERT_EQ(grant(nobody, 11), done);
+    ASSERT_EQ(grant(nobody, 10), done);
+    EXPECT_EQ(restored(guest), (Names{"mine"}));
+    EXPECT_EQ(retrieve(guest, "roots", 11), unreachable);
+    EXPECT_EQ(retrieve(guest, "rootsarch", 10), unreachable);
+    // Root's rule grants root's copies.
+    ASSERT_EQ(grant(root, 11), done);
+    EXPECT_EQ(restored(guest), (Names{"mine", "roots"}));
+    EXPECT_EQ(retrieve(guest, "roots", 11), done);
 }
 
 // The restartable restores of the node: their records in one VB_RestoreQry answer.

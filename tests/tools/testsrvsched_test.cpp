@@ -3,8 +3,11 @@
 // contact of a prompted-mode listener that this test holds open on 127.0.0.1.
 #include "tests/support/extcmd.h"
 #include "tests/support/srvclient.h"
+#include <array>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,8 +26,13 @@ Bytes qryPending(const std::string &node, bool prompted = false, const std::stri
     return v.done();
 }
 
+// A window start of seven bytes, as the answers carry it.
+using Window = std::array<unsigned char, 7>;
+constexpr Window kSomeWindow = {0x07, 0xEA, 6, 1, 22, 0, 0};
+
 // CSStartOp (fixed 19) or CSResults (fixed 25): the schedule name first in the variable area, the node after it.
-Bytes eventVerb(bool report, const std::string &sched, const std::string &node, int32_t result = 0, int okFlag = -1)
+Bytes eventVerb(bool report, const std::string &sched, const std::string &node, int32_t result = 0, int okFlag = -1,
+                const Window &window = kSomeWindow)
 {
     size_t fixed = report ? 25 : 19;
     Bytes b(fixed, 0);
@@ -34,8 +42,7 @@ Bytes eventVerb(bool report, const std::string &sched, const std::string &node, 
     put16(b, 6, static_cast<unsigned>(node.size()));
     put16(b, 8, 0);
     put16(b, 10, static_cast<unsigned>(sched.size()));
-    const unsigned char window[7] = {0x07, 0xEA, 6, 1, 22, 0, 0};
-    std::copy(window, window + 7, b.begin() + 12);
+    std::copy(window.begin(), window.end(), b.begin() + 12);
     if (report) {
         put16(b, 19, okFlag >= 0 ? static_cast<unsigned>(okFlag) : result == 0 ? 1 : 0);
         put32(b, 21, static_cast<uint32_t>(result));
@@ -47,6 +54,14 @@ Bytes eventVerb(bool report, const std::string &sched, const std::string &node, 
 }
 
 Bytes qrySchedules(const std::string &node) { return VerbBuilder(36, 8).field(4, node).done(); }
+
+// The window start of a pending-schedule answer.
+Window windowOf(const Bytes &answer)
+{
+    Window w{};
+    if (answer.size() >= 19) std::copy(answer.begin() + 12, answer.begin() + 19, w.begin());
+    return w;
+}
 
 // The text of an answer's variable field whose pair sits at pairAt, the variable area starting at fixedLen.
 std::string text(const Bytes &v, size_t fixedLen, size_t pairAt)
@@ -138,15 +153,22 @@ TEST_F(SchedVerbs, PendingAnswerLayout)
     EXPECT_EQ(get32(a, 45), 2u);
     EXPECT_EQ(a.size(), 49u + 5 + 7 + 5) << "the fields fill the variable area";
 
-    // Start and report: confirmed for the node's schedule, refused for one it does not have.
+    // Start and report of the window the answer gave: confirmed for the node's schedule, refused for one it
+    // does not have and for a window that is no event of its schedule (a daily one starts at the same second).
+    const Window window = windowOf(a);
+    Window noEvent = window;
+    noEvent[6] = static_cast<unsigned char>((noEvent[6] + 30) % 60);
     const struct {
         Bytes verb;
         unsigned vote;
     } events[] = {
-        {eventVerb(false, "DAILY", "ALPHA"), 1},
-        {eventVerb(true, "DAILY", "ALPHA", 12), 1},
+        {eventVerb(false, "DAILY", "ALPHA", 0, -1, window), 1},
+        {eventVerb(true, "DAILY", "ALPHA", 12, -1, window), 1},
+        {eventVerb(true, "DAILY", "ALPHA", 0, -1, noEvent), 2},
         {eventVerb(false, "ELSEWHERE", "ALPHA"), 2},
         {eventVerb(true, "NOSUCH", "ALPHA", 0), 2},
+        // LATER has no period: its one event is reported whatever window the client names.
+        {eventVerb(true, "LATER", "ALPHA", 0), 1},
     };
     for (const auto &e : events) {
         ASSERT_TRUE(conn->send(e.verb));
@@ -155,12 +177,63 @@ TEST_F(SchedVerbs, PendingAnswerLayout)
         ASSERT_EQ(r.size(), 5u);
         EXPECT_EQ(r[4], e.vote);
     }
-    // DAILY was reported: LATER is next.
+    // Both were reported: DAILY's next event, a day later, is pending, and LATER is no more.
     ASSERT_TRUE(conn->send(qryPending("alpha")));
     a = conn->verb();
-    EXPECT_EQ(text(a, 49, 8), "LATER");
-    EXPECT_EQ(get32(a, 27), 5u) << "Macro";
+    EXPECT_EQ(text(a, 49, 8), "DAILY");
+    EXPECT_GT(windowOf(a), window);
+    minutes = get32(a, 19);
+    EXPECT_GE(minutes, 43u + 1440);
+    EXPECT_LE(minutes, 45u + 1440);
     EXPECT_NE(srv.awaitLog({"in 35 CSResults", "sched=DAILY node=ALPHA", "ok=0 result=12"}), "") << srv.logText();
+}
+
+// A schedule with a period has an event in every period: the next one is pending once the current one is
+// reported, its minutes rounded up so that a client that runs at 0 minutes never runs before the window; a
+// window that closes unreported is passed over.
+TEST_F(SchedVerbs, PeriodicSchedulesHaveAnEventInEveryPeriod)
+{
+    startSignedOn("DEFINE SCHEDULE STANDARD MINUTELY ACTION INCREMENTAL DURATION 10 MINUTES PERIOD 1 MINUTES\n"
+                  "DEFINE ASSOCIATION STANDARD MINUTELY alpha\n");
+    auto pending = [&] {
+        conn->send(qryPending("ALPHA"));
+        return conn->verb();
+    };
+    Bytes a = pending();
+    ASSERT_EQ(text(a, 49, 8), "MINUTELY");
+    EXPECT_EQ(get32(a, 19), 0u) << "the first window is open";
+    const Window first = windowOf(a);
+    for (bool report : {false, true}) {
+        ASSERT_TRUE(conn->send(eventVerb(report, "MINUTELY", "ALPHA", 0, -1, first)));
+        EXPECT_EQ(conn->verb()[4], 1u);
+    }
+    a = pending();
+    ASSERT_EQ(text(a, 49, 8), "MINUTELY");
+    EXPECT_GT(windowOf(a), first);
+    EXPECT_EQ(get32(a, 19), 1u) << "less than a minute to the next window";
+    // The first event is reported already; the second is confirmed.
+    ASSERT_TRUE(conn->send(eventVerb(true, "MINUTELY", "ALPHA", 0, -1, windowOf(a))));
+    EXPECT_EQ(conn->verb()[4], 1u);
+    EXPECT_GT(windowOf(pending()), windowOf(a));
+
+    // Windows of a second each, every second: one that is not reported gives way to the next.
+    Conn admin(srv.port());
+    signOnAdmin(admin);
+    auto [out, rc] = adminCommand(admin, "DEFINE SCHEDULE STANDARD SECONDLY ACTION ARCHIVE DURATION 1 SECONDS PERIOD 2 "
+                                         "SECONDS");
+    ASSERT_EQ(rc, 0) << out;
+    std::tie(out, rc) = adminCommand(admin, "DEFINE ASSOCIATION STANDARD SECONDLY alpha");
+    ASSERT_EQ(rc, 0) << out;
+    a = pending();
+    ASSERT_EQ(text(a, 49, 8), "SECONDLY");
+    const Window missed = windowOf(a);
+    bool passedOver = false;
+    for (int i = 0; i < 100 && !passedOver; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        a = pending();
+        passedOver = text(a, 49, 8) == "SECONDLY" && windowOf(a) > missed;
+    }
+    EXPECT_TRUE(passedOver) << "the window of five seconds ago is still pending";
 }
 
 TEST_F(SchedVerbs, ScheduleListLayout)

@@ -74,6 +74,8 @@ CmdResult registerAccount(Ctx &c, const char *kind)
             a.archDelete = static_cast<unsigned>(v + 1);
         } else if (same(key, "BACKDELETE") && (v = choice(value, {"YES", "NO"})) >= 0) {
             a.backDelete = static_cast<unsigned>(v + 1);
+        } else if (same(key, "DOMAIN") && objectName(value, a.domain)) {
+            if (!domainDefined(c.db, a.domain)) return failed("policy domain " + a.domain + " is not defined");
         } else {
             return syntax("bad option " + key + " " + value);
         }
@@ -91,12 +93,11 @@ CmdResult registerAccount(Ctx &c, const char *kind)
     std::string why = c.db.addAccount(kind, a);
     if (!why.empty()) return failed(why);
     CmdResult r = ok(std::string(kind[0] == 'a' ? "Administrator " : "Node ") + a.name + " registered.");
-    if (kind[0] == 'n' && !domainHasActiveSet(c.db, "STANDARD"))
-        r.lines.push_back(
-            "Node " + a.name +
-            " is in policy domain STANDARD, which has no active policy set: its clients fail (their "
-            "policy-set query is refused) until one is activated (ACTIVATE POLICYSET) or the node is moved (UPDATE NODE " +
-            a.name + " DOMAIN name).");
+    if (kind[0] == 'n' && !domainHasActiveSet(c.db, a.domain))
+        r.lines.push_back("Node " + a.name + " is in policy domain " + a.domain +
+                          ", which has no active policy set: its clients fail (their policy-set query is refused) "
+                          "until one is activated (ACTIVATE POLICYSET) or the node is moved (UPDATE NODE " +
+                          a.name + " DOMAIN name).");
     return r;
 }
 

@@ -600,13 +600,15 @@ Refusal ruleAdd(Db &db, const AccessRule &r)
     {
         // The same grant twice stays one rule.
         Stmt st(db.raw(), "SELECT id FROM access_rules WHERE node = ?1 AND repository = ?2 AND fsid = ?3 "
-                          "AND hl = ?4 AND ll = ?5 AND to_node = ?6 AND to_owner = ?7");
+                          "AND hl = ?4 AND ll = ?5 AND to_node = ?6 AND to_owner = ?7 AND by_owner = ?8");
         bindRule(st, r);
+        st.text(8, r.byOwner);
         if (st.step() == SQLITE_ROW) return {};
     }
-    Stmt st(db.raw(), "INSERT INTO access_rules(node, repository, fsid, hl, ll, to_node, to_owner) "
-                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    Stmt st(db.raw(), "INSERT INTO access_rules(node, repository, fsid, hl, ll, to_node, to_owner, by_owner) "
+                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     bindRule(st, r);
+    st.text(8, r.byOwner);
     return st.step() == SQLITE_DONE ? Refusal{} : failed(st);
 }
 
@@ -624,7 +626,7 @@ Refusal ruleDelete(Db &db, const std::string &node, int64_t id)
 std::string ruleList(Db &db, const std::string &node, std::vector<AccessRule> &out)
 {
     out.clear();
-    Stmt st(db.raw(), "SELECT id, node, repository, fsid, hl, ll, to_node, to_owner FROM access_rules "
+    Stmt st(db.raw(), "SELECT id, node, repository, fsid, hl, ll, to_node, to_owner, by_owner FROM access_rules "
                       "WHERE node = ?1 ORDER BY id");
     if (!st.ok()) return st.error();
     st.text(1, node);
@@ -639,6 +641,7 @@ std::string ruleList(Db &db, const std::string &node, std::vector<AccessRule> &o
         r.ll = st.colBytes(5);
         r.toNode = st.colBytes(6);
         r.toOwner = st.colBytes(7);
+        r.byOwner = st.colText(8);
         out.push_back(std::move(r));
     }
     return rc == SQLITE_DONE ? "" : st.error();
@@ -652,13 +655,22 @@ bool ruleGrants(const AccessRule &r, const std::string &node, const std::string 
 bool ruleCovers(const AccessRule &r, const std::string &node, const std::string &owner, const StoredObject &o)
 {
     return r.kind == o.repository && ruleGrants(r, node, owner, o.fsid) && patternMatch(o.hl, r.hl) &&
-           patternMatch(o.ll, r.ll);
+           patternMatch(o.ll, r.ll) && (!ownerRestricted(r.byOwner) || o.owner == r.byOwner);
 }
 
 bool rulesCover(const std::vector<AccessRule> &rules, const std::string &node, const std::string &owner,
                 const StoredObject &o)
 {
     return std::any_of(rules.begin(), rules.end(), [&](const AccessRule &r) { return ruleCovers(r, node, owner, o); });
+}
+
+bool ownerRestricted(const std::string &owner) { return !owner.empty() && owner != "root"; }
+
+bool sessionReaches(const std::vector<AccessRule> &rules, const std::string &node, const std::string &owner,
+                    const StoredObject &o)
+{
+    if (o.node == node && (!ownerRestricted(owner) || o.owner == owner || o.objType == kTypeDir)) return true;
+    return rulesCover(rules, node, owner, o);
 }
 
 } // namespace tsrv

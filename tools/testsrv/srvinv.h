@@ -53,6 +53,7 @@ struct AccessRule {
     unsigned kind = kRepoBackup;
     uint32_t fsid = 0; // 0: every file space
     std::string hl, ll, toNode, toOwner;
+    std::string byOwner; // the owner whose session defined it: an ordinary owner grants only his own copies
 };
 
 // Selection of a backup or archive query.
@@ -132,5 +133,13 @@ bool ruleCovers(const AccessRule &rule, const std::string &node, const std::stri
 // True when one of the rules lets them reach this object.
 bool rulesCover(const std::vector<AccessRule> &rules, const std::string &node, const std::string &owner,
                 const StoredObject &object);
+// An ordinary owner: a session of his sees its node's copies of his own only (and its directories), and what
+// rules grant him; the super-user's session (owner root) and one without an owner see all of the node's.
+bool ownerRestricted(const std::string &owner);
+// True when a session of node and owner may have the object: one of its node's that the owner may see (a
+// directory of any owner: it holds only its name and attributes, and an incremental needs the directories
+// above its files that others own), or one that the rules of the object's node (rules) grant.
+bool sessionReaches(const std::vector<AccessRule> &rules, const std::string &node, const std::string &owner,
+                    const StoredObject &object);
 
 } // namespace tsrv

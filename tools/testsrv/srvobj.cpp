@@ -280,6 +280,7 @@ void onRuleChange(ObjectSession &s, const Verb &v, const Parsed &p)
     r.fsid = v.u32(13);
     r.hl = bytesOf(v, p.fields[fRuleHl]);
     r.ll = bytesOf(v, p.fields[fRuleLl]);
+    r.byOwner = s.owner;
     s.txn.addRefusable([r](Db &db) { return ruleAdd(db, r); });
 }
 
@@ -424,13 +425,13 @@ ObjResult answerObjects(ObjectSession &s, const ObjectQuery &q,
                         Verb (*answer)(const ObjectSession &, const StoredObject &))
 {
     std::vector<AccessRule> rules;
-    const bool otherNode = q.node != s.node;
-    std::string why = otherNode ? ruleList(s.db, q.node, rules) : "";
+    const bool filtered = q.node != s.node || ownerRestricted(s.owner);
+    std::string why = filtered ? ruleList(s.db, q.node, rules) : "";
     size_t sent = 0;
     bool ended = false;
     if (why.empty())
         why = objVisit(s.db, q, [&](StoredObject &&o) {
-            if (otherNode && !rulesCover(rules, s.node, s.owner, o)) return true;
+            if (filtered && !sessionReaches(rules, s.node, s.owner, o)) return true;
             if (!s.send(answer(s, o))) {
                 ended = true;
                 return false;
@@ -579,11 +580,11 @@ ObjResult onArchDescQry(ObjectSession &s, const Verb &v, const Parsed &p)
     };
     std::map<std::string, Newest> newest;
     std::vector<AccessRule> rules;
-    const bool otherNode = q.node != s.node;
-    std::string why = otherNode ? ruleList(s.db, q.node, rules) : "";
+    const bool filtered = q.node != s.node || ownerRestricted(s.owner);
+    std::string why = filtered ? ruleList(s.db, q.node, rules) : "";
     if (why.empty())
         why = objVisit(s.db, q, [&](StoredObject &&o) {
-            if (otherNode && !rulesCover(rules, s.node, s.owner, o)) return true;
+            if (filtered && !sessionReaches(rules, s.node, s.owner, o)) return true;
             Newest &n = newest[o.description];
             if (!n.seen || o.inserted >= n.inserted) n = {o.fsid, o.inserted, true};
             return true;

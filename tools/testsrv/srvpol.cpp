@@ -154,6 +154,8 @@ bool classExists(Db &db, const std::string &d, const std::string &s, const std::
 
 } // namespace
 
+bool domainDefined(Db &db, const std::string &domain) { return domainExists(db, domain); }
+
 bool domainHasActiveSet(Db &db, const std::string &domain)
 {
     return exists(db, "SELECT 1 FROM policy_domains WHERE name = ?1 AND active_set <> ''", {domain});

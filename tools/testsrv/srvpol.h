@@ -31,6 +31,8 @@ std::string copyGroupKind(Db &db, uint32_t id);
 // significant bit first; all set after SET CLIENTEVENTS ALL, none by default.
 void clientEventVector(Db &db, unsigned char vector[125]);
 
+// True when the policy domain is defined.
+bool domainDefined(Db &db, const std::string &domain);
 // True when the policy domain exists and has an active policy set, which a node of it needs to sign on.
 bool domainHasActiveSet(Db &db, const std::string &domain);
 // The nodes that cannot sign on for want of policy, each as "NODE (domain DOMAIN)".

@@ -240,17 +240,18 @@ private:
     PackReader pack_;
 };
 
-// Another node's copies are reachable only through that node's rules for this node and owner. The rules of
-// the last other node asked about are kept in rules, named by rulesOf, for the next copy.
+// Another node's copies, and another owner's for an ordinary owner, are reachable only through the rules of
+// the copy's node for this node and owner. The rules of the last node asked about are kept in rules, named by
+// rulesOf, for the next copy.
 bool reachable(ObjectSession &s, const StoredObject &o, std::string &rulesOf, std::vector<AccessRule> &rules,
                std::string &why)
 {
-    if (o.node == s.node) return true;
+    if (o.node == s.node && (!ownerRestricted(s.owner) || o.owner == s.owner || o.objType == kTypeDir)) return true;
     if (rulesOf != o.node) {
         why = ruleList(s.db, o.node, rules);
         rulesOf = why.empty() ? o.node : std::string();
     }
-    return why.empty() && rulesCover(rules, s.node, s.owner, o);
+    return why.empty() && sessionReaches(rules, s.node, s.owner, o);
 }
 
 bool inRepository(const StoredObject &o, unsigned repository)
@@ -489,10 +490,10 @@ ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p)
     q.owner = owner;
     q.state = 1;
     q.pointInTime = dateKey(v.at(17));
-    // Another node's copies: that node's rules, read once for the whole stream.
+    // Another node's copies, or another owner's: that node's rules, read once for the whole stream.
     std::vector<AccessRule> rules;
-    const bool otherNode = dataNode != s.node;
-    if (otherNode) why = ruleList(s.db, dataNode, rules);
+    const bool filtered = dataNode != s.node || ownerRestricted(s.owner);
+    if (filtered) why = ruleList(s.db, dataNode, rules);
     if (!why.empty()) {
         deleteRestore(s.db, row.id);
         return fail(why);
@@ -546,7 +547,7 @@ ObjResult onNoQueryRestore(ObjectSession &s, const Verb &v, const Parsed &p)
         return out == Out::Ok;
     };
     why = objVisit(s.db, q, [&](StoredObject &&o) {
-        if (otherNode && !rulesCover(rules, s.node, s.owner, o)) return true;
+        if (filtered && !sessionReaches(rules, s.node, s.owner, o)) return true;
         if (matched++ < skip) {
             next = confirmed = matched;
             return true;

@@ -1,5 +1,8 @@
-// Schedules of the test server (see srvsched.h). A schedule is kept with its window start as a time; a node
-// associated with it has the event pending until the node reports a result for that window. A node's
+// Schedules of the test server (see srvsched.h). A schedule is kept with its first window start as a time; a
+// schedule with a period has an event at every period from there, each open for the schedule's duration, and
+// one without a period has that first event only. A node associated with a schedule has its current event
+// pending until the node reports a result for that window; an event whose window closed unreported is passed
+// over for the next. A node's
 // prompted-mode listener, as its last pending-schedule query gave it, is contacted on request, and only on a
 // loopback address: the contact verb names the node (or the name a test asks for) and the server waits for the
 // client to close the connection.
@@ -7,6 +10,7 @@
 #include "common/ut/byteorder.h"
 #include "tools/testsrv/srvlog.h"
 #include "tools/testsrv/srvstate.h"
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdarg>
@@ -45,6 +49,8 @@ constexpr DayName kDays[] = {{"SUNDAY", 0}, {"MONDAY", 1},   {"TUESDAY", 2}, {"W
                              {"FRIDAY", 5}, {"SATURDAY", 6}, {"ANY", 99},    {"WEEKDAY", 100}, {"WEEKEND", 101}};
 // An interval is kept as count * 16 + unit.
 constexpr unsigned kUnitSpan = 16;
+enum Unit : unsigned { kSeconds, kMinutes, kHours, kDayUnit, kWeeks, kMonths, kYears, kIndefinite, kOneTime };
+constexpr int64_t kNever = INT64_MAX;
 
 
 // ---------------------------------------------------------------------------------------------------------
@@ -78,22 +84,145 @@ constexpr const char *kScheduleColumns =
     "s.domain, s.name, s.action, s.options, s.objects, s.priority, s.start, s.duration, s.period, s.dayofweek, "
     "s.expiration, s.description";
 
-// The node's schedules in name order; with pendingOnly those whose window the node has not yet reported,
-// earliest window first.
+// The time count units after t (kNever when it does not fit). Days and longer follow the local calendar, so
+// that a nightly event keeps its hour across a change of daylight saving time.
+int64_t addInterval(int64_t t, uint64_t count, unsigned unit)
+{
+    constexpr int64_t kSecondsPer[] = {1, 60, 3600};
+    if (unit <= kHours) {
+        const int64_t step = kSecondsPer[unit];
+        if (count > static_cast<uint64_t>((kNever - t) / step)) return kNever;
+        return t + static_cast<int64_t>(count) * step;
+    }
+    // Beyond some hundred thousand years mktime cannot follow: such an event never comes.
+    if (count > 100000000u || (unit == kYears && count > 100000u)) return kNever;
+    time_t at = static_cast<time_t>(t);
+    struct tm tm {};
+    localtime_r(&at, &tm);
+    const int n = static_cast<int>(count);
+    if (unit == kDayUnit) tm.tm_mday += n;
+    else if (unit == kWeeks) tm.tm_mday += 7 * n;
+    else if (unit == kMonths) tm.tm_mon += n;
+    else tm.tm_year += n;
+    tm.tm_isdst = -1;
+    const time_t r = mktime(&tm);
+    return r == static_cast<time_t>(-1) ? kNever : static_cast<int64_t>(r);
+}
+
+uint64_t intervalCount(int64_t interval) { return static_cast<uint64_t>(interval) / kUnitSpan; }
+unsigned intervalUnit(int64_t interval) { return static_cast<unsigned>(interval % kUnitSpan); }
+
+// A schedule whose events repeat: a period of a count of seconds to years.
+bool periodic(const Schedule &s) { return intervalCount(s.period) > 0 && intervalUnit(s.period) <= kYears; }
+
+// The start of event k (0 the first).
+int64_t eventStart(const Schedule &s, uint64_t k)
+{
+    if (k == 0) return s.start;
+    const uint64_t count = intervalCount(s.period);
+    if (k > UINT64_MAX / count) return kNever;
+    return addInterval(s.start, k * count, intervalUnit(s.period));
+}
+
+// When the window of the event that starts at start closes: never without a duration of seconds to years.
+int64_t windowEnd(const Schedule &s, int64_t start)
+{
+    if (intervalCount(s.duration) == 0 || intervalUnit(s.duration) > kYears) return kNever;
+    return addInterval(start, intervalCount(s.duration), intervalUnit(s.duration));
+}
+
+// The number of the last event of a periodic schedule that has started by now (0 before the first).
+uint64_t currentEvent(const Schedule &s, int64_t now)
+{
+    if (now <= s.start) return 0;
+    constexpr int64_t kAverage[] = {1, 60, 3600, 86400, 604800, 2629746, 31556952};
+    const int64_t span = kAverage[intervalUnit(s.period)];
+    const uint64_t count = intervalCount(s.period);
+    uint64_t k = static_cast<uint64_t>((now - s.start) / span) / count;
+    // The calendar's months and days of daylight saving time differ from the average: step to the event.
+    while (k > 0 && eventStart(s, k) > now) --k;
+    while (eventStart(s, k + 1) <= now) ++k;
+    return k;
+}
+
+bool reported(Db &db, const Schedule &s, const std::string &node, int64_t start)
+{
+    Stmt st(db.raw(), "SELECT 1 FROM schedule_events WHERE domain = ?1 AND schedule = ?2 AND node = ?3"
+                      " AND scheduled = ?4 AND completed > 0");
+    st.text(1, s.domain);
+    st.text(2, s.name);
+    st.text(3, node);
+    st.num(4, start);
+    return st.step() == SQLITE_ROW;
+}
+
+// The event of the schedule that is pending for the node now: its start, or kNever when none is. A schedule
+// without a period has its one event pending until it is reported; a periodic one the event whose window is
+// open, else the next one, each only until it is reported.
+int64_t pendingEvent(Db &db, const Schedule &s, const std::string &node, int64_t now)
+{
+    if (!periodic(s)) return reported(db, s, node, s.start) ? kNever : s.start;
+    uint64_t k = currentEvent(s, now);
+    // A report may have come for a later window too: a few are looked at.
+    for (int tries = 0; tries < 16; ++tries, ++k) {
+        const int64_t start = eventStart(s, k);
+        if (start == kNever) return kNever;
+        if ((start > now || now < windowEnd(s, start)) && !reported(db, s, node, start)) return start;
+    }
+    return kNever;
+}
+
+// The node's schedules in name order; with pendingOnly those with an event pending, earliest window first,
+// each with the start of that event.
 std::vector<Schedule> nodeSchedules(Db &db, const std::string &node, bool pendingOnly)
 {
     std::string sql = std::string("SELECT ") + kScheduleColumns +
                       " FROM schedules s JOIN schedule_nodes n ON n.domain = s.domain AND n.schedule = s.name"
-                      " WHERE n.node = ?1";
-    if (pendingOnly)
-        sql += " AND NOT EXISTS (SELECT 1 FROM schedule_events e WHERE e.domain = s.domain AND e.schedule = s.name"
-               " AND e.node = ?1 AND e.scheduled = s.start AND e.completed > 0) ORDER BY s.start, s.name";
-    else sql += " ORDER BY s.name";
-    Stmt st(db.raw(), sql.c_str());
-    st.text(1, node);
+                      " WHERE n.node = ?1 ORDER BY s.name";
     std::vector<Schedule> out;
-    while (st.step() == SQLITE_ROW) out.push_back(rowSchedule(st));
-    return out;
+    {
+        Stmt st(db.raw(), sql.c_str());
+        st.text(1, node);
+        while (st.step() == SQLITE_ROW) out.push_back(rowSchedule(st));
+    }
+    if (!pendingOnly) return out;
+    const int64_t now = time(nullptr);
+    std::vector<Schedule> pending;
+    for (Schedule &s : out) {
+        const int64_t start = pendingEvent(db, s, node, now);
+        if (start == kNever) continue;
+        s.start = start;
+        pending.push_back(s);
+    }
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Schedule &a, const Schedule &b) { return a.start < b.start; });
+    return pending;
+}
+
+// The event of a periodic schedule whose window start the verb names (seven bytes of local time) -> its start,
+// or kNever when the schedule has no event there.
+int64_t eventAt(const Schedule &s, const unsigned char window[7])
+{
+    struct tm tm {};
+    tm.tm_year = static_cast<int>(GetTwo(window)) - 1900;
+    tm.tm_mon = window[2] - 1;
+    tm.tm_mday = window[3];
+    tm.tm_hour = window[4];
+    tm.tm_min = window[5];
+    tm.tm_sec = window[6];
+    // The hour that a change of daylight saving time repeats names two times: both are tried, each event
+    // compared by its date.
+    for (int dst : {0, 1}) {
+        struct tm one = tm;
+        one.tm_isdst = dst;
+        const time_t t = mktime(&one);
+        if (t == static_cast<time_t>(-1)) continue;
+        const int64_t start = eventStart(s, currentEvent(s, static_cast<int64_t>(t)));
+        unsigned char date[7];
+        putDate(date, start);
+        if (memcmp(date, window, 7) == 0) return start;
+    }
+    return kNever;
 }
 
 bool findNodeSchedule(Db &db, const std::string &node, const std::string &name, Schedule &out)
@@ -106,10 +235,12 @@ bool findNodeSchedule(Db &db, const std::string &node, const std::string &name, 
     return false;
 }
 
+// Whole minutes until the window opens, rounded up: a client that runs the event when this is 0 does not run
+// it before its window.
 uint32_t minutesUntil(int64_t start)
 {
     int64_t now = time(nullptr);
-    return start > now ? static_cast<uint32_t>((start - now) / 60) : 0;
+    return start > now ? static_cast<uint32_t>((start - now + 59) / 60) : 0;
 }
 
 void dateTo(Builder &b, size_t at, int64_t seconds)
@@ -285,6 +416,11 @@ ObjResult onEventVerb(ObjectSession &s, const Verb &v, const Parsed &p)
     std::string name = fieldText(v, p, 1, s.set.codePage);
     Schedule e;
     bool known = findNodeSchedule(s.db, upper(s.node), name, e);
+    // A periodic schedule's report names its event by the window start; one without a period has one event.
+    if (known && periodic(e)) {
+        e.start = eventAt(e, v.at(12));
+        known = e.start != kNever;
+    }
     if (known) {
         int64_t now = time(nullptr);
         Stmt st(

@@ -88,7 +88,7 @@ CREATE TABLE IF NOT EXISTS restores(id INTEGER PRIMARY KEY AUTOINCREMENT, reques
   key BLOB NOT NULL, done INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS access_rules(id INTEGER PRIMARY KEY AUTOINCREMENT, node TEXT NOT NULL,
   repository INTEGER NOT NULL, fsid INTEGER NOT NULL, hl BLOB NOT NULL, ll BLOB NOT NULL, to_node BLOB NOT NULL,
-  to_owner BLOB NOT NULL);
+  to_owner BLOB NOT NULL, by_owner TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS client_events(id INTEGER PRIMARY KEY, node TEXT NOT NULL, logged INTEGER NOT NULL,
   msgno INTEGER NOT NULL, text TEXT NOT NULL);
 INSERT OR IGNORE INTO settings(name, value) VALUES('schema', '2');
@@ -344,6 +344,12 @@ std::string Db::open(const std::string &dir, bool create)
         if (st.ok() && st.step() != SQLITE_ROW)
             why = exec("ALTER TABLE objects ADD COLUMN dataoffset INTEGER NOT NULL DEFAULT 0");
     }
+    if (why.empty() && create) {
+        // Rules of a state directory from before owners were told apart were the node's own.
+        Stmt st(db_, "SELECT 1 FROM pragma_table_info('access_rules') WHERE name = 'by_owner'");
+        if (st.ok() && st.step() != SQLITE_ROW)
+            why = exec("ALTER TABLE access_rules ADD COLUMN by_owner TEXT NOT NULL DEFAULT ''");
+    }
     if (why.empty() && create) why = exec(kIndexes);
     return why.empty() ? "" : path + ": " + why;
 }
@@ -391,7 +397,8 @@ std::string Db::addAccount(const char *kind, const Account &a)
     std::string sql = admin ? "INSERT INTO admins(name, key_ascii, key_ebcdic, pass_set, registered) "
                               "VALUES(?1, ?2, ?3, ?4, ?4)"
                             : "INSERT INTO nodes(name, key_ascii, key_ebcdic, pass_set, registered, contact, "
-                              "compression, archdelete, backdelete) VALUES(?1, ?2, ?3, ?4, ?4, ?5, ?6, ?7, ?8)";
+                              "compression, archdelete, backdelete, domain) VALUES(?1, ?2, ?3, ?4, ?4, ?5, ?6, ?7, ?8, "
+                              "?9)";
     Stmt st(db_, sql.c_str());
     if (!st.ok()) return st.error();
     st.text(1, a.name);
@@ -403,6 +410,7 @@ std::string Db::addAccount(const char *kind, const Account &a)
         st.num(6, a.compression);
         st.num(7, a.archDelete);
         st.num(8, a.backDelete);
+        st.text(9, a.domain);
     }
     int rc = st.step();
     if (rc == SQLITE_CONSTRAINT)

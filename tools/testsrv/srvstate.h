@@ -24,7 +24,8 @@ struct Account {
     unsigned compression = 3; // 1 yes, 2 no, 3 the client decides
     unsigned archDelete = 1;  // 1 yes, 2 no
     unsigned backDelete = 1;
-    bool expired = false; // the password must be replaced before the account may sign on as usual
+    std::string domain = "STANDARD"; // the node's policy domain
+    bool expired = false;            // the password must be replaced before the account may sign on as usual
 };
 
 // Derives both keys from a password given in the client's code page (upper-cased first); false on failure.

@@ -6,6 +6,7 @@
 #include "client/comclc/clcparse.h"
 #include "client/comclc/cledit.h"
 #include "common/opt/optobj.h"
+#include "common/ut/dates.h"
 #include "tests/client/comclc/termtest.h"
 #include "tests/support/tracecapture.h"
 #include <gtest/gtest.h>
@@ -100,7 +101,14 @@ TEST_F(Parser, ErrorsByMessageAndResult)
         std::vector<std::string> words;
         int rc;
         std::string out, err;
-    } cases[] = {
+    };
+    // A date that does not parse is answered with today's date in the format in force.
+    nfDate now{};
+    dateLocal(&now);
+    char dayText[32] = "", timeText[32] = "";
+    psDateFormat(&now, dayText, timeText);
+    const std::string today = dayText;
+    const Case cases[] = {
         // A first word that is no command, before the default command LOOP, which takes no operand: an
         // unknown command, as the command loop says.
         {{"sc"}, -1, format(1141, "sc"), ""},
@@ -122,12 +130,12 @@ TEST_F(Parser, ErrorsByMessageAndResult)
         {{"inc", "-dirsonly", "-filesonly"}, 1, "", format(1143)},
         {{"res", "-fromnode="}, -1, "", format(1107, "")},
         {{"res", "-fromnode=" + w65}, -1, "", format(1107, w65.c_str())},
-        {{"res", "-fromdate=13/45/2020"}, -1, "", format(1107, "-fromdate")},
+        {{"res", "-fromdate=13/45/2020"}, -1, "", format(1070, "13/45/2020", "-fromdate", today.c_str())},
         {{"res", "-preservepath=nob"}, 400, format(1038, "nob"), ""},
         {{"ar", "-archmc="}, -1, "", format(1107, "")},
         {{"inc", "\"/home"}, 177, "", format(1125, "\"/home ")},
         {{"ar", "-desc=\"x"}, 177, "", format(1125, "-desc=\"x")},
-        {{"inc", "-subdir=maybe"}, 400, "", format(1107, "-subdir")},
+        {{"inc", "-subdir=maybe"}, 400, "", format(1062, "maybe", "-subdir")},
     };
     for (const Case &c : cases) {
         PipeRun run = batch(c.words);

@@ -2,19 +2,25 @@
 // the error log and to the server (sent at once, or held with the wide flag), the trace line, and the
 // reports of option errors on standard error.
 #include "client/comclc/clerrmsg.h"
+#include "common/tca/tcaclnt.h"
 #include "common/com/sesspriv.h"
 #include "common/cu/cuoptps.h"
+#include "common/fs/fsrc.h"
 #include "common/nls/nlmsg.h"
 #include "common/opt/optobj.h"
 #include "common/ut/byteorder.h"
 #include "common/ut/linklist.h"
 #include "tests/client/comclc/termtest.h"
+#include "tests/support/extcmd.h"
 #include "tests/support/fakelink.h"
 #include "tests/support/tracecapture.h"
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -57,7 +63,8 @@ const char *kVocabulary =
     "1410;"
     "211: 1411; 255: 1412; 264: 1056; 265: 14036; 266: 1058; 267: 1448; 268: 1449; 269: 1150; 292: 1504; "
     "294: 1505;"
-    "295: 1506; 297: 1508; 298: 1509; 500: 1029; 816: 1807; 821: 1269; 828: 1260; 924: 1904; 935: 14042";
+    "295: 1506; 297: 1508; 298: 1509; 299: 1521; 500: 1029; 816: 1807; 821: 1269; 828: 1260; 924: 1904; "
+    "935: 14042";
 
 std::vector<std::pair<int, unsigned>> vocabulary()
 {
@@ -148,18 +155,35 @@ protected:
 TEST_F(Reports, EveryCodeOfTheVocabulary)
 {
     auto codes = vocabulary();
-    ASSERT_EQ(codes.size(), 193u);
+    ASSERT_EQ(codes.size(), 194u);
     for (const auto &[code, msgno] : codes) {
+        if (code == RC_MKDIR_DENIED) continue; // names its directory: see ADirectoryThatCannotBeMadeIsNamed
         auto [out, err] = report(code, "/home", "/user/", "file.txt");
-        std::string want = format(msgno, "/home", "/user/", "file.txt");
+        // A trusted agent that cannot be started or cannot use its installation is a start-up problem, told on
+        // standard error; the message that names the agent program names the one last tried.
+        const bool agentUnusable = code == 138 || code == 160 || code == 161 || code == 299;
+        std::string want = agentUnusable ? format(msgno, tcaProgramPath())
+                                         : format(msgno, "/home", "/user/", "file.txt");
         ASSERT_FALSE(want.empty()) << "message " << msgno << " of code " << code << " is not in the repository";
         // The report is the message on a line of its own: a text with its own line end is given no second one.
-        // A trusted agent that cannot be started is a start-up problem, told on standard error.
-        const bool agentUnusable = code == 138 || code == 160 || code == 161;
         EXPECT_EQ(agentUnusable ? err : out, want.back() == '\n' ? want : want + "\n")
             << "code " << code << " message " << msgno;
         EXPECT_EQ(agentUnusable ? out : err, "") << code;
     }
+}
+
+// A directory that could not be made (167) is named, the first below the deepest one that exists, with the
+// system's reason, in place of the code's bare number.
+TEST_F(Reports, ADirectoryThatCannotBeMadeIsNamed)
+{
+    vrktest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string ro = dir.file("ro");
+    ASSERT_EQ(mkdir(ro.c_str(), 0555), 0);
+    auto [out, err] = report(RC_MKDIR_DENIED, ro.c_str(), "/sub/deeper/", "file.txt");
+    EXPECT_EQ(out,
+              format(14040, (ro + "/sub").c_str(), strerror(EACCES), ro.c_str(), "/sub/deeper/", "file.txt") + "\n");
+    EXPECT_EQ(err, "");
 }
 
 TEST_F(Reports, CodesTreatedApart)

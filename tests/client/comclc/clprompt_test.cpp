@@ -295,17 +295,25 @@ TEST_F(Prompts, ScreenHelpers)
     EXPECT_EQ(run.result, "3 44 23x1024");
     EXPECT_EQ(run.out, "abc" + std::string(300, 'x') + "\b\b\b \b");
 
-    // "tput clear" writes what clears the screen of the terminal type in TERM.
-    PipeRun clear = runWithPipes(
-        [] {
-            setenv("TERM", "xterm", 1);
-            printf("before");
-            ClearScrn();
-            return std::string();
-        },
-        "");
+    // At a terminal "tput clear" writes what clears the screen of the terminal type in TERM; into a pipe the
+    // output stays plain.
+    auto clearing = [](bool onTerminal) {
+        return runWithPipes(
+            [] {
+                setenv("TERM", "xterm", 1);
+                printf("before");
+                ClearScrn();
+                printf("after");
+                return std::string();
+            },
+            "", kDeadlineMs, onTerminal);
+    };
+    PipeRun plain = clearing(false);
+    ASSERT_TRUE(plain.exited());
+    EXPECT_EQ(plain.out, "beforeafter");
+    PipeRun clear = clearing(true);
     ASSERT_TRUE(clear.exited());
-    if (clear.out == "before") GTEST_SKIP() << "tput is not installed";
+    if (clear.out == "beforeafter") GTEST_SKIP() << "tput is not installed";
     EXPECT_EQ(clear.out.rfind("before\x1b[", 0), 0u) << clear.out;
 }
 

@@ -1,11 +1,14 @@
 // The listing helpers of vrkc's queries: the size column of objects stored through the programming interface,
 // the backup and archive lines, VrcDisplayResp cutting a line to the screen width under one page heading, on a
-// terminal of known width and in a pipe, and the listing of restartable restores.
+// terminal of known width and in a pipe, the listing of restartable restores, and how QUERY ACCESS takes the
+// server's end of an empty rule list.
 #include "client/comclc/clcmain.h"
 #include "client/comclc/clquery.h"
 #include "common/ba/restobj.h"
 #include "common/fio/fioattr.h"
+#include "common/fs/corrtab.h"
 #include "tests/client/comclc/termtest.h"
+#include "tests/support/sessfixture.h"
 #include "tests/support/tracecapture.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -186,6 +189,42 @@ TEST_F(Listing, RestartableRestoresUnderTheirHeading)
         expected += "\n";
     }
     EXPECT_EQ(r.out, expected);
+}
+
+// QUERY ACCESS over a scripted server: a node without rules is a complete answer however the server ends the
+// empty list (with a commit, or with "nothing matched", which a server may send), never a failure; an abort for
+// another reason stays one.
+class AccessList : public fakelink::SessionFixture {
+protected:
+    tracecapture::TraceCapture messages;
+};
+
+TEST_F(AccessList, NoRuleIsAnAnswerHoweverTheServerEndsTheList)
+{
+    ASSERT_TRUE(messages.openMessages());
+    const struct {
+        const char *end;
+        unsigned char vote, reason;
+        int rc;
+    } cases[] = {{"commit", 1, 0, 0}, {"nothing matched", 2, 2, 0}, {"a server failure", 2, 5, 5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.end);
+        // Each run is a child of its own: the script starts afresh.
+        link.inbound.clear();
+        link.pos = 0;
+        link.feed(fakelink::verb(VB_Ping));
+        link.feed(fakelink::verb(VB_EndTxn, {2, 2})); // the node has no file space
+        link.feed(fakelink::verb(VB_EndTxn, {c.vote, c.reason}));
+        vrkcCB.sess = sess;
+        vrkcCB.fsTable = new_CorrSTable(sess, "NODE1");
+        ASSERT_NE(vrkcCB.fsTable, nullptr);
+        termtest::PipeRun r = termtest::runWithPipes([] { return std::to_string(PrintAccess(0)); }, "");
+        EXPECT_EQ(r.result, std::to_string(c.rc)) << r.out << r.err;
+        if (c.rc == 0) { EXPECT_NE(r.out.find(format(1148, "Query Access")), std::string::npos) << r.out; }
+        delete_CorrSTable(vrkcCB.fsTable);
+        vrkcCB.fsTable = nullptr;
+        vrkcCB.sess = nullptr;
+    }
 }
 
 } // namespace

@@ -206,14 +206,25 @@ TEST_F(RestoreProgress, QuestionsAndTheirAnswers)
         int answer;
         uint32_t failed; // counted
     } const cases[] = {
-        {RC_CB_EXISTS, "1\n", RC_ANS_REPLACE, 0},     {RC_CB_EXISTS, "2\n", RC_ANS_ALL, 0},
-        {RC_CB_EXISTS, "3\n", RC_ANS_SKIP, 0},        {RC_CB_EXISTS, "4\n", RC_ANS_NONE, 0},
-        {RC_CB_EXISTS, "a\n", RC_ABORT_BY_USER, 0},   {RC_CB_EXISTS, "x\n3\n", RC_ANS_SKIP, 0},
-        {RC_CB_EXISTS, "", RC_ABORT_BY_USER, 0},      {RC_CB_ACCESS, "1\n", RC_ANS_RETRY, 0},
-        {RC_CB_ACCESS, "2\n", RC_ANS_ALL, 0},         {RC_CB_ACCESS, "3\n", RC_ANS_SKIP_ERROR, 1},
-        {RC_CB_ACCESS, "4\n", RC_ANS_NONE, 1},        {RC_CB_ACCESS, "A\n", RC_ABORT_BY_USER, 1},
-        {RC_CB_DISKFULL, "1\n", RC_ANS_RETRY, 1},     {RC_CB_DISKFULL, "2\n", RC_ANS_SKIP_ERROR, 1},
+        {RC_CB_EXISTS, "1\n", RC_ANS_REPLACE, 0},
+        {RC_CB_EXISTS, "2\n", RC_ANS_ALL, 0},
+        {RC_CB_EXISTS, "3\n", RC_ANS_SKIP, 0},
+        {RC_CB_EXISTS, "4\n", RC_ANS_NONE, 0},
+        {RC_CB_EXISTS, "a\n", RC_ABORT_BY_USER, 0},
+        {RC_CB_EXISTS, "x\n3\n", RC_ANS_SKIP, 0},
+        {RC_CB_EXISTS, "", RC_ANS_SKIP, 1},
+        {RC_CB_ACCESS, "1\n", RC_ANS_RETRY, 0},
+        {RC_CB_ACCESS, "2\n", RC_ANS_ALL, 0},
+        {RC_CB_ACCESS, "3\n", RC_ANS_SKIP_ERROR, 1},
+        {RC_CB_ACCESS, "4\n", RC_ANS_NONE, 1},
+        {RC_CB_ACCESS, "A\n", RC_ABORT_BY_USER, 1},
+        {RC_CB_DISKFULL, "1\n", RC_ANS_RETRY, 1},
+        {RC_CB_DISKFULL, "2\n", RC_ANS_SKIP_ERROR, 1},
         {RC_CB_DISKFULL, "a\n", RC_ABORT_BY_USER, 1},
+        // No answer at the end of input (a script, cron): the object is passed over and counted as failed;
+        // only a real answer stops the run.
+        {RC_CB_ACCESS, "", RC_ANS_SKIP_ERROR, 1},
+        {RC_CB_DISKFULL, "", RC_ANS_SKIP_ERROR, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " typed " + c.typed);

@@ -102,12 +102,27 @@ struct PipeRun {
 };
 
 // Runs body in a child whose standard input holds input (then end of file) and whose standard output and
-// error are collected; what body returns comes back as result.
-inline PipeRun runWithPipes(const std::function<std::string()> &body, const std::string &input, int ms = kDeadlineMs)
+// error are collected; what body returns comes back as result. With outputOnTerminal standard output is a
+// pseudo-terminal of 24 rows and 80 columns that passes the bytes as they are written (no CR before LF), so
+// that the program takes it for a terminal while the test reads it as from a pipe.
+inline PipeRun runWithPipes(const std::function<std::string()> &body, const std::string &input, int ms = kDeadlineMs,
+                            bool outputOnTerminal = false)
 {
     PipeRun run;
     int in[2], out[2], err[2], res[2];
-    if (pipe(in) || pipe(out) || pipe(err) || pipe(res)) return run;
+    if (pipe(in) || pipe(err) || pipe(res)) return run;
+    if (outputOnTerminal) {
+        struct winsize size {};
+        size.ws_row = 24;
+        size.ws_col = 80;
+        if (openpty(&out[0], &out[1], nullptr, nullptr, &size) != 0) return run;
+        struct termios t {};
+        tcgetattr(out[1], &t);
+        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        tcsetattr(out[1], TCSANOW, &t);
+    } else if (pipe(out)) {
+        return run;
+    }
     fflush(stdout);
     fflush(stderr);
     pid_t pid = fork();

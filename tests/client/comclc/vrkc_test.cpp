@@ -50,7 +50,7 @@ TEST_F(Vrkc, BatchCommandsAndExitCodes)
         {{"inc", "-bogus"}, 240, format(1107, "-bogus")},
         {{"res", "-latest", "-pick"}, 1, format(1117)},
         {{"q", "ts"}, 255, ""},
-        {{"inc", "-nodename=other"}, 255, format(1107, "-nodename")},
+        {{"inc", "-nodename=other"}, 255, format(1060, "-nodename")},
         // HELP without an installed help file: its message on the output, and a failure.
         {{"help"}, 255, ""},
         // CANCEL and RESTART RESTORE ask the server first: without one, the session's failure ends them.
@@ -417,7 +417,8 @@ TEST_F(Vrkc, AnAgentThatCannotServeAnOrdinaryUserIsToldOnStandardError)
              {std::vector<std::string>{"q", "session"}, {"set", "password", "secret1", "fresh2"}}) {
             PipeRun r = run(words);
             EXPECT_FALSE(r.exited(0)) << words[0] << " status " << r.status;
-            EXPECT_EQ(r.err, format(c.msgno) + "\n") << words[0] << "\n" << r.out;
+            // The message that names the program gets its path.
+            EXPECT_EQ(r.err, format(c.msgno, agent.c_str()) + "\n") << words[0] << "\n" << r.out;
         }
     }
     EXPECT_EQ(server.verbLog().size(), verbsBefore);

@@ -214,6 +214,27 @@ protected:
     {
         return termtest::runWithPipes([&]() -> std::string { exec(words); }, input, ms);
     }
+    // Another program of the build (its path below the build directory, "admin/vrkadmc") run as run() runs
+    // vrkc: the test's option files and directories, standard input holding input, then its end.
+    termtest::PipeRun runProgram(const std::string &relative, const std::vector<std::string> &words,
+                                 const std::string &input = "", int ms = 30000)
+    {
+        return termtest::runWithPipes(
+            [&]() -> std::string {
+                environment();
+                if (chdir(dir.file("").c_str()) != 0) _exit(126);
+                if (beforeExec) beforeExec();
+                const char *bin = getenv("VRK_BINARY_DIR");
+                std::string path = std::string(bin && *bin ? bin : VRK_BINARY_DIR) + "/" + relative;
+                std::vector<std::string> copy = words;
+                std::vector<char *> argv{path.data()};
+                for (std::string &w : copy) argv.push_back(w.data());
+                argv.push_back(nullptr);
+                execv(path.c_str(), argv.data());
+                _exit(127);
+            },
+            input, ms);
+    }
     bool startInteractive(Interactive &child, const std::vector<std::string> &words)
     {
         return child.start([&] { exec(words); });

@@ -401,10 +401,10 @@ TEST_F(Schedule, WithoutAnEventTheClientSleepsTheQueryPeriodUntilASignal)
         EXPECT_TRUE(child.waitFor(c.sleep)) << child.out << child.err;
         EXPECT_TRUE(has(child.out, format(11246) + format(11239))) << child.out;
         usleep(300000);
-        // The signal ends the sleep at once; the scheduler ends, and the interrupt with it.
+        // The signal ends the sleep at once; the scheduler ends, an ordinary stop between events.
         child.signal(SIGTERM);
         int status = child.finish(5000);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status << child.out;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << child.out;
         EXPECT_TRUE(has(child.out, format(11276))) << child.out;
         EXPECT_EQ(named(parse(server.verbLog()), "CSQryPending").size(), queries + 1);
     }
@@ -512,8 +512,54 @@ TEST_F(Schedule, AnInterruptEndsThePromptedWait)
     ASSERT_TRUE(child.waitFor(format(11338))) << child.out << child.err;
     child.signal(SIGTERM);
     int status = child.finish(5000);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status << child.out << child.err;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << child.out << child.err;
     EXPECT_EQ(named(verbs(), "CSQryPending").size(), 1u);
+}
+
+// A service manager stops the scheduled client with SIGTERM, a user at its terminal with SIGINT: while it waits
+// for its next event that is an ordinary end, told by an informational line with status 0 and nothing in the
+// error log; an event that the signal cuts short ends the run as a failure, as any interrupted command does.
+TEST_F(Schedule, AStopBetweenEventsIsOrdinaryAndOneDuringAnEventIsAFailure)
+{
+    const std::string started = dir.file("started");
+    const struct {
+        const char *where;
+        std::string init, more, waitFor; // waitFor: a text of the output, or empty for the event's file
+        int sig, status;
+        unsigned told;
+    } cases[] = {
+        {"the sleep until the next query", kNode, "", format(11239), SIGTERM, 0, 11274},
+        {"the same stopped at the terminal", kNode, "", format(11239), SIGINT, 0, 11274},
+        {"the wait for the server's contact", kNode, "   SCHEDMODE PROMPTED\n", format(11338), SIGTERM, 0, 11274},
+        {"an event", kNode + scheduleOf("LONG", "ACTION COMMAND OBJECTS \"touch " + started + "; sleep 2\""), "", "",
+         SIGTERM, 255, 11159},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        server.stop();
+        startServer(c.init);
+        options(c.more);
+        std::filesystem::remove(dir.file("vrkerror.log"));
+        std::filesystem::remove(started);
+        vrkcfixture::Interactive child;
+        ASSERT_TRUE(startInteractive(child, schedWords()));
+        if (c.waitFor.empty()) ASSERT_TRUE(awaitFile(started)) << child.out << child.err;
+        else ASSERT_TRUE(child.waitFor(c.waitFor)) << child.out << child.err;
+        child.signal(c.sig);
+        int status = child.finish(10000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status << child.out << child.err;
+        const std::string said = child.out + child.err, log = errorLog();
+        if (c.told == 11274) {
+            EXPECT_TRUE(has(child.out, format(11274, c.sig == SIGTERM ? "SIGTERM" : "SIGINT"))) << child.out;
+            EXPECT_FALSE(has(said, format(11159))) << said;
+            EXPECT_FALSE(has(log, format(11159))) << log;
+        } else {
+            EXPECT_TRUE(has(child.err, format(11159))) << child.err;
+            EXPECT_TRUE(has(log, format(11159))) << log;
+            const std::string stopped = format(11274, "@");
+            EXPECT_FALSE(has(said, stopped.substr(0, stopped.find('@')))) << said;
+        }
+    }
 }
 
 // An ordinary user's scheduler whose trusted agent is not a set-user-id program of root says so on standard
@@ -539,7 +585,7 @@ TEST_F(Schedule, AnAgentThatCannotServeTheUserIsNamed)
     EXPECT_TRUE(child.waitFor(format(11236))) << child.out << child.err;
     child.signal(SIGTERM);
     child.finish(5000);
-    EXPECT_TRUE(has(child.err, format(1501))) << child.err;
+    EXPECT_TRUE(has(child.err, format(1501, (bin + "/programs/vrktca").c_str()))) << child.err;
     EXPECT_FALSE(has(child.err, format(1029))) << child.err;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 #include "client/comgui/dcgopui.h"
 #include "client/unx/dguiutil.h"
+#include "common/nls/nlmsg.h"
+#include "tests/support/srvclient.h"
 #include <deque>
 #include <utility>
 #include <string>
@@ -164,6 +166,32 @@ public:
         return 1;
     }
 };
+
+// The last box of a run in which objects failed: the warning message with their count, never plain success.
+inline void expectFailuresTold(const BoxRecorder &boxes, unsigned message, unsigned failed)
+{
+    ASSERT_FALSE(boxes.boxes.empty());
+    const Box &last = boxes.boxes.back();
+    EXPECT_EQ(last.message, message);
+    EXPECT_EQ(last.kind, MSGBOX_WARNING);
+    char told[NL_MSG_MAX];
+    nlsprintf(told, message, failed);
+    EXPECT_EQ(last.text, told);
+}
+
+// The server refuses the transactions that clients end from now on, the first-th to the last-th (EndTxn vote
+// abort, reason 2, so that every object in them fails), armed by the administrator BOSS (kRefusingAdmin in
+// the server's init) on a session of its own.
+inline const char *const kRefusingAdmin = "REGISTER ADMIN BOSS bosspw\n";
+inline void refuseTransactions(unsigned port, unsigned first, unsigned last)
+{
+    srvtest::Conn admin(port);
+    srvtest::signOnAdmin(admin);
+    for (unsigned n = first; n <= last; ++n) {
+        auto [text, rc] = srvtest::adminCommand(admin, "FAULT ABORT TXN " + std::to_string(n) + " REASON 2");
+        ASSERT_EQ(rc, 0) << text;
+    }
+}
 
 // A controller that records the informs it receives and answers them with answer.
 class RecordingController : public DcgBaseController {

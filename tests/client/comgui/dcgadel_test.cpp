@@ -2,6 +2,7 @@
 // changes nothing on the server and brings the window back; a file and a whole description confirmed are
 // deleted (ArchDel in the verb log) and reported; the window closes after the finished progress window.
 #include <gtest/gtest.h>
+#include "client/comgui/dcgbstat.h"
 #include "client/comgui/dcgdelc.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgrtvtree.h"
@@ -32,6 +33,7 @@ protected:
 
     void SetUp() override
     {
+        fixtureInit += ctlfixture::kRefusingAdmin;
         ServerTreeFixture::SetUp();
         if (HasFatalFailure()) return;
         FakeProgress::install();
@@ -90,6 +92,24 @@ TEST_F(ArchiveDeleteTest, DeclinedChangesNothingConfirmedDeletes)
     EXPECT_NE(reach(again.tree, {"d1", fsName, "/u", "/g"}), nullptr);
     EXPECT_EQ(reach(again.tree, {"d1", fsName, "/u", "/f"}), nullptr);
     EXPECT_EQ(reach(again.tree, {"d2"}), nullptr);
+}
+
+// Copies the server refuses to delete fail: the run is never told as plain success, the warning counts them.
+TEST_F(ArchiveDeleteTest, CopiesThatFailedAreCountedInTheResult)
+{
+    DcgArchiveDeleteController c(&app, nullptr, nullptr, sess);
+    c.cgListenToInforms(INFORM_OPEN, nullptr);
+    ASSERT_NE(c.tree, nullptr);
+    void *file = reach(c.tree, {"d1", fsName, "/u", "/f"});
+    ASSERT_NE(file, nullptr);
+    c.tree->cgSetSelectionState(file, selWhole, bTrue);
+    ctlfixture::refuseTransactions(static_cast<unsigned>(server.port()), 1, 4);
+    c.cgListenToInforms(INFORM_RUN, nullptr);
+    ASSERT_NE(c.stats, nullptr);
+    const unsigned failed = c.stats->status.failed;
+    EXPECT_EQ(failed, 1u);
+    EXPECT_EQ(boxes.messages(), (std::vector<unsigned>{5140, 5170}));
+    ctlfixture::expectFailuresTold(boxes, 5170, failed);
 }
 
 } // namespace

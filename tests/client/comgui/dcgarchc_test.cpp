@@ -5,6 +5,7 @@
 // files go after the archive when the user asks for that.
 #include <gtest/gtest.h>
 #include "client/comgui/dcgarchc.h"
+#include "client/comgui/dcgbstat.h"
 #include "client/comgui/dcgcltree.h"
 #include "client/comgui/dcginform.h"
 #include "client/unx/dpsinit.h"
@@ -165,6 +166,20 @@ TEST_F(ArchiveControllerTest, AnEmptyDescriptionIsTheDatedDefaultAWildcardIsRefu
     c->cgListenToInforms(INFORM_ACTIVITY_CLOSE, nullptr);
     EXPECT_EQ(FakeArchiveView::calls, (std::vector<std::string>{"show"}));
     EXPECT_TRUE(app.informs.empty());
+    delete c;
+}
+
+// Objects bound to a class without an archive copy group fail: the run is never told as plain success, the
+// warning counts them.
+TEST_F(ArchiveControllerTest, ObjectsThatFailedAreCountedInTheResult)
+{
+    DcgArchiveController *c = openAndSelect({"/a", "/b"});
+    ASSERT_NE(view, nullptr);
+    view->overrideMC = 0; // the default class, which has no archive copy group
+    c->cgListenToInforms(INFORM_ARCHIVE_RUN, nullptr);
+    ASSERT_NE(c->stats, nullptr);
+    EXPECT_EQ(c->stats->status.failed, 2u);
+    ctlfixture::expectFailuresTold(boxes, 5161, c->stats->status.failed);
     delete c;
 }
 

@@ -126,6 +126,26 @@ TEST_F(BackupControllerTest, TheSelectionIsBackedUpAndTheWindowCloses)
     delete c;
 }
 
+// Objects the server refuses fail: the run is never told as plain success, the warning counts them.
+TEST_F(BackupControllerTest, ObjectsThatFailedAreCountedInTheResult)
+{
+    DcgBackupController *c = openAndSelect({"/top"});
+    c->cgListenToInforms(INFORM_BACKUP_RUN, nullptr);
+    ASSERT_EQ(boxes.messages(), (std::vector<unsigned>{5014})) << "the file space is registered";
+    c->cgListenToInforms(INFORM_ACTIVITY_CLOSE, nullptr);
+    delete c;
+
+    boxes.boxes.clear();
+    // The run's first transaction updates the file space; those of its objects are refused.
+    ctlfixture::refuseTransactions(static_cast<unsigned>(server.port()), 2, 9);
+    c = openAndSelect({"/d", "/top"});
+    c->cgListenToInforms(INFORM_BACKUP_RUN, nullptr);
+    ASSERT_NE(c->stats, nullptr);
+    EXPECT_GT(c->stats->status.failed, 0u);
+    ctlfixture::expectFailuresTold(boxes, 5160, c->stats->status.failed);
+    delete c;
+}
+
 TEST_F(BackupControllerTest, StopShowsItsMessageAndBringsTheWindowBack)
 {
     DcgBackupController *c = openAndSelect({"/d", "/top"});

@@ -53,10 +53,10 @@ TEST(ReturnCodeMap, RowsGiveTheirMessages)
         {62, 5093},   {131, 5080},  {139, 5080},  {145, 5080},  {147, 5080},  {-150, 5080}, {114, 5064},
         {112, 1147},  {113, 5063},  {133, 5082},  {-416, 1457}, {-415, 1458}, {-452, 1475}, {-306, 1047},
         {-305, 1048}, {-215, 1856}, {-214, 1857}, {53, 5046},   {400, 1038},  {406, 1035},  {601, 1130},
-        {935, 5180},  {192, 1268},  {298, 1509},  {24, 1238},   {25, 1237},
+        {935, 5180},  {192, 1268},  {298, 1509},  {299, 1521},  {24, 1238},   {25, 1237},
     };
     for (const Case &c : cases) EXPECT_EQ(DcgRCMap::cgMap(c.rc), c.message) << "rc " << c.rc;
-    EXPECT_EQ(DcgRCMap::cgTableSize(), 238);
+    EXPECT_EQ(DcgRCMap::cgTableSize(), 239);
 }
 
 TEST(ReturnCodeMap, EveryMessageOfTheTableExistsAndTakesOnlyTextInserts)

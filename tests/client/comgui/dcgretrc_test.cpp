@@ -7,6 +7,7 @@
 #include "client/comgui/dcgcltree.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgretrc.h"
+#include "client/comgui/dcgrstat.h"
 #include "client/comgui/dcgrtvtree.h"
 #include "common/fs/fslist.h"
 #include "tests/client/comgui/ctlfixture.h"
@@ -17,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -157,6 +160,29 @@ TEST_F(RetrieveControllerTest, AFileUnderItsDescriptionComesBackToItsPlaceOrToAT
         if (e.path().filename() == "a") found = e.path().string();
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(contents(found), "archived data");
+}
+
+// An object that cannot be written fails: the run is never told as plain success, the warning counts it.
+TEST_F(RetrieveControllerTest, ObjectsThatFailedAreCountedInTheResult)
+{
+    // Files of this process may not grow past a few bytes during the run: the object is too large to write.
+    std::filesystem::remove(local + "/a");
+    DcgRetrieveController c(&app, nullptr, nullptr, sess);
+    c.cgListenToInforms(INFORM_OPEN, nullptr);
+    selectArchived(c);
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const struct rlimit small = {4, saved.rlim_max};
+    void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    c.cgListenToInforms(INFORM_RUN, nullptr);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, savedHandler);
+    ASSERT_NE(c.stats, nullptr);
+    const unsigned failed = c.stats->status.failed;
+    EXPECT_EQ(failed, 1u);
+    EXPECT_EQ(boxes.messages(), (std::vector<unsigned>{5169}));
+    ctlfixture::expectFailuresTold(boxes, 5169, failed);
 }
 
 TEST_F(RetrieveControllerTest, NothingSelectedOrTheDestinationCancelledRunsNothing)

@@ -28,6 +28,7 @@ protected:
 
     void SetUp() override
     {
+        fixtureInit += kRefusingAdmin;
         ServerTreeFixture::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(scratch.ok());

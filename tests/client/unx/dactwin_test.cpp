@@ -10,7 +10,9 @@
 #include "client/unx/dactwin.h"
 #include "client/unx/dguiutil.h"
 #include "client/unx/dprogview.h"
+#include "client/unx/dlistbox.h"
 #include "client/unx/drestwin.h"
+#include "client/unx/motif/geometry.h"
 #include "client/unx/motif/motdraw.h"
 #include "client/unx/motif/motlabel.h"
 #include "common/nls/nlsstr.h"
@@ -130,6 +132,37 @@ protected:
     {
         usleep((MotifDisplayClock::kIntervalMs + 5) * 1000);
         return w->ciUpdateRestoreStatus(s, 0);
+    }
+
+    // Keeps the failed list's window served while a child reads its rows through the hook, which must be
+    // expected, and closes it -> the child's status (2 no rows, 3 other rows).
+    int closeFailedListShowing(Switcher &c, const std::vector<std::string> &expected)
+    {
+        return whileModal(
+            [&] {
+                const long end = vrktest::monotonicMs() + 20000;
+                while (!c.got(INFORM_FAILED_LIST_CLOSED) && vrktest::monotonicMs() < end) {
+                    vrktest::pumpApplication(app);
+                    usleep(20000);
+                }
+            },
+            [&](const std::string &socket) {
+                vrktest::UiTree t;
+                const vrktest::UiWidget *cells = find(
+                    t, socket, [&](const vrktest::UiTree &tr) -> const vrktest::UiWidget * {
+                        const vrktest::UiWidget *shell = shellTitled(tr, "[15900]");
+                        for (const vrktest::UiWidget &w : tr.widgets)
+                            if (shell && w.shell == shell->shell && w.visible && w.rows.size() == expected.size())
+                                return &w;
+                        return nullptr;
+                    });
+                if (!cells) return 2;
+                if (cells->rows != expected) {
+                    for (const std::string &r : cells->rows) fprintf(stderr, "row %s\n", r.c_str());
+                    return 3;
+                }
+                return clickNamed(socket, "CLOSEBUTTON");
+            });
     }
 
     static void fill(DcgBackupStatus &s)
@@ -374,37 +407,42 @@ TEST_F(ProgressTest, TheFailedListShowsEveryObjectWithItsReason)
     view->controller = &c;
     EXPECT_EQ(view->ciInitListView(list), 1);
     EXPECT_EQ(view->ciInitListView(nullptr), 1);
-    std::vector<std::string> seen;
-    int driven = whileModal(
-        [&] {
-            const long end = vrktest::monotonicMs() + 20000;
-            while (!c.got(INFORM_FAILED_LIST_CLOSED) && vrktest::monotonicMs() < end) {
-                vrktest::pumpApplication(app);
-                usleep(20000);
-            }
-        },
-        [&](const std::string &socket) {
-            vrktest::UiTree t;
-            const vrktest::UiWidget *cells = find(
-                t, socket, [](const vrktest::UiTree &tr) -> const vrktest::UiWidget * {
-                    const vrktest::UiWidget *shell = shellTitled(tr, "[15900]");
-                    for (const vrktest::UiWidget &w : tr.widgets)
-                        if (shell && w.shell == shell->shell && w.visible && w.rows.size() == 3) return &w;
-                    return nullptr;
-                });
-            if (!cells) return 2;
-            const std::vector<std::string> expected = {"KVL5055E No such file or directory. | /home/gone",
-                                                       "KVL5057E Access denied. | /etc/shadow", "caf | /srv/x"};
-            if (cells->rows != expected) {
-                for (const std::string &r : cells->rows) fprintf(stderr, "row %s\n", r.c_str());
-                return 3;
-            }
-            return clickNamed(socket, "CLOSEBUTTON");
-        });
+    int driven = closeFailedListShowing(c, {"KVL5055E No such file or directory. | /home/gone",
+                                            "KVL5057E Access denied. | /etc/shadow", "caf | /srv/x"});
     nls->nlsInfo->environment = environment;
     EXPECT_EQ(driven, 0);
     EXPECT_TRUE(c.got(INFORM_FAILED_LIST_CLOSED));
     EXPECT_TRUE(session->waitForNoWindow("\\[15900\\]", pump()));
+    delete_LinkedList(list);
+}
+
+// A reason longer than the list's first width is shown whole: its column widens to the text, as the name's
+// does, so that a wider window (or the scroll bar) shows all of it; the hook reads it whole too.
+TEST_F(ProgressTest, TheFailedListShowsAReasonWhole)
+{
+    std::string reason = "KVL5075E A part of the path is not a directory (a file or a symbolic link is in its place), "
+                         "so the path cannot be made.";
+    FailedObjInfo row{5075, reason.data(), const_cast<char *>("/srv/blocked/file")};
+    LinkedList_t *list = new_LinkedList(nullptr);
+    ASSERT_NE(list, nullptr);
+    list->llInsertAtBottom(list, &row);
+    Switcher c;
+    DFailedListView *view = DFailedListView::ciCreateListView(nullptr, nullptr);
+    ASSERT_NE(view, nullptr);
+    view->controller = &c;
+    EXPECT_EQ(view->ciInitListView(list), 1);
+    settle(300);
+    DReasonListBox *box = view->listBox;
+    ASSERT_NE(box->drawingContext, nullptr);
+    const int needed = MotUtilTextWidth(box->drawingContext, reason.c_str());
+    DcgColHeadItem *reasonColumn = nullptr;
+    box->columnList->cgPrimeIterator();
+    for (DcgColHeadItem *col = box->columnList->cgGetNextColumn(); col; col = box->columnList->cgGetNextColumn())
+        if (col->itemType == COL_REASON) reasonColumn = col;
+    ASSERT_NE(reasonColumn, nullptr);
+    EXPECT_GE(static_cast<int>(reasonColumn->width), needed) << "the reason's column holds all of its text";
+    int driven = closeFailedListShowing(c, {reason + " | /srv/blocked/file"});
+    EXPECT_EQ(driven, 0);
     delete_LinkedList(list);
 }
 

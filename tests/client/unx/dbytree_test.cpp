@@ -162,8 +162,9 @@ protected:
         model = nullptr;
         settle();
     }
-    enum Part { kSelection, kExpand, kName };
-    // The root position of a part of the tree view's row: its selection square, expand symbol or name.
+    enum Part { kSelection, kExpand, kName, kFolder };
+    // The root position of a part of the tree view's row: its selection square, expand symbol, name or folder
+    // symbol (which shows the directory's contents in the file list).
     bool pointOf(int cell, Part part, int *x, int *y)
     {
         DHierArrayView *view = window->treeView;
@@ -178,6 +179,9 @@ protected:
             engine->ciGetTreeSymRect(handle, &row, &r, view->drawingContext, model->cgGetNestingLevel(handle));
             break;
         case kName: r.setXYWH(row.x1 + row.width - 8, row.y1, 4, row.height); break;
+        case kFolder:
+            engine->ciGetFolderSymRect(handle, &row, &r, view->drawingContext, model->cgGetNestingLevel(handle));
+            break;
         }
         Position rx = 0, ry = 0;
         XtTranslateCoords(view->cellArea->getWidget(),
@@ -306,6 +310,24 @@ TEST_F(ByTreeTest, TheButtonsFollowTheSelectionAndReachTheController)
         Widget cut = window->menu->getWidget(0);
         ASSERT_NE(cut, nullptr);
         EXPECT_EQ(XtIsSensitive(cut) != 0, k.kind == kRestore);
+        close();
+    }
+}
+
+// The status line counts the objects of the directory shown in the file list: "1 object", "2 objects".
+TEST_F(ByTreeTest, TheObjectCountSaysObjectForOne)
+{
+    const struct {
+        int files;
+        std::string shown;
+    } cases[] = {{1, "[15787 1]"}, {2, "[15786 2]"}, {0, "[15786 0]"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        open(kKinds[kRestore], bTrue, c.files);
+        if (HasFatalFailure()) return;
+        clickRow(0, kFolder);
+        vrktest::UiTree t = tree();
+        EXPECT_NE(t.withLabel(c.shown), nullptr) << labelText(window->objectCountLabel);
         close();
     }
 }

@@ -8,13 +8,17 @@
 #include "client/comgui/dcgcltree.h"
 #include "client/comgui/dcginform.h"
 #include "client/comgui/dcgrestc.h"
+#include "client/comgui/dcgrstat.h"
 #include "client/comgui/dcgsrvtree.h"
 #include "client/unx/dbackwin.h"
 #include "client/unx/dbytree.h"
 #include "client/unx/dprompts.h"
 #include "client/unx/motif/motbutton.h"
 #include "common/fs/fslist.h"
+#include "common/nls/nlmsg.h"
+#include "common/ut/linklist.h"
 #include "common/opt/optobj.h"
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -394,6 +398,50 @@ TEST_F(WindowRestoreTest, TheDestinationCancelledTypedOrALinkThatIsRefused)
             ASSERT_FALSE(ctlfixture::FakeProgress::log.empty());
             EXPECT_EQ(ctlfixture::FakeProgress::log.back().rfind("hide ", 0), 0u) << "the progress window is hidden";
         }
+    }
+}
+
+// A run in which objects failed never ends in the plain success box: the warning says how many failed and
+// points at the failed list, whose reasons say what happened (a file where the path needs a directory).
+TEST_F(WindowRestoreTest, FailedObjectsAreCountedInTheResultAndTheirReasonIsTold)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::string> rows;
+        std::string blocked; // made a file where the restore needs a directory
+        bool someRestored;
+    } const cases[] = {
+        {"every object fails", {"/d"}, "/d", false},
+        {"a directory below the one restored fails", {"/d"}, "/d/sub", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        deleteFixture();
+        fs::create_directories(fs::path(local + c.blocked).parent_path());
+        std::ofstream(local + c.blocked) << "a file in the way";
+        openWindow();
+        if (HasFatalFailure()) return;
+        select(c.rows);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(restore([&](const std::string &socket) { return destinationOk(socket); }), 0);
+        ASSERT_NE(controller->stats, nullptr);
+        const unsigned failed = controller->stats->status.failed;
+        EXPECT_GT(failed, 0u);
+        EXPECT_EQ(boxes.messages(), (std::vector<unsigned>{5162})) << "never the plain success of 5017";
+        char told[NL_MSG_MAX];
+        nlsprintf(told, 5162, failed);
+        ASSERT_FALSE(boxes.boxes.empty());
+        EXPECT_EQ(boxes.boxes[0].text, told);
+        std::vector<std::string> reasons;
+        LinkedList_t *list = controller->stats->status.failedList;
+        ASSERT_NE(list, nullptr);
+        for (llNode_t *n = list->llGetNextItem(list, nullptr); n; n = list->llGetNextItem(list, n))
+            reasons.push_back(static_cast<FailedObjInfo *>(list->llGetData(list, n))->reason);
+        EXPECT_NE(std::find(reasons.begin(), reasons.end(), msg(5075)), reasons.end())
+            << ::testing::PrintToString(reasons);
+        if (c.someRestored) { EXPECT_EQ(vrktest::readText(local + "/d/inner"), "inner data"); }
+        closeRun();
+        fs::remove(local + c.blocked);
     }
 }
 

@@ -1,9 +1,10 @@
 // The vrk program against the test server under mwm, as a user meets it: start-up with the splash and the
 // sign-on, the ways out (the window manager's close, File > Exit, SIGTERM), the command-line parameters it
-// refuses, an error in an option file, a node the server does not know, help and the about box, the trace
-// console, and a server that went away.
+// refuses, an error in an option file, a missing one beside its sample, a node the server does not know, help
+// and the about box, the trace console, and a server that went away.
 #include "vrkprog.h"
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -127,6 +128,25 @@ TEST_F(Vrk, AnErrorInAnOptionFileShowsItsFileAndLine)
         ASSERT_TRUE(waitExit());
         EXPECT_EQ(exitCode(), 240);
     }
+    EXPECT_FALSE(anySession());
+}
+
+// A system option file that is missing beside the installation's sample: the box names the sample to copy.
+TEST_F(Vrk, AMissingOptionFilePointsAtTheSample)
+{
+    const std::string sys = dir.file("vrk.sys"), sample = sys + ".smp";
+    std::filesystem::rename(sys, sample);
+    start({"-PASSWORD=secret1"});
+    vrktest::UiTree t;
+    const vrktest::UiWidget *line = waitInWindow(
+        t, "[15322]", [](const vrktest::UiWidget &w) { return w.label().find("[1035 ") != std::string::npos; });
+    ASSERT_NE(line, nullptr) << err();
+    std::string shown;
+    for (const vrktest::UiWidget &w : t.widgets)
+        if (w.shell == line->shell && w.cls == "XmLabel") shown += w.label() + "\n";
+    EXPECT_NE(shown.find("[1068 " + sample + " " + sys + "]"), std::string::npos) << shown;
+    ASSERT_TRUE(click(waitButton(t, "[15322]", "[15641]")));
+    ASSERT_TRUE(waitExit());
     EXPECT_FALSE(anySession());
 }
 

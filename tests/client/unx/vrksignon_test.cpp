@@ -1,6 +1,7 @@
 // The sign-on dialogs of the vrk program against the test server under mwm: the node's password asked for at
 // the start (and the start given up), the password changed from the menu and then used by the next start, an
-// expired password replaced at the start, an unknown node registered, and the connection information.
+// expired password replaced at the start, an unknown node registered, the connection information, and a
+// server that cannot be reached.
 #include "vrkprog.h"
 #include <algorithm>
 #include <pwd.h>
@@ -114,6 +115,25 @@ TEST_F(VrkSignOn, CancellingTheLoginDialogEndsTheStartWithoutASession)
     ASSERT_TRUE(waitExit());
     EXPECT_EQ(exitCode(), 0);
     EXPECT_FALSE(anySession());
+}
+
+// A server that cannot be reached is named with its address, its port and the system's reason before the
+// general message, as vrkc names it.
+TEST_F(VrkSignOn, AServerThatCannotBeReachedIsNamedWithAddressPortAndReason)
+{
+    start({"-PASSWORD=secret1"});
+    vrktest::UiTree t;
+    const std::string where = "[22470 127.0.0.1 " + std::to_string(port) + " Connection refused]";
+    const vrktest::UiWidget *line = waitInWindow(
+        t, "[15322]", [&](const vrktest::UiWidget &w) { return w.label().find("[5101]") != std::string::npos; });
+    ASSERT_NE(line, nullptr) << err();
+    // The box shows its text a line to a label.
+    std::string shown;
+    for (const vrktest::UiWidget &w : t.widgets)
+        if (w.shell == line->shell && w.cls == "XmLabel") shown += w.label() + "\n";
+    EXPECT_NE(shown.find(where), std::string::npos) << shown;
+    EXPECT_LT(shown.find(where), shown.find("[5101]")) << shown;
+    ASSERT_TRUE(click(waitButton(t, "[15322]", "[15641]")));
 }
 
 TEST_F(VrkSignOn, APasswordChangedFromTheMenuIsCheckedSentAndUsedNextTime)

@@ -414,6 +414,33 @@ TEST_F(Framing, SendHandsTheWholeVerbOverAndDoesNotFlush)
     EXPECT_TRUE(link.flushedAt.empty());
 }
 
+// A header that claims more than the session's buffer, or less than a header, is never sent: the bytes
+// behind the buffer would go out with it.
+TEST_F(Framing, AVerbThatDoesNotFitTheBufferIsNotSent)
+{
+    struct Case {
+        const char *what;
+        uint32_t length;
+        bool extended;
+        int rc;
+    } cases[] = {
+        {"the whole buffer", bufferSize(), true, 0},
+        {"one byte past it", bufferSize() + 1, true, RC_PROTOCOL},
+        {"a 4-byte header of 3 bytes", 3, false, RC_PROTOCOL},
+        {"an extended header of 11 bytes", 11, true, RC_PROTOCOL},
+    };
+    for (const Case &c : cases) {
+        link.sent.clear();
+        unsigned char *verb = buffer();
+        memset(verb, 0x5A, bufferSize());
+        if (c.extended) vbSetExtHeader(verb, VB_ExtendedData, c.length);
+        else vbSetHeader(verb, VB_Ping, c.length);
+        EXPECT_EQ(sess->sessSendVerb(sess, verb), c.rc) << c.what;
+        EXPECT_EQ(link.sent.size(), c.rc == 0 ? c.length : 0u) << c.what;
+        EXPECT_TRUE(sess->sessIsSignedOn(sess)) << c.what;
+    }
+}
+
 TEST_F(Framing, ExtendedVerbIsReceivedWhole)
 {
     Bytes body(5000);

@@ -346,6 +346,19 @@ TEST_F(TcpTest, ResolverIsAskedAgainOnlyAfterATemporaryFailure)
     }
 }
 
+// An object that was never opened has no socket functions: reading or sending through it fails instead of
+// calling through an empty table.
+TEST_F(TcpTest, AnObjectNeverOpenedNeitherReadsNorSends)
+{
+    char buffer[16] = {};
+    EXPECT_EQ(TcpRead(object, buffer, sizeof buffer), COMM_RC_FAILURE);
+    int rc = 0;
+    EXPECT_EQ(TcpReadAvailable(object, buffer, sizeof buffer, &rc), -1);
+    EXPECT_EQ(rc, COMM_RC_FAILURE);
+    EXPECT_EQ(TcpWrite(object, buffer, sizeof buffer), COMM_RC_FAILURE);
+    EXPECT_EQ(TcpFlush(object), 0);
+}
+
 // Whole buffers through the write buffer of 1024 bytes and back: sizes around the buffer size and several
 // buffers, written in two pieces.
 TEST_F(TcpTest, WholeBuffersGoThereAndBack)

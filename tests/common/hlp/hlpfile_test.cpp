@@ -124,7 +124,7 @@ TEST_F(HelpFile, LooksInTheLanguageDirectoryThenInEnUs)
     tree.put("en_US", "vrkc.hlp", file("en_US vrkc"));
     tree.put("en_US", "vrkig.hlp", file("en_US vrkig"));
     tree.put("de_DE", "vrkc.hlp", file("de_DE vrkc"));
-    tree.put("C", "other.hlp", file("unused"));
+    tree.put("C", "vrkc.hlp", file("C vrkc"));
 
     struct Case {
         const char *lang; // null: not set
@@ -139,7 +139,10 @@ TEST_F(HelpFile, LooksInTheLanguageDirectoryThenInEnUs)
         {"de_DE.ISO8859-1", 1, "de_DE vrkc", nullptr},
         {"de_DE.UTF-8", 2, "en_US vrkig", "de_DE/vrkig.hlp"},
         {"fr_FR.UTF-8", 1, "en_US vrkc", "fr_FR/vrkc.hlp"},
-        {"C", 1, "en_US vrkc", "C/vrkc.hlp"},
+        // The plain default locales are the English help, looked for nowhere else.
+        {"C", 1, "en_US vrkc", nullptr},
+        {"C.UTF-8", 1, "en_US vrkc", nullptr},
+        {"POSIX", 2, "en_US vrkig", nullptr},
         {"en_US.UTF-8", 1, "en_US vrkc", nullptr},
         // A language that names no directory of the program's own is not looked for.
         {"", 1, "en_US vrkc", nullptr},

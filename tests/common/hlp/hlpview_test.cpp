@@ -1,7 +1,8 @@
-// The help viewer driven through pipes (23 usable rows: menu pages of 18 topics, text pages of 21 lines) and on
-// pseudo-terminals of 24 and 5 rows: menu paging with its wrap at both ends, topics picked by number, the
-// beep for a number past the menu, text pages with their one-line overlap and the answers on a page, topics
-// that cannot be read, a help file that is missing at first, and end of input.
+// The help viewer with its answers from a pipe and its output on a terminal of 24 rows (23 usable: menu pages of
+// 18 topics, text pages of 21 lines), on pseudo-terminals of 24 and 5 rows, and with its output into a pipe:
+// menu paging with its wrap at both ends, topics picked by number, the beep for a number past the menu, text
+// pages with their one-line overlap and the answers on a page, topics that cannot be read, a help file that is
+// missing at first, end of input, and plain output where no terminal shows it.
 #include "common/hlp/hlpview.h"
 #include "common/hlp/hlpfile.h"
 #include "common/nls/nlmsg.h"
@@ -106,8 +107,9 @@ protected:
         tree.put("en_US", "vrkc.hlp", helpbuild::build(kWidth, fortyTopics()).bytes);
     }
 
-    // Help(1) in a child reading input from a pipe -> its output, with Help's result.
-    PipeRun help(const std::string &input)
+    // Help(1) in a child reading input from a pipe -> its output (on a terminal, or into a pipe), with Help's
+    // result.
+    PipeRun help(const std::string &input, bool onTerminal = true)
     {
         const std::string root = tree.root();
         return runWithPipes(
@@ -117,7 +119,7 @@ protected:
                 unsetenv("LANG");
                 return std::to_string(Help(1));
             },
-            input);
+            input, kDeadlineMs, onTerminal);
     }
 };
 helpbuild::Messages *HelpViewer::messages = nullptr;
@@ -251,13 +253,24 @@ TEST_F(HelpViewer, MissingHelpFileIsTriedAgainAtTheNextCall)
             results += " " + std::to_string(Help(1));
             return results;
         },
-        "q\n");
+        "q\n", kDeadlineMs, true);
     ASSERT_TRUE(run.exited());
     EXPECT_EQ(run.result, "-1 0");
     std::vector<std::string> shown = screens(run.out);
     ASSERT_EQ(shown.size(), 3u) << run.out;
     EXPECT_EQ(shown[0], format(1110, (root + "/en_US/vrkc.hlp").c_str()));
     EXPECT_EQ(shown[1], menuPage(0, 18));
+}
+
+TEST_F(HelpViewer, OutputIntoAPipeIsPlain)
+{
+    // The pages follow each other without clearing, and a number past the menu shows the page again without
+    // a beep: nothing but the texts reaches the pipe.
+    PipeRun run = help("n\n40\n3\n\n\nok\nq\n", false);
+    ASSERT_TRUE(run.exited());
+    EXPECT_EQ(run.result, "0");
+    EXPECT_EQ(run.out, menuPage(0, 18) + menuPage(18, 18) + menuPage(18, 18) + textPage(1, 21, false) +
+                           textPage(21, 41, false) + textPage(41, 50, true) + menuPage(18, 18));
 }
 
 TEST_F(HelpViewer, TerminalSizeSetsThePageLength)

@@ -132,14 +132,14 @@ TEST_F(NlMsg, CacheKeepsTheMostRecentlyUsed)
 
 TEST_F(NlMsg, OrderedInserts)
 {
-    openRepository("1055 E File %2$s could not be sent to %1$s: code %3$d.\\n\n"
-                   "1056 I %2$-6s|%1$5.1f|%3$*d|%%\\n\n"
-                   "1057 I in order %1$s then %2$u\\n\n");
-    EXPECT_EQ(format(1055, "SERVER1", "/tmp/a", 5), "KVL1055E File /tmp/a could not be sent to SERVER1: code 5.\n");
-    EXPECT_EQ(format(1056, 2.25, "ab", 4, 7), "KVL1056I ab    |  2.2|   7|%\n");
+    openRepository("9065 E File %2$s could not be sent to %1$s: code %3$d.\\n\n"
+                   "9066 I %2$-6s|%1$5.1f|%3$*d|%%\\n\n"
+                   "9067 I in order %1$s then %2$u\\n\n");
+    EXPECT_EQ(format(9065, "SERVER1", "/tmp/a", 5), "KVL9065E File /tmp/a could not be sent to SERVER1: code 5.\n");
+    EXPECT_EQ(format(9066, 2.25, "ab", 4, 7), "KVL9066I ab    |  2.2|   7|%\n");
     char buf[NL_MSG_MAX];
-    EXPECT_EQ(nlMessage(1057, buf, "first", 42u), 0);
-    EXPECT_STREQ(buf, "KVL1057I in order first then 42\n");
+    EXPECT_EQ(nlMessage(9067, buf, "first", 42u), 0);
+    EXPECT_STREQ(buf, "KVL9067I in order first then 42\n");
     // The stored form starts with marker 0 and the order list 1, 0, 2 for the first message.
     std::string repo = readFile(path("vrcameng.txt"));
     size_t at = repo.find(std::string("\0\3\1\0\2", 5));
@@ -148,11 +148,46 @@ TEST_F(NlMsg, OrderedInserts)
 
 TEST_F(NlMsg, PrintfFormInserts)
 {
-    openRepository("1055 E Insert %s and %d of %u at %5.2f.\\n\n");
+    openRepository("9065 E Insert %s and %d of %u at %5.2f.\\n\n");
     char buf[NL_MSG_MAX];
-    EXPECT_EQ(nlMessage(1055, buf, "a", -3, 7u, 1.5), 0);
-    EXPECT_STREQ(buf, "KVL1055E Insert a and -3 of 7 at  1.50.\n");
-    EXPECT_STREQ(nlmessage(1055, "b", 1, 2u, 0.0), "KVL1055E Insert b and 1 of 2 at  0.00.\n");
+    EXPECT_EQ(nlMessage(9065, buf, "a", -3, 7u, 1.5), 0);
+    EXPECT_STREQ(buf, "KVL9065E Insert a and -3 of 7 at  1.50.\n");
+    EXPECT_STREQ(nlmessage(9065, "b", 1, 2u, 0.0), "KVL9065E Insert b and 1 of 2 at  0.00.\n");
+}
+
+// A repository text of a message the program knows must take the inserts its callers pass, in number and
+// kind, else it is refused: a text with more conversions would print the caller's stack, one with "%s" for an
+// integer would crash. A translation may place the inserts in its own order. A number the program does not
+// know has no callers and keeps the formatter's own checks.
+TEST_F(NlMsg, ATextMustTakeTheInsertsItsCallersPass)
+{
+    struct Case {
+        const char *name;
+        const char *text;
+        uint16_t msgno;
+        bool taken;
+    } cases[] = {
+        {"the same inserts", "agent '%s' here", 1501, true},
+        {"more inserts", "agent '%s' %016lx %016lx %016lx", 1501, false},
+        {"another kind", "agent %d", 1501, false},
+        {"a long for an int", "line %lu of '%s' (%s)", 1516, false},
+        {"fewer inserts", "no agent", 1501, false},
+        {"the inserts in another order", "'%3$s' of '%2$s', line %1$u", 1516, true},
+        {"ordered with another kind", "'%3$s' of '%2$d', line %1$u", 1516, false},
+        {"a number the program does not know", "anything %s %d %s", 9065, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openRepository(std::to_string(c.msgno) + " E " + c.text + "\n");
+        shown().clear();
+        // Each message with the inserts its callers pass.
+        char buf[NL_MSG_MAX] = "";
+        const int n = c.msgno == 1501   ? nlsprintf(buf, c.msgno, "/inst/vrktca")
+                      : c.msgno == 1516 ? nlsprintf(buf, c.msgno, 7u, "/inst/vrk.sys", "TCPPORT")
+                                        : nlsprintf(buf, c.msgno, "x", 1, "y");
+        EXPECT_EQ(n > 0, c.taken) << buf;
+        EXPECT_EQ(shown().find("KVL0114E") != std::string::npos, !c.taken) << shown();
+    }
 }
 
 TEST_F(NlMsg, UnknownMessages)

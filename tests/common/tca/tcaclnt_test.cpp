@@ -1,7 +1,7 @@
 // The trusted agent end to end: an ordinary user's session run through a set-user-id copy of vrktca against the
 // loopback test server signs on with the password from a file only the agent can read, exchanges verbs and
-// closes; the user's side never holds the password or the session key; a dead agent and a missing or unsafe
-// agent program are reported as the session layer specifies; the agent ends when its client goes away.
+// closes; the user's side never holds the password or the session key; a dead agent is reported and the next
+// sign-on gets a new one; a missing or unsafe agent program is refused; the agent ends when its client goes away.
 // Installing a set-user-id program of the super-user needs the super-user: those tests skip without it.
 #include "common/com/sesscntl.h"
 #include "common/com/sessobj.h"
@@ -16,6 +16,8 @@
 #include "common/ut/byteorder.h"
 #include "common/ut/trace.h"
 #include "tests/common/nls/nlstest.h"
+#include "tests/support/ordinaryuser.h"
+#include "tests/support/tcainstall.h"
 #include "tests/support/testserver.h"
 #include <gtest/gtest.h>
 #include <chrono>
@@ -37,8 +39,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
 
 std::string agentBinary()
 {
@@ -46,43 +46,10 @@ std::string agentBinary()
     return std::string(bin && *bin ? bin : VRK_BINARY_DIR) + "/helpers/vrktca";
 }
 
-// What the ordinary user's process found, one key=value a line.
-using Report = std::map<std::string, std::string>;
+using ordinaryuser::Report;
 
-// Runs body in a child process as the ordinary user (when this process is the super-user) and returns what
-// it reported; the child is stopped after 60 seconds.
-template <class F> Report asOrdinaryUser(F body)
-{
-    int out[2];
-    if (pipe(out) != 0) return {{"error", "pipe"}};
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(out[0]);
-        alarm(60);
-        if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0)) _exit(3);
-        Report r;
-        body(r);
-        std::string text;
-        for (auto &[k, v] : r) text += k + "=" + v + "\n";
-        (void)!write(out[1], text.data(), text.size());
-        _exit(0);
-    }
-    close(out[1]);
-    std::string text;
-    char buf[512];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Report r;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        size_t eq = line.find('=');
-        if (eq != std::string::npos) r[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    r["status"] = std::to_string(status);
-    return r;
-}
+// Runs body in a child process as the ordinary user (when this process is the super-user).
+template <class F> Report asOrdinaryUser(F body) { return ordinaryuser::run(body); }
 
 bool gone(pid_t pid)
 {
@@ -130,54 +97,25 @@ protected:
     bool superUser() const { return geteuid() == 0; }
 
     // The agent installed as the installation would have it: a set-user-id program of the super-user in a
-    // directory only the super-user changes, with the system option file that names the password directory.
-    void installAgent(mode_t mode = 04755)
-    {
-        fs::copy_file(agentBinary(), inst + "vrktca", fs::copy_options::overwrite_existing);
-        ASSERT_EQ(chown((inst + "vrktca").c_str(), 0, 0), 0);
-        ASSERT_EQ(chmod((inst + "vrktca").c_str(), mode), 0);
-        std::ofstream(inst + "vrk.sys") << "SERVERNAME TCASRV\n TCPSERVERADDRESS 127.0.0.1\n PASSWORDDIR " << pwdir
-                                        << "\n";
-        chmod((inst + "vrk.sys").c_str(), 0644);
-    }
-    void storePassword(const char *password)
-    {
-        unsigned char key[8];
-        psSetUpDesKey(key);
-        ASSERT_EQ(pswdWriteFile((pwdir + "TCASRV").c_str(), "password file\n", password, key, 0, 0, 0), 0);
-    }
+    // directory only the super-user changes, with its message repository beside it.
+    void installAgent() { ASSERT_TRUE(tcainstall::installAgent(inst)); }
+    void storePassword(const char *password) { ASSERT_TRUE(tcainstall::storePassword(pwdir + "TCASRV", password)); }
+    // The server, and the installation's system option file whose stanza names it and the password directory.
     void startServer(const std::string &more = "")
     {
-        ASSERT_TRUE(server.start("REGISTER NODE NODE1 secret1\nSET AUTHENTICATION ON\n" + more));
+        ASSERT_TRUE(server.startNameable("REGISTER NODE NODE1 secret1\nSET AUTHENTICATION ON\n" + more));
+        if (!superUser()) return;
+        ASSERT_TRUE(tcainstall::rootFile(inst + "vrk.sys",
+                                         "SERVERNAME TCASRV\n TCPSERVERADDRESS 127.0.0.1\n TCPPORT " +
+                                             std::to_string(server.port()) + "\n PASSWORDDIR " + pwdir + "\n",
+                                         0644));
     }
 
     // The user's side: core, messages, options and a session that needs the agent.
-    struct Client {
-        optionObject *options = nullptr;
-        Sess_o *sess = nullptr;
-    };
+    using Client = tcainstall::Client;
     Client makeClient(const std::string &agentDir) const
     {
-        Client c;
-        vrGetSystemInfo();
-        char *self = static_cast<char *>(malloc(PATH_MAX));
-        ssize_t n = readlink("/proc/self/exe", self, PATH_MAX - 1);
-        self[n > 0 ? n : 0] = 0;
-        gosSystemInfo.pswdAccess = psExtPConstructor(self);
-        gosSystemInfo.identity = strdup(agentDir.c_str());
-        if (!getNlsGlobalObjectHandle()->nlsPrivDataP) newNlsGlobalObject(nullptr);
-        nlinit(repository.c_str(), 50, errorLog.c_str());
-        c.options = new_optionObject(CLIENT_BACKUP, nullptr);
-        optionObjectP = c.options;
-        clientOptions *o = c.options->optP;
-        strcpy(o->tcpServerAddr, "127.0.0.1");
-        o->tcpPortNum = server.port();
-        o->commMethod = 1;
-        strcpy(o->machineName, "node1");
-        strcpy(o->serverName, "TCASRV");
-        o->passwordAccess = 1;
-        c.sess = new_SessionObject(o);
-        return c;
+        return tcainstall::newClient(agentDir, repository, errorLog, "TCASRV", "node1", server.port());
     }
     std::string log() const { return nlstest::readFile(errorLog); }
 };
@@ -270,7 +208,11 @@ TEST_F(TrustedAgent, AKilledAgentIsReportedAndTheSessionResets)
         out["ping"] = std::to_string(cuPing(c.sess));
         out["close"] = std::to_string(c.sess->sessClose(c.sess));
         out["uninit"] = c.sess->sessIsUninit(c.sess) ? "yes" : "no";
-        out["init"] = std::to_string(c.sess->sessInit(c.sess));
+        // The next sign-on of the session starts an agent of its own.
+        out["logonAgain"] = std::to_string(Logon(c.sess));
+        out["newAgent"] = tcaGetObj(c.sess)->agentPid != agentPid ? "yes" : "no";
+        out["pingAgain"] = std::to_string(cuPing(c.sess));
+        Logoff(c.sess);
         c.sess->sessTerminate(c.sess);
         delete_SessionObject(c.sess);
     });
@@ -279,7 +221,9 @@ TEST_F(TrustedAgent, AKilledAgentIsReportedAndTheSessionResets)
     EXPECT_EQ(r["ping"], std::to_string(TCA_RC_AGENT_ENDED));
     EXPECT_EQ(r["close"], "0");
     EXPECT_EQ(r["uninit"], "yes");
-    EXPECT_EQ(r["init"], std::to_string(TCA_RC_AGENT_ENDED));
+    EXPECT_EQ(r["logonAgain"], "0") << log();
+    EXPECT_EQ(r["newAgent"], "yes");
+    EXPECT_EQ(r["pingAgain"], "0");
     EXPECT_NE(log().find("TCA signalled, return = 9."), std::string::npos) << log();
 }
 
