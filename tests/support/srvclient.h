@@ -245,10 +245,11 @@ public:
         return out;
     }
 
-    // The next verb whole (either header form); an empty result when it did not arrive whole.
-    Bytes verb()
+    // The next verb whole (either header form); an empty result when it did not arrive whole, its first bytes
+    // within firstTimeoutMs.
+    Bytes verb(int firstTimeoutMs = kTimeoutMs)
     {
-        Bytes v = read(4);
+        Bytes v = read(4, firstTimeoutMs);
         if (v.size() < 4) return {};
         size_t len = get16(v, 0);
         if (v[2] == 8) {
@@ -474,13 +475,13 @@ inline std::pair<unsigned, unsigned> transaction(Conn &c, const std::vector<Byte
 }
 
 // Answer stream of one administrative command: its text records joined by newlines, and the end record's
-// result.
-inline std::pair<std::string, int> adminCommand(Conn &c, const std::string &text)
+// result; the answer's first verb may take firstTimeoutMs.
+inline std::pair<std::string, int> adminCommand(Conn &c, const std::string &text, int firstTimeoutMs = kTimeoutMs)
 {
     c.send(admCmd(text));
     Bytes stream;
     for (;;) {
-        Bytes v = c.verb();
+        Bytes v = c.verb(stream.empty() ? firstTimeoutMs : kTimeoutMs);
         if (verbType(v) != 241) return {"no AdmCmdResp", -1};
         stream.insert(stream.end(), v.begin() + 4, v.end());
         if (stream.size() >= 7 && stream[stream.size() - 7] == 0xFF) break;

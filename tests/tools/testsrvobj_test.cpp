@@ -4,12 +4,14 @@
 #include "tests/support/extcmd.h"
 #include "tests/support/srvclient.h"
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <ctime>
 #include <dirent.h>
 #include <map>
 #include <set>
 #include <sys/resource.h>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -1020,6 +1022,80 @@ TEST_F(ObjectVerbs, ALongOpenTransactionNeitherShowsNorHoldsUpAnotherSessionsCom
     EXPECT_EQ(all.size(), static_cast<size_t>(kMany + 3)) << "three names have a second version";
     EXPECT_EQ(records(query(other, backQry({home, {"/*", "/*"}, 255, "*", 1}))).size(), static_cast<size_t>(kMany))
         << "one active version a name";
+}
+
+// Work applied ahead that gave way is applied again at the commit against what others committed meanwhile:
+// inserts into a file space another session deleted in between are refused (no such file space), not stored
+// and not a failure of the server.
+TEST_F(ObjectVerbs, WorkThatGaveWayIsAppliedAgainstWhatOthersCommittedMeanwhile)
+{
+    startWithFileSpaces();
+    ASSERT_TRUE(c->send(beginTxn()));
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(c->send(backIns({home, {"/home/u", "/f" + std::to_string(i)}})));
+    ASSERT_TRUE(c->send(ping()));
+    ASSERT_EQ(c->verb(), ping());
+    Conn other(srv.port());
+    signOnNode(other);
+    ASSERT_EQ(transaction(other, {fsDel(home, 1)}), kCommit) << "the work ahead gives way";
+    ASSERT_TRUE(c->send(backIns({home, {"/home/u", "/last"}})));
+    EXPECT_EQ(endOpen(*c), kNoMatch);
+    EXPECT_TRUE(fileSpaces(query(other, fsQry("/home"))).empty());
+    ASSERT_EQ(transaction(other, {fsAdd("/home")}), kCommit);
+    EXPECT_TRUE(records(query(other, backQry({fsIdOf(other, "/home"), {"/*", "/*"}}))).empty());
+}
+
+// Sessions that commit at once against a server whose commits are slow wait their turn, however long the line:
+// none fails for want of the database (a commit used to poll for it and give up after 10 s). A session that
+// holds work ahead of its commit gives way to the line and still commits whole, and an administrator's command
+// that writes waits in the same line.
+TEST_F(ObjectVerbs, CommitsOfManySessionsAtOnceWaitTheirTurnAndNoneFails)
+{
+    startWithFileSpaces();
+    Conn admin(srv.port());
+    signOnAdmin(admin);
+    ASSERT_EQ(adminCommand(admin, "FAULT SLOW COMMIT 500").second, 0);
+    // The line outlasts the old limit by half: 30 commits that hold the database 500 ms each.
+    constexpr int kSessions = 30, kAhead = 300;
+    constexpr int kLineMs = 120000; // bound of every wait for an answer from the far end of the line
+    ASSERT_TRUE(c->send(beginTxn()));
+    for (int i = 0; i < kAhead; ++i) ASSERT_TRUE(c->send(backIns({home, {"/home/u", "/a" + std::to_string(i)}})));
+    ASSERT_TRUE(c->send(ping()));
+    ASSERT_EQ(c->verb(), ping()) << "the inserts have arrived and are applied ahead";
+
+    std::atomic<int> ready{0};
+    auto allReady = [&] {
+        for (int waited = 0; ready.load() < kSessions && waited < kTimeoutMs; waited += 10) usleep(10000);
+        return ready.load() == kSessions;
+    };
+    std::vector<Vote> votes(kSessions);
+    std::vector<std::thread> sessions;
+    for (int i = 0; i < kSessions; ++i)
+        sessions.emplace_back([&, i] {
+            Conn s(srv.port());
+            signOnNode(s);
+            const std::string name = "/s" + std::to_string(i);
+            bool sent = s.send(beginTxn()) && s.send(backIns({usr, {"/usr/b", name}})) &&
+                        s.send(dataVerb(std::string("\0\x04", 2) + name));
+            ++ready;
+            if (!allReady() || !sent || !s.send(endTxn(1, 0))) return;
+            Bytes e = s.verb(kLineMs);
+            if (verbType(e) == 19 && e.size() == 6) votes[i] = {e[4], e[5]};
+        });
+    const bool lined = allReady();
+    const std::pair<std::string, int> registered = adminCommand(admin, "REGISTER NODE beta secret2", kLineMs);
+    for (std::thread &t : sessions) t.join();
+    ASSERT_TRUE(lined);
+    EXPECT_EQ(registered.second, 0) << registered.first;
+    for (int i = 0; i < kSessions; ++i) EXPECT_EQ(votes[i], kCommit) << "session " << i;
+    ASSERT_TRUE(c->send(endTxn(1, 0)));
+    Bytes e = c->verb(kLineMs);
+    ASSERT_EQ(e.size(), 6u);
+    EXPECT_EQ(Vote(e[4], e[5]), kCommit) << "the work that gave way";
+    ASSERT_EQ(adminCommand(admin, "FAULT SLOW COMMIT 0").second, 0);
+    EXPECT_EQ(records(query(*c, backQry({home, {"/*", "/*"}}))).size(), static_cast<size_t>(kAhead));
+    EXPECT_EQ(records(query(*c, backQry({usr, {"/*", "/*"}}))).size(), static_cast<size_t>(kSessions));
+    const std::string log = fileText(state + "/server.log");
+    EXPECT_EQ(log.find("database is locked"), std::string::npos) << log;
 }
 
 TEST_F(ObjectVerbs, ObjectDataIsKeptByteForByteAndOnlyWhenCommitted)

@@ -198,7 +198,7 @@ CmdResult cmdFault(Ctx &c)
     auto is = [&](size_t i, const char *word) { return n > i && same(c.arg(i), word); };
     if (n == 1 && is(0, "CLEAR")) {
         f.aborts.clear();
-        f.dropAfter = f.hangAfter = f.delayMs = f.confirmNo = f.badNonce = f.cutRestoreAfter = 0;
+        f.dropAfter = f.hangAfter = f.delayMs = f.slowCommitMs = f.confirmNo = f.badNonce = f.cutRestoreAfter = 0;
         f.malform = Malform::None;
         f.malformVerb = 0;
         f.malformNth = 1;
@@ -230,6 +230,11 @@ CmdResult cmdFault(Ctx &c)
         if (!number(c.arg(1), 0, 600000, a)) return syntax("usage: FAULT DELAY milliseconds (0 to 600000)");
         f.delayMs = static_cast<unsigned>(a);
         return ok("Answers are delayed " + std::to_string(a) + " ms.");
+    }
+    if (n == 3 && is(0, "SLOW") && is(1, "COMMIT")) {
+        if (!number(c.arg(2), 0, 600000, a)) return syntax("usage: FAULT SLOW COMMIT milliseconds (0 to 600000)");
+        f.slowCommitMs = static_cast<unsigned>(a);
+        return ok("Every commit holds the database " + std::to_string(a) + " ms longer.");
     }
     if ((n == 2 || n == 4) && is(0, "CONFIRM") && is(1, "NO")) {
         a = 1;

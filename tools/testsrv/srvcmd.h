@@ -26,6 +26,7 @@ struct Faults {
     unsigned dropAfter = 0;          // next session: drop the connection once it has read this many verbs
     unsigned hangAfter = 0;          // next session: answer nothing more once it has read this many verbs
     unsigned delayMs = 0;            // every session: hold each answer this long
+    unsigned slowCommitMs = 0;       // every commit: hold the database this long before it commits
     unsigned confirmNo = 0;          // the next this many Confirm verbs are answered No
     unsigned badNonce = 0;           // the next this many challenge answers echo the client's nonce wrongly
     Malform malform = Malform::None; // next session: one answer sent malformed, then the connection closed

@@ -107,7 +107,9 @@ void dateTo(Builder &b, size_t at, int64_t seconds)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Changes
+// Changes: each verb adds a closure to the server transaction, which may apply it twice (ahead of the commit,
+// and again after the work ahead gave way): each works only from what it captured and the database, and what
+// it does outside the database (a pack to release) may happen twice.
 
 void logStored(const ObjectSession &s, const StoredObject &o, const std::shared_ptr<Receiving> &rec)
 {

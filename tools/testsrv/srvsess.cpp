@@ -178,6 +178,8 @@ bool Session::nextVerb(Verb &v, Parsed &p)
 // until the client closes it (at most a minute, so that a test that forgets it cannot hold the server).
 void Session::hang()
 {
+    // A session that answers nothing more holds up no other session's commit.
+    txn_.yieldAhead(true);
     logSession(id_, "hang", "fault: nothing is answered after " + std::to_string(received_) + " verbs");
     flushOutput();
     unsigned char scratch[4096];
@@ -764,9 +766,10 @@ void Session::onConfirm(const Verb &, const Parsed &)
 
 void Session::onEndTxn(const Verb &v, const Parsed &)
 {
-    unsigned vote = v.u8(4), reason = v.u8(5);
+    unsigned vote = v.u8(4), reason = v.u8(5), slowCommitMs;
     {
         std::lock_guard<std::mutex> lock(faults_.mutex);
+        slowCommitMs = faults_.slowCommitMs;
         uint64_t number = ++faults_.txnsEnded;
         auto hit = std::find_if(faults_.aborts.begin(), faults_.aborts.end(),
                                 [&](const Faults::Abort &a) { return a.atTxn == number; });
@@ -787,7 +790,7 @@ void Session::onEndTxn(const Verb &v, const Parsed &)
         txn_.discard();
     } else {
         unsigned refused = 0;
-        std::string why = txn_.commit(db_, &refused);
+        std::string why = txn_.commit(db_, &refused, slowCommitMs);
         if (!why.empty() && refused != 0) {
             // A change the inventory refuses (no such object, a name that exists ...): the client's reason.
             logServer("session %u: transaction refused with reason %u: %s", id_, refused, why.c_str());

@@ -4,10 +4,12 @@
 #include "common/ut/des.h"
 #include "tools/testsrv/srvlog.h"
 #include "tools/testsrv/srvverb.h"
+#include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -186,10 +188,10 @@ Stmt::~Stmt()
 
 namespace {
 
-// When a connection last waited for another to finish writing (steady clock, milliseconds).
+// When a connection last waited for a writer outside the turns (steady clock, milliseconds).
 std::atomic<int64_t> gWriterWaitedAt{INT64_MIN / 2};
 constexpr int64_t kWaitedRecently = 200; // ms during which work ahead of a commit gives way to a waiting writer
-constexpr int kBusyMostMs = 10000;       // a connection waits this long for another's writes, then fails
+constexpr int kBusyMostMs = 10000;       // a connection polls this long for a writer outside the turns, then fails
 
 int64_t steadyMs()
 {
@@ -197,34 +199,115 @@ int64_t steadyMs()
         .count();
 }
 
+// The server's own writers take turns at the database: each draws a ticket and writes when its number is
+// served, so they write in the order they asked. SQLite's own wait, a busy handler that polls, lets a writer
+// that comes late overtake one that has polled for long; under load a commit could wait past any limit that
+// way. In line, a commit waits only for those before it.
+class WriteTurns {
+public:
+    void take()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const uint64_t mine = next_.fetch_add(1);
+        served_.wait(lock, [&] { return serving_.load() == mine; });
+    }
+    // Takes the turn only when nobody holds it or waits for it.
+    bool tryTake()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (next_.load() != serving_.load()) return false;
+        next_.fetch_add(1);
+        return true;
+    }
+    void pass()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            serving_.fetch_add(1);
+        }
+        served_.notify_all();
+    }
+    bool held() const { return next_.load() != serving_.load(); }
+    // Whether a writer waits behind the one that holds the turn.
+    bool waiting() const { return next_.load() - serving_.load() > 1; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable served_;
+    std::atomic<uint64_t> next_{0};    // the ticket the next writer draws
+    std::atomic<uint64_t> serving_{0}; // the ticket whose holder writes now; changed under mutex_
+};
+
+// Never destroyed, as the kept statements: a session thread still ending while the process exits finds it.
+WriteTurns &gTurns = *new WriteTurns;
+
 } // namespace
 
-// The busy handler of every connection: waits up to kBusyMostMs for the database, telling a session that holds
-// work ahead of its commit to give way; a connection that only tries does not wait.
+// The busy handler of every connection. A connection outside the turns (an administrator's command, a log of
+// the scheduler) that finds a writer of the turns at work joins the line, lets the writers before it finish
+// and tries again; one that finds a writer outside the turns, or that holds the turn itself, polls for up to
+// kBusyMostMs. Either tells work held ahead of a commit to give way. A connection that only tries does not wait.
 int Db::waitForWrites(void *self, int count)
 {
-    if (static_cast<Db *>(self)->tryOnly_) return 0;
+    Db &db = *static_cast<Db *>(self);
+    if (db.tryOnly_) return 0;
+    if (count == 0) db.busyPolledMs_ = 0;
+    if (!db.hasTurn_ && gTurns.held()) {
+        gTurns.take();
+        gTurns.pass();
+        return 1;
+    }
     gWriterWaitedAt = steadyMs();
     constexpr int kStepMs = 2;
-    if (count * kStepMs >= kBusyMostMs) return 0;
+    if (db.busyPolledMs_ >= kBusyMostMs) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    db.busyPolledMs_ += kStepMs;
     return 1;
 }
 
-bool Db::writerWaiting() { return steadyMs() - gWriterWaitedAt.load() < kWaitedRecently; }
+bool Db::writerWaiting() { return gTurns.waiting() || steadyMs() - gWriterWaitedAt.load() < kWaitedRecently; }
 
-bool Db::beginWrites(bool tryOnly)
+std::string Db::beginWrites(bool tryOnly)
 {
-    if (tryOnly && writerWaiting()) return false;
+    if (tryOnly && (writerWaiting() || !gTurns.tryTake())) return "another connection writes";
+    if (!tryOnly) gTurns.take();
+    hasTurn_ = true;
     tryOnly_ = tryOnly;
-    const bool ok = exec("BEGIN IMMEDIATE").empty();
+    std::string why = exec("BEGIN IMMEDIATE");
     tryOnly_ = false;
-    if (ok) insertFsId = -1;
-    return ok;
+    insertFsId = -1;
+    if (!why.empty()) {
+        hasTurn_ = false;
+        gTurns.pass();
+    }
+    return why;
+}
+
+std::string Db::commitWrites()
+{
+    std::string why = exec("COMMIT");
+    if (!why.empty()) exec("ROLLBACK");
+    insertFsId = -1;
+    if (hasTurn_) {
+        hasTurn_ = false;
+        gTurns.pass();
+    }
+    return why;
+}
+
+void Db::rollbackWrites()
+{
+    exec("ROLLBACK");
+    insertFsId = -1;
+    if (hasTurn_) {
+        hasTurn_ = false;
+        gTurns.pass();
+    }
 }
 
 Db::~Db()
 {
+    if (hasTurn_) rollbackWrites();
     if (!db_) return;
     finalizeKept(db_);
     sqlite3_close(db_);
@@ -364,12 +447,11 @@ std::string Db::expireAccount(const char *kind, const std::string &name)
 
 std::string Db::inTransaction(const std::function<std::string()> &fn)
 {
-    std::string why = exec("BEGIN IMMEDIATE");
+    std::string why = beginWrites(false);
     if (!why.empty()) return why;
-    insertFsId = -1;
     why = fn();
-    if (why.empty()) why = exec("COMMIT");
-    if (!why.empty()) exec("ROLLBACK");
+    if (!why.empty()) rollbackWrites();
+    else why = commitWrites();
     return why;
 }
 
@@ -434,6 +516,118 @@ void Db::releasePack(const std::string &dir, const std::string &pack)
     if (st.ok() && st.step() == SQLITE_DONE) unlink((dir + pack).c_str());
 }
 
+// Makes the pack's data and, for a new pack, its name in the data folder durable: one flush each, whatever
+// the number of copies.
+static std::string flushPack(int fd, const std::string &dir, bool &dirSynced)
+{
+    if (fdatasync(fd) != 0) return std::string("cannot flush object data: ") + strerror(errno);
+    if (dirSynced) return "";
+    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return "cannot open " + dir + ": " + strerror(errno);
+    int rc = fsync(d);
+    ::close(d);
+    if (rc != 0) return "cannot flush " + dir + ": " + strerror(errno);
+    dirSynced = true;
+    return "";
+}
+
+// The write-back and the flushes of one pack, on a thread of its own, so that the session thread goes on
+// reading its client while the disk works: it hands over the ranges to start writing back as the pack grows,
+// and at a commit the flush, which then runs while the commit applies its last changes.
+class PackFlusher {
+public:
+    PackFlusher(int fd, std::string dir) : fd_(fd), dir_(std::move(dir)), thread_([this] { run(); }) {}
+    ~PackFlusher()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    PackFlusher(const PackFlusher &) = delete;
+    PackFlusher &operator=(const PackFlusher &) = delete;
+
+    // Starts writing [from, to) back to the disk, without waiting for it.
+    void writeBack(uint64_t from, uint64_t to)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (from_ == to_) {
+                from_ = from;
+                to_ = to;
+            } else {
+                from_ = std::min(from_, from);
+                to_ = std::max(to_, to);
+            }
+        }
+        changed_.notify_all();
+    }
+    // Starts the flush of everything written so far; flushed() waits for it and gives its result.
+    void startFlush()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            flushAsked_ = true;
+            flushDone_ = false;
+        }
+        changed_.notify_all();
+    }
+    std::string flushed()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return flushDone_ || !flushAsked_; });
+        flushAsked_ = flushDone_ = false;
+        return std::move(flushWhy_);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || (flushAsked_ && !flushDone_) || from_ != to_; });
+            if (stop_) return;
+            if (flushAsked_ && !flushDone_) {
+                // The flush writes back whatever is pending as well.
+                from_ = to_ = 0;
+                lock.unlock();
+                std::string why = flushPack(fd_, dir_, dirSynced_);
+                lock.lock();
+                flushWhy_ = std::move(why);
+                flushDone_ = true;
+                changed_.notify_all();
+                continue;
+            }
+            const uint64_t from = from_, to = to_;
+            from_ = to_ = 0;
+            lock.unlock();
+            sync_file_range(fd_, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+            lock.lock();
+        }
+    }
+
+    const int fd_;
+    const std::string dir_;
+    bool dirSynced_ = false; // the pack's name is on the disk; the thread's own
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    uint64_t from_ = 0, to_ = 0; // the range still to be written back; empty when equal
+    bool flushAsked_ = false, flushDone_ = false, stop_ = false;
+    std::string flushWhy_; // the flush's failure
+    std::thread thread_;   // last: it starts once the rest is set
+};
+
+Txn::Txn() = default;
+
+Txn::~Txn()
+{
+    yieldAhead(true);
+    dropUncommitted();
+    closePack();
+}
+
 void Txn::add(std::function<std::string(Db &)> change)
 {
     changes_.push_back([change = std::move(change)](Db &db) { return Refusal{0, change(db)}; });
@@ -451,7 +645,7 @@ std::string Txn::beginData(const std::string &dir, const std::string &name, std:
         packName_ = name;
         packSize_ = txnStart_ = kicked_ = written_ = 0;
         held_.clear();
-        dirSynced_ = false;
+        flusher_ = std::make_unique<PackFlusher>(packFd_, dir);
     }
     *pack = packName_;
     *offset = packSize_;
@@ -485,8 +679,8 @@ std::string Txn::flushData()
     return why;
 }
 
-// Appends to the pack and starts the write-back of what has come since the last start, so that the flush of
-// the commit waits for little.
+// Appends to the pack and has what has come since the last time written back, so that the flush of the
+// commit waits for little.
 std::string Txn::writeOut(const unsigned char *data, size_t length)
 {
     while (length > 0) {
@@ -498,8 +692,7 @@ std::string Txn::writeOut(const unsigned char *data, size_t length)
         written_ += static_cast<uint64_t>(w);
     }
     if (written_ - kicked_ >= kWriteBackEvery) {
-        sync_file_range(packFd_, static_cast<off_t>(kicked_), static_cast<off_t>(written_ - kicked_),
-                        SYNC_FILE_RANGE_WRITE);
+        flusher_->writeBack(kicked_, written_);
         kicked_ = written_;
     }
     return "";
@@ -521,6 +714,7 @@ void Txn::dropUncommitted()
 void Txn::closePack()
 {
     if (packFd_ < 0) return;
+    flusher_.reset();
     ::close(packFd_);
     packFd_ = -1;
     std::string path = packDir_ + packName_;
@@ -536,21 +730,6 @@ void Txn::closePack()
     held_.clear();
 }
 
-// Makes the pack's data and, for a new pack, its name in the data folder durable: one flush each, whatever
-// the number of copies.
-static std::string flushPack(int fd, const std::string &dir, bool &dirSynced)
-{
-    if (fdatasync(fd) != 0) return std::string("cannot flush object data: ") + strerror(errno);
-    if (dirSynced) return "";
-    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d < 0) return "cannot open " + dir + ": " + strerror(errno);
-    int rc = fsync(d);
-    ::close(d);
-    if (rc != 0) return "cannot flush " + dir + ": " + strerror(errno);
-    dirSynced = true;
-    return "";
-}
-
 namespace {
 constexpr size_t kAheadBatch = 64; // changes that wait before they are applied ahead of the commit
 }
@@ -563,7 +742,7 @@ void Txn::applyAhead(Db &db)
     const size_t complete = changes_.empty() ? 0 : changes_.size() - 1;
     if (complete < applied_ + kAheadBatch) return;
     if (!aheadDb_) {
-        if (!db.beginWrites(true)) return;
+        if (!db.beginWrites(true).empty()) return;
         aheadDb_ = &db;
         applied_ = 0;
     }
@@ -580,40 +759,55 @@ void Txn::applyAhead(Db &db)
 void Txn::yieldAhead(bool force)
 {
     if (!aheadDb_ || (!force && !Db::writerWaiting())) return;
-    aheadDb_->exec("ROLLBACK");
+    aheadDb_->rollbackWrites();
     aheadDb_ = nullptr;
     applied_ = 0;
 }
 
-std::string Txn::commit(Db &db, unsigned *reason)
+std::string Txn::commit(Db &db, unsigned *reason, unsigned holdMs)
 {
     unsigned refused = 0;
-    // The data reaches the disk before any row names it: a kill or power cut after this leaves at worst data
-    // that no row names, which the next start removes.
-    std::string why = packFd_ >= 0 && packSize_ > txnStart_ ? flushData() : "";
-    if (why.empty() && packFd_ >= 0 && packSize_ > txnStart_) why = flushPack(packFd_, packDir_, dirSynced_);
-    if (why.empty()) kicked_ = written_; // the flush wrote it all back
-    auto applyFrom = [&](size_t first) -> std::string {
-        for (size_t i = first; i < changes_.size(); ++i) {
-            Refusal r = changes_[i](db);
-            if (!r.why.empty()) {
-                refused = r.reason;
-                return r.why;
-            }
-        }
+    // The data reaches the disk before any row names it: its flush starts now, the changes are applied while
+    // it runs, and the database commit waits for it. A kill or power cut leaves at worst data that no row
+    // names, which the next start removes.
+    const bool data = packFd_ >= 0 && packSize_ > txnStart_;
+    if (!data && changes_.empty()) {
+        discard();
+        if (reason) *reason = 0;
         return "";
-    };
-    if (aheadDb_ && (aheadDb_ != &db || !why.empty())) yieldAhead(true);
-    if (why.empty() && aheadDb_) {
-        why = applyFrom(applied_);
-        if (why.empty()) why = db.exec("COMMIT");
-        if (why.empty()) aheadDb_ = nullptr;
-        else yieldAhead(true);
-    } else if (why.empty()) {
-        why = db.inTransaction([&] { return applyFrom(0); });
+    }
+    std::string why = data ? flushData() : "";
+    const bool flushing = data && why.empty();
+    if (flushing) {
+        flusher_->startFlush();
+        kicked_ = written_; // the flush writes it all back
+    }
+    if (aheadDb_ && aheadDb_ != &db) yieldAhead(true);
+    if (why.empty() && !aheadDb_) {
+        // Nothing applied ahead, or given way since: everything in this connection's turn.
+        why = db.beginWrites(false);
+        if (why.empty()) aheadDb_ = &db;
+        applied_ = 0;
+    }
+    for (size_t i = applied_; why.empty() && i < changes_.size(); ++i) {
+        Refusal r = changes_[i](db);
+        if (!r.why.empty()) {
+            refused = r.reason;
+            why = r.why;
+        }
+    }
+    if (why.empty() && holdMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    if (flushing) {
+        std::string failed = flusher_->flushed();
+        if (why.empty()) why = failed;
     }
     if (why.empty()) {
-        if (packFd_ >= 0 && packSize_ > txnStart_) packDb_ = &db;
+        why = db.commitWrites();
+        aheadDb_ = nullptr;
+        applied_ = 0;
+    }
+    if (why.empty()) {
+        if (data) packDb_ = &db;
         txnStart_ = packSize_;
         std::string dir = db.dir() + "/data/";
         for (const std::string &pack : released_) db.releasePack(dir, pack);

@@ -1,6 +1,6 @@
 // The test server's state directory: an SQLite database for settings, nodes, administrators, file spaces,
 // the inventory, policy, option sets, schedules and restartable restores, and a data folder for object data.
-// Each session thread opens its own connection; a server transaction reaches the database only at its commit.
+// Each session thread opens its own connection; the server's writers take turns at the database in order.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -113,14 +113,21 @@ public:
     // Marks the account's password expired: its next ordinary sign-on is refused until it is replaced.
     std::string expireAccount(const char *kind, const std::string &name);
 
-    // Opens a database transaction for writes; with tryOnly it fails at once while another connection writes,
-    // or while one waited to write a moment ago, instead of waiting for it.
-    bool beginWrites(bool tryOnly);
-    // Whether another connection has waited to write in the last moment: a transaction held open for work
-    // ahead of its commit gives way to it.
+    // Opens a database transaction for writes once this connection's turn has come: the connections that
+    // asked before it write first, one at a time, in the order they asked, and however many wait none is
+    // overtaken. With tryOnly it fails at once while another holds the turn or waits for it, or while a
+    // connection waited to write a moment ago. Empty string, or the reason.
+    std::string beginWrites(bool tryOnly);
+    // Commits (or rolls back) the transaction beginWrites opened and passes the turn on; empty string, or the
+    // reason the commit failed (then nothing of it is kept).
+    std::string commitWrites();
+    void rollbackWrites();
+    // Whether another connection waits to write: a transaction held open for work ahead of its commit gives
+    // way to it.
     static bool writerWaiting();
 
-    // Runs fn inside one database transaction: committed when it returns an empty string, else rolled back.
+    // Runs fn inside one database transaction, in turn: committed when it returns an empty string, else
+    // rolled back.
     std::string inTransaction(const std::function<std::string()> &fn);
 
     // The clean-up at start: removes data files that no inventory row names and cuts data that no commit kept
@@ -130,7 +137,7 @@ public:
     void releasePack(const std::string &dir, const std::string &pack);
 
     // The file space the inserts of the open database transaction found, so that a commit of many copies looks
-    // it up once; a new database transaction and a file-space deletion forget it.
+    // it up once; the start and the end of a database transaction and a file-space deletion forget it.
     std::string insertFsNode;
     int64_t insertFsId = -1;
 
@@ -143,6 +150,8 @@ private:
     sqlite3 *db_ = nullptr;
     std::string dir_;
     bool tryOnly_ = false; // the busy handler gives up at once
+    bool hasTurn_ = false; // this connection's write transaction holds the server's turn
+    int busyPolledMs_ = 0; // how long the statement now waiting has polled for a writer outside the turns
 };
 
 // Why a change of a server transaction was not applied: reason 0 is a failure of the server itself, any other
@@ -154,25 +163,31 @@ struct Refusal {
 
 // What the object verbs keep for the object whose data is arriving (srvobj.cpp); opaque here.
 struct Receiving;
+// The thread that writes a pack back and flushes it (srvstate.cpp); opaque here.
+class PackFlusher;
 
-// Work of the server transactions of one session, each held in memory until its commit: database changes, and
-// object data appended to the session's pack file in the data folder. A commit flushes the pack once, then
-// applies the changes in one database transaction; a transaction that does not commit cuts its data off the
-// pack again. A kill leaves at worst data past the last commit, or a pack that no row names: the clean-up at
-// the next start cuts it off or removes it. A pack whose copies are all deleted goes once no session writes it.
+// Work of the server transactions of one session: database changes, held until they are applied, and object
+// data appended to the session's pack file in the data folder. Changes are applied while the verbs arrive in a
+// database transaction that stays open until the commit (see applyAhead), or at the commit; nothing of them is
+// seen by others before the commit, whose database transaction also waits for the pack's flush, so that no row
+// ever names data that is not on the disk. A transaction that does not commit cuts its data off the pack again.
+// A kill leaves at worst data past the last commit, or a pack that no row names: the clean-up at the next
+// start cuts it off or removes it. A pack whose copies are all deleted goes once no session writes it.
 class Txn {
 public:
-    ~Txn()
-    {
-        yieldAhead(true);
-        dropUncommitted();
-        closePack();
-    }
+    Txn();
+    ~Txn();
+    Txn(const Txn &) = delete;
+    Txn &operator=(const Txn &) = delete;
+    // A change may be applied twice, ahead of the commit and again after the work ahead was rolled back (and
+    // the commit applies every change again when that happened): it must give the same answer each time for
+    // the same database, keep nothing from one application for the next, and do outside the database only
+    // what may be done twice (as releaseAfterCommit may be called twice for one pack).
     void add(std::function<std::string(Db &)> change);
-    // A change that may refuse the whole transaction with a reason for the client.
+    // A change that may refuse the whole transaction with a reason for the client; applied as add's are.
     void addRefusable(std::function<Refusal(Db &)> change) { changes_.push_back(std::move(change)); }
     // A pack (name in the data folder) that may have lost its last copy in this transaction; each pack is noted
-    // once, however many of its copies go.
+    // once, however many of its copies go and however often a change that names it is applied.
     void releaseAfterCommit(const std::string &pack)
     {
         if (std::find(released_.begin(), released_.end(), pack) == released_.end()) released_.push_back(pack);
@@ -193,13 +208,16 @@ public:
     // stays open until the commit, while no other connection waits to write: one that waits makes this one give
     // way (yieldAhead), and the commit applies everything again. Until the commit nothing is visible to others.
     void applyAhead(Db &db);
-    // Rolls the work done ahead back when another connection waits to write, or always with force.
+    // Rolls the work done ahead back when another connection waits to write, or always with force; the
+    // connection forgets the file space its inserts found, which another session may delete before the commit.
     void yieldAhead(bool force);
     bool aheadOpen() const { return aheadDb_ != nullptr; }
 
-    // Applies everything in one database transaction; empty string on success, else the reason (nothing
-    // kept) with the client's reason in *reason (0 when the server failed).
-    std::string commit(Db &db, unsigned *reason = nullptr);
+    // Applies everything in one database transaction, in the connection's turn, while the pack's flush runs on
+    // its thread, and commits once both are done; empty string on success, else the reason (nothing kept) with
+    // the client's reason in *reason (0 when the server failed). holdMs keeps the database transaction open
+    // that much longer before it commits: a slower server for tests.
+    std::string commit(Db &db, unsigned *reason = nullptr, unsigned holdMs = 0);
     // Forgets the work and cuts its data off the pack.
     void discard();
     bool empty() const { return changes_.empty() && packSize_ == txnStart_; }
@@ -214,6 +232,7 @@ private:
     void dropUncommitted();
     void closePack();
     std::string writeOut(const unsigned char *data, size_t length);
+    std::unique_ptr<PackFlusher> flusher_; // of the open pack
     std::vector<std::function<Refusal(Db &)>> changes_;
     std::vector<std::string> released_;
     std::vector<std::function<void()>> committed_;
@@ -223,8 +242,7 @@ private:
     uint64_t written_ = 0;            // bytes written to the pack
     std::vector<unsigned char> held_; // data not yet written: small objects go out in few large writes
     uint64_t txnStart_ = 0;           // where the open transaction's data begins: the end of the committed data
-    uint64_t kicked_ = 0;             // bytes whose write-back has been started
-    bool dirSynced_ = false;          // the pack's name is on the disk
+    uint64_t kicked_ = 0;             // bytes whose write-back has been asked for
     Db *packDb_ = nullptr;            // the database that committed rows naming the pack
     Db *aheadDb_ = nullptr;           // the connection whose open database transaction holds changes applied ahead
     size_t applied_ = 0;              // changes applied ahead
