@@ -537,6 +537,13 @@ int gsLoginCallback(uint16_t code, void *)
 
 void SwitchProcess(int) {}
 
+#if defined(__SANITIZE_ADDRESS__)
+// In the sanitizer build: the leak check at exit stops the process's threads through ptrace, which a process
+// started set-user-id (not dumpable) refuses; the check would end such an agent with a fatal error and its
+// caller would see an agent that died instead of its answer. There the check is off.
+extern "C" int __lsan_is_turned_off() { return prctl(PR_GET_DUMPABLE) != 1; }
+#endif
+
 int main(int argc, char **argv)
 {
     vrCoreInit();
